@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and running the jukebox needs.
+# This is the one place that lists packages. On a warm machine it installs nothing.
+set -euo pipefail
+
+PACKAGES=(
+    # toolchain
+    build-essential cmake ninja-build ccache pkg-config git
+    # UI toolkit and coroutines
+    qt6-base-dev qt6-base-dev-tools libgl-dev qcoro-qt6-dev
+    # media player, audio engine layer and tag sources
+    libmpv-dev libsdl2-dev
+    libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+    libsoundtouch-dev libkissfft-dev libtag1-dev libid3tag0-dev
+    # database and archives
+    libsqlite3-dev libsqlitecpp-dev libzip-dev zlib1g-dev
+    # tests and media fixtures
+    libgtest-dev libgmock-dev ffmpeg sox
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,53 @@
+#include "core/Async.h"
+
+#include <exception>
+
+#include <QTimer>
+
+#include "core/Log.h"
+
+void CompletionSignal::complete()
+{
+    if (m_completed) {
+        return;
+    }
+    m_completed = true;
+    Q_EMIT completed();
+}
+
+QCoro::Task<> CompletionSignal::wait()
+{
+    if (m_completed) {
+        co_return;
+    }
+    co_await qCoro(this, &CompletionSignal::completed);
+}
+
+namespace {
+QCoro::Task<> runGuarded(QCoro::Task<> task, QString what)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &error) {
+        logAtLevel(QStringLiteral("ERROR:\t") + what + QStringLiteral(" failed: ")
+                       + QString::fromUtf8(error.what()),
+                   1);
+    } catch (...) {
+        logAtLevel(QStringLiteral("ERROR:\t") + what + QStringLiteral(" failed."), 1);
+    }
+}
+}  // namespace
+
+void startDetached(QCoro::Task<> task, QString what)
+{
+    // A QCoro task that nobody awaits keeps its frame alive until it finishes.
+    runGuarded(std::move(task), std::move(what));
+}
+
+QCoro::Task<> delayMs(int milliseconds)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(milliseconds);
+    co_await timer;
+}

@@ -1,0 +1,52 @@
+#include "core/Clock.h"
+
+#include <ctime>
+
+namespace Clock {
+namespace {
+Source &clockSource()
+{
+    static Source source;
+    return source;
+}
+}  // namespace
+
+TimePoint now()
+{
+    const Source &source = clockSource();
+    return source ? source() : std::chrono::system_clock::now();
+}
+
+void setSource(Source source)
+{
+    clockSource() = std::move(source);
+}
+
+QString formatLocalTimestamp(TimePoint time)
+{
+    using namespace std::chrono;
+    const auto sinceEpoch = time.time_since_epoch();
+    auto secs = duration_cast<seconds>(sinceEpoch);
+    auto micros = duration_cast<microseconds>(sinceEpoch - secs).count();
+    if (micros < 0) {
+        micros += 1000000;
+        secs -= seconds(1);
+    }
+    const std::time_t t = static_cast<std::time_t>(secs.count());
+    std::tm local {};
+    localtime_r(&t, &local);
+    QString text = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900,
+                                     local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                                     local.tm_sec, static_cast<int>(micros / 1000));
+    if (micros % 1000 != 0) {
+        text += QString::asprintf("%03d", static_cast<int>(micros % 1000));
+    }
+    return text;
+}
+
+QString nowText()
+{
+    return formatLocalTimestamp(now());
+}
+
+}  // namespace Clock

@@ -1,0 +1,215 @@
+#include "core/FileUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include "core/AppFolders.h"
+#include "core/Log.h"
+
+QString normalizePath(const QString &path)
+{
+    if (path.isEmpty()) {
+        return path;
+    }
+    return QDir::cleanPath(QDir::fromNativeSeparators(path));
+}
+
+bool fileExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.exists() && !info.isDir();
+}
+
+bool fileExists(const std::optional<QString> &path)
+{
+    return path.has_value() && fileExists(*path);
+}
+
+QString pathKind(const QString &path)
+{
+    const QFileInfo info(normalizePath(path));
+    if (path.isEmpty() || !info.exists()) {
+        return pathKindInvalid;
+    }
+    return info.isDir() ? pathKindDir : pathKindFile;
+}
+
+void makeDirectory(const QString &path)
+{
+    if (!path.isEmpty() && QFileInfo(normalizePath(path)).isDir()) {
+        return;
+    }
+    logMessage(QStringLiteral("Creating directory: ") + path);
+    if (path.isEmpty() || !QDir().mkpath(path)) {
+        logMessage(QStringLiteral("MAKEDIR:\tERROR:\tError creating dir: \"") + path
+                   + QStringLiteral("\"\t") + QStringLiteral("cannot create the folder"));
+    }
+}
+
+bool renameFile(const QString &from, const QString &to)
+{
+    if (!fileExists(from)) {
+        if (debugLevel > 3) {
+            logMessage(QStringLiteral("RENAME:\tFile does not exist: \"") + from + u'"');
+        }
+        return false;
+    }
+    if (fileExists(to)) {
+        QFile target(to);
+        if (!target.remove()) {
+            if (debugLevel > 0) {
+                logMessage(QStringLiteral("RENAME:\tError deleting file: ") + target.errorString());
+            }
+            return false;
+        }
+        if (debugLevel > 3) {
+            logMessage(QStringLiteral("RENAME:\tDeleted existing file: \"") + to + u'"');
+        }
+    }
+    QFile source(from);
+    if (!source.rename(to)) {
+        if (debugLevel > 0) {
+            logMessage(QStringLiteral("RENAME:\tError renaming file: ") + source.errorString());
+        }
+        return false;
+    }
+    if (debugLevel > 3) {
+        logMessage(QStringLiteral("RENAME:\tFile \"") + from + QStringLiteral("\" renamed to: \"")
+                   + to + u'"');
+    }
+    return true;
+}
+
+bool deleteFile(const QString &path)
+{
+    const QString normalized = normalizePath(path);
+    if (!normalized.isEmpty() && fileExists(normalized) && QFile::remove(normalized)) {
+        logAtLevel(QStringLiteral("DELETEFOLDER:\tDeleted file ") + path + u'.', 4);
+        return true;
+    }
+    logAtLevel(QStringLiteral("FILEREAD:\tERROR:\tCould not delete file."), 1);
+    return false;
+}
+
+bool deleteFolder(const QString &path)
+{
+    const QString normalized = normalizePath(path);
+    const QString absolute = normalized.isEmpty() ? QString() : QFileInfo(normalized).absoluteFilePath();
+    const bool forbidden = absolute.isEmpty() || QDir(absolute).isRoot()
+        || (!appFolder.isEmpty() && absolute == QFileInfo(appFolder).absoluteFilePath());
+    if (!forbidden && QFileInfo(absolute).isDir() && QDir(absolute).removeRecursively()) {
+        logAtLevel(QStringLiteral("DELETEFOLDER:\tDeleted folder ") + path + u'.', 4);
+        return true;
+    }
+    logAtLevel(QStringLiteral("FILEREAD:\tERROR:\tCould not delete folder."), 1);
+    return false;
+}
+
+QString expandPath(const QString &path)
+{
+    QString result = path;
+#ifndef Q_OS_WIN
+    result.replace(u'\\', u'/');
+#endif
+    if (result.contains(u'%')) {
+        result = substituteEnvironmentVariables(result);
+    }
+    return normalizePath(result);
+}
+
+namespace {
+
+std::optional<QString> environmentValue(const QString &name)
+{
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (env.contains(name)) {
+        return env.value(name);
+    }
+    // Settings written on Windows name variables in any letter case.
+    const QStringList keys = env.keys();
+    for (const QString &key : keys) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            return env.value(key);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> profileFolder()
+{
+#ifdef Q_OS_WIN
+    return environmentValue(QStringLiteral("UserProfile"));
+#else
+    return environmentValue(QStringLiteral("HOME"));
+#endif
+}
+
+}  // namespace
+
+QString substituteEnvironmentVariables(const QString &text)
+{
+    static const QRegularExpression reference(
+        QStringLiteral("\\$([a-zA-Z_][a-zA-Z0-9_]*)|\\%([a-zA-Z_][a-zA-Z0-9_]*)\\%"));
+    QString result;
+    qsizetype last = 0;
+    auto it = reference.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        result += QStringView(text).mid(last, match.capturedStart() - last);
+        const QString name = match.capturedLength(1) > 0 ? match.captured(1) : match.captured(2);
+        const QString folded = name.toLower();
+        std::optional<QString> value;
+        if (folded == QStringLiteral("home") || folded == QStringLiteral("userprofile")) {
+            value = environmentValue(QStringLiteral("UserProfile"));
+            if (!value) {
+                value = profileFolder();
+            }
+        } else {
+            value = environmentValue(name);
+        }
+        result += value ? *value : match.captured(0);
+        last = match.capturedEnd();
+    }
+    result += QStringView(text).mid(last);
+    return result;
+}
+
+QString formatDuration(std::optional<std::chrono::microseconds> duration)
+{
+    if (!duration) {
+        return QStringLiteral("00:00");
+    }
+    // A negative duration is shown by its size with a leading sign, never with
+    // negative remainders.
+    long long t = duration->count();
+    const bool negative = t < 0;
+    if (negative) {
+        t = -t;
+    }
+    const long long minutes = t / 60000000LL;
+    const long long hours = t / 3600000000LL;
+    const long long mm = minutes % 60;
+    const long long ss = (t / 1000000LL) % 60;
+    QString text;
+    if (hours < 1) {
+        text = QString::asprintf("%02lld:%02lld", mm, ss);
+    } else {
+        text = QString::asprintf("%02lld:%02lld:%02lld", hours, mm, ss);
+    }
+    return negative ? u'-' + text : text;
+}
+
+QString describeRect(const QRectF &rect, bool withArrows)
+{
+    auto whole = [](double v) { return QString::number(qRound64(v)); };
+    const QString left = withArrows ? QStringLiteral("⬅️") : QString();
+    const QString up = withArrows ? QStringLiteral("⬆️") : QString();
+    const QString across = withArrows ? QStringLiteral("↔️") : QString();
+    const QString down = withArrows ? QStringLiteral("↕️") : QString();
+    return QStringLiteral("Position: ") + left + whole(rect.left()) + u',' + up + whole(rect.top())
+        + QStringLiteral("\tSize: ") + across + whole(rect.right() - rect.left())
+        + QStringLiteral(" x ") + down + whole(rect.bottom() - rect.top());
+}

@@ -1,0 +1,178 @@
+#include "core/Log.h"
+
+#include <memory>
+
+#include <QFile>
+#include <QStringList>
+
+#include "core/Clock.h"
+#include "core/FileUtils.h"
+#include "core/ProductInfo.h"
+
+int debugLevel = -1;
+const QString logFileName = QStringLiteral("JBDEBUG.LOG");
+QString logFilePath;
+bool logOpen = false;
+QString startupLogBuffer;
+
+namespace {
+
+constexpr int flushAttempts = 20;
+constexpr int bannerWidth = 79;
+
+struct LogSink {
+    std::unique_ptr<QFile> file;
+    bool everOpened = false;
+};
+
+LogSink &sink()
+{
+    static LogSink instance;
+    return instance;
+}
+
+// The product short name in block letters, six rows, one column group a letter.
+const QStringList &bannerLetters()
+{
+    static const QStringList rows = {
+        QStringLiteral(" ██████╗ ██████╗ ██╗   ██╗███████╗██╗     ██╗     ███████╗"),
+        QStringLiteral("██╔═══██╗██╔══██╗██║   ██║██╔════╝██║     ██║     ██╔════╝"),
+        QStringLiteral("██║   ██║██████╔╝██║   ██║█████╗  ██║     ██║     █████╗  "),
+        QStringLiteral("██║   ██║██╔══██╗╚██╗ ██╔╝██╔══╝  ██║     ██║     ██╔══╝  "),
+        QStringLiteral("╚██████╔╝██║  ██║ ╚████╔╝ ███████╗███████╗███████╗███████╗"),
+        QStringLiteral(" ╚═════╝ ╚═╝  ╚═╝  ╚═══╝  ╚══════╝╚══════╝╚══════╝╚══════╝"),
+    };
+    return rows;
+}
+
+QString framedLine(const QString &inner)
+{
+    const int space = bannerWidth - 2 - static_cast<int>(inner.size());
+    const int left = space / 2;
+    return QStringLiteral("*") + QString(left, u' ') + inner + QString(space - left, u' ')
+        + QStringLiteral("*\n");
+}
+
+}  // namespace
+
+bool logMessage(const QString &message)
+{
+    if (debugLevel < 1 || !logOpen) {
+        return false;
+    }
+    QFile *file = sink().file.get();
+    if (!file || !file->isOpen()) {
+        return false;
+    }
+    const QByteArray entry = (Clock::nowText() + QStringLiteral(": ") + message + u'\n').toUtf8();
+    return file->write(entry) == entry.size();
+}
+
+void logAtLevel(const QString &message, int level)
+{
+    if (debugLevel >= level) {
+        logMessage(message);
+    }
+}
+
+void logTraceMessage(const QString &message)
+{
+    logAtLevel(message, 6);
+}
+
+bool openLogFile(const QString &path)
+{
+    LogSink &s = sink();
+    if (s.everOpened) {
+        return false;
+    }
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    s.file = std::move(file);
+    s.everOpened = true;
+    logOpen = true;
+    return true;
+}
+
+bool flushLogFile()
+{
+    QFile *file = sink().file.get();
+    if (!file || !file->isOpen()) {
+        return false;
+    }
+    for (int attempt = 0; attempt < flushAttempts; ++attempt) {
+        if (file->flush()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool closeLogFile()
+{
+    flushLogFile();
+    logAtLevel(QStringLiteral("🛑Logging terminated."), 5);
+    if (logOpen) {
+        QFile *file = sink().file.get();
+        if (file) {
+            file->close();
+            if (file->error() != QFileDevice::NoError) {
+                logOpen = true;
+                return false;
+            }
+        }
+    }
+    logOpen = false;
+    return true;
+}
+
+void deleteLogFile(const QString &path)
+{
+    if (fileExists(path)) {
+        deleteFile(path);
+    }
+}
+
+void appendStartupLog(const QString &text)
+{
+    startupLogBuffer += Clock::nowText() + text;
+}
+
+const QString &logBanner()
+{
+    static const QString banner = [] {
+        const QString stars(bannerWidth, u'*');
+        const QString empty = framedLine(QString());
+        QString text = QStringLiteral("\n\n") + stars + u'\n' + empty;
+        for (const QString &row : bannerLetters()) {
+            text += framedLine(row);
+        }
+        text += empty + stars + u'\n';
+        text += versionText;
+        text += u'\n' + stars + u'\n' + stars + QStringLiteral("\n\n");
+        return text;
+    }();
+    return banner;
+}
+
+const QString &logSeparator()
+{
+    static const QString separator(80, QChar(0x2014));
+    return separator;
+}
+
+void resetLogForTesting()
+{
+    LogSink &s = sink();
+    if (s.file) {
+        s.file->close();
+    }
+    s.file.reset();
+    s.everOpened = false;
+    logOpen = false;
+    debugLevel = -1;
+    logFilePath.clear();
+    startupLogBuffer.clear();
+}

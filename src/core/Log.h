@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+// The one log file of the program and the functions every component writes through.
+// Texts produced before the log is open go to startupLogBuffer and are written as the
+// first entry when it opens.
+
+extern int debugLevel;              // -1 until jukebox.ini is read; below 1 means off
+extern const QString logFileName;   // "JBDEBUG.LOG"
+extern QString logFilePath;         // set by createAppFolders
+extern bool logOpen;
+extern QString startupLogBuffer;
+
+// Writes one time-stamped entry; false when logging is off, the log is not open or the
+// write fails. Never throws.
+bool logMessage(const QString &message);
+// Writes the entry only when debugLevel is at least level (level 6 is never written).
+void logAtLevel(const QString &message, int level);
+void logTraceMessage(const QString &message);
+
+// Opens (and empties) the log file. The sink can be opened once per process; a second
+// call fails and changes nothing.
+bool openLogFile(const QString &path);
+// Flushes the sink, trying up to 20 times; false when every attempt failed or no sink exists.
+bool flushLogFile();
+// Flushes, writes the level-5 closing line and closes the sink.
+bool closeLogFile();
+// Deletes the log file, silently ignoring every error.
+void deleteLogFile(const QString &path);
+// Appends the time stamp and text to startupLogBuffer; text starts with ": ", ":\t" or
+// "\t" and ends with "\n", so the buffer holds entries of the log's own form.
+void appendStartupLog(const QString &text);
+
+const QString &logBanner();
+const QString &logSeparator();  // 80 em dashes
+
+// Closes the sink and restores the start values, so each test starts from scratch.
+void resetLogForTesting();

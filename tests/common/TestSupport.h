@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+// Runs a task to its end on the event loop and returns its result.
+template<typename T>
+T runTask(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+inline void runTask(QCoro::Task<> task)
+{
+    QCoro::waitFor(std::move(task));
+}
+
+QByteArray readFileBytes(const QString &path);
+QString readFileText(const QString &path);
+void writeFileBytes(const QString &path, const QByteArray &bytes);
+
+// A fresh application folder for one test: appFolder and its derived paths point into a
+// temporary folder, logging starts closed, and everything is reset afterwards.
+class AppFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString path(const QString &relative) const { return m_dir.path() + u'/' + relative; }
+    // Opens the log in the application folder at the given level.
+    void openLog(int level);
+    QString logText() const;
+
+    QTemporaryDir m_dir;
+};

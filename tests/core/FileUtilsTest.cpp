@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "TestSupport.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+
+using namespace std::chrono;
+
+TEST(FileUtils, NormalizePath)
+{
+    struct Case {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        { "/a//b/./c/", "/a/b/c" },
+        { "/a/b/../c", "/a/c" },
+        { "relative/./x/..", "relative" },
+        { "/", "/" },
+        { "", "" },
+        { "/music/AC\\DC", "/music/AC\\DC" },  // a backslash is a file-name character here
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(normalizePath(c.in), QString(c.out)) << c.in;
+    }
+}
+
+TEST(FileUtils, FormatDuration)
+{
+    struct Case {
+        std::optional<microseconds> in;
+        const char *out;
+    } cases[] = {
+        { std::nullopt, "00:00" },
+        { seconds(65), "01:05" },
+        { seconds(3725), "01:02:05" },
+        { hours(100), "100:00:00" },
+        { minutes(59) + seconds(59), "59:59" },
+        { hours(1), "01:00:00" },
+        { milliseconds(999), "00:00" },
+        { seconds(-65), "-01:05" },
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(formatDuration(c.in), QString(c.out)) << c.out;
+    }
+}
+
+TEST(FileUtils, DescribeRect)
+{
+    const QRectF rect(QPointF(10.4, 20.6), QPointF(110.4, 220.6));
+    EXPECT_EQ(describeRect(rect, false), QString("Position: 10,21\tSize: 100 x 200"));
+    EXPECT_EQ(describeRect(rect), QString("Position: ⬅️10,⬆️21\tSize: ↔️100 x ↕️200"));
+}
+
+TEST(FileUtils, SubstituteEnvironmentVariables)
+{
+    qputenv("JB_TEST_MUSIC", "/srv/music");
+    qputenv("HOME", "/home/owner");
+    qunsetenv("UserProfile");
+    qunsetenv("JB_TEST_UNSET");
+    struct Case {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        { "%JB_TEST_MUSIC%/rock", "/srv/music/rock" },
+        { "$JB_TEST_MUSIC/rock", "/srv/music/rock" },
+        { "%jb_test_music%/rock", "/srv/music/rock" },  // Windows-written names ignore case
+        { "%home%/Music", "/home/owner/Music" },
+        { "%UserProfile%/Music", "/home/owner/Music" },
+        { "%JB_TEST_UNSET%/x", "%JB_TEST_UNSET%/x" },
+        { "100% sure", "100% sure" },
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(substituteEnvironmentVariables(c.in), QString(c.out)) << c.in;
+    }
+}
+
+TEST(FileUtils, ExpandPath)
+{
+    qputenv("HOME", "/home/owner");
+    qputenv("JB_TEST_MUSIC", "/srv/music");
+    EXPECT_EQ(expandPath("%home%/Music/../Videos"), QString("/home/owner/Videos"));
+    EXPECT_EQ(expandPath("%home%\\Music"), QString("/home/owner/Music"));
+    // Without a '%' nothing is substituted, but the path is normalised.
+    EXPECT_EQ(expandPath("$JB_TEST_MUSIC//a/"), QString("$JB_TEST_MUSIC/a"));
+}
+
+class FileOpsTest : public AppFolderTest {};
+
+TEST_F(FileOpsTest, FileExistsAndPathKind)
+{
+    writeFileBytes(path("f.txt"), "x");
+    QDir().mkpath(path("dir"));
+    EXPECT_TRUE(fileExists(path("f.txt")));
+    EXPECT_FALSE(fileExists(path("dir")));
+    EXPECT_FALSE(fileExists(std::optional<QString>()));
+    EXPECT_EQ(pathKind(path("dir")), pathKindDir);
+    EXPECT_EQ(pathKind(path("f.txt")), pathKindFile);
+    EXPECT_EQ(pathKind(path("none")), pathKindInvalid);
+}
+
+TEST_F(FileOpsTest, RenameFile)
+{
+    openLog(4);
+    writeFileBytes(path("a"), "new");
+    writeFileBytes(path("b"), "old");
+    EXPECT_TRUE(renameFile(path("a"), path("b")));
+    EXPECT_EQ(readFileBytes(path("b")), QByteArray("new"));
+    EXPECT_FALSE(fileExists(path("a")));
+
+    EXPECT_FALSE(renameFile(path("missing"), path("b")));
+    EXPECT_EQ(readFileBytes(path("b")), QByteArray("new"));
+    EXPECT_TRUE(logText().contains("RENAME:\tFile does not exist: \"" + path("missing") + "\""));
+
+    QDir().mkpath(path("folder"));
+    EXPECT_FALSE(renameFile(path("folder"), path("c")));
+}
+
+TEST_F(FileOpsTest, DeleteFileAndFolder)
+{
+    openLog(1);
+    EXPECT_FALSE(deleteFile(path("missing")));
+    EXPECT_TRUE(logText().contains("FILEREAD:\tERROR:\tCould not delete file."));
+    writeFileBytes(path("x/y/z.txt"), "z");
+    EXPECT_TRUE(deleteFolder(path("x")));
+    EXPECT_FALSE(QDir(path("x")).exists());
+}
+
+TEST_F(FileOpsTest, DeleteFolderRefusesDangerousTargets)
+{
+    writeFileBytes(path("keep.txt"), "k");
+    EXPECT_FALSE(deleteFolder(QString()));
+    EXPECT_FALSE(deleteFolder("/"));
+    EXPECT_FALSE(deleteFolder(m_dir.path()));
+    EXPECT_FALSE(deleteFolder(m_dir.path() + "/sub/.."));
+    EXPECT_TRUE(fileExists(path("keep.txt")));
+}
+
+TEST_F(FileOpsTest, MakeDirectory)
+{
+    openLog(1);
+    makeDirectory(path("p/q/r"));
+    EXPECT_EQ(pathKind(path("p/q/r")), pathKindDir);
+    EXPECT_TRUE(logText().contains("Creating directory: " + path("p/q/r")));
+    writeFileBytes(path("file"), "f");
+    makeDirectory(path("file/sub"));  // fails quietly, with a log line
+    EXPECT_TRUE(logText().contains("MAKEDIR:\tERROR:\tError creating dir:"));
+}

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "TestSupport.h"
+#include "core/Clock.h"
+#include "core/Log.h"
+#include "core/ProductInfo.h"
+
+using namespace std::chrono;
+
+namespace {
+
+// A fixed local time, so the time stamp can be checked to the digit.
+Clock::TimePoint localTime(int y, int mo, int d, int h, int mi, int s, long micros)
+{
+    std::tm tm {};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    tm.tm_isdst = -1;
+    return system_clock::from_time_t(std::mktime(&tm)) + microseconds(micros);
+}
+
+}  // namespace
+
+TEST(Clock, TimestampFormat)
+{
+    EXPECT_EQ(Clock::formatLocalTimestamp(localTime(2025, 11, 26, 14, 46, 11, 947827)),
+              QString("2025-11-26 14:46:11.947827"));
+    EXPECT_EQ(Clock::formatLocalTimestamp(localTime(2025, 1, 2, 3, 4, 5, 6000)),
+              QString("2025-01-02 03:04:05.006"));
+    EXPECT_EQ(Clock::formatLocalTimestamp(localTime(2025, 1, 2, 3, 4, 5, 0)),
+              QString("2025-01-02 03:04:05.000"));
+}
+
+class LogTest : public AppFolderTest {
+protected:
+    void TearDown() override
+    {
+        Clock::setSource({});
+        AppFolderTest::TearDown();
+    }
+};
+
+TEST_F(LogTest, EntryFormatAndMultiLineMessages)
+{
+    Clock::setSource([] { return localTime(2025, 11, 26, 14, 46, 11, 947827); });
+    openLog(1);
+    EXPECT_TRUE(logMessage("first\nsecond"));
+    EXPECT_EQ(logText(), QString("2025-11-26 14:46:11.947827: first\nsecond\n"));
+}
+
+TEST_F(LogTest, LevelGate)
+{
+    openLog(3);
+    logAtLevel("level three", 3);
+    logAtLevel("level four", 4);
+    logTraceMessage("trace");
+    const QString text = logText();
+    EXPECT_TRUE(text.contains("level three"));
+    EXPECT_FALSE(text.contains("level four"));
+    EXPECT_FALSE(text.contains("trace"));
+}
+
+TEST_F(LogTest, ClosedOrOffLogWritesNothing)
+{
+    debugLevel = 3;
+    EXPECT_FALSE(logMessage("before open"));
+    openLog(3);
+    debugLevel = 0;
+    EXPECT_FALSE(logMessage("while off"));
+    debugLevel = 5;
+    EXPECT_TRUE(closeLogFile());
+    EXPECT_FALSE(logMessage("after close"));
+    const QString text = readFileText(logFilePath);
+    EXPECT_TRUE(text.contains("🛑Logging terminated."));
+    EXPECT_FALSE(text.contains("before open"));
+    EXPECT_FALSE(text.contains("while off"));
+    EXPECT_FALSE(text.contains("after close"));
+}
+
+TEST_F(LogTest, OpeningEmptiesTheFileAndWorksOncePerProcess)
+{
+    writeFileBytes(logFilePath, "old run\n");
+    openLog(2);
+    EXPECT_FALSE(openLogFile(logFilePath));
+    logMessage("new run");
+    const QString text = logText();
+    EXPECT_FALSE(text.contains("old run"));
+    EXPECT_TRUE(text.contains("new run"));
+}
+
+TEST_F(LogTest, FlushWithoutSinkFails)
+{
+    EXPECT_FALSE(flushLogFile());
+}
+
+TEST_F(LogTest, DeleteLogFile)
+{
+    writeFileBytes(logFilePath, "old");
+    deleteLogFile(logFilePath);
+    EXPECT_FALSE(QFile::exists(logFilePath));
+    deleteLogFile(logFilePath);  // a missing file is no error
+}
+
+TEST_F(LogTest, StartupBufferEntries)
+{
+    Clock::setSource([] { return localTime(2025, 1, 2, 3, 4, 5, 6000); });
+    appendStartupLog(": Created \"x\"\n");
+    EXPECT_EQ(startupLogBuffer, QString("2025-01-02 03:04:05.006: Created \"x\"\n"));
+}
+
+TEST(LogBanner, FrameAndVersionText)
+{
+    setProductGlobals();
+    const QString banner = logBanner();
+    ASSERT_TRUE(banner.startsWith("\n\n"));
+    EXPECT_TRUE(banner.endsWith(QString(79, '*') + "\n" + QString(79, '*') + "\n\n"));
+    EXPECT_TRUE(banner.contains(versionText));
+    EXPECT_EQ(versionText, QString("Tessaly V0.967(Beta) (build: 4470) (2025-11-26T14:46:11.947827)"));
+    const QStringList lines = banner.mid(2).split('\n');
+    // Frame: stars, blank frame, six letter rows, blank frame, stars.
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(lines[i].size(), 79) << i;
+        EXPECT_TRUE(lines[i].startsWith('*') && lines[i].endsWith('*')) << i;
+    }
+    EXPECT_TRUE(lines[2].contains(QChar(0x2588)));
+    EXPECT_EQ(logSeparator(), QString(80, QChar(0x2014)));
+}
