@@ -1,16 +1,69 @@
+#include <clocale>
+#include <csignal>
+#include <memory>
+
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 
-#include "core/AppFolders.h"
-#include "core/Log.h"
-#include "core/ProductInfo.h"
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "core/Async.h"
+#include "core/JukeboxServices.h"
+#include "core/Shutdown.h"
+#include "core/Startup.h"
+#include "screen/JukeboxApp.h"
+
+namespace {
+
+int signalPipe[2] = { -1, -1 };
+
+void onStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGINT and SIGTERM (Ctrl+C, a logout, a service manager) end in the same orderly
+// shutdown as the exit button; the handler only wakes the event loop.
+void installStopSignals(QObject *owner)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+        return;
+    }
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
+        startDetached(ShutdownApp(0), QStringLiteral("ShutdownApp"));
+    });
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    setProductGlobals();
-    createAppFolders();
-    ensureSkinsFolder();
-    QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
-    return app.exec();
+    std::setlocale(LC_NUMERIC, "C");
+    installStopSignals(&app);
+
+    JukeboxServices services;
+    setAppServices(&services);
+
+    auto window = std::make_unique<JukeboxApp>();
+    AppArguments appArguments { app.arguments() };
+    // main does not wait for the sequence: it runs on the event loop beside the window.
+    QTimer::singleShot(0, &app, [appArguments, &services] {
+        startDetached(runStartupGuarded(appArguments, &services), QStringLiteral("The start-up"));
+    });
+    const int exitCode = app.exec();
+    window.reset();
+    return exitCode;
 }

@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 #include <QStringList>
 
 #include "core/Clock.h"
@@ -53,6 +55,21 @@ QString framedLine(const QString &inner)
         + QStringLiteral("*\n");
 }
 
+// Entries are not flushed one by one; a flush shortly after a burst of entries keeps the file
+// current for someone reading it while the jukebox runs.
+void scheduleFlush()
+{
+    static bool scheduled = false;
+    if (scheduled || !QCoreApplication::instance()) {
+        return;
+    }
+    scheduled = true;
+    QTimer::singleShot(250, QCoreApplication::instance(), [] {
+        scheduled = false;
+        flushLogFile();
+    });
+}
+
 }  // namespace
 
 bool logMessage(const QString &message)
@@ -65,7 +82,9 @@ bool logMessage(const QString &message)
         return false;
     }
     const QByteArray entry = (Clock::nowText() + QStringLiteral(": ") + message + u'\n').toUtf8();
-    return file->write(entry) == entry.size();
+    const bool written = file->write(entry) == entry.size();
+    scheduleFlush();
+    return written;
 }
 
 void logAtLevel(const QString &message, int level)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -18,6 +20,9 @@ inline void runTask(QCoro::Task<> task)
 {
     QCoro::waitFor(std::move(task));
 }
+
+// Runs the event loop until the condition holds or the time is up; returns the condition.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 
 QByteArray readFileBytes(const QString &path);
 QString readFileText(const QString &path);

@@ -1,0 +1,256 @@
+#include "core/Startup.h"
+
+#include <QCommandLineParser>
+
+#include "core/AppServices.h"
+#include "core/Async.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "core/ProductInfo.h"
+#include "core/Shutdown.h"
+#include "core/StartupSignals.h"
+
+namespace {
+AppServices *currentServices = nullptr;
+
+QString platformName()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("Windows");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("macOS");
+#else
+    return QStringLiteral("Linux");
+#endif
+}
+}  // namespace
+
+AppServices *appServices()
+{
+    return currentServices;
+}
+
+void setAppServices(AppServices *services)
+{
+    currentServices = services;
+}
+
+void Stopwatch::start()
+{
+    if (!m_running) {
+        m_startedAt = SteadyClock::now();
+        m_running = true;
+    }
+}
+
+void Stopwatch::stop()
+{
+    if (m_running) {
+        m_accumulated += std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now()
+                                                                               - m_startedAt);
+        m_running = false;
+    }
+}
+
+std::chrono::microseconds Stopwatch::elapsed() const
+{
+    auto total = m_accumulated;
+    if (m_running) {
+        total += std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - m_startedAt);
+    }
+    return total;
+}
+
+void Stopwatch::reset()
+{
+    m_running = false;
+    m_accumulated = std::chrono::microseconds(0);
+}
+
+Stopwatch &startupStopwatch()
+{
+    static Stopwatch stopwatch;
+    return stopwatch;
+}
+
+QString formatElapsed(std::chrono::microseconds elapsed)
+{
+    long long us = elapsed.count();
+    if (us < 0) {
+        us = 0;
+    }
+    const long long hours = us / 3600000000LL;
+    const long long minutes = (us / 60000000LL) % 60;
+    const long long seconds = (us / 1000000LL) % 60;
+    const long long micros = us % 1000000LL;
+    return QString::asprintf("%lld:%02lld:%02lld.%06lld", hours, minutes, seconds, micros);
+}
+
+void logStartupCheckpoint(const QString &name)
+{
+    logAtLevel(QStringLiteral("[STARTUP]: ⏱️📣 Checkpoint: ") + name + QStringLiteral(":\t")
+                   + formatElapsed(startupStopwatch().elapsed()) + u'.',
+               3);
+}
+
+void logStartupFinished()
+{
+    logAtLevel(QStringLiteral("[STARTUP]: ⏱️🥁 System initialisation finished. Took ")
+                   + formatElapsed(startupStopwatch().elapsed()) + u'.',
+               2);
+}
+
+ParsedCommandLine parseCommandLine(const AppArguments &appArguments)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption reset(QStringList { QStringLiteral("reset"), QStringLiteral("r") },
+                                   QStringLiteral("Accepted; changes nothing."),
+                                   QStringLiteral("value"), QStringLiteral("false"));
+    const QCommandLineOption fullscreen(QStringList { QStringLiteral("fullscreen"), QStringLiteral("f") },
+                                        QStringLiteral("Accepted; changes nothing."));
+    const QCommandLineOption noFullscreen(QStringLiteral("no-fullscreen"),
+                                          QStringLiteral("Accepted; changes nothing."));
+    parser.addOption(reset);
+    parser.addOption(fullscreen);
+    parser.addOption(noFullscreen);
+
+    QStringList args = appArguments.args;
+    if (args.isEmpty()) {
+        args.prepend(QStringLiteral("jukebox"));
+    }
+    // parse() (unlike process()) never exits the program on an unknown option.
+    parser.parse(args);
+    ParsedCommandLine parsed;
+    parsed.reset = parser.value(reset);
+    if (parser.isSet(fullscreen)) {
+        parsed.fullscreen = true;
+    }
+    if (parser.isSet(noFullscreen)) {
+        parsed.fullscreen = false;
+    }
+    parsed.unknownOptions = parser.unknownOptionNames();
+    return parsed;
+}
+
+QCoro::Task<> runStartupSequence(AppArguments appArguments, AppServices *services)
+{
+    startupStopwatch().start();
+    setProductGlobals();
+    services->setScreenSaverAllowed(false);
+    parseCommandLine(appArguments);
+    if (!co_await startupLoadSettings(appArguments, services)) {
+        startupStopwatch().stop();
+        co_return;
+    }
+    co_await startupInitMedia(appArguments, services);
+    co_await startupInitFontsAndScreens(appArguments, services);
+    services->resetSongCardIndex();
+    co_await startupLoadSkinAndLibrary(appArguments, services);
+    co_await startupShowReady(appArguments, services);
+    startupComplete = true;
+    startupStopwatch().stop();
+    logStartupFinished();
+    co_await services->startPlayIfIdle();
+}
+
+QCoro::Task<bool> startupLoadSettings(AppArguments, AppServices *services)
+{
+    services->createAppFolders();
+    if (!co_await services->processJukeboxIni()) {
+        // Without jukebox.ini the program cannot run; the stop is not a success.
+        requestShutdown(1);
+        co_return false;
+    }
+    services->ensureSkinsFolder();
+    services->loadSettings();
+    co_return true;
+}
+
+QCoro::Task<> startupInitMedia(AppArguments, AppServices *services)
+{
+    services->initMediaPlayerLibrary();
+    startDetached(services->subscribeTrackPlayerEvents(), QStringLiteral("Subscribing to the track player"));
+    co_await services->applyVolume();
+    if (!services->audioControllerInitialised()) {
+        co_await services->initAudioController();
+    }
+    const std::optional<QString> intro = services->introMusic();
+    if (intro && !intro->isEmpty() && fileExists(*intro)) {
+        co_await services->playIntroMusic(*intro);
+    }
+}
+
+QCoro::Task<> startupInitFontsAndScreens(AppArguments, AppServices *services)
+{
+    if (services->exportPaletteSwatchesEnabled()) {
+        startDetached(services->exportPaletteSwatches(), QStringLiteral("The palette export"));
+    }
+    try {
+        co_await services->registerFontFolders();
+        services->logAvailableFonts();
+    } catch (const std::exception &error) {
+        if (debugLevel > 0) {
+            logMessage(QStringLiteral("FONT:\tERROR:\tUnable to load system fonts:\n\t\"")
+                       + QString::fromUtf8(error.what()) + u'"');
+        }
+    }
+    // initPlatform
+    services->setWindowTitle(windowTitleText());
+    logAtLevel(QStringLiteral("[PLATFORM]: ") + platformName(), 3);
+    co_await services->initScreens();
+}
+
+QCoro::Task<> startupLoadSkinAndLibrary(AppArguments, AppServices *services)
+{
+    logStartupCheckpoint(QStringLiteral("Ready to load skin"));
+    services->setReadyToLoadSkin();
+    co_await services->changeSkin(services->currentSkinNumber());
+    logStartupCheckpoint(QStringLiteral("Skin loaded"));
+    co_await services->initMediaLibrary();
+    logStartupCheckpoint(QStringLiteral("Media data initialised"));
+    co_await services->stopIntroMusic();
+}
+
+void playStartSound(AppServices *services)
+{
+    services->setCurrentMessageName(QStringLiteral("MSG_START"));
+    services->playSound(services->currentMessageName());
+}
+
+void showReadyDisplays(AppServices *services)
+{
+    playStartSound(services);
+    for (int n = 1; n <= services->nowPlayingLineCount(); ++n) {
+        services->updateDisplayLine(1, n, QString());
+    }
+    for (int n = 2; n <= services->queueDisplayLineCount(); ++n) {
+        services->updateDisplayLine(2, n, QString());
+    }
+    services->updateDisplayLine(2, 1, QStringLiteral("Jukebox ready."));
+    services->raiseMsgIdle();
+}
+
+QCoro::Task<> startupShowReady(AppArguments, AppServices *services)
+{
+    showReadyDisplays(services);
+    if (services->mediaLibraryReady()) {
+        services->enterReadyState();
+    }
+    co_return;
+}
+
+QCoro::Task<> runStartupGuarded(AppArguments appArguments, AppServices *services)
+{
+    try {
+        co_await runStartupSequence(std::move(appArguments), services);
+    } catch (const std::exception &error) {
+        // A step failed in a way it could not handle itself: never leave the loading screen
+        // up for ever, shut down in order and say so.
+        const QString text = QStringLiteral("[STARTUP]: ❌ ERROR: Start-up failed: ")
+            + QString::fromUtf8(error.what());
+        logAtLevel(text, 1);
+        fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        startDetached(ShutdownApp(1), QStringLiteral("ShutdownApp"));
+    }
+}

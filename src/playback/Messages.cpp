@@ -1,0 +1,3 @@
+#include "playback/Messages.h"
+
+QString currentMessageName;

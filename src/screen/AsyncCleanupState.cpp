@@ -1,0 +1,76 @@
+#include "screen/AsyncCleanupState.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "core/Log.h"
+
+namespace {
+
+struct RegistryEntry {
+    std::type_index type;
+    AsyncCleanupState *state;
+};
+
+std::vector<RegistryEntry> &cleanupRegistry()
+{
+    static std::vector<RegistryEntry> registry;
+    return registry;
+}
+
+}  // namespace
+
+AsyncCleanupState::~AsyncCleanupState()
+{
+    unregisterFromCleanup();
+}
+
+void AsyncCleanupState::registerForCleanup()
+{
+    auto &registry = cleanupRegistry();
+    const std::type_index type(typeid(*this));
+    for (RegistryEntry &entry : registry) {
+        if (entry.type == type) {
+            entry.state = this;  // the type keeps its first place
+            return;
+        }
+    }
+    registry.push_back({ type, this });
+}
+
+void AsyncCleanupState::unregisterFromCleanup()
+{
+    auto &registry = cleanupRegistry();
+    std::erase_if(registry, [this](const RegistryEntry &entry) { return entry.state == this; });
+}
+
+QCoro::Task<> AsyncCleanupState::disposeState()
+{
+    const QString type = typeName();
+    try {
+        co_await disposeRegisteredPage(this);
+    } catch (const std::exception &error) {
+        logAtLevel(QStringLiteral("Error during async cleanup in ") + type + QStringLiteral(": ")
+                       + QString::fromUtf8(error.what()) + QStringLiteral("\n"),
+                   1);
+    }
+    unregisterFromCleanup();
+}
+
+std::vector<AsyncCleanupState *> registeredCleanupStates()
+{
+    std::vector<AsyncCleanupState *> states;
+    for (const RegistryEntry &entry : cleanupRegistry()) {
+        states.push_back(entry.state);
+    }
+    return states;
+}
+
+QCoro::Task<> disposeRegisteredPage(AsyncCleanupState *state)
+{
+    if (!state || state->cleanupDone) {
+        co_return;
+    }
+    state->cleanupDone = true;
+    co_await state->asyncCleanup();
+}

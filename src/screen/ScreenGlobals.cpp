@@ -1,0 +1,4 @@
+#include "screen/ScreenGlobals.h"
+
+int songCardIndex = 0;
+int screenSaverIdleSeconds = 0;
