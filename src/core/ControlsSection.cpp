@@ -18,7 +18,7 @@ QString enabledText(bool value)
     return quoted(value ? QStringLiteral("Enabled") : QStringLiteral("Disabled"));
 }
 
-}  // namespace
+} // namespace
 
 void loadControlsSection(const IniDocument &document)
 {
@@ -54,7 +54,8 @@ void loadControlsSection(const IniDocument &document)
     }
     const bool alphaToggle = iniBool(section.iniLookup(QStringLiteral("AlphaToggle")));
 
-    logAbove(3, controlsTag + QStringLiteral("Key Repeat Rate:\t") + QString::number(keyRepeatRate));
+    logAbove(
+        3, controlsTag + QStringLiteral("Key Repeat Rate:\t") + QString::number(keyRepeatRate));
     logAbove(3, controlsTag + QStringLiteral("Show Mouse:\t") + flagText(showMouse));
     logAbove(3, controlsTag + QStringLiteral("AlphaToggle:\t") + flagText(alphaToggle));
     logAbove(1, korvenTag + QStringLiteral(" control.ini: ") + quoted(controlsFileName));

@@ -24,10 +24,12 @@ void applySkinNames(const IniSection &section)
         logAbove(3, displayTag + QStringLiteral("Skin%1:\t").arg(count) + quoted(skinNames.last()));
         // Kept in place so that the later skins keep their numbers.
         if (skinNames.last().isEmpty()) {
-            logAbove(0, displayTag + QStringLiteral("ERROR:\tSkin%1 has an empty name.").arg(count));
+            logAbove(
+                0, displayTag + QStringLiteral("ERROR:\tSkin%1 has an empty name.").arg(count));
         }
     }
-    logAbove(3, displayTag + QString::number(skinNames.size()) + QStringLiteral("\t skins defined."));
+    logAbove(
+        3, displayTag + QString::number(skinNames.size()) + QStringLiteral("\t skins defined."));
     if (skinNames.isEmpty()) {
         logAbove(0, displayTag + QStringLiteral("ERROR:\tNo skins defined (Skin0 ... Skin254)."));
     }
@@ -35,26 +37,32 @@ void applySkinNames(const IniSection &section)
 
 int rotationDegrees(const std::optional<QString> &value)
 {
+    struct Named
+    {
+        const char *name;
+        int degrees;
+    };
+    static constexpr Named names[] = {
+        { "horizontal", 0 },
+        { "1", 90 },
+        { "right", 90 },
+        { "vertical", 90 },
+        { "vertical right", 90 },
+        { "2", 180 },
+        { "upside down", 180 },
+        { "flipped", 180 },
+        { "inverted", 180 },
+        { "3", 270 },
+        { "left", 270 },
+        { "vertical left", 270 },
+    };
     if (!value) {
         return 0;
     }
-    const QString name = value->toLower();
-    if (name == QStringLiteral("horizontal")) {
-        return 0;
-    }
-    for (const char *right : { "1", "right", "vertical", "vertical right" }) {
-        if (name == QLatin1String(right)) {
-            return 90;
-        }
-    }
-    for (const char *flipped : { "2", "upside down", "flipped", "inverted" }) {
-        if (name == QLatin1String(flipped)) {
-            return 180;
-        }
-    }
-    for (const char *left : { "3", "left", "vertical left" }) {
-        if (name == QLatin1String(left)) {
-            return 270;
+    const QString lowered = value->toLower();
+    for (const Named &entry : names) {
+        if (lowered == QLatin1String(entry.name)) {
+            return entry.degrees;
         }
     }
     return iniIntSetting(value);
@@ -86,7 +94,7 @@ double trackFocusThickness(const std::optional<QString> &value)
     return iniReal(value);
 }
 
-}  // namespace
+} // namespace
 
 void loadDisplaySection(const IniDocument &document)
 {
@@ -110,18 +118,21 @@ void loadDisplaySection(const IniDocument &document)
     trackFocusBoxThickness = trackFocusThickness(text("TrackFocusBoxThickness"));
 
     if (debugLevel > 4) {
-        logMessage(displayTag + QStringLiteral("StartFullscreen:\t") + quoted(flagText(startFullscreen)));
+        logMessage(
+            displayTag + QStringLiteral("StartFullscreen:\t") + quoted(flagText(startFullscreen)));
         logMessage(displayTag + QStringLiteral("Primary Display: ")
-                   + QString::number(primaryDisplayNumber.value()));
-        logMessage(displayTag + QStringLiteral("Force single screen: ") + flagText(singleScreenMode));
+            + QString::number(primaryDisplayNumber.value()));
+        logMessage(
+            displayTag + QStringLiteral("Force single screen: ") + flagText(singleScreenMode));
         logMessage(displayTag + QStringLiteral("Notifications enabled:\t")
-                   + quoted(flagText(notificationsEnabled)));
+            + quoted(flagText(notificationsEnabled)));
         logMessage(displayTag + QStringLiteral("Track FocusBox Thickness:\t")
-                   + realText(trackFocusBoxThickness));
-        logMessage(displayTag + QStringLiteral("Icon FocusBox Thickness:\t") + realText(iconThickness));
+            + realText(trackFocusBoxThickness));
+        logMessage(
+            displayTag + QStringLiteral("Icon FocusBox Thickness:\t") + realText(iconThickness));
         logMessage(displayTag + QStringLiteral("Default Screen Size:\t") + QString::number(width)
-                   + QStringLiteral(" x ") + QString::number(height) + u'.');
+            + QStringLiteral(" x ") + QString::number(height) + u'.');
         logMessage(korvenTag + QStringLiteral("🙈\tDISPLAY:\tDefault Screen Rotation:\t")
-                   + QString::number(rotation) + QStringLiteral(" (deprecated)."));
+            + QString::number(rotation) + QStringLiteral(" (deprecated)."));
     }
 }

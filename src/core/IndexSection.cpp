@@ -17,7 +17,8 @@ void applySongPaths(const IniSection &section)
         std::optional<QString> value = section.iniLookup(
             n == 0 ? QStringLiteral("SongPath") : QStringLiteral("SongPath%1").arg(n));
         if (!value) {
-            value = section.iniLookup(QStringLiteral("SongPath0%1").arg(n == 0 ? QString() : QString::number(n)));
+            value = section.iniLookup(
+                QStringLiteral("SongPath0%1").arg(n == 0 ? QString() : QString::number(n)));
         }
         if (!value) {
             continue;
@@ -31,7 +32,7 @@ void applySongPaths(const IniSection &section)
     }
 }
 
-}  // namespace
+} // namespace
 
 void loadIndexSection(const IniDocument &document)
 {
@@ -40,30 +41,35 @@ void loadIndexSection(const IniDocument &document)
 
     applySongPaths(section);
     updateIndex = iniBool(text("UpdateIndex"));
-    logAtLevel(indexTag + QStringLiteral("Update database at system start: ") + flagText(updateIndex), 5);
+    logAtLevel(
+        indexTag + QStringLiteral("Update database at system start: ") + flagText(updateIndex), 5);
     logAtLevel(indexTag
-                   + (updateIndex ? QStringLiteral("Media index database will be updated.")
-                                  : QStringLiteral("Media index database will NOT be updated (unless "
-                                                   "database does not previously exist, or is invalid).")),
-               4);
+            + (updateIndex ? QStringLiteral("Media index database will be updated.")
+                           : QStringLiteral("Media index database will NOT be updated (unless "
+                                            "database does not previously exist, or is invalid).")),
+        4);
     defaultAlbum = text("DefaultAlbum").value_or(QStringLiteral("Singles"));
     defaultArtist = text("DefaultArtist").value_or(QStringLiteral("Various Artists"));
 
     const int maxFolderDepth = iniIntSetting(text("MaxFolderDepth"));
     const int runawayLimiter = iniIntSetting(text("RunawayLimiter"));
     if (maxFolderDepth > 0) {
-        logAbove(1, korvenTag + QStringLiteral("🙈\tINDEX:\tMax Folder Depth (Deprecated): ")
-                        + quoted(QString::number(maxFolderDepth)));
+        logAbove(1,
+            korvenTag + QStringLiteral("🙈\tINDEX:\tMax Folder Depth (Deprecated): ")
+                + quoted(QString::number(maxFolderDepth)));
     }
     if (runawayLimiter > 0) {
-        logAbove(1, korvenTag + QStringLiteral("🙈\tINDEX:\tRunaway Limiter (Deprecated): ")
-                        + quoted(QString::number(runawayLimiter)));
+        logAbove(1,
+            korvenTag + QStringLiteral("🙈\tINDEX:\tRunaway Limiter (Deprecated): ")
+                + quoted(QString::number(runawayLimiter)));
     }
     useID3 = iniBool(text("UseID3"));
     coverArt1 = text("CoverArt1").value_or(QStringLiteral("folder.jpg"));
 
-    logAbove(4, indexTag + QStringLiteral("Setting default Track Artist (when none is found) to:\t")
-                    + quoted(defaultArtist));
-    logAbove(4, indexTag + QStringLiteral("Setting default Album Title (when none is found) to:\t")
-                    + quoted(defaultAlbum));
+    logAbove(4,
+        indexTag + QStringLiteral("Setting default Track Artist (when none is found) to:\t")
+            + quoted(defaultArtist));
+    logAbove(4,
+        indexTag + QStringLiteral("Setting default Album Title (when none is found) to:\t")
+            + quoted(defaultAlbum));
 }

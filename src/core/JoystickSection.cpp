@@ -4,7 +4,8 @@
 
 void loadJoystickSection(const IniDocument &document)
 {
-    deadZone = iniReal(document.iniSection(QStringLiteral("joystick")).iniLookup(QStringLiteral("DeadZone")));
+    deadZone = iniReal(
+        document.iniSection(QStringLiteral("joystick")).iniLookup(QStringLiteral("DeadZone")));
     // A dead zone of 0 or below would turn stick noise into input.
     if (!(deadZone > 0.0)) {
         deadZone = 60.0;

@@ -35,7 +35,7 @@ QString couldNotFindText(const QString &assetKey)
         + QStringLiteral(" file, or the ") + quoted(assetKey) + QStringLiteral(" file.");
 }
 
-}  // namespace
+} // namespace
 
 bool processJukeboxIni()
 {
@@ -48,14 +48,14 @@ bool processJukeboxIni()
     }
     if (!fileExists(settingsPath)) {
         return failStartup({ QStringLiteral("\tINI: ❌\tERROR:: ") + quoted(settingsFileName)
-                                 + QStringLiteral(" file not found. Exiting."),
-                             couldNotFindText(copiedAsset) });
+                + QStringLiteral(" file not found. Exiting."),
+            couldNotFindText(copiedAsset) });
     }
 
     IniLoadResult loaded = loadIniFile(settingsPath);
     if (loaded.status != IniLoadResult::Status::Loaded || !loaded.document) {
         QStringList texts { QStringLiteral("INI:☠️\tERROR:\t") + quoted(settingsPath)
-                            + QStringLiteral(" is invalid.") };
+            + QStringLiteral(" is invalid.") };
         if (!loaded.error.isEmpty()) {
             texts << QStringLiteral("INI:\t") + loaded.error;
         }
@@ -64,8 +64,8 @@ bool processJukeboxIni()
     }
     jukeboxIni = std::move(loaded.document);
 
-    const long long level = iniInt(jukeboxIni->iniSection(QStringLiteral("Settings"))
-                                       .iniLookup(QStringLiteral("DebugLevel")));
+    const long long level = iniInt(
+        jukeboxIni->iniSection(QStringLiteral("Settings")).iniLookup(QStringLiteral("DebugLevel")));
     debugLevel = static_cast<int>(std::clamp<long long>(level, std::numeric_limits<int>::min(), 5));
     if (debugLevel < 1) {
         deleteLogFile(logFilePath);
@@ -77,18 +77,15 @@ bool processJukeboxIni()
     return true;
 }
 
-QStringList jukeboxIniFailureTexts()
-{
-    return failureTexts();
-}
+QStringList jukeboxIniFailureTexts() { return failureTexts(); }
 
 bool loadSettings(const std::optional<IniDocument> &document)
 {
     if (!document) {
         return false;
     }
-    logAbove(1, korvenTag + QStringLiteral("\tLogging Level:\t")
-                    + quoted(QString::number(debugLevel)));
+    logAbove(
+        1, korvenTag + QStringLiteral("\tLogging Level:\t") + quoted(QString::number(debugLevel)));
     ensureColorRegistry();
     loadSettingsSection(*document);
     loadVolumeControlSection(*document);

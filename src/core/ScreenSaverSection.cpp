@@ -58,13 +58,10 @@ std::optional<QString> nearestSaverName(const QStringList &names, const QString 
     return best;
 }
 
-bool isFolder(const QString &path)
-{
-    return !path.isEmpty() && pathKind(path) == pathKindDir;
-}
+bool isFolder(const QString &path) { return !path.isEmpty() && pathKind(path) == pathKindDir; }
 
 void logSetting(const QString &prefix, const QString &key, const QString &value,
-                const QString &end = QStringLiteral("."))
+    const QString &end = QStringLiteral("."))
 {
     logAbove(2, saverTag + prefix + quoted(key) + QStringLiteral(":\t") + value + end);
 }
@@ -72,7 +69,10 @@ void logSetting(const QString &prefix, const QString &key, const QString &value,
 class SaverKeys
 {
 public:
-    explicit SaverKeys(IniSection section) : m_section(std::move(section)) {}
+    explicit SaverKeys(IniSection section)
+        : m_section(std::move(section))
+    {
+    }
 
     std::optional<QString> text(const char *key) const
     {
@@ -83,7 +83,8 @@ public:
     double real(const char *key) const { return iniReal(text(key)); }
     int clamped(const char *key, int defaultValue, int low, int high) const
     {
-        return static_cast<int>(clampSetting(static_cast<long long>(number(key)), defaultValue, low, high));
+        return static_cast<int>(
+            clampSetting(static_cast<long long>(number(key)), defaultValue, low, high));
     }
     // The colour and the name the log shows: the configured one, or the default's.
     std::pair<NamedColor, QString> color(const char *key, const QString &defaultName) const
@@ -102,8 +103,8 @@ private:
 void logColorSetting(const char *key, const std::pair<NamedColor, QString> &color)
 {
     logSetting(QString(), QString::fromLatin1(key),
-               quoted(color.second) + QStringLiteral(" ( ") + namedColorHex(color.first),
-               QStringLiteral(" )."));
+        quoted(color.second) + QStringLiteral(" ( ") + namedColorHex(color.first),
+        QStringLiteral(" )."));
 }
 
 void loadLinesKeys(const SaverKeys &keys)
@@ -112,7 +113,9 @@ void loadLinesKeys(const SaverKeys &keys)
     linesLineCount = std::min(keys.number("LineCount"), maxLineCount);
     if (linesLineCount < 1) {
         linesLineCount = 80;
-        logAbove(2, saverTag + QStringLiteral("Screen saver Line Count not specified. Using default (80)."));
+        logAbove(2,
+            saverTag
+                + QStringLiteral("Screen saver Line Count not specified. Using default (80)."));
     }
     linesLineQuantity = keys.number("LineQuantity");
     linesLineQuantity = linesLineQuantity == 0 ? 1 : std::min(linesLineQuantity, maxLineQuantity);
@@ -148,24 +151,31 @@ void loadLinesKeys(const SaverKeys &keys)
         return;
     }
     const QString setting = QStringLiteral("Screen saver setting ");
-    logMessage(saverTag + QStringLiteral("Screen saver Line Count:\t") + QString::number(linesLineCount) + u'.');
+    logMessage(saverTag + QStringLiteral("Screen saver Line Count:\t")
+        + QString::number(linesLineCount) + u'.');
     logSetting(setting, QStringLiteral("LineQuantity"), QString::number(linesLineQuantity));
     logSetting(setting, QStringLiteral("CornerMirror"), flagText(linesCornerMirror));
     logSetting(setting, QStringLiteral("FullKaleidoscope"), flagText(linesFullKaleidoscope));
-    logSetting(setting, QStringLiteral("KaleidoscopeSegments"), QString::number(linesKaleidoscopeSegments));
+    logSetting(setting, QStringLiteral("KaleidoscopeSegments"),
+        QString::number(linesKaleidoscopeSegments));
     logSetting(setting, QStringLiteral("LinesEnableRotation"), flagText(linesEnableRotation));
     logSetting(setting, QStringLiteral("RotationSpeed"), realText(linesRotationSpeed));
     logSetting(setting, QStringLiteral("UseRainbowColor"), flagText(linesUseRainbowColor));
     const std::pair<const char *, int> channels[] = {
-        { "MinRed", linesMinRed },     { "MaxRed", linesMaxRed },   { "MinGreen", linesMinGreen },
-        { "MaxGreen", linesMaxGreen }, { "MinBlue", linesMinBlue }, { "MaxBlue", linesMaxBlue },
+        { "MinRed", linesMinRed },
+        { "MaxRed", linesMaxRed },
+        { "MinGreen", linesMinGreen },
+        { "MaxGreen", linesMaxGreen },
+        { "MinBlue", linesMinBlue },
+        { "MaxBlue", linesMaxBlue },
     };
     for (const auto &[name, value] : channels) {
         logMessage(saverTag + QStringLiteral("Screen saver Line ") + QString::fromLatin1(name)
-                   + QStringLiteral(":\t") + QString::number(value) + u'.');
+            + QStringLiteral(":\t") + QString::number(value) + u'.');
     }
-    logMessage(deprecatedSaverTag + QStringLiteral("Screen saver Line Colour Variance (deprecated):\t")
-               + QString::number(colorVariance) + u'.');
+    logMessage(deprecatedSaverTag
+        + QStringLiteral("Screen saver Line Colour Variance (deprecated):\t")
+        + QString::number(colorVariance) + u'.');
 }
 
 // The folder as written first; its lower-cased form only when the written one does not
@@ -179,7 +189,7 @@ void loadSlideshowKeys(const SaverKeys &keys)
         slideShowPath = normalizePath(appFolder + u'/' + value);
         for (const QString &form : { value, value.toLower() }) {
             for (const QString &candidate :
-                 { expandPath(form), normalizePath(appFolder + u'/' + form) }) {
+                { expandPath(form), normalizePath(appFolder + u'/' + form) }) {
                 if (!valid && isFolder(candidate)) {
                     slideShowPath = candidate;
                     valid = true;
@@ -191,19 +201,25 @@ void loadSlideshowKeys(const SaverKeys &keys)
         slideShowInterval = static_cast<int>(
             std::min<long long>(iniInt(keys.text("SlideShowInterval")), maxSaverSeconds));
         slideShowRandom = keys.flag("SlideShowRandom");
-        logAbove(2, saverTag + QStringLiteral("Slide Show:\tUsing path:\t") + quoted(slideShowPath) + u'.');
-        logAbove(2, saverTag + QStringLiteral("Slide Show:\tSlideShowInterval:\t")
-                        + QString::number(slideShowInterval) + u'.');
-        logAbove(2, saverTag + QStringLiteral("Slide Show:\tSlideShowRandom:\t")
-                        + flagText(slideShowRandom) + u'.');
+        logAbove(2,
+            saverTag + QStringLiteral("Slide Show:\tUsing path:\t") + quoted(slideShowPath) + u'.');
+        logAbove(2,
+            saverTag + QStringLiteral("Slide Show:\tSlideShowInterval:\t")
+                + QString::number(slideShowInterval) + u'.');
+        logAbove(2,
+            saverTag + QStringLiteral("Slide Show:\tSlideShowRandom:\t") + flagText(slideShowRandom)
+                + u'.');
         return;
     }
-    logAbove(0, korvenTag + QStringLiteral("\tERROR:\tScreen saver Slide Show:\tInvalid slideshow path:\t")
-                    + quoted(slideShowPath) + u'.');
+    logAbove(0,
+        korvenTag + QStringLiteral("\tERROR:\tScreen saver Slide Show:\tInvalid slideshow path:\t")
+            + quoted(slideShowPath) + u'.');
     screenSaverNames.removeAll(QStringLiteral("slideshow"));
     if (screenSaver == QStringLiteral("slideshow")) {
-        logAbove(0, korvenTag + QStringLiteral("\tERROR:\tScreen saver \"slideshow\" is not valid. "
-                                               "Setting to \"none\"."));
+        logAbove(0,
+            korvenTag
+                + QStringLiteral("\tERROR:\tScreen saver \"slideshow\" is not valid. "
+                                 "Setting to \"none\"."));
         screenSaver = QStringLiteral("none");
     }
 }
@@ -271,18 +287,17 @@ void loadMazeKeys(const SaverKeys &keys)
     logSetting(prefix, QStringLiteral("MazeMaxRows"), QString::number(mazeMaxRows));
     logSetting(prefix, QStringLiteral("MazeMaxCols"), QString::number(mazeMaxCols));
     for (const auto &[key, color] : { std::pair { "MazeSolutionColor", solution },
-                                      std::pair { "MazeWallColor", wall },
-                                      std::pair { "MazePathColor", path },
-                                      std::pair { "MazeStartColor", start },
-                                      std::pair { "MazeFinishColor", finish } }) {
-        logAbove(2, saverTag + prefix + quoted(QString::fromLatin1(key)) + QStringLiteral(":\t")
-                        + quoted(color.second) + QStringLiteral(" ( ") + namedColorHex(color.first)
-                        + QStringLiteral(" )."));
+             std::pair { "MazeWallColor", wall }, std::pair { "MazePathColor", path },
+             std::pair { "MazeStartColor", start }, std::pair { "MazeFinishColor", finish } }) {
+        logAbove(2,
+            saverTag + prefix + quoted(QString::fromLatin1(key)) + QStringLiteral(":\t")
+                + quoted(color.second) + QStringLiteral(" ( ") + namedColorHex(color.first)
+                + QStringLiteral(" )."));
     }
     logSetting(prefix, QStringLiteral("MazeFinalDelay"), QString::number(mazeFinalDelay),
-               QStringLiteral(" (seconds)."));
+        QStringLiteral(" (seconds)."));
     logSetting(prefix, QStringLiteral("MazeSolveSpeed"), QString::number(mazeSolveSpeed),
-               QStringLiteral(" (milliseconds)."));
+        QStringLiteral(" (milliseconds)."));
     logSetting(prefix, QStringLiteral("MazeMinCellWidth"), QString::number(mazeMinCellWidth));
     logSetting(prefix, QStringLiteral("MazeMinCellHeight"), QString::number(mazeMinCellHeight));
     logSetting(prefix, QStringLiteral("MazeExportFrames"), flagText(mazeExportFrames));
@@ -292,7 +307,8 @@ void loadMazeKeys(const SaverKeys &keys)
 
 void chooseSaver(const SaverKeys &keys)
 {
-    screenSaverNames << QStringLiteral("windows") << QStringLiteral("random") << QStringLiteral("none");
+    screenSaverNames << QStringLiteral("windows") << QStringLiteral("random")
+                     << QStringLiteral("none");
     if (debugLevel > 3) {
         QString available;
         for (const QString &name : screenSaverNames) {
@@ -300,20 +316,24 @@ void chooseSaver(const SaverKeys &keys)
         }
         logMessage(saverTag + QStringLiteral("Screen savers available:\t") + available);
     }
-    logAbove(2, saverTag + QStringLiteral("Screen saver specified:\t") + quoted(screenSaver) + u'.');
+    logAbove(
+        2, saverTag + QStringLiteral("Screen saver specified:\t") + quoted(screenSaver) + u'.');
     if (screenSaverNames.contains(screenSaver)) {
-        logAbove(2, saverTag + QStringLiteral("Specified screensaver ") + quoted(screenSaver)
-                        + QStringLiteral(" is valid."));
+        logAbove(2,
+            saverTag + QStringLiteral("Specified screensaver ") + quoted(screenSaver)
+                + QStringLiteral(" is valid."));
     } else {
-        logAbove(2, saverTag + QStringLiteral("Specified screensaver ") + quoted(screenSaver)
-                        + QStringLiteral(" is not valid."));
+        logAbove(2,
+            saverTag + QStringLiteral("Specified screensaver ") + quoted(screenSaver)
+                + QStringLiteral(" is not valid."));
         const std::optional<QString> match = nearestSaverName(screenSaverNames, screenSaver);
         if (!match) {
             logAbove(0, saverTag + QStringLiteral("No matches found. Disabling screen saving."));
             screenSaverEnabled.set(false);
         } else {
-            logAbove(2, saverTag + QStringLiteral("Nearest match for ") + quoted(screenSaver)
-                            + QStringLiteral(" is ") + quoted(*match) + u'.');
+            logAbove(2,
+                saverTag + QStringLiteral("Nearest match for ") + quoted(screenSaver)
+                    + QStringLiteral(" is ") + quoted(*match) + u'.');
             screenSaver = *match;
         }
     }
@@ -349,9 +369,10 @@ void loadTiming(const SaverKeys &keys)
     }
     screenSaverTimeoutSeconds = static_cast<int>(
         std::min(std::trunc(60.0 * minutes), static_cast<double>(maxSaverSeconds)));
-    logAbove(2, saverTag + QStringLiteral("Screen saver will start after:\t")
-                    + QString::number(screenSaverTimeoutSeconds)
-                    + QStringLiteral(" second(s) of inactivity."));
+    logAbove(2,
+        saverTag + QStringLiteral("Screen saver will start after:\t")
+            + QString::number(screenSaverTimeoutSeconds)
+            + QStringLiteral(" second(s) of inactivity."));
     screenSaverTimeoutFallback = screenSaverTimeoutSeconds;
     showCoverArt = keys.flag("ShowCoverArt");
     showSongInfo = keys.flag("ShowSongInfo");
@@ -375,15 +396,17 @@ void loadTiming(const SaverKeys &keys)
     logColorSetting("SongInfoBgcolor", songInfoBgcolor);
     logSetting(setting, QStringLiteral("SongInfoWidth"), QString::number(songInfoWidth));
     logSetting(setting, QStringLiteral("SongInfoHeight"), QString::number(songInfoHeight));
-    logAbove(2, saverTag + QStringLiteral("Screen saver Cancel Timeout:\t")
-                    + QString::number(screenSaverCancelTimeout) + u'.');
+    logAbove(2,
+        saverTag + QStringLiteral("Screen saver Cancel Timeout:\t")
+            + QString::number(screenSaverCancelTimeout) + u'.');
     if (const auto maxImageSize = keys.text("SlideShowMaxImageSize")) {
-        logAbove(2, deprecatedSaverTag + setting + quoted(QStringLiteral("SlideShowMaxImageSize"))
-                        + QStringLiteral(":\t") + *maxImageSize + QStringLiteral(" (deprecated)."));
+        logAbove(2,
+            deprecatedSaverTag + setting + quoted(QStringLiteral("SlideShowMaxImageSize"))
+                + QStringLiteral(":\t") + *maxImageSize + QStringLiteral(" (deprecated)."));
     }
 }
 
-}  // namespace
+} // namespace
 
 void loadScreenSaverSection(const IniDocument &document)
 {

@@ -1,92 +1,90 @@
 #include "core/Settings.h"
 
 QString introMusic;
-bool hardMute = false;
-bool allowStaleDupes = false;
-int maxBackCheck = -1;
-bool writeDisplayTxt = false;
+bool hardMute;
+bool allowStaleDupes;
+int maxBackCheck;
+bool writeDisplayTxt;
 QString displayOutputFile;
 const QString displayOutputFileDefaultName = QStringLiteral("display.txt");
 const QStringList supportedAudioExtensions = { QStringLiteral("ogg"), QStringLiteral("flac"),
-                                               QStringLiteral("mp3"), QStringLiteral("wav"),
-                                               QStringLiteral("wma") };
+    QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("wma") };
 const QStringList supportedVideoExtensions = { QStringLiteral("m4a"), QStringLiteral("avi"),
-                                               QStringLiteral("flv"), QStringLiteral("m4v"),
-                                               QStringLiteral("mkv"), QStringLiteral("mp4"),
-                                               QStringLiteral("mpg"), QStringLiteral("vob") };
+    QStringLiteral("flv"), QStringLiteral("m4v"), QStringLiteral("mkv"), QStringLiteral("mp4"),
+    QStringLiteral("mpg"), QStringLiteral("vob") };
 const QStringList supportedMediaExtensions = supportedAudioExtensions + supportedVideoExtensions;
 QStringList mediaExtensions;
-bool blinkCredit = false;
+bool blinkCredit;
 std::optional<QString> overlayFontFace1;
 NamedColor overlayFontColor1;
 NamedColor overlayFontColor2;
 NamedColor overlayFontColor3;
-double artworkTransparency = -1.0;
-double visualisationTransparency = -1.0;
-bool enableVisualisation = false;
-bool visualizerEnabled = true;
+double artworkTransparency;
+double visualisationTransparency;
+bool enableVisualisation;
+bool visualizerEnabled;
 QColor waveColor;
-VisualizerMode visualizerMode = VisualizerMode::none;
-bool selectionNumberDisplayed = false;
-QString selectionNumberFont = QStringLiteral("Arial");
-double selectionNumberSize = 20.0;
+VisualizerMode visualizerMode;
+bool selectionNumberDisplayed;
+QString selectionNumberFont;
+double selectionNumberSize;
 NamedColor selectionNumberColor;
 NamedColor videoFileColor;
-bool ignoreLeadingArticleArtist = false;
-bool ignoreLeadingArticleAlbum = false;
+bool ignoreLeadingArticleArtist;
+bool ignoreLeadingArticleAlbum;
 QStringList resourcePaths;
-int coin1Credit = -1;
-int coin2Credit = -1;
-int coin3Credit = -1;
-int coin4Credit = -1;
-int mostPopularDisplayTime = -1;
-int maxQueueSize = 250;
-bool freePlay = true;
-int freePlayCreditBonus = 1;
-bool radioMode = false;
-QString songSort = QStringLiteral("artist");
-bool songSortEnabled = true;
-bool loopMode = false;
-int songDelay = 0;
-int randomSongPopularityPreference = -1;
-bool allowDuplicatesInQueue = false;
+int coin1Credit;
+int coin2Credit;
+int coin3Credit;
+int coin4Credit;
+int mostPopularDisplayTime;
+int maxQueueSize;
+bool freePlay;
+int freePlayCreditBonus;
+bool radioMode;
+QString songSort;
+bool songSortEnabled;
+bool loopMode;
+int songDelay;
+int randomSongPopularityPreference;
+bool allowDuplicatesInQueue;
 
-Observable<double> masterVolume(100.0);
-double soundEffectsVolume = 50.0;
-int soundEffectsVolumeWhenPlaying = 50;
-int volumeIncrement = 10;
-bool setSystemVolume = false;
+Observable<double> masterVolume;
+double soundEffectsVolume;
+int soundEffectsVolumeWhenPlaying;
+int volumeIncrement;
+bool setSystemVolume;
 
 const QString controlsFileDefaultName = QStringLiteral("controls.ini");
-QString controlsFileName = controlsFileDefaultName;
+QString controlsFileName;
 QString controlsFilePath;
-bool showKeys = false;
-int keyRepeatRate = 1;
+bool showKeys;
+int keyRepeatRate;
 
 QStringList songPaths;
-bool updateIndex = false;
-QString defaultArtist = QStringLiteral("Various Artists");
-QString defaultAlbum = QStringLiteral("Singles");
-bool useID3 = false;
-QString coverArt1 = QStringLiteral("folder.jpg");
+bool updateIndex;
+QString defaultArtist;
+QString defaultAlbum;
+bool useID3;
+QString coverArt1;
 
 QStringList skinNames;
-Observable<bool> notificationsEnabled(false);
-bool startFullscreen = false;
-bool singleScreenActive = false;
-Observable<int> primaryDisplayNumber(0);
-QString insertCoinMsg1 = QStringLiteral("No Selections Remaining");
-QString insertCoinMsg2 = QStringLiteral("Insert Coin");
-double trackFocusBoxThickness = 0.0;
+Observable<bool> notificationsEnabled;
+bool startFullscreen;
+bool singleScreenActive;
+Observable<int> primaryDisplayNumber;
+QString insertCoinMsg1;
+QString insertCoinMsg2;
+double trackFocusBoxThickness;
 
-bool deduplicate = false;
-Observable<bool> hideMousePointer(false);
-std::chrono::milliseconds hideMouseTimer { -1 };
-bool backupDBOnExit = true;
-bool exportPaletteSwatchesEnabled = false;
-QString paletteSwatchSortOrder = QStringLiteral("HSV");
+bool deduplicate;
+Observable<bool> hideMousePointer;
+std::chrono::milliseconds hideMouseTimer;
+bool backupDBOnExit;
+bool exportPaletteSwatchesEnabled;
+QString paletteSwatchSortOrder;
 
-double deadZone = 60.0;
+double deadZone;
 
 QString visualizerModeName(VisualizerMode mode)
 {
@@ -187,3 +185,8 @@ void resetSettingsForTesting()
 
     deadZone = 60.0;
 }
+
+// The start values live in the reset alone; applying it once here sets them.
+namespace {
+[[maybe_unused]] const bool startValuesApplied = (resetSettingsForTesting(), true);
+} // namespace

@@ -15,26 +15,26 @@
 // them; the few that change at run time say who changes them.
 
 // [Settings]
-extern QString introMusic;                 // full path of the intro music
+extern QString introMusic; // full path of the intro music
 extern bool hardMute;
 extern bool allowStaleDupes;
-extern int maxBackCheck;                   // -1 until read, then at least 1
+extern int maxBackCheck; // -1 until read, then at least 1
 extern bool writeDisplayTxt;
-extern QString displayOutputFile;          // the now-playing text file
-extern const QString displayOutputFileDefaultName;  // "display.txt"
+extern QString displayOutputFile; // the now-playing text file
+extern const QString displayOutputFileDefaultName; // "display.txt"
 extern const QStringList supportedAudioExtensions;
 extern const QStringList supportedVideoExtensions;
-extern const QStringList supportedMediaExtensions;   // both lists, audio first
-extern QStringList mediaExtensions;        // extensions the scan accepts, lower case
+extern const QStringList supportedMediaExtensions; // both lists, audio first
+extern QStringList mediaExtensions; // extensions the scan accepts, lower case
 extern bool blinkCredit;
 extern std::optional<QString> overlayFontFace1;
 extern NamedColor overlayFontColor1;
 extern NamedColor overlayFontColor2;
 extern NamedColor overlayFontColor3;
-extern double artworkTransparency;         // 0 to 255 scale, -1.0 when not set
-extern double visualisationTransparency;   // percent, -1.0 when not set
+extern double artworkTransparency; // 0 to 255 scale, -1.0 when not set
+extern double visualisationTransparency; // percent, -1.0 when not set
 extern bool enableVisualisation;
-extern bool visualizerEnabled;             // built-in start value true
+extern bool visualizerEnabled; // built-in start value true
 extern QColor waveColor;
 
 enum class VisualizerMode { waveform, bars, zoned, zonedLED, none };
@@ -45,53 +45,53 @@ extern bool selectionNumberDisplayed;
 extern QString selectionNumberFont;
 extern double selectionNumberSize;
 extern NamedColor selectionNumberColor;
-extern NamedColor videoFileColor;          // fallback colour of video titles
+extern NamedColor videoFileColor; // fallback colour of video titles
 extern bool ignoreLeadingArticleArtist;
 extern bool ignoreLeadingArticleAlbum;
-extern QStringList resourcePaths;          // first entry: the skins folder
+extern QStringList resourcePaths; // first entry: the skins folder
 extern int coin1Credit;
 extern int coin2Credit;
 extern int coin3Credit;
 extern int coin4Credit;
 extern int mostPopularDisplayTime;
-extern int maxQueueSize;                   // 1 to 500
-extern bool freePlay;                      // changed later by the free-play buttons
+extern int maxQueueSize; // 1 to 500
+extern bool freePlay; // changed later by the free-play buttons
 extern int freePlayCreditBonus;
-extern bool radioMode;                     // changed later by the radio buttons
+extern bool radioMode; // changed later by the radio buttons
 extern QString songSort;
-extern bool songSortEnabled;               // built-in start value true
+extern bool songSortEnabled; // built-in start value true
 extern bool loopMode;
-extern int songDelay;                      // milliseconds; the skin's [Timers] replaces it
+extern int songDelay; // milliseconds; the skin's [Timers] replaces it
 extern int randomSongPopularityPreference; // at most 10; below 1 means uniform picks
 extern bool allowDuplicatesInQueue;
 
 // [VolumeControl], all percent 0 to 100
-extern Observable<double> masterVolume;    // changed later by the volume buttons
+extern Observable<double> masterVolume; // changed later by the volume buttons
 extern double soundEffectsVolume;
 extern int soundEffectsVolumeWhenPlaying;
 extern int volumeIncrement;
 extern bool setSystemVolume;
 
 // [Controls]
-extern const QString controlsFileDefaultName;  // "controls.ini", also the asset's name
-extern QString controlsFileName;           // the key-bindings file's name in messages
-extern QString controlsFilePath;           // full path of the key-bindings file
+extern const QString controlsFileDefaultName; // "controls.ini", also the asset's name
+extern QString controlsFileName; // the key-bindings file's name in messages
+extern QString controlsFilePath; // full path of the key-bindings file
 extern bool showKeys;
-extern int keyRepeatRate;                  // per second, 1 to 30
+extern int keyRepeatRate; // per second, 1 to 30
 
 // [Index]
 extern QStringList songPaths;
 extern bool updateIndex;
-extern QString defaultArtist;              // DefaultArtist, "Various Artists"
-extern QString defaultAlbum;               // DefaultAlbum, "Singles"
+extern QString defaultArtist; // DefaultArtist, "Various Artists"
+extern QString defaultAlbum; // DefaultAlbum, "Singles"
 extern bool useID3;
-extern QString coverArt1;                  // "folder.jpg"
+extern QString coverArt1; // "folder.jpg"
 
 // [Display]
-extern QStringList skinNames;              // skins are numbered from 1 in this order
+extern QStringList skinNames; // skins are numbered from 1 in this order
 extern Observable<bool> notificationsEnabled;
 extern bool startFullscreen;
-extern bool singleScreenActive;            // also set by the screen set-up
+extern bool singleScreenActive; // also set by the screen set-up
 extern Observable<int> primaryDisplayNumber;
 extern QString insertCoinMsg1;
 extern QString insertCoinMsg2;
@@ -100,16 +100,16 @@ extern double trackFocusBoxThickness;
 std::optional<QString> skinNameAt(int number);
 
 // [system]
-extern bool deduplicate;                   // always false
+extern bool deduplicate; // always false
 extern Observable<bool> hideMousePointer;
 extern std::chrono::milliseconds hideMouseTimer;
-extern bool backupDBOnExit;                // BackupDBOnExit; built-in start value true
+extern bool backupDBOnExit; // BackupDBOnExit; built-in start value true
 extern bool exportPaletteSwatchesEnabled;
-extern QString paletteSwatchSortOrder;     // "HSV" unless [system] names one
+extern QString paletteSwatchSortOrder; // "HSV" unless [system] names one
 // paletteSwatchesFilename and paletteExportPath live with the folders (AppFolders.h).
 
 // [joystick]
-extern double deadZone;                    // percent, above 0
+extern double deadZone; // percent, above 0
 
 // Restores every settings global to its built-in start value.
 void resetSettingsForTesting();

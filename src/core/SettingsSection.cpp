@@ -33,10 +33,10 @@ QStringList extensionPieces(const std::optional<QString> &value, const QStringLi
 
 void applyMediaExtensions(const IniSection &section)
 {
-    const QStringList pieces =
-        extensionPieces(section.iniLookup(QStringLiteral("ExtensionsAudio")), supportedAudioExtensions)
-        + extensionPieces(section.iniLookup(QStringLiteral("ExtensionsVideo")),
-                          supportedVideoExtensions);
+    const QStringList pieces = extensionPieces(section.iniLookup(QStringLiteral("ExtensionsAudio")),
+                                   supportedAudioExtensions)
+        + extensionPieces(
+            section.iniLookup(QStringLiteral("ExtensionsVideo")), supportedVideoExtensions);
     mediaExtensions.clear();
     QStringList ignored;
     for (const QString &piece : pieces) {
@@ -46,24 +46,28 @@ void applyMediaExtensions(const IniSection &section)
             mediaExtensions << piece;
         }
     }
-    logAbove(2, settingsTag + QStringLiteral("EXTENSIONS:\tSpecified (and supported) media extensions: ")
-                    + setText(mediaExtensions));
+    logAbove(2,
+        settingsTag + QStringLiteral("EXTENSIONS:\tSpecified (and supported) media extensions: ")
+            + setText(mediaExtensions));
     if (!ignored.isEmpty()) {
-        logAbove(2, settingsTag + QStringLiteral("EXTENSIONS:\tWARNING:\tIgnored unsupported extensions: ")
-                        + listText(ignored));
+        logAbove(2,
+            settingsTag + QStringLiteral("EXTENSIONS:\tWARNING:\tIgnored unsupported extensions: ")
+                + listText(ignored));
     }
     if (mediaExtensions.isEmpty()) {
         mediaExtensions = supportedMediaExtensions;
-        logAbove(0, settingsTag + QStringLiteral("EXTENSIONS:\tERROR:: No supported media extensions specified!"));
-        logAbove(0, settingsTag + QStringLiteral("EXTENSIONS:\tUsing defaults (all supported extensions)"));
+        logAbove(0,
+            settingsTag
+                + QStringLiteral("EXTENSIONS:\tERROR:: No supported media extensions specified!"));
+        logAbove(0,
+            settingsTag + QStringLiteral("EXTENSIONS:\tUsing defaults (all supported extensions)"));
     }
 }
 
 void applyVisualizerModeName(const QString &name)
 {
     for (VisualizerMode mode : { VisualizerMode::waveform, VisualizerMode::bars,
-                                 VisualizerMode::zoned, VisualizerMode::zonedLED,
-                                 VisualizerMode::none }) {
+             VisualizerMode::zoned, VisualizerMode::zonedLED, VisualizerMode::none }) {
         if (visualizerModeName(mode).compare(name, Qt::CaseInsensitive) == 0) {
             visualizerMode = mode;
             return;
@@ -79,7 +83,8 @@ void applyVisualizerModeName(const QString &name)
 void applyResourcePaths(const IniSection &section)
 {
     for (int n = 0; n < resourcePathCount; ++n) {
-        QString key = n == 0 ? QStringLiteral("ResourcePath") : QStringLiteral("ResourcePath%1").arg(n);
+        QString key
+            = n == 0 ? QStringLiteral("ResourcePath") : QStringLiteral("ResourcePath%1").arg(n);
         std::optional<QString> value = section.iniLookup(key);
         if (!value) {
             key = QStringLiteral("ResourcePath0%1").arg(n);
@@ -126,17 +131,19 @@ void applyDisplayOutputFile(const IniSection &section)
     if (writeDisplayTxt) {
         displayOutputFile = value ? expandPath(*value)
                                   : normalizePath(appFolder + u'/' + displayOutputFileDefaultName);
-        logAbove(3, settingsTag + QStringLiteral("Display output file: ") + quoted(displayOutputFile));
+        logAbove(
+            3, settingsTag + QStringLiteral("Display output file: ") + quoted(displayOutputFile));
     } else {
-        logAbove(3, settingsTag + QStringLiteral("Display output file writing is disabled. (")
-                        + quoted(QStringLiteral("WriteDisplayTxt")) + QStringLiteral(" not set to ")
-                        + quoted(QStringLiteral("true")) + QStringLiteral(" in ") + settingsFileName
-                        + QStringLiteral(", or ") + quoted(QStringLiteral("DisplayOutputFile"))
-                        + QStringLiteral(" is undefined)."));
+        logAbove(3,
+            settingsTag + QStringLiteral("Display output file writing is disabled. (")
+                + quoted(QStringLiteral("WriteDisplayTxt")) + QStringLiteral(" not set to ")
+                + quoted(QStringLiteral("true")) + QStringLiteral(" in ") + settingsFileName
+                + QStringLiteral(", or ") + quoted(QStringLiteral("DisplayOutputFile"))
+                + QStringLiteral(" is undefined)."));
     }
 }
 
-}  // namespace
+} // namespace
 
 void loadSettingsSection(const IniDocument &document)
 {
@@ -150,8 +157,7 @@ void loadSettingsSection(const IniDocument &document)
     };
 
     const std::optional<QString> intro = text("IntroMusic");
-    const QString introPath =
-        intro && !intro->trimmed().isEmpty() ? *intro : introMusicDefault;
+    const QString introPath = intro && !intro->trimmed().isEmpty() ? *intro : introMusicDefault;
     introMusic = normalizePath(appFolder + u'/' + introPath);
     hardMute = flag("HardMute");
     allowStaleDupes = flag("AllowStaleDupes");
@@ -209,23 +215,29 @@ void loadSettingsSection(const IniDocument &document)
     allowDuplicatesInQueue = flag("AllowDuplicatesInQueue");
 
     logAbove(4, settingsTag + QStringLiteral("IntroMusic:\t") + quoted(introMusic));
-    logAbove(1, settingsTag + QStringLiteral("Audio visualizer enabled: ")
-                    + quoted(flagText(visualizerEnabled)) + u'.');
-    logAbove(1, settingsTag + QStringLiteral("Audio visualizer waveform color: ")
-                    + colorLogText(wave, QStringLiteral(".( ")));
-    logAbove(1, settingsTag + QStringLiteral("Audio visualizer mode set to: ")
-                    + quoted(visualizerModeName(visualizerMode)) + u'.');
-    logAbove(1, settingsTag + QStringLiteral("Free Play Mode: 🆓\t")
-                    + (requireCredits ? QStringLiteral("DISABLED") : QStringLiteral("ENABLED")));
-    logAbove(1, settingsTag + QStringLiteral("Radio Mode: 📻 ")
-                    + (radioMode ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")));
+    logAbove(1,
+        settingsTag + QStringLiteral("Audio visualizer enabled: ")
+            + quoted(flagText(visualizerEnabled)) + u'.');
+    logAbove(1,
+        settingsTag + QStringLiteral("Audio visualizer waveform color: ")
+            + colorLogText(wave, QStringLiteral(".( ")));
+    logAbove(1,
+        settingsTag + QStringLiteral("Audio visualizer mode set to: ")
+            + quoted(visualizerModeName(visualizerMode)) + u'.');
+    logAbove(1,
+        settingsTag + QStringLiteral("Free Play Mode: 🆓\t")
+            + (requireCredits ? QStringLiteral("DISABLED") : QStringLiteral("ENABLED")));
+    logAbove(1,
+        settingsTag + QStringLiteral("Radio Mode: 📻 ")
+            + (radioMode ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")));
     if (debugLevel > 3) {
         const QStringList lines = {
             QStringLiteral("Artwork Transparency: ") + realText(artworkTransparency),
             QStringLiteral("Selection Number Font: ") + quoted(selectionNumberFont),
             QStringLiteral("Selection Number Size: ") + realText(selectionNumberSize),
             QStringLiteral("Selection Number Displayed: ") + flagText(selectionNumberDisplayed),
-            QStringLiteral("Selection Number Color: ") + colorLogText(selectionNumberColor, QStringLiteral("( ")),
+            QStringLiteral("Selection Number Color: ")
+                + colorLogText(selectionNumberColor, QStringLiteral("( ")),
             QStringLiteral("MostPopularDisplayTime:\t") + QString::number(mostPopularDisplayTime),
             QStringLiteral("Max Queue Size:\t") + QString::number(maxQueueSize),
             QStringLiteral("Coin 1 Credit:\t") + QString::number(coin1Credit),

@@ -15,22 +15,16 @@ void logAbove(int level, const QString &message)
     }
 }
 
-QString quoted(const QString &text)
-{
-    return u'"' + text + u'"';
-}
+QString quoted(const QString &text) { return u'"' + text + u'"'; }
 
-QString flagText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
+QString flagText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 QString realText(double value)
 {
     if (!std::isfinite(value)) {
-        return std::isnan(value) ? QStringLiteral("NaN")
-                                 : (value > 0 ? QStringLiteral("Infinity")
-                                              : QStringLiteral("-Infinity"));
+        return std::isnan(value)
+            ? QStringLiteral("NaN")
+            : (value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"));
     }
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -46,10 +40,7 @@ QString listText(const QStringList &items)
     return u'[' + items.join(QStringLiteral(", ")) + u']';
 }
 
-QString setText(const QStringList &items)
-{
-    return u'{' + items.join(QStringLiteral(", ")) + u'}';
-}
+QString setText(const QStringList &items) { return u'{' + items.join(QStringLiteral(", ")) + u'}'; }
 
 QString optionalText(const std::optional<QString> &text)
 {
@@ -92,6 +83,6 @@ QString colorLogText(const NamedColor &color, const QString &separator)
 
 int iniIntSetting(const std::optional<QString> &value)
 {
-    return static_cast<int>(std::clamp<long long>(iniInt(value), std::numeric_limits<int>::min(),
-                                                  std::numeric_limits<int>::max()));
+    return static_cast<int>(std::clamp<long long>(
+        iniInt(value), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }

@@ -16,7 +16,7 @@ bool isBareFileName(const QString &name)
     return !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QStringLiteral(".."));
 }
 
-}  // namespace
+} // namespace
 
 void loadSystemSection(const IniDocument &document)
 {
@@ -39,9 +39,10 @@ void loadSystemSection(const IniDocument &document)
         if (isBareFileName(*fileName)) {
             paletteSwatchesFilename = *fileName;
         } else {
-            logAbove(0, systemTag + QStringLiteral("ERROR:\tPaletteSwatchesFilename ") + quoted(*fileName)
-                            + QStringLiteral(" is not a plain file name. Using ")
-                            + quoted(paletteSwatchesFilename) + u'.');
+            logAbove(0,
+                systemTag + QStringLiteral("ERROR:\tPaletteSwatchesFilename ") + quoted(*fileName)
+                    + QStringLiteral(" is not a plain file name. Using ")
+                    + quoted(paletteSwatchesFilename) + u'.');
         }
     }
     const std::optional<QString> sortOrder = text("PaletteSwatchSortOrder");
@@ -59,7 +60,8 @@ void loadSystemSection(const IniDocument &document)
             QStringLiteral("MouseOver ToolTips Enabled: ") + flagText(toolTips),
             QStringLiteral("HideMousePointer: ") + flagText(hideMousePointer),
             QStringLiteral("Hide mouse timer: ")
-                + formatDuration(std::chrono::duration_cast<std::chrono::microseconds>(hideMouseTimer)),
+                + formatDuration(
+                    std::chrono::duration_cast<std::chrono::microseconds>(hideMouseTimer)),
         };
         for (const QString &line : lines) {
             logMessage(systemTag + line);

@@ -21,17 +21,17 @@ double percentSetting(const std::optional<QString> &value, double defaultValue)
     return std::clamp(percent, 0.0, 100.0);
 }
 
-}  // namespace
+} // namespace
 
 void loadVolumeControlSection(const IniDocument &document)
 {
     const IniSection section = document.iniSection(QStringLiteral("VolumeControl"));
     masterVolume.set(percentSetting(section.iniLookup(QStringLiteral("Volume")), 100.0));
-    soundEffectsVolume =
-        percentSetting(section.iniLookup(QStringLiteral("SoundEffectsVolume")), 50.0);
+    soundEffectsVolume
+        = percentSetting(section.iniLookup(QStringLiteral("SoundEffectsVolume")), 50.0);
     // Missing: effects keep their idle level while a track plays.
-    const int whenPlaying =
-        iniIntSetting(section.iniLookup(QStringLiteral("SoundEffectsVolumeWhenPlaying")));
+    const int whenPlaying
+        = iniIntSetting(section.iniLookup(QStringLiteral("SoundEffectsVolumeWhenPlaying")));
     soundEffectsVolumeWhenPlaying = whenPlaying == -1
         ? static_cast<int>(std::lround(soundEffectsVolume))
         : std::clamp(whenPlaying, 0, 100);
@@ -42,10 +42,12 @@ void loadVolumeControlSection(const IniDocument &document)
     setSystemVolume = iniBool(section.iniLookup(QStringLiteral("SetSystemVolume")));
 
     logAbove(4, volumeTag + QStringLiteral("Master Volume: ") + realText(masterVolume) + u'%');
-    logAbove(4, volumeTag + QStringLiteral("Sound Effect Volume: ") + realText(soundEffectsVolume)
-                    + u'%');
-    logAbove(4, volumeTag + QStringLiteral("Sound Effect Volume (when playing): ")
-                    + QString::number(soundEffectsVolumeWhenPlaying) + u'%');
-    logAbove(4, volumeTag + QStringLiteral("Volume change increment:\t")
-                    + QString::number(volumeIncrement) + u'%');
+    logAbove(4,
+        volumeTag + QStringLiteral("Sound Effect Volume: ") + realText(soundEffectsVolume) + u'%');
+    logAbove(4,
+        volumeTag + QStringLiteral("Sound Effect Volume (when playing): ")
+            + QString::number(soundEffectsVolumeWhenPlaying) + u'%');
+    logAbove(4,
+        volumeTag + QStringLiteral("Volume change increment:\t") + QString::number(volumeIncrement)
+            + u'%');
 }

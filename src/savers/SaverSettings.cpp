@@ -1,69 +1,77 @@
 #include "savers/SaverSettings.h"
 
 const QStringList builtInScreenSaverNames = {
-    QStringLiteral("blank"),     QStringLiteral("bubbles"), QStringLiteral("life"),
-    QStringLiteral("lines"),     QStringLiteral("mondrian"), QStringLiteral("rain"),
-    QStringLiteral("slideshow"), QStringLiteral("stars"),   QStringLiteral("warp"),
-    QStringLiteral("maze"),      QStringLiteral("tron"),    QStringLiteral("pipes"),
+    QStringLiteral("blank"),
+    QStringLiteral("bubbles"),
+    QStringLiteral("life"),
+    QStringLiteral("lines"),
+    QStringLiteral("mondrian"),
+    QStringLiteral("rain"),
+    QStringLiteral("slideshow"),
+    QStringLiteral("stars"),
+    QStringLiteral("warp"),
+    QStringLiteral("maze"),
+    QStringLiteral("tron"),
+    QStringLiteral("pipes"),
 };
 
-Observable<bool> screenSaverEnabled(false);
-QStringList screenSaverNames = builtInScreenSaverNames;
+Observable<bool> screenSaverEnabled;
+QStringList screenSaverNames;
 
-QString screenSaver = QStringLiteral("random");
-int screenSaverTimeoutSeconds = 0;
-int screenSaverTimeoutFallback = 600;
-int screenSaverCancelTimeout = 0;
-bool showCoverArt = true;
-bool showSongInfo = true;
+QString screenSaver;
+int screenSaverTimeoutSeconds;
+int screenSaverTimeoutFallback;
+int screenSaverCancelTimeout;
+bool showCoverArt;
+bool showSongInfo;
 
 QString slideShowPath;
-int slideShowInterval = 10;
-bool slideShowRandom = false;
+int slideShowInterval;
+bool slideShowRandom;
 
-bool starsMono = false;
-int starsQuantity = 400;
-int starsPoints = 8;
-int starsMaxSize = 8;
+bool starsMono;
+int starsQuantity;
+int starsPoints;
+int starsMaxSize;
 
-bool warpUseColor = true;
-int warpPointSize = 4;
-int warpPoints = 200;
-double warpSpeed = 6.0;
+bool warpUseColor;
+int warpPointSize;
+int warpPoints;
+double warpSpeed;
 
-int mazeMaxRows = 80;
-int mazeMaxCols = 80;
+int mazeMaxRows;
+int mazeMaxCols;
 std::optional<NamedColor> mazeSolutionColor;
 std::optional<NamedColor> mazeWallColor;
 std::optional<NamedColor> mazePathColor;
 std::optional<NamedColor> mazeStartColor;
 std::optional<NamedColor> mazeFinishColor;
-int mazeFinalDelay = 2;
-int mazeSolveSpeed = 40;
-int mazeMinCellWidth = 16;
-int mazeMinCellHeight = 16;
-bool mazeExportFrames = false;
-bool mazeOnlyExportSolution = true;
+int mazeFinalDelay;
+int mazeSolveSpeed;
+int mazeMinCellWidth;
+int mazeMinCellHeight;
+bool mazeExportFrames;
+bool mazeOnlyExportSolution;
 QString mazeExportDir;
 
-bool linesShowSettingsButton = false;
-int linesLineCount = 80;
-int linesLineQuantity = 1;
-bool linesCornerMirror = true;
-bool linesFullKaleidoscope = false;
-int linesKaleidoscopeSegments = 6;
-bool linesEnableRotation = true;
-double linesRotationSpeed = 0.0;
-bool linesUseRainbowColor = true;
-double linesMinSpeed = 0.2;
-double linesMaxSpeed = 5.0;
-int linesColorStep = 10;
-int linesMinRed = 0;
-int linesMaxRed = 255;
-int linesMinGreen = 0;
-int linesMaxGreen = 255;
-int linesMinBlue = 0;
-int linesMaxBlue = 255;
+bool linesShowSettingsButton;
+int linesLineCount;
+int linesLineQuantity;
+bool linesCornerMirror;
+bool linesFullKaleidoscope;
+int linesKaleidoscopeSegments;
+bool linesEnableRotation;
+double linesRotationSpeed;
+bool linesUseRainbowColor;
+double linesMinSpeed;
+double linesMaxSpeed;
+int linesColorStep;
+int linesMinRed;
+int linesMaxRed;
+int linesMinGreen;
+int linesMaxGreen;
+int linesMinBlue;
+int linesMaxBlue;
 
 void resetSaverSettingsForTesting()
 {
@@ -112,3 +120,8 @@ void resetSaverSettingsForTesting()
     linesMinRed = linesMinGreen = linesMinBlue = 0;
     linesMaxRed = linesMaxGreen = linesMaxBlue = 255;
 }
+
+// The start values live in the reset alone; applying it once here sets them.
+namespace {
+[[maybe_unused]] const bool startValuesApplied = (resetSaverSettingsForTesting(), true);
+} // namespace

@@ -12,19 +12,19 @@
 // jukebox.ini and read by the idle timer and the savers. A saver's tuning keeps these
 // start values unless that saver (or random choice) is configured.
 
-extern Observable<bool> screenSaverEnabled;  // the idle timer runs only while it is true
-extern QStringList screenSaverNames;         // the savers the chooser may pick from
+extern Observable<bool> screenSaverEnabled; // the idle timer runs only while it is true
+extern QStringList screenSaverNames; // the savers the chooser may pick from
 extern const QStringList builtInScreenSaverNames;
 
-extern QString screenSaver;                  // the configured saver, "" for none
+extern QString screenSaver; // the configured saver, "" for none
 extern int screenSaverTimeoutSeconds;
-extern int screenSaverTimeoutFallback;       // seconds
-extern int screenSaverCancelTimeout;         // seconds; below 1 runs until user activity
+extern int screenSaverTimeoutFallback; // seconds
+extern int screenSaverCancelTimeout; // seconds; below 1 runs until user activity
 extern bool showCoverArt;
 extern bool showSongInfo;
 
 extern QString slideShowPath;
-extern int slideShowInterval;                // seconds per picture
+extern int slideShowInterval; // seconds per picture
 extern bool slideShowRandom;
 
 extern bool starsMono;
@@ -44,13 +44,13 @@ extern std::optional<NamedColor> mazeWallColor;
 extern std::optional<NamedColor> mazePathColor;
 extern std::optional<NamedColor> mazeStartColor;
 extern std::optional<NamedColor> mazeFinishColor;
-extern int mazeFinalDelay;                   // seconds
-extern int mazeSolveSpeed;                   // milliseconds per step
+extern int mazeFinalDelay; // seconds
+extern int mazeSolveSpeed; // milliseconds per step
 extern int mazeMinCellWidth;
 extern int mazeMinCellHeight;
 extern bool mazeExportFrames;
 extern bool mazeOnlyExportSolution;
-extern QString mazeExportDir;                // empty: the screenshot folder
+extern QString mazeExportDir; // empty: the screenshot folder
 
 extern bool linesShowSettingsButton;
 extern int linesLineCount;

@@ -14,24 +14,21 @@ namespace {
 
 const QString controlsTag = QStringLiteral("CONTROLS: 🎮 ");
 
-QString quotedText(const QString &text)
-{
-    return u'"' + text + u'"';
-}
+QString quotedText(const QString &text) { return u'"' + text + u'"'; }
 
-}  // namespace
+} // namespace
 
 bool ensureControlsFile(const QString &path)
 {
     if (!fileExists(path)) {
         logAtLevel(controlsTag + QStringLiteral("Controls.ini file (") + quotedText(path)
-                       + QStringLiteral(") not found. Copying default from assets..."),
-                   1);
+                + QStringLiteral(") not found. Copying default from assets..."),
+            1);
         // The copy goes where the file is read from, also when the path was expanded
         // from an environment reference.
         const QFileInfo target(path);
         copyAsset(target.fileName(), target.absolutePath(),
-                  QStringLiteral("assets/settings/") + controlsFileDefaultName);
+            QStringLiteral("assets/settings/") + controlsFileDefaultName);
     }
     if (fileExists(path)) {
         logAtLevel(controlsTag + controlsFileName + QStringLiteral(" found."), 4);
@@ -51,8 +48,8 @@ QCoro::Task<> loadControlsFile(QString path)
     const IniLoadResult loaded = loadIniFile(path);
     if (!loaded.document) {
         logAtLevel(controlsTag + QStringLiteral("❌ file:\t") + quotedText(path)
-                       + QStringLiteral(" invalid."),
-                   1);
+                + QStringLiteral(" invalid."),
+            1);
         co_return;
     }
     logAtLevel(controlsTag + QStringLiteral("Processing control action bindings..."), 3);
@@ -66,19 +63,16 @@ QCoro::Task<> loadControlsFile(QString path)
             }
             KeyBinding binding { key.toUpper(), value.toUpper() };
             logAtLevel(controlsTag + QStringLiteral("Key:\t")
-                           + quotedText(binding.keyName).leftJustified(20)
-                           + QStringLiteral("\tAction:\t") + quotedText(binding.action),
-                       5);
+                    + quotedText(binding.keyName).leftJustified(20) + QStringLiteral("\tAction:\t")
+                    + quotedText(binding.action),
+                5);
             keyBindings.push_back(std::move(binding));
         }
-        logAtLevel(controlsTag + QStringLiteral("Found %1 valid key/action bindings.")
-                                     .arg(keyBindings.size()),
-                   3);
+        logAtLevel(controlsTag
+                + QStringLiteral("Found %1 valid key/action bindings.").arg(keyBindings.size()),
+            3);
     }
     logAtLevel(controlsTag + QStringLiteral("✅ Finished processing ") + quotedText(path), 2);
 }
 
-void resetKeyBindingsForTesting()
-{
-    keyBindings.clear();
-}
+void resetKeyBindingsForTesting() { keyBindings.clear(); }

@@ -9,9 +9,10 @@
 // The key-bindings file: section [Controls], one line a key, KEY_ name (or game-controller
 // control name) = BTN_ action name; "0" leaves a key unbound.
 
-struct KeyBinding {
-    QString keyName;  // upper case
-    QString action;   // upper case
+struct KeyBinding
+{
+    QString keyName; // upper case
+    QString action; // upper case
     bool operator==(const KeyBinding &) const = default;
 };
 

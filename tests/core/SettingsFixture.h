@@ -47,16 +47,17 @@ protected:
 };
 
 // One row of a loader table: the section text and what must hold after loading it.
-struct LoaderCase {
+struct LoaderCase
+{
     const char *name;
     QString ini;
     std::function<void()> check;
 };
 
 // Runs every row against a fresh set of globals; a failing row names itself.
-template<typename Loader>
-void runLoaderCases(const std::vector<LoaderCase> &cases, Loader load,
-                    const std::function<void()> &reset)
+template <typename Loader>
+void runLoaderCases(
+    const std::vector<LoaderCase> &cases, Loader load, const std::function<void()> &reset)
 {
     for (const LoaderCase &row : cases) {
         SCOPED_TRACE(row.name);

@@ -5,23 +5,24 @@
 
 namespace {
 
-QString settingsPath()
-{
-    return appFolder + "/jukebox.ini";
-}
+QString settingsPath() { return appFolder + "/jukebox.ini"; }
 
 // Points HOME at a folder of the test's own for the life of the object.
 class ScopedHome
 {
 public:
-    explicit ScopedHome(const QString &home) : m_old(qgetenv("HOME")) { qputenv("HOME", home.toUtf8()); }
+    explicit ScopedHome(const QString &home)
+        : m_old(qgetenv("HOME"))
+    {
+        qputenv("HOME", home.toUtf8());
+    }
     ~ScopedHome() { qputenv("HOME", m_old); }
 
 private:
     QByteArray m_old;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SettingsTest, MissingJukeboxIniIsCopiedFromTheAssets)
 {
@@ -73,19 +74,22 @@ TEST_F(SettingsTest, ShippedDefaultsStartAWorkingJukebox)
 
 TEST_F(SettingsTest, UnusableJukeboxIniStopsWithoutLogging)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::function<void()> prepare;
         const char *firstText;
     };
     const std::vector<Case> cases = {
-        { "section twice", [&] { writeFileBytes(settingsPath(), "[Settings]\nDebugLevel=5\n[Settings]\n"); },
-          "INI:☠️\tERROR:\t\"" },
-        { "not UTF-8", [&] { writeFileBytes(settingsPath(), "[Settings]\nDebugLevel=5\nName=\xff\xfe\n"); },
-          "INI:☠️\tERROR:\t\"" },
+        { "section twice",
+            [&] { writeFileBytes(settingsPath(), "[Settings]\nDebugLevel=5\n[Settings]\n"); },
+            "INI:☠️\tERROR:\t\"" },
+        { "not UTF-8",
+            [&] { writeFileBytes(settingsPath(), "[Settings]\nDebugLevel=5\nName=\xff\xfe\n"); },
+            "INI:☠️\tERROR:\t\"" },
         // A folder in its place: neither readable nor replaceable by the default.
         { "cannot be restored", [&] { ASSERT_TRUE(QDir().mkpath(settingsPath())); },
-          "\tINI: ❌\tERROR:: \"jukebox.ini\" file not found. Exiting." },
+            "\tINI: ❌\tERROR:: \"jukebox.ini\" file not found. Exiting." },
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);

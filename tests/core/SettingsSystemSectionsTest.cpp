@@ -9,40 +9,42 @@ TEST_F(SettingsTest, SystemSectionReadsPointerBackupAndPalette)
     const QString app = appFolder;
     const std::vector<LoaderCase> cases = {
         { "defaults", "[system]\nDeduplicate=true\n",
-          [&] {
-              EXPECT_FALSE(deduplicate);
-              EXPECT_FALSE(backupDBOnExit);
-              EXPECT_FALSE(hideMousePointer.value());
-              EXPECT_EQ(hideMouseTimer, -1ms);
-              EXPECT_EQ(paletteSwatchesFilename, "ColourSwatches.html");
-              EXPECT_EQ(paletteSwatchSortOrder, "HSV");
-              EXPECT_EQ(paletteExportPath, app + "/ColourSwatches.html");
-          } },
+            [&] {
+                EXPECT_FALSE(deduplicate);
+                EXPECT_FALSE(backupDBOnExit);
+                EXPECT_FALSE(hideMousePointer.value());
+                EXPECT_EQ(hideMouseTimer, -1ms);
+                EXPECT_EQ(paletteSwatchesFilename, "ColourSwatches.html");
+                EXPECT_EQ(paletteSwatchSortOrder, "HSV");
+                EXPECT_EQ(paletteExportPath, app + "/ColourSwatches.html");
+            } },
         { "timer zero stops hiding", "[system]\nHideMousePointer=true\nHideMouseTimer=0\n",
-          [] { EXPECT_FALSE(hideMousePointer.value()); } },
+            [] { EXPECT_FALSE(hideMousePointer.value()); } },
         { "hiding without timer", "[system]\nHideMousePointer=true\nBackupDBOnExit=true\n",
-          [] {
-              EXPECT_TRUE(hideMousePointer.value());
-              EXPECT_EQ(hideMouseTimer, -1ms);
-              EXPECT_TRUE(backupDBOnExit);
-          } },
+            [] {
+                EXPECT_TRUE(hideMousePointer.value());
+                EXPECT_EQ(hideMouseTimer, -1ms);
+                EXPECT_TRUE(backupDBOnExit);
+            } },
         { "timer", "[system]\nHideMouseTimer=3000\n", [] { EXPECT_EQ(hideMouseTimer, 3s); } },
-        { "palette file", "[system]\nExportPaletteSwatches=true\nPaletteSwatchesFilename=colours.html\n"
-                          "PaletteSwatchSortOrder=rainbow\n",
-          [&] {
-              EXPECT_TRUE(exportPaletteSwatchesEnabled);
-              EXPECT_EQ(paletteExportPath, app + "/colours.html");
-              EXPECT_EQ(paletteSwatchSortOrder, "rainbow");
-          } },
+        { "palette file",
+            "[system]\nExportPaletteSwatches=true\nPaletteSwatchesFilename=colours.html\n"
+            "PaletteSwatchSortOrder=rainbow\n",
+            [&] {
+                EXPECT_TRUE(exportPaletteSwatchesEnabled);
+                EXPECT_EQ(paletteExportPath, app + "/colours.html");
+                EXPECT_EQ(paletteSwatchSortOrder, "rainbow");
+            } },
         { "empty palette name", "[system]\nPaletteSwatchesFilename=\nPaletteSwatchSortOrder=\n",
-          [&] {
-              EXPECT_EQ(paletteExportPath, app + "/ColourSwatches.html");
-              EXPECT_EQ(paletteSwatchSortOrder, "HSV");
-          } },
-        { "palette name leaving the folder", "[system]\nPaletteSwatchesFilename=../../etc/colours.html\n",
-          [&] { EXPECT_EQ(paletteExportPath, app + "/ColourSwatches.html"); } },
+            [&] {
+                EXPECT_EQ(paletteExportPath, app + "/ColourSwatches.html");
+                EXPECT_EQ(paletteSwatchSortOrder, "HSV");
+            } },
+        { "palette name leaving the folder",
+            "[system]\nPaletteSwatchesFilename=../../etc/colours.html\n",
+            [&] { EXPECT_EQ(paletteExportPath, app + "/ColourSwatches.html"); } },
         { "palette name with a folder", "[system]\nPaletteSwatchesFilename=sub\\colours.html\n",
-          [&] { EXPECT_EQ(paletteExportPath, app + "/ColourSwatches.html"); } },
+            [&] { EXPECT_EQ(paletteExportPath, app + "/ColourSwatches.html"); } },
     };
     runLoaderCases(cases, loadSystemSection, [] {
         resetSettingsForTesting();
@@ -69,7 +71,8 @@ TEST_F(SettingsTest, RefusedPaletteNameAndDeprecatedMouseAreLogged)
     debugLevel = 2;
     loadMouseSection(parse("[Mouse]\nMouse=shown\n"));
     const QString log = logText();
-    EXPECT_TRUE(log.contains("[KORVEN]: 💾\tSYSTEM:\tERROR:\tPaletteSwatchesFilename \"../x.html\""));
+    EXPECT_TRUE(
+        log.contains("[KORVEN]: 💾\tSYSTEM:\tERROR:\tPaletteSwatchesFilename \"../x.html\""));
     EXPECT_TRUE(log.contains("[KORVEN]: 💾🙈\tMOUSE:\t\"hidden\" (deprecated)."));
     EXPECT_FALSE(log.contains("shown"));
 }

@@ -28,17 +28,18 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(KeyBindingsTest, BindingsKeepFileOrderInUpperCase)
 {
-    writeFileBytes(path("keys.ini"), "[Other]\nKEY_Q = BTN_EXIT\n"
-                                     "[Controls]\nkey_enter = btn_select\nKEY_F5 = 0\nKEY_F6 =\n"
-                                     "JOY1_Button1 = BTN_Skip ; comment\nKEY_A = BTN_A\n");
+    writeFileBytes(path("keys.ini"),
+        "[Other]\nKEY_Q = BTN_EXIT\n"
+        "[Controls]\nkey_enter = btn_select\nKEY_F5 = 0\nKEY_F6 =\n"
+        "JOY1_Button1 = BTN_Skip ; comment\nKEY_A = BTN_A\n");
     runTask(loadControlsFile(path("keys.ini")));
     const std::vector<KeyBinding> expected = {
         { "KEY_ENTER", "BTN_SELECT" },
-        { "KEY_F6", "" },  // an empty value binds the key to an unknown, empty action
+        { "KEY_F6", "" }, // an empty value binds the key to an unknown, empty action
         { "JOY1_BUTTON1", "BTN_SKIP" },
         { "KEY_A", "BTN_A" },
     };
@@ -49,10 +50,10 @@ TEST_F(KeyBindingsTest, MissingFileIsRestoredWhereItIsRead)
 {
     qputenv("JUKEBOX_TEST_KEYS", path("elsewhere").toUtf8());
     QString error;
-    const auto document =
-        IniDocument::parse("[Controls]\nControls=%JUKEBOX_TEST_KEYS%/my keys.ini\n", &error);
+    const auto document
+        = IniDocument::parse("[Controls]\nControls=%JUKEBOX_TEST_KEYS%/my keys.ini\n", &error);
     ASSERT_TRUE(document.has_value());
-    loadControlsSection(*document);  // starts the load; it finishes without awaiting anything
+    loadControlsSection(*document); // starts the load; it finishes without awaiting anything
 
     const QString restored = path("elsewhere/my keys.ini");
     EXPECT_EQ(readFileBytes(restored), *loadAssetBytes("assets/settings/controls.ini"));
@@ -103,10 +104,10 @@ TEST_F(KeyBindingsTest, ShippedFileBindsKnownKeysToKnownActions)
         actions << binding.action;
     }
     // What a jukebox cannot run without.
-    for (const char *needed : { "BTN_COIN1", "BTN_A", "BTN_9", "BTN_NEXTPG", "BTN_PREVPG", "BTN_SELECT",
-                                "BTN_SKIP", "BTN_PAUSE", "BTN_VOL_UP", "BTN_VOL_DOWN", "BTN_VOL_MUTE",
-                                "BTN_FREEPLAY", "BTN_RADIO", "BTN_SHUFFLE", "BTN_LOOP",
-                                "BTN_SCREENSHOT", "BTN_EXIT" }) {
+    for (const char *needed :
+        { "BTN_COIN1", "BTN_A", "BTN_9", "BTN_NEXTPG", "BTN_PREVPG", "BTN_SELECT", "BTN_SKIP",
+            "BTN_PAUSE", "BTN_VOL_UP", "BTN_VOL_DOWN", "BTN_VOL_MUTE", "BTN_FREEPLAY", "BTN_RADIO",
+            "BTN_SHUFFLE", "BTN_LOOP", "BTN_SCREENSHOT", "BTN_EXIT" }) {
         EXPECT_TRUE(actions.contains(needed)) << needed;
     }
 }
