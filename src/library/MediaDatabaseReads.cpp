@@ -331,7 +331,7 @@ QList<TrackRecord> MediaDatabase::getAvailableTracks()
         if (first.albumId && albumTitles.contains(*first.albumId)) {
             track.albumName = albumTitles.value(*first.albumId);
         }
-        tracks.append(track);
+        tracks.append(std::move(track));
     }
     return tracks;
 }
