@@ -17,6 +17,29 @@ QString idText(std::optional<qint64> id)
     return id ? QString::number(*id) : QStringLiteral("null");
 }
 
+// Every row of a table through its reader; fetchedLine holds %1 for the row count.
+template<typename Record>
+QList<Record> readAllRows(SqliteConnection *db, const QString &table,
+                          Record (*reader)(const SqlRow &), const QString &fetchedLine,
+                          const QString &errorLine)
+{
+    if (!db) {
+        return {};
+    }
+    try {
+        const SqlRows rows = db->query(table);
+        logAtLevel(fetchedLine.arg(rows.size()), 5);
+        QList<Record> records;
+        for (const SqlRow &row : rows) {
+            records.append(reader(row));
+        }
+        return records;
+    } catch (const std::exception &e) {
+        logAtLevel(errorLine + errorText(e) + u'"', 1);
+        return {};
+    }
+}
+
 }  // namespace
 
 std::optional<TrackRecord> MediaDatabase::getTrackByFilename(const QString &path)
@@ -214,54 +237,18 @@ QList<DBGenres> MediaDatabase::getGenresByName(const QString &name)
 
 QList<ArtistRecord> MediaDatabase::getAllArtists()
 {
-    SqliteConnection *db = getMediaDb();
-    if (!db) {
-        return {};
-    }
-    try {
-        const SqlRows rows = db->query(QStringLiteral("Artists"));
-        logAtLevel(dbTag + QStringLiteral("\tFetched Artist information for:\t%1\tartists.")
-                               .arg(rows.size()),
-                   5);
-        QList<ArtistRecord> artists;
-        for (const SqlRow &row : rows) {
-            artists.append(artistRecordFromRow(row));
-        }
-        return artists;
-    } catch (const std::exception &e) {
-        logAtLevel(dbTag
-                       + QStringLiteral(
-                           "\t❌ERROR:\tGet All Artists has encountered a problem:\n\t\"")
-                       + errorText(e) + u'"',
-                   1);
-        return {};
-    }
+    return readAllRows<ArtistRecord>(
+        getMediaDb(), QStringLiteral("Artists"), artistRecordFromRow,
+        dbTag + QStringLiteral("\tFetched Artist information for:\t%1\tartists."),
+        dbTag + QStringLiteral("\t❌ERROR:\tGet All Artists has encountered a problem:\n\t\""));
 }
 
 QList<AlbumRecord> MediaDatabase::getAllAlbums()
 {
-    SqliteConnection *db = getMediaDb();
-    if (!db) {
-        return {};
-    }
-    try {
-        const SqlRows rows = db->query(QStringLiteral("Albums"));
-        logAtLevel(QStringLiteral("[DB]:\tFetched Album information for:\t%1\talbums.")
-                       .arg(rows.size()),
-                   5);
-        QList<AlbumRecord> albums;
-        for (const SqlRow &row : rows) {
-            albums.append(albumRecordFromRow(row));
-        }
-        return albums;
-    } catch (const std::exception &e) {
-        logAtLevel(dbTag
-                       + QStringLiteral(
-                           "\t❌ERROR:\tGet All Albums has encountered a problem:\n\t\"")
-                       + errorText(e) + u'"',
-                   1);
-        return {};
-    }
+    return readAllRows<AlbumRecord>(
+        getMediaDb(), QStringLiteral("Albums"), albumRecordFromRow,
+        QStringLiteral("[DB]:\tFetched Album information for:\t%1\talbums."),
+        dbTag + QStringLiteral("\t❌ERROR:\tGet All Albums has encountered a problem:\n\t\""));
 }
 
 QList<TrackRecord> MediaDatabase::getAvailableTracks()

@@ -76,9 +76,8 @@ std::optional<QDateTime> optionalDate(const SqlRow &row, const QString &column)
     return text ? parseDateOrNull(*text) : std::nullopt;
 }
 
-}  // namespace
-
-TrackRecord trackRecordFromRow(const SqlRow &row)
+// The fields that both track readers take the same way.
+TrackRecord trackIdentityFromRow(const SqlRow &row)
 {
     TrackRecord track;
     track.trackId = requiredInt(row, QStringLiteral("TrackID"));
@@ -86,14 +85,22 @@ TrackRecord trackRecordFromRow(const SqlRow &row)
     track.filename = optionalText(row, QStringLiteral("Filename"));
     track.artistId = optionalInt(row, QStringLiteral("ArtistId"));
     track.albumId = optionalInt(row, QStringLiteral("AlbumId"));
+    track.mediaTypeId = optionalInt(row, QStringLiteral("MediaTypeId"));
+    track.trackPlayCount = optionalInt(row, QStringLiteral("TrackPlayCount"));
+    return track;
+}
+
+}  // namespace
+
+TrackRecord trackRecordFromRow(const SqlRow &row)
+{
+    TrackRecord track = trackIdentityFromRow(row);
     track.trackNumber = optionalInt(row, QStringLiteral("TrackNumber"));
     track.partOfSet = optionalInt(row, QStringLiteral("PartOfSet"));
     track.setSize = optionalInt(row, QStringLiteral("SetSize"));
-    track.mediaTypeId = optionalInt(row, QStringLiteral("MediaTypeId"));
     track.mediaFiletype = optionalText(row, QStringLiteral("MediaFiletype"));
     track.genreId = optionalInt(row, QStringLiteral("GenreId"));
     track.trackDuration = optionalReal(row, QStringLiteral("TrackDuration"));
-    track.trackPlayCount = optionalInt(row, QStringLiteral("TrackPlayCount"));
     track.trackReleaseYear = optionalInt(row, QStringLiteral("TrackReleaseYear"));
     track.trackDateAdded = optionalDate(row, QStringLiteral("TrackDateAdded"));
     track.trackChecksum = optionalText(row, QStringLiteral("TrackChecksum"));
@@ -126,15 +133,8 @@ ArtistRecord artistRecordFromRow(const SqlRow &row)
 
 TrackRecord availableTrackFromRow(const SqlRow &row)
 {
-    TrackRecord track;
-    track.trackId = requiredInt(row, QStringLiteral("TrackID"));
-    track.trackTitle = optionalText(row, QStringLiteral("TrackTitle"));
-    track.filename = optionalText(row, QStringLiteral("Filename"));
-    track.artistId = optionalInt(row, QStringLiteral("ArtistId"));
-    track.albumId = optionalInt(row, QStringLiteral("AlbumId"));
-    track.mediaTypeId = optionalInt(row, QStringLiteral("MediaTypeId"));
+    TrackRecord track = trackIdentityFromRow(row);
     const SqlValue *duration = row.find(QStringLiteral("TrackDuration"));
     track.trackDuration = duration ? parseDurationValue(*duration) : std::nullopt;
-    track.trackPlayCount = optionalInt(row, QStringLiteral("TrackPlayCount"));
     return track;
 }
