@@ -60,8 +60,8 @@ void BM_InsertTracks(benchmark::State &state)
         resetMediaDatabaseForTesting();
         state.ResumeTiming();
     }
-    state.counters["rows/s"] =
-        benchmark::Counter(double(trackCount) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["rows/s"]
+        = benchmark::Counter(double(trackCount) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void BM_GetAvailableTracks(benchmark::State &state)
@@ -74,12 +74,12 @@ void BM_GetAvailableTracks(benchmark::State &state)
         rows = mediaDatabase().getAvailableTracks().size();
         benchmark::DoNotOptimize(rows);
     }
-    state.counters["rows/s"] =
-        benchmark::Counter(double(rows) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["rows/s"]
+        = benchmark::Counter(double(rows) * state.iterations(), benchmark::Counter::kIsRate);
     resetMediaDatabaseForTesting();
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_InsertTracks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetAvailableTracks)->Unit(benchmark::kMillisecond);

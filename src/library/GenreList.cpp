@@ -14,8 +14,8 @@ QStringList loadGenreNames()
     const std::optional<QByteArray> bytes = loadAssetBytes(genreAssetKey);
     if (!bytes) {
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tThe genre list \"") + genreAssetKey
-                       + QStringLiteral("\" could not be read; no genres are seeded."),
-                   1);
+                + QStringLiteral("\" could not be read; no genres are seeded."),
+            1);
         return {};
     }
     QStringList names;
@@ -28,7 +28,7 @@ QStringList loadGenreNames()
     return names;
 }
 
-}  // namespace
+} // namespace
 
 const QStringList &genreNames()
 {

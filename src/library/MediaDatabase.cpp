@@ -22,10 +22,7 @@ QString inDataFolder(const QString &fileName)
     return normalizePath(dataFolder() + u'/' + fileName);
 }
 
-void logLevel5(const QString &text)
-{
-    logAtLevel(dbTag + u'\t' + text, 5);
-}
+void logLevel5(const QString &text) { logAtLevel(dbTag + u'\t' + text, 5); }
 
 // Pragmas that SQLite ignores or refuses inside a transaction: journal_mode is per
 // connection, so it is set on every open; auto_vacuum only takes effect before the first
@@ -38,72 +35,72 @@ void configureMediaDb(SqliteConnection &db, bool isNew)
     }
 }
 
-const char *const dropTables =
-    "DROP TABLE IF EXISTS MediaInfoSchema;DROP TABLE IF EXISTS Tracks;"
-    "DROP TABLE IF EXISTS Artists;DROP TABLE IF EXISTS Albums;"
-    "DROP TABLE IF EXISTS MediaTypes;DROP TABLE IF EXISTS Genres;"
-    "DROP TABLE IF EXISTS playlists;DROP TABLE IF EXISTS playlist_track;";
+const char *const dropTables
+    = "DROP TABLE IF EXISTS MediaInfoSchema;DROP TABLE IF EXISTS Tracks;"
+      "DROP TABLE IF EXISTS Artists;DROP TABLE IF EXISTS Albums;"
+      "DROP TABLE IF EXISTS MediaTypes;DROP TABLE IF EXISTS Genres;"
+      "DROP TABLE IF EXISTS playlists;DROP TABLE IF EXISTS playlist_track;";
 
-const char *const createMediaInfoSchema =
-    "CREATE TABLE IF NOT EXISTS MediaInfoSchema "
-    "(DBVersionId NUMERIC(8,3) PRIMARY KEY NOT NULL, "
-    "DBDateCreated DATETIME ,Comments NVARCHAR(255));";
-const char *const createAlbums =
-    "CREATE TABLE IF NOT EXISTS Albums (AlbumID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
-    ",AlbumTitle NVARCHAR(160) NOT NULL ,AlbumArtistID INTEGER NOT NULL ,AlbumReleaseYear DATE "
-    ",FOREIGN KEY (AlbumArtistID) REFERENCES Artists (ArtistID) ON DELETE NO ACTION ON UPDATE "
-    "NO ACTION);";
-const char *const createArtists =
-    "CREATE TABLE IF NOT EXISTS Artists (ArtistID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
-    ",ArtistName NVARCHAR(120) NOT NULL UNIQUE);";
-const char *const createGenres =
-    "CREATE TABLE IF NOT EXISTS Genres (GenreID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
-    ",Name NVARCHAR(120) UNIQUE);";
-const char *const createMediaTypes =
-    "CREATE TABLE IF NOT EXISTS MediaTypes (MediaTypeID INTEGER PRIMARY KEY AUTOINCREMENT NOT "
-    "NULL ,Name NVARCHAR(120) UNIQUE);";
-const char *const createPlaylistTrack =
-    "CREATE TABLE IF NOT EXISTS playlist_track (PlaylistID INTEGER NOT NULL ,TrackID INTEGER "
-    "NOT NULL ,CONSTRAINT PK_PlaylistTrack PRIMARY KEY (PlaylistID, TrackID) ,FOREIGN KEY "
-    "(PlaylistID) REFERENCES playlists (PlaylistID) ON DELETE NO ACTION ON UPDATE NO ACTION "
-    ",FOREIGN KEY (TrackID) REFERENCES Tracks (TrackID) ON DELETE NO ACTION ON UPDATE NO "
-    "ACTION);";
-const char *const createPlaylists =
-    "CREATE TABLE IF NOT EXISTS playlists (PlaylistID INTEGER PRIMARY KEY AUTOINCREMENT NOT "
-    "NULL ,Name NVARCHAR(120) UNIQUE);";
-const char *const createTracks =
-    "CREATE TABLE IF NOT EXISTS Tracks (TrackID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
-    ",TrackTitle NVARCHAR(200) NOT NULL ,Filename VARCHAR(255) NOT NULL ,ArtistId INTEGER NOT "
-    "NULL ,AlbumId INTEGER ,TrackNumber INTEGER ,PartOfSet INTEGER ,SetSize INTEGER "
-    ",MediaTypeId INTEGER NOT NULL ,MediaFiletype NVARCHAR(32) NOT NULL ,GenreId INTEGER "
-    ",TrackComposer NVARCHAR(220) ,TrackDuration NUMERIC(10,3) NOT NULL ,TrackPlayCount "
-    "INTEGER ,TrackRating INTEGER ,TrackReleaseYear DATE ,TrackDateAdded DATETIME "
-    ",TrackLastUpdated DATETIME ,IsAvailable BOOLEAN ,TrackCoverArt BLOB ,TrackComments "
-    "VARCHAR(1024) ,TrackChecksum VARCHAR(64) ,UNIQUE(Filename) ,FOREIGN KEY (ArtistId) "
-    "REFERENCES Artists (ArtistID) ON DELETE NO ACTION ON UPDATE NO ACTION ,FOREIGN KEY "
-    "(AlbumId) REFERENCES Albums (AlbumID) ON DELETE NO ACTION ON UPDATE NO ACTION ,FOREIGN "
-    "KEY(GenreId) REFERENCES Genres (GenreID) ON DELETE NO ACTION ON UPDATE NO ACTION ,FOREIGN "
-    "KEY (MediaTypeId) REFERENCES MediaTypes (MediaTypeID) ON DELETE NO ACTION ON UPDATE NO "
-    "ACTION);";
+const char *const createMediaInfoSchema = "CREATE TABLE IF NOT EXISTS MediaInfoSchema "
+                                          "(DBVersionId NUMERIC(8,3) PRIMARY KEY NOT NULL, "
+                                          "DBDateCreated DATETIME ,Comments NVARCHAR(255));";
+const char *const createAlbums
+    = "CREATE TABLE IF NOT EXISTS Albums (AlbumID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
+      ",AlbumTitle NVARCHAR(160) NOT NULL ,AlbumArtistID INTEGER NOT NULL ,AlbumReleaseYear DATE "
+      ",FOREIGN KEY (AlbumArtistID) REFERENCES Artists (ArtistID) ON DELETE NO ACTION ON UPDATE "
+      "NO ACTION);";
+const char *const createArtists
+    = "CREATE TABLE IF NOT EXISTS Artists (ArtistID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
+      ",ArtistName NVARCHAR(120) NOT NULL UNIQUE);";
+const char *const createGenres
+    = "CREATE TABLE IF NOT EXISTS Genres (GenreID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
+      ",Name NVARCHAR(120) UNIQUE);";
+const char *const createMediaTypes
+    = "CREATE TABLE IF NOT EXISTS MediaTypes (MediaTypeID INTEGER PRIMARY KEY AUTOINCREMENT NOT "
+      "NULL ,Name NVARCHAR(120) UNIQUE);";
+const char *const createPlaylistTrack
+    = "CREATE TABLE IF NOT EXISTS playlist_track (PlaylistID INTEGER NOT NULL ,TrackID INTEGER "
+      "NOT NULL ,CONSTRAINT PK_PlaylistTrack PRIMARY KEY (PlaylistID, TrackID) ,FOREIGN KEY "
+      "(PlaylistID) REFERENCES playlists (PlaylistID) ON DELETE NO ACTION ON UPDATE NO ACTION "
+      ",FOREIGN KEY (TrackID) REFERENCES Tracks (TrackID) ON DELETE NO ACTION ON UPDATE NO "
+      "ACTION);";
+const char *const createPlaylists
+    = "CREATE TABLE IF NOT EXISTS playlists (PlaylistID INTEGER PRIMARY KEY AUTOINCREMENT NOT "
+      "NULL ,Name NVARCHAR(120) UNIQUE);";
+const char *const createTracks
+    = "CREATE TABLE IF NOT EXISTS Tracks (TrackID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
+      ",TrackTitle NVARCHAR(200) NOT NULL ,Filename VARCHAR(255) NOT NULL ,ArtistId INTEGER NOT "
+      "NULL ,AlbumId INTEGER ,TrackNumber INTEGER ,PartOfSet INTEGER ,SetSize INTEGER "
+      ",MediaTypeId INTEGER NOT NULL ,MediaFiletype NVARCHAR(32) NOT NULL ,GenreId INTEGER "
+      ",TrackComposer NVARCHAR(220) ,TrackDuration NUMERIC(10,3) NOT NULL ,TrackPlayCount "
+      "INTEGER ,TrackRating INTEGER ,TrackReleaseYear DATE ,TrackDateAdded DATETIME "
+      ",TrackLastUpdated DATETIME ,IsAvailable BOOLEAN ,TrackCoverArt BLOB ,TrackComments "
+      "VARCHAR(1024) ,TrackChecksum VARCHAR(64) ,UNIQUE(Filename) ,FOREIGN KEY (ArtistId) "
+      "REFERENCES Artists (ArtistID) ON DELETE NO ACTION ON UPDATE NO ACTION ,FOREIGN KEY "
+      "(AlbumId) REFERENCES Albums (AlbumID) ON DELETE NO ACTION ON UPDATE NO ACTION ,FOREIGN "
+      "KEY(GenreId) REFERENCES Genres (GenreID) ON DELETE NO ACTION ON UPDATE NO ACTION ,FOREIGN "
+      "KEY (MediaTypeId) REFERENCES MediaTypes (MediaTypeID) ON DELETE NO ACTION ON UPDATE NO "
+      "ACTION);";
 
-struct IndexStatement {
+struct IndexStatement
+{
     const char *sql;
     const char *logText;
 };
 const IndexStatement indexStatements[] = {
     { "DROP INDEX IF EXISTS IFK_TrackArtistId;", "Index \"TrackArtistId\" Table cleared." },
     { "CREATE INDEX IF NOT EXISTS IFK_TrackArtistId ON Tracks (ArtistId);",
-      "Index \"TrackArtistId\" Table created." },
+        "Index \"TrackArtistId\" Table created." },
     { "CREATE INDEX IF NOT EXISTS IFK_AlbumArtistId ON Albums (AlbumArtistId);",
-      "Index \"AlbumArtistId\" Table created." },
+        "Index \"AlbumArtistId\" Table created." },
     { "CREATE INDEX IF NOT EXISTS IFK_PlaylistTrackTrackId ON playlist_track (TrackId);",
-      "Index \"TrackID\" Table created." },
+        "Index \"TrackID\" Table created." },
     { "CREATE INDEX IF NOT EXISTS IFK_TrackAlbumId ON Tracks (AlbumId);",
-      "Index \"AlbumId\" Table created." },
+        "Index \"AlbumId\" Table created." },
     { "CREATE INDEX IF NOT EXISTS IFK_TrackGenreId ON Tracks (GenreId);",
-      "Index \"GenreId\" Table created." },
+        "Index \"GenreId\" Table created." },
     { "CREATE INDEX IF NOT EXISTS IFK_TrackMediaTypeId ON Tracks (MediaTypeId);",
-      "Index \"MediaTypeId\" Table created." },
+        "Index \"MediaTypeId\" Table created." },
 };
 
 void removeIfFile(const QString &path)
@@ -113,7 +110,7 @@ void removeIfFile(const QString &path)
     }
 }
 
-}  // namespace
+} // namespace
 
 QString databaseCheckProblem(const QString &path)
 {
@@ -134,30 +131,15 @@ QString databaseCheckProblem(const QString &path)
     }
 }
 
-QString databaseBaseName()
-{
-    return QFileInfo(executablePath).completeBaseName();
-}
+QString databaseBaseName() { return QFileInfo(executablePath).completeBaseName(); }
 
-QString mediaDatabasePath()
-{
-    return inDataFolder(databaseBaseName() + QStringLiteral(".db"));
-}
+QString mediaDatabasePath() { return inDataFolder(databaseBaseName() + QStringLiteral(".db")); }
 
-QString firstBackupPath()
-{
-    return inDataFolder(databaseBaseName() + QStringLiteral("_bk01.db"));
-}
+QString firstBackupPath() { return inDataFolder(databaseBaseName() + QStringLiteral("_bk01.db")); }
 
-QString secondBackupPath()
-{
-    return inDataFolder(databaseBaseName() + QStringLiteral("_bk02.db"));
-}
+QString secondBackupPath() { return inDataFolder(databaseBaseName() + QStringLiteral("_bk02.db")); }
 
-QString swapPath()
-{
-    return inDataFolder(databaseBaseName() + QStringLiteral("_bk01.db_temp"));
-}
+QString swapPath() { return inDataFolder(databaseBaseName() + QStringLiteral("_bk01.db_temp")); }
 
 QString pendingBackupPath()
 {
@@ -183,14 +165,13 @@ SqliteConnection *MediaDatabase::getMediaDb()
         return mediaDbHandle.get();
     }
     const QString path = mediaDatabasePath();
-    SqliteConnection::OpenResult opened = SqliteConnection::open(
-        path, mediaSchemaVersion, configureMediaDb, &MediaDatabase::createMediaSchema,
-        [](SqliteConnection &, int, int) {});
+    SqliteConnection::OpenResult opened = SqliteConnection::open(path, mediaSchemaVersion,
+        configureMediaDb, &MediaDatabase::createMediaSchema, [](SqliteConnection &, int, int) {});
     if (!opened.connection) {
         m_lastOpenError = opened.error;
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tCannot open the media database (\"") + path
-                       + QStringLiteral("\"): ") + opened.error,
-                   1);
+                + QStringLiteral("\"): ") + opened.error,
+            1);
         return nullptr;
     }
     m_lastOpenError.clear();
@@ -201,33 +182,33 @@ SqliteConnection *MediaDatabase::getMediaDb()
 void MediaDatabase::seedGenre(SqliteConnection &db, qint64 genreId, const QString &name)
 {
     db.execute(QStringLiteral("INSERT OR IGNORE INTO Genres (GenreID, Name) VALUES (?, ?);"),
-               { genreId, name });
+        { genreId, name });
 }
 
 void MediaDatabase::createMediaSchema(SqliteConnection &db)
 {
     logLevel5(QStringLiteral("Attempting to initialise database (\"") + db.path()
-              + QStringLiteral("\")- this is a full wipe."));
+        + QStringLiteral("\")- this is a full wipe."));
     db.execute(QString::fromUtf8(dropTables));
     logLevel5(QStringLiteral("Configuring database configuration/housekeeping values..."));
 
     const SqlRows journal = db.rawQuery(QStringLiteral("PRAGMA main.journal_mode = \"TRUNCATE\";"));
     if (!journal.empty()) {
         logLevel5(QStringLiteral("Enabled database journaling (") + journal.front().toString()
-                  + QStringLiteral(")."));
+            + QStringLiteral(")."));
     } else {
         logAtLevel(dbTag + QStringLiteral("\t❌ERROR: Database journaling setup failed!"), 1);
     }
     const SqlRows autoIndex = db.rawQuery(QStringLiteral("PRAGMA automatic_index;"));
     if (!autoIndex.empty()) {
         logLevel5(QStringLiteral("Enabled automatic indexing (") + autoIndex.front().toString()
-                  + QStringLiteral(")."));
+            + QStringLiteral(")."));
     }
     // The setting itself was made before this transaction began; here it is read back.
     const SqlRows autoVacuum = db.rawQuery(QStringLiteral("PRAGMA auto_vacuum;"));
     if (!autoVacuum.empty()) {
         logLevel5(QStringLiteral("Enabled automatic database tidying (")
-                  + autoVacuum.front().toString() + QStringLiteral(")."));
+            + autoVacuum.front().toString() + QStringLiteral(")."));
     }
 
     logLevel5(QStringLiteral("Creating database tables..."));
@@ -235,10 +216,9 @@ void MediaDatabase::createMediaSchema(SqliteConnection &db)
     db.execute(QStringLiteral("INSERT OR IGNORE INTO MediaInfoSchema (DBVersionId, Comments, "
                               "DBDateCreated) VALUES (1.3, 'Initial beta - file checksum "
                               "capability.', ?);"),
-               { Clock::nowText() });
+        { Clock::nowText() });
     for (const char *sql : { createAlbums, createArtists, createGenres, createMediaTypes,
-                             createPlaylistTrack, createPlaylists, createTracks, createArtists,
-                             createAlbums }) {
+             createPlaylistTrack, createPlaylists, createTracks, createArtists, createAlbums }) {
         db.execute(QString::fromUtf8(sql));
     }
     db.execute(QString::fromUtf8(createMediaTypes));
@@ -255,14 +235,14 @@ void MediaDatabase::createMediaSchema(SqliteConnection &db)
     }
 
     db.execute(QStringLiteral("INSERT OR IGNORE INTO Artists (ArtistName) VALUES (?);"),
-               { defaultArtist });
+        { defaultArtist });
     logLevel5(QStringLiteral("Album Artists Table checks out OK. \"") + defaultArtist
-              + QStringLiteral("\" entry created."));
-    db.execute(QStringLiteral(
-                   "INSERT OR IGNORE INTO Albums (AlbumTitle, AlbumArtistID) VALUES (?, ?);"),
-               { defaultAlbum, qint64(1) });
+        + QStringLiteral("\" entry created."));
+    db.execute(
+        QStringLiteral("INSERT OR IGNORE INTO Albums (AlbumTitle, AlbumArtistID) VALUES (?, ?);"),
+        { defaultAlbum, qint64(1) });
     logLevel5(QStringLiteral("Albums Table checks out OK. \"") + defaultAlbum
-              + QStringLiteral("\" entry created."));
+        + QStringLiteral("\" entry created."));
     db.execute(QStringLiteral("INSERT OR IGNORE INTO MediaTypes (Name) VALUES ('audio');"
                               "INSERT OR IGNORE INTO MediaTypes (Name) VALUES ('video');"));
     logLevel5(QStringLiteral(
@@ -274,7 +254,8 @@ void MediaDatabase::createMediaSchema(SqliteConnection &db)
     for (const DBGenres &genre : genres) {
         seedGenre(db, genre.genreID, genre.name.value_or(QString()));
     }
-    logLevel5(QStringLiteral("\"Genres\" Table checks out OK. %1 genres added.").arg(genres.size()));
+    logLevel5(
+        QStringLiteral("\"Genres\" Table checks out OK. %1 genres added.").arg(genres.size()));
 }
 
 void MediaDatabase::commitBatch()
@@ -286,8 +267,8 @@ void MediaDatabase::commitBatch()
         mediaDbHandle->commit();
     } catch (const std::exception &e) {
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tCommitting a batch of writes failed: ")
-                       + QString::fromUtf8(e.what()),
-                   1);
+                + QString::fromUtf8(e.what()),
+            1);
         mediaDbHandle->rollback();
     }
     m_writesInBatch = 0;
@@ -327,8 +308,8 @@ void MediaDatabase::noteWrite()
             mediaDbHandle->beginTransaction();
         } catch (const std::exception &e) {
             logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tStarting a batch of writes failed: ")
-                           + QString::fromUtf8(e.what()),
-                       1);
+                    + QString::fromUtf8(e.what()),
+                1);
         }
     }
     ++m_writesInBatch;
@@ -399,18 +380,20 @@ void MediaDatabase::closeMediaDatabase()
     }
     if (m_changedSinceBackup) {
         // The copy lacks what was written after it; the live file stays live.
-        logAtLevel(dbTag + QStringLiteral("💾⚠️\tWARNING: The database changed after the "
-                                          "backup; the backup is kept, not swapped in."),
-                   4);
+        logAtLevel(dbTag
+                + QStringLiteral("💾⚠️\tWARNING: The database changed after the "
+                                 "backup; the backup is kept, not swapped in."),
+            4);
         return;
     }
     const QString live = mediaDatabasePath();
     const QString swap = swapPath();
     if (!renameAllOrNone({ { first, swap }, { live, first }, { swap, live } })) {
-        logAtLevel(dbTag + QStringLiteral("💾❌\tERROR:\tSwapping in the backup failed; the live "
-                                          "database \"")
-                       + live + QStringLiteral("\" is kept as it was."),
-                   1);
+        logAtLevel(dbTag
+                + QStringLiteral("💾❌\tERROR:\tSwapping in the backup failed; the live "
+                                 "database \"")
+                + live + QStringLiteral("\" is kept as it was."),
+            1);
     }
 }
 

@@ -28,12 +28,12 @@ inline constexpr qint64 otherMediaType = 3;
 // The open connection, or nothing before the first use and after the close.
 extern std::unique_ptr<SqliteConnection> mediaDbHandle;
 
-QString databaseBaseName();    // the executable's file name without its extension
-QString mediaDatabasePath();   // dataFolder/<base>.db
-QString firstBackupPath();     // dataFolder/<base>_bk01.db, the newest backup
-QString secondBackupPath();    // dataFolder/<base>_bk02.db, the one before
-QString swapPath();            // dataFolder/<base>_bk01.db_temp, only during the close swap
-QString pendingBackupPath();   // dataFolder/<base>_bk01.db_part, a backup being written
+QString databaseBaseName(); // the executable's file name without its extension
+QString mediaDatabasePath(); // dataFolder/<base>.db
+QString firstBackupPath(); // dataFolder/<base>_bk01.db, the newest backup
+QString secondBackupPath(); // dataFolder/<base>_bk02.db, the one before
+QString swapPath(); // dataFolder/<base>_bk01.db_temp, only during the close swap
+QString pendingBackupPath(); // dataFolder/<base>_bk01.db_part, a backup being written
 
 // Empty when the file opens as a database and passes SQLite's quick check; otherwise what
 // the check or the open reported.

@@ -7,10 +7,7 @@
 
 namespace {
 
-QString errorText(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
-}
+QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
 QString idText(std::optional<qint64> id)
 {
@@ -18,10 +15,9 @@ QString idText(std::optional<qint64> id)
 }
 
 // Every row of a table through its reader; fetchedLine holds %1 for the row count.
-template<typename Record>
+template <typename Record>
 QList<Record> readAllRows(SqliteConnection *db, const QString &table,
-                          Record (*reader)(const SqlRow &), const QString &fetchedLine,
-                          const QString &errorLine)
+    Record (*reader)(const SqlRow &), const QString &fetchedLine, const QString &errorLine)
 {
     if (!db) {
         return {};
@@ -40,7 +36,7 @@ QList<Record> readAllRows(SqliteConnection *db, const QString &table,
     }
 }
 
-}  // namespace
+} // namespace
 
 std::optional<TrackRecord> MediaDatabase::getTrackByFilename(const QString &path)
 {
@@ -50,15 +46,15 @@ std::optional<TrackRecord> MediaDatabase::getTrackByFilename(const QString &path
     }
     try {
         const SqlRows rows = db->query(QStringLiteral("Tracks"), {}, QStringLiteral("Filename = ?"),
-                                       { normalizePath(path) }, {}, 1);
+            { normalizePath(path) }, {}, 1);
         if (rows.empty()) {
             return std::nullopt;
         }
         return trackRecordFromRow(rows.front());
     } catch (const std::exception &e) {
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tgetTrackByFilename(\"") + path
-                       + QStringLiteral("\") failed:\n") + errorText(e) + u'\n',
-                   1);
+                + QStringLiteral("\") failed:\n") + errorText(e) + u'\n',
+            1);
         return std::nullopt;
     }
 }
@@ -70,8 +66,8 @@ QList<TrackInfo> MediaDatabase::getTrackInfoById(qint64 trackId)
         return {};
     }
     try {
-        const SqlRows rows = db->query(QStringLiteral("Tracks"), {}, QStringLiteral("TrackID = ?"),
-                                       { trackId });
+        const SqlRows rows
+            = db->query(QStringLiteral("Tracks"), {}, QStringLiteral("TrackID = ?"), { trackId });
         if (rows.empty()) {
             return {};
         }
@@ -80,16 +76,17 @@ QList<TrackInfo> MediaDatabase::getTrackInfoById(qint64 trackId)
         const QString trackArtist = getArtistNameById(artistId);
         const std::optional<AlbumRecord> album = getAlbumById(albumId);
         TrackInfo info;
-        info[QStringLiteral("AlbumName")] =
-            album ? std::optional<QString>(album->albumTitle) : std::nullopt;
-        info[QStringLiteral("AlbumArtistName")] =
-            album ? std::optional<QString>(getArtistNameById(album->albumArtistId)) : std::nullopt;
+        info[QStringLiteral("AlbumName")]
+            = album ? std::optional<QString>(album->albumTitle) : std::nullopt;
+        info[QStringLiteral("AlbumArtistName")] = album
+            ? std::optional<QString>(getArtistNameById(album->albumArtistId))
+            : std::nullopt;
         info[QStringLiteral("TrackArtistName")] = trackArtist;
         return { info };
     } catch (const std::exception &e) {
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tProblem retrieving track info for ID: ")
-                       + QString::number(trackId) + QStringLiteral("\n\t\"") + errorText(e) + u'"',
-                   1);
+                + QString::number(trackId) + QStringLiteral("\n\t\"") + errorText(e) + u'"',
+            1);
         return {};
     }
 }
@@ -102,16 +99,16 @@ std::optional<AlbumRecord> MediaDatabase::getAlbumById(qint64 albumId)
         return std::nullopt;
     }
     try {
-        const SqlRows rows = db->query(QStringLiteral("Albums"), {}, QStringLiteral("AlbumID = ?"),
-                                       { albumId });
+        const SqlRows rows
+            = db->query(QStringLiteral("Albums"), {}, QStringLiteral("AlbumID = ?"), { albumId });
         if (rows.empty()) {
             return std::nullopt;
         }
         return albumRecordFromRow(rows.front());
     } catch (const std::exception &e) {
         logAtLevel(dbTag + QStringLiteral("\tERROR\tProblem looking up Album ID:\"")
-                       + QString::number(albumId) + QStringLiteral("\":\n\t\"") + errorText(e) + u'"',
-                   2);
+                + QString::number(albumId) + QStringLiteral("\":\n\t\"") + errorText(e) + u'"',
+            2);
         return std::nullopt;
     }
 }
@@ -124,17 +121,17 @@ QString MediaDatabase::getArtistNameById(std::optional<qint64> artistId)
         return {};
     }
     try {
-        const SqlRows rows = db->query(QStringLiteral("Artists"), {}, QStringLiteral("artistID = ?"),
-                                       { *artistId });
+        const SqlRows rows = db->query(
+            QStringLiteral("Artists"), {}, QStringLiteral("artistID = ?"), { *artistId });
         if (rows.empty()) {
             return {};
         }
         return optionalText(rows.front(), QStringLiteral("ArtistName")).value_or(QString());
     } catch (const std::exception &e) {
         logAtLevel(dbTag
-                       + QStringLiteral("❌\tERROR:\tGet Artist by ID has encountered a problem:\n\t\"")
-                       + errorText(e) + u'"',
-                   2);
+                + QStringLiteral("❌\tERROR:\tGet Artist by ID has encountered a problem:\n\t\"")
+                + errorText(e) + u'"',
+            2);
         return {};
     }
 }
@@ -147,17 +144,17 @@ qint64 MediaDatabase::getArtistIdByName(const QString &name)
         return -1;
     }
     try {
-        const SqlRows rows = db->query(QStringLiteral("Artists"), {},
-                                       QStringLiteral("ArtistName = ?"), { name });
+        const SqlRows rows
+            = db->query(QStringLiteral("Artists"), {}, QStringLiteral("ArtistName = ?"), { name });
         if (rows.empty()) {
             return -1;
         }
         return requiredInt(rows.front(), QStringLiteral("ArtistID"));
     } catch (const std::exception &e) {
         logAtLevel(dbTag
-                       + QStringLiteral("❌\tERROR:\tGet Artist by ID has encountered a problem:\n\t\"")
-                       + errorText(e) + u'"',
-                   2);
+                + QStringLiteral("❌\tERROR:\tGet Artist by ID has encountered a problem:\n\t\"")
+                + errorText(e) + u'"',
+            2);
         return -1;
     }
 }
@@ -170,17 +167,16 @@ QList<ArtistRecord> MediaDatabase::getArtistsByName(const QString &name)
     }
     try {
         QList<ArtistRecord> artists;
-        for (const SqlRow &row : db->query(QStringLiteral("Artists"), {},
-                                           QStringLiteral("ArtistName = ?"), { name })) {
+        for (const SqlRow &row :
+            db->query(QStringLiteral("Artists"), {}, QStringLiteral("ArtistName = ?"), { name })) {
             artists.append(artistRecordFromRow(row));
         }
         return artists;
     } catch (const std::exception &e) {
         logAtLevel(dbTag
-                       + QStringLiteral(
-                           "❌\tERROR:\tGet Artist by Name has encountered a problem:\n\t\"")
-                       + errorText(e) + u'"',
-                   1);
+                + QStringLiteral("❌\tERROR:\tGet Artist by Name has encountered a problem:\n\t\"")
+                + errorText(e) + u'"',
+            1);
         return {};
     }
 }
@@ -188,25 +184,24 @@ QList<ArtistRecord> MediaDatabase::getArtistsByName(const QString &name)
 QList<AlbumRecord> MediaDatabase::getAlbumsByTitleAndArtist(qint64 artistId, const QString &title)
 {
     logAtLevel(dbTag + QStringLiteral("\tFind Album ID for Album Title: \"") + title
-                   + QStringLiteral("\" by Artist ID: \"") + QString::number(artistId) + u'"',
-               5);
+            + QStringLiteral("\" by Artist ID: \"") + QString::number(artistId) + u'"',
+        5);
     SqliteConnection *db = getMediaDb();
     if (!db) {
         return {};
     }
     try {
         QList<AlbumRecord> albums;
-        for (const SqlRow &row :
-             db->query(QStringLiteral("Albums"), {},
-                       QStringLiteral("AlbumTitle = ? AND AlbumArtistID = ?"), { title, artistId })) {
+        for (const SqlRow &row : db->query(QStringLiteral("Albums"), {},
+                 QStringLiteral("AlbumTitle = ? AND AlbumArtistID = ?"), { title, artistId })) {
             albums.append(albumRecordFromRow(row));
         }
         return albums;
     } catch (const std::exception &e) {
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tProblem retrieving album ID for \"") + title
-                       + QStringLiteral("\" by Artist ID \"") + QString::number(artistId)
-                       + QStringLiteral("\": \"") + errorText(e) + u'"',
-                   5);
+                + QStringLiteral("\" by Artist ID \"") + QString::number(artistId)
+                + QStringLiteral("\": \"") + errorText(e) + u'"',
+            5);
         return {};
     }
 }
@@ -220,33 +215,30 @@ QList<DBGenres> MediaDatabase::getGenresByName(const QString &name)
     try {
         QList<DBGenres> genres;
         for (const SqlRow &row :
-             db->query(QStringLiteral("Genres"), {}, QStringLiteral("Name = ?"), { name })) {
+            db->query(QStringLiteral("Genres"), {}, QStringLiteral("Name = ?"), { name })) {
             genres.append(DBGenres { requiredInt(row, QStringLiteral("GenreID")),
-                                     optionalText(row, QStringLiteral("Name")) });
+                optionalText(row, QStringLiteral("Name")) });
         }
         return genres;
     } catch (const std::exception &e) {
         logAtLevel(dbTag
-                       + QStringLiteral(
-                           "\t❌ERROR:\tGet Genre By Name has encountered a problem:\n\t\"")
-                       + errorText(e) + u'"',
-                   5);
+                + QStringLiteral("\t❌ERROR:\tGet Genre By Name has encountered a problem:\n\t\"")
+                + errorText(e) + u'"',
+            5);
         return {};
     }
 }
 
 QList<ArtistRecord> MediaDatabase::getAllArtists()
 {
-    return readAllRows<ArtistRecord>(
-        getMediaDb(), QStringLiteral("Artists"), artistRecordFromRow,
+    return readAllRows<ArtistRecord>(getMediaDb(), QStringLiteral("Artists"), artistRecordFromRow,
         dbTag + QStringLiteral("\tFetched Artist information for:\t%1\tartists."),
         dbTag + QStringLiteral("\t❌ERROR:\tGet All Artists has encountered a problem:\n\t\""));
 }
 
 QList<AlbumRecord> MediaDatabase::getAllAlbums()
 {
-    return readAllRows<AlbumRecord>(
-        getMediaDb(), QStringLiteral("Albums"), albumRecordFromRow,
+    return readAllRows<AlbumRecord>(getMediaDb(), QStringLiteral("Albums"), albumRecordFromRow,
         QStringLiteral("[DB]:\tFetched Album information for:\t%1\talbums."),
         dbTag + QStringLiteral("\t❌ERROR:\tGet All Albums has encountered a problem:\n\t\""));
 }
@@ -260,17 +252,16 @@ QList<TrackRecord> MediaDatabase::getAvailableTracks()
     SqlRows rows;
     try {
         rows = db->query(QStringLiteral("Tracks"),
-                         { QStringLiteral("trackID"), QStringLiteral("trackTitle"),
-                           QStringLiteral("artistId"), QStringLiteral("albumID"),
-                           QStringLiteral("filename"), QStringLiteral("mediaTypeID"),
-                           QStringLiteral("trackDuration"), QStringLiteral("trackPlayCount") },
-                         QStringLiteral("isAvailable = ?"), { qint64(1) }, QStringLiteral("trackID"));
+            { QStringLiteral("trackID"), QStringLiteral("trackTitle"), QStringLiteral("artistId"),
+                QStringLiteral("albumID"), QStringLiteral("filename"),
+                QStringLiteral("mediaTypeID"), QStringLiteral("trackDuration"),
+                QStringLiteral("trackPlayCount") },
+            QStringLiteral("isAvailable = ?"), { qint64(1) }, QStringLiteral("trackID"));
     } catch (const std::exception &e) {
         logAtLevel(dbTag
-                       + QStringLiteral(
-                           "❌\tERROR:\tGet Available Tracks has encountered a problem:\n\t\"")
-                       + errorText(e) + u'"',
-                   5);
+                + QStringLiteral("❌\tERROR:\tGet Available Tracks has encountered a problem:\n\t\"")
+                + errorText(e) + u'"',
+            5);
     }
     if (rows.empty()) {
         return {};
@@ -283,8 +274,8 @@ QList<TrackRecord> MediaDatabase::getAvailableTracks()
         } catch (const std::exception &e) {
             // One damaged row must not cost the whole library.
             logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tSkipping an unreadable track row: ")
-                           + errorText(e),
-                       1);
+                    + errorText(e),
+                1);
         }
     }
     logAtLevel(dbTag + QStringLiteral("\tFetching all artist data..."), 5);

@@ -7,10 +7,7 @@
 
 namespace {
 
-QString errorText(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
-}
+QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
 const QString upsertTrack = QStringLiteral(
     "INSERT INTO Tracks (TrackTitle, Filename, TrackDuration, AlbumID, ArtistID, GenreID, "
@@ -20,7 +17,7 @@ const QString upsertTrack = QStringLiteral(
     "ON CONFLICT (Filename) DO UPDATE SET TrackLastUpdated = excluded.TrackLastUpdated, "
     "IsAvailable = excluded.IsAvailable");
 
-}  // namespace
+} // namespace
 
 void MediaDatabase::insertTrack(const TrackRecord &track)
 {
@@ -30,19 +27,18 @@ void MediaDatabase::insertTrack(const TrackRecord &track)
     noteWrite();
     const QString stamp = scanTimestampText();
     try {
-        mediaDbHandle->execute(
-            upsertTrack,
+        mediaDbHandle->execute(upsertTrack,
             { sqlValue(track.trackTitle), sqlValue(track.filename), sqlValue(track.trackDuration),
-              sqlValue(track.albumId), sqlValue(track.artistId), sqlValue(track.genreId),
-              sqlValue(track.trackNumber), sqlValue(track.trackReleaseYear),
-              sqlValue(track.mediaTypeId), sqlValue(track.mediaFiletype),
-              sqlValue(track.partOfSet), sqlValue(track.setSize), sqlValue(track.trackPlayCount),
-              qint64(1), stamp, stamp, sqlValue(track.trackChecksum) });
+                sqlValue(track.albumId), sqlValue(track.artistId), sqlValue(track.genreId),
+                sqlValue(track.trackNumber), sqlValue(track.trackReleaseYear),
+                sqlValue(track.mediaTypeId), sqlValue(track.mediaFiletype),
+                sqlValue(track.partOfSet), sqlValue(track.setSize), sqlValue(track.trackPlayCount),
+                qint64(1), stamp, stamp, sqlValue(track.trackChecksum) });
     } catch (const std::exception &e) {
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tProblem adding media item:\t\"")
-                       + track.filename.value_or(QString()) + QStringLiteral("\":\n\"")
-                       + errorText(e) + u'"',
-                   1);
+                + track.filename.value_or(QString()) + QStringLiteral("\":\n\"") + errorText(e)
+                + u'"',
+            1);
     }
 }
 
@@ -53,17 +49,16 @@ int MediaDatabase::setTrackAvailable(const QString &path)
     }
     noteWrite();
     try {
-        const int rows = mediaDbHandle->update(
-            QStringLiteral("Tracks"),
+        const int rows = mediaDbHandle->update(QStringLiteral("Tracks"),
             { { QStringLiteral("TrackLastUpdated"), scanTimestampText() },
-              { QStringLiteral("IsAvailable"), qint64(1) } },
+                { QStringLiteral("IsAvailable"), qint64(1) } },
             QStringLiteral("Filename = ?"), { path });
         if (rows == 0) {
             logMessage(dbTag + QStringLiteral("\tNo track found with the specified filename."));
             return 0;
         }
         logMessage(dbTag + QStringLiteral("\tTrack updated successfully. Rows affected: ")
-                   + QString::number(rows));
+            + QString::number(rows));
         return rows;
     } catch (const std::exception &e) {
         logMessage(dbTag + QStringLiteral("❌\tSetIsAvailable Update failed: ") + errorText(e));
@@ -79,8 +74,7 @@ qint64 MediaDatabase::insertArtist(const QString &name)
     noteWrite();
     try {
         return mediaDbHandle->insert(QStringLiteral("Artists"),
-                                     { { QStringLiteral("ArtistName"), name } },
-                                     ConflictRule::ignore);
+            { { QStringLiteral("ArtistName"), name } }, ConflictRule::ignore);
     } catch (const std::exception &e) {
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tInsert artist failed: ") + errorText(e), 1);
         return -1;
@@ -94,14 +88,14 @@ std::optional<qint64> MediaDatabase::insertAlbum(const QString &title, qint64 al
     }
     noteWrite();
     try {
-        const qint64 id = mediaDbHandle->insert(
-            QStringLiteral("Albums"),
+        const qint64 id = mediaDbHandle->insert(QStringLiteral("Albums"),
             { { QStringLiteral("AlbumTitle"), title },
-              { QStringLiteral("AlbumArtistID"), albumArtistId } },
+                { QStringLiteral("AlbumArtistID"), albumArtistId } },
             ConflictRule::ignore);
         if (id == 0) {
-            logAtLevel(dbTag + QStringLiteral("⚠️\tWARNING: Album already exists or insert failed."),
-                       5);
+            logAtLevel(
+                dbTag + QStringLiteral("⚠️\tWARNING: Album already exists or insert failed."),
+                5);
             return std::nullopt;
         }
         logAtLevel(dbTag + QStringLiteral("\tAlbum #%1 inserted into database.").arg(id), 5);
@@ -119,8 +113,8 @@ void MediaDatabase::insertGenre(const std::optional<QString> &name)
     }
     noteWrite();
     try {
-        mediaDbHandle->execute(QStringLiteral("INSERT OR IGNORE INTO Genres (Name) VALUES (?);"),
-                               { *name });
+        mediaDbHandle->execute(
+            QStringLiteral("INSERT OR IGNORE INTO Genres (Name) VALUES (?);"), { *name });
     } catch (const std::exception &) {
         // The import goes on without the genre; its lookup afterwards finds nothing.
     }
@@ -134,25 +128,25 @@ int MediaDatabase::markUnavailableTracks(Clock::TimePoint timestamp)
     }
     noteWrite();
     try {
-        const int rows = mediaDbHandle->update(
-            QStringLiteral("Tracks"), { { QStringLiteral("IsAvailable"), qint64(0) } },
+        const int rows = mediaDbHandle->update(QStringLiteral("Tracks"),
+            { { QStringLiteral("IsAvailable"), qint64(0) } },
             QStringLiteral("TrackLastUpdated != ?"), { stamp });
         if (rows == 0) {
             logAtLevel(dbTag
-                           + QStringLiteral("⚠️\tWARNING: No Availability of tracks update has "
-                                            "been performed."),
-                       4);
+                    + QStringLiteral("⚠️\tWARNING: No Availability of tracks update has "
+                                     "been performed."),
+                4);
             return 0;
         }
         logAtLevel(dbTag
-                       + QStringLiteral("\tAvailability of tracks updated successfully. Tracks "
-                                        "affected: ")
-                       + QString::number(rows),
-                   4);
+                + QStringLiteral("\tAvailability of tracks updated successfully. Tracks "
+                                 "affected: ")
+                + QString::number(rows),
+            4);
         return rows;
     } catch (const std::exception &e) {
-        logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tSetIsAvailable Update failed: ") + errorText(e),
-                   1);
+        logAtLevel(
+            dbTag + QStringLiteral("❌\tERROR:\tSetIsAvailable Update failed: ") + errorText(e), 1);
         return -1;
     }
 }
@@ -166,36 +160,36 @@ std::optional<qint64> MediaDatabase::incrementPlayCount(const QString &path)
     try {
         SqliteConnection &db = *mediaDbHandle;
         const int changed = db.execute(
-            QStringLiteral("UPDATE Tracks SET TrackPlayCount = TrackPlayCount + 1 WHERE Filename = ?"),
+            QStringLiteral(
+                "UPDATE Tracks SET TrackPlayCount = TrackPlayCount + 1 WHERE Filename = ?"),
             { path });
         if (changed == 0) {
             logAtLevel(dbTag + QStringLiteral("\tPlaycount not updated for:\t\"") + path
-                           + QStringLiteral("\". This might mean the filename does not exist."),
-                       3);
+                    + QStringLiteral("\". This might mean the filename does not exist."),
+                3);
             return std::nullopt;
         }
         logAtLevel(dbTag + QStringLiteral("\tSuccessfully updated play count for:\t\"") + path
-                       + QStringLiteral("\"."),
-                   4);
-        const SqlRows rows = db.query(QStringLiteral("Tracks"), { QStringLiteral("TrackPlayCount") },
-                                      QStringLiteral("Filename = ?"), { path });
+                + QStringLiteral("\"."),
+            4);
+        const SqlRows rows = db.query(QStringLiteral("Tracks"),
+            { QStringLiteral("TrackPlayCount") }, QStringLiteral("Filename = ?"), { path });
         if (rows.empty()) {
             logAtLevel(dbTag
-                           + QStringLiteral(
-                               "❌\tERROR:\tFailed to retrieve updated play count for:\t\"")
-                           + path + QStringLiteral("\"."),
-                       1);
+                    + QStringLiteral("❌\tERROR:\tFailed to retrieve updated play count for:\t\"")
+                    + path + QStringLiteral("\"."),
+                1);
             return std::nullopt;
         }
         const qint64 count = requiredInt(rows.front(), QStringLiteral("TrackPlayCount"));
         logAtLevel(dbTag + QStringLiteral("\tUpdated play count for:\t\"") + path
-                       + QStringLiteral("\" = %1.").arg(count),
-                   5);
+                + QStringLiteral("\" = %1.").arg(count),
+            5);
         return count;
     } catch (const std::exception &e) {
         logAtLevel(dbTag + QStringLiteral("\t❌ERROR:\tFailed to update PlayCount for:\t\"") + path
-                       + QStringLiteral("\"\n\tError message:\t\"") + errorText(e) + u'"',
-                   1);
+                + QStringLiteral("\"\n\tError message:\t\"") + errorText(e) + u'"',
+            1);
         return std::nullopt;
     }
 }

@@ -24,8 +24,8 @@ std::optional<QDateTime> parseDateOrNull(const QString &text)
     }
     const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     const QString fraction = (m.captured(7) + QStringLiteral("000")).left(3);
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
-                     fraction.toInt());
+    const QTime time(
+        m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), fraction.toInt());
     if (!date.isValid() || !time.isValid()) {
         return std::nullopt;
     }
@@ -61,8 +61,8 @@ std::optional<double> parseDurationValue(const SqlValue &value)
     const double parsed = text.trimmed().toDouble(&ok);
     if (!ok) {
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tProblem parsing duration:\n\"")
-                       + QStringLiteral("not a number: ") + text + u'"',
-                   1);
+                + QStringLiteral("not a number: ") + text + u'"',
+            1);
         return std::nullopt;
     }
     return parsed;
@@ -90,7 +90,7 @@ TrackRecord trackIdentityFromRow(const SqlRow &row)
     return track;
 }
 
-}  // namespace
+} // namespace
 
 TrackRecord trackRecordFromRow(const SqlRow &row)
 {
@@ -128,7 +128,7 @@ AlbumRecord albumRecordFromRow(const SqlRow &row)
 ArtistRecord artistRecordFromRow(const SqlRow &row)
 {
     return ArtistRecord { optionalInt(row, QStringLiteral("ArtistID")),
-                          optionalText(row, QStringLiteral("ArtistName")) };
+        optionalText(row, QStringLiteral("ArtistName")) };
 }
 
 TrackRecord availableTrackFromRow(const SqlRow &row)

@@ -11,7 +11,8 @@
 
 // One media item: a Tracks row plus the joined names. Durations are in milliseconds;
 // media type 1 is audio, 2 video, 3 any other kind; genre 0 means none.
-struct TrackRecord {
+struct TrackRecord
+{
     qint64 trackId = 0;
     std::optional<QString> trackTitle;
     std::optional<QString> filename;
@@ -35,19 +36,22 @@ struct TrackRecord {
     std::optional<QString> genreName;
 };
 
-struct AlbumRecord {
+struct AlbumRecord
+{
     qint64 albumId = 0;
     QString albumTitle;
     std::optional<qint64> albumArtistId;
 };
 
-struct ArtistRecord {
+struct ArtistRecord
+{
     std::optional<qint64> artistId;
     std::optional<QString> artistName;
 };
 
 // A Genres row, or an entry of the built-in genre list.
-struct DBGenres {
+struct DBGenres
+{
     qint64 genreID = 0;
     std::optional<QString> name;
 

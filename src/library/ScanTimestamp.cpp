@@ -14,12 +14,6 @@ Clock::TimePoint scanTimestamp()
     return *taken;
 }
 
-QString scanTimestampText()
-{
-    return Clock::formatLocalTimestamp(scanTimestamp());
-}
+QString scanTimestampText() { return Clock::formatLocalTimestamp(scanTimestamp()); }
 
-void resetScanTimestampForTesting()
-{
-    taken.reset();
-}
+void resetScanTimestampForTesting() { taken.reset(); }

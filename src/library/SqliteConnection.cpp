@@ -54,7 +54,7 @@ SqlValue columnValue(const SQLite::Column &column)
     }
 }
 
-template<typename T>
+template <typename T>
 std::optional<T> optionalOf(const SqlRow &row, const QString &column, const char *kind)
 {
     const SqlValue *value = row.find(column);
@@ -69,8 +69,7 @@ std::optional<T> optionalOf(const SqlRow &row, const QString &column, const char
                        .toStdString());
 }
 
-template<typename T>
-T requiredOf(const SqlRow &row, const QString &column, const char *kind)
+template <typename T> T requiredOf(const SqlRow &row, const QString &column, const char *kind)
 {
     std::optional<T> value = optionalOf<T>(row, column, kind);
     if (!value) {
@@ -88,7 +87,7 @@ QString placeholders(size_t count)
     return marks.join(QStringLiteral(", "));
 }
 
-}  // namespace
+} // namespace
 
 QString describeSqlValue(const SqlValue &value)
 {
@@ -169,16 +168,15 @@ std::optional<QByteArray> optionalBytes(const SqlRow &row, const QString &column
 }
 
 SqliteConnection::SqliteConnection(QString path, std::unique_ptr<SQLite::Database> db)
-    : m_path(std::move(path)), m_db(std::move(db))
+    : m_path(std::move(path))
+    , m_db(std::move(db))
 {
 }
 
 SqliteConnection::~SqliteConnection() = default;
 
 SqliteConnection::OpenResult SqliteConnection::open(const QString &path, int version,
-                                                    const ConfigureStep &configure,
-                                                    const CreateStep &create,
-                                                    const UpgradeStep &upgrade)
+    const ConfigureStep &configure, const CreateStep &create, const UpgradeStep &upgrade)
 {
     OpenResult result;
     const QFileInfo file(path);
@@ -188,8 +186,8 @@ SqliteConnection::OpenResult SqliteConnection::open(const QString &path, int ver
     }
     std::unique_ptr<SqliteConnection> connection;
     try {
-        auto db = std::make_unique<SQLite::Database>(path.toStdString(),
-                                                     SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        auto db = std::make_unique<SQLite::Database>(
+            path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         connection.reset(new SqliteConnection(path, std::move(db)));
         // Reading the version is the first access to the file: a file that is not a
         // database fails here.
@@ -262,8 +260,8 @@ SqlRows SqliteConnection::rawQuery(const QString &sql, const SqlArgs &args)
 }
 
 SqlRows SqliteConnection::query(const QString &table, const QStringList &columns,
-                                const QString &where, const SqlArgs &whereArgs,
-                                const QString &orderBy, std::optional<int> limit)
+    const QString &where, const SqlArgs &whereArgs, const QString &orderBy,
+    std::optional<int> limit)
 {
     requireIdentifier(table);
     for (const QString &column : columns) {
@@ -287,8 +285,8 @@ SqlRows SqliteConnection::query(const QString &table, const QStringList &columns
     return rawQuery(sql, args);
 }
 
-qint64 SqliteConnection::insert(const QString &table, const SqlColumnValues &values,
-                                ConflictRule rule)
+qint64 SqliteConnection::insert(
+    const QString &table, const SqlColumnValues &values, ConflictRule rule)
 {
     requireIdentifier(table);
     QStringList names;
@@ -309,7 +307,7 @@ qint64 SqliteConnection::insert(const QString &table, const SqlColumnValues &val
 }
 
 int SqliteConnection::update(const QString &table, const SqlColumnValues &values,
-                             const QString &where, const SqlArgs &whereArgs)
+    const QString &where, const SqlArgs &whereArgs)
 {
     requireIdentifier(table);
     QStringList assignments;
@@ -328,20 +326,14 @@ int SqliteConnection::update(const QString &table, const SqlColumnValues &values
     return runStatement(sql, args, nullptr);
 }
 
-int SqliteConnection::userVersion()
-{
-    return m_db->execAndGet("PRAGMA user_version").getInt();
-}
+int SqliteConnection::userVersion() { return m_db->execAndGet("PRAGMA user_version").getInt(); }
 
 void SqliteConnection::beginTransaction(const char *mode)
 {
     m_db->exec(std::string("BEGIN ") + mode);
 }
 
-void SqliteConnection::commit()
-{
-    m_db->exec("COMMIT");
-}
+void SqliteConnection::commit() { m_db->exec("COMMIT"); }
 
 void SqliteConnection::rollback()
 {

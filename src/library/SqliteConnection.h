@@ -34,8 +34,7 @@ using SqlValue = std::variant<std::monostate, qint64, double, QString, QByteArra
 using SqlArgs = std::vector<SqlValue>;
 using SqlColumnValues = std::vector<std::pair<QString, SqlValue>>;
 
-template<typename T>
-SqlValue sqlValue(const std::optional<T> &value)
+template <typename T> SqlValue sqlValue(const std::optional<T> &value)
 {
     if (!value) {
         return std::monostate {};
@@ -70,7 +69,7 @@ using SqlRows = std::vector<SqlRow>;
 // kind, or nothing where a value is required, throws SqlError.
 std::optional<qint64> optionalInt(const SqlRow &row, const QString &column);
 qint64 requiredInt(const SqlRow &row, const QString &column);
-std::optional<double> optionalReal(const SqlRow &row, const QString &column);  // integer or real
+std::optional<double> optionalReal(const SqlRow &row, const QString &column); // integer or real
 std::optional<QString> optionalText(const SqlRow &row, const QString &column);
 QString requiredText(const SqlRow &row, const QString &column);
 std::optional<QByteArray> optionalBytes(const SqlRow &row, const QString &column);
@@ -86,8 +85,9 @@ public:
     using CreateStep = std::function<void(SqliteConnection &)>;
     using UpgradeStep = std::function<void(SqliteConnection &, int oldVersion, int newVersion)>;
 
-    struct OpenResult {
-        std::unique_ptr<SqliteConnection> connection;  // empty on failure
+    struct OpenResult
+    {
+        std::unique_ptr<SqliteConnection> connection; // empty on failure
         QString error;
     };
 
@@ -96,7 +96,7 @@ public:
     // in one exclusive transaction; when it is lower than version, the upgrade step does.
     // A failing step rolls back and leaves the user version as it was.
     static OpenResult open(const QString &path, int version, const ConfigureStep &configure,
-                           const CreateStep &create, const UpgradeStep &upgrade);
+        const CreateStep &create, const UpgradeStep &upgrade);
 
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection &) = delete;
@@ -110,19 +110,19 @@ public:
     SqlRows rawQuery(const QString &sql, const SqlArgs &args = {});
     // SELECT columns (all when none) FROM table [WHERE where] [ORDER BY orderBy] [LIMIT n].
     SqlRows query(const QString &table, const QStringList &columns = {}, const QString &where = {},
-                  const SqlArgs &whereArgs = {}, const QString &orderBy = {},
-                  std::optional<int> limit = std::nullopt);
+        const SqlArgs &whereArgs = {}, const QString &orderBy = {},
+        std::optional<int> limit = std::nullopt);
     // The new row's id, or 0 when the conflict rule left the table unchanged.
     qint64 insert(const QString &table, const SqlColumnValues &values,
-                  ConflictRule rule = ConflictRule::none);
+        ConflictRule rule = ConflictRule::none);
     // The number of rows changed.
     int update(const QString &table, const SqlColumnValues &values, const QString &where,
-               const SqlArgs &whereArgs);
+        const SqlArgs &whereArgs);
 
     int userVersion();
     void beginTransaction(const char *mode = "");
     void commit();
-    void rollback();  // never throws
+    void rollback(); // never throws
     bool inTransaction() const;
 
 private:

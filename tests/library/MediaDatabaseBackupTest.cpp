@@ -6,8 +6,8 @@
 #include <SQLiteCpp/Database.h>
 
 #include "MediaDbFixture.h"
-#include "core/Log.h"
 #include "core/FileUtils.h"
+#include "core/Log.h"
 #include "library/FileSwap.h"
 
 namespace {
@@ -39,17 +39,18 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(BackupTest, RotationAtShutdown)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         bool earlierFirst;
         bool earlierSecond;
         bool backupOnExit;
-        bool firstAfter;                // a first backup exists afterwards
-        const char *secondAfter;        // bytes of the second backup afterwards, or null
+        bool firstAfter; // a first backup exists afterwards
+        const char *secondAfter; // bytes of the second backup afterwards, or null
     } cases[] = {
         { "no backups yet", false, false, true, true, nullptr },
         { "first becomes second", true, false, true, true, "earlier first" },
@@ -70,13 +71,13 @@ TEST_F(BackupTest, RotationAtShutdown)
         shutdown(c.backupOnExit);
 
         EXPECT_EQ(mediaDbHandle, nullptr);
-        EXPECT_EQ(storedPlayCount(mediaDatabasePath()), 2);  // nothing lost either way
+        EXPECT_EQ(storedPlayCount(mediaDatabasePath()), 2); // nothing lost either way
         EXPECT_EQ(QFileInfo::exists(firstBackupPath()), c.firstAfter);
         if (c.backupOnExit) {
             EXPECT_EQ(storedPlayCount(firstBackupPath()), 2);
             EXPECT_TRUE(databaseCheckProblem(mediaDatabasePath()).isEmpty());
         } else {
-            EXPECT_EQ(readFileBytes(firstBackupPath()), "earlier first");  // not swapped in
+            EXPECT_EQ(readFileBytes(firstBackupPath()), "earlier first"); // not swapped in
         }
         if (c.secondAfter) {
             EXPECT_EQ(readFileBytes(secondBackupPath()), c.secondAfter);
@@ -143,7 +144,7 @@ TEST_F(BackupTest, WriteAfterBackupKeepsLiveFile)
 {
     makeLiveDatabase(1);
     db().backupMediaDatabase();
-    db().incrementPlayCount(path("a.mp3"));  // the copy does not hold this
+    db().incrementPlayCount(path("a.mp3")); // the copy does not hold this
     db().closeMediaDatabase();
     EXPECT_EQ(storedPlayCount(mediaDatabasePath()), 2);
     EXPECT_EQ(storedPlayCount(firstBackupPath()), 1);

@@ -21,7 +21,7 @@ protected:
     qint64 album = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(MediaReadsTest, TrackByFilenameNormalisesButKeepsCase)
 {
@@ -32,7 +32,8 @@ TEST_F(MediaReadsTest, TrackByFilenameNormalisesButKeepsCase)
     stored.mediaTypeId = videoMediaType;
     db().insertTrack(stored);
 
-    struct Case {
+    struct Case
+    {
         QString asked;
         bool found;
     } cases[] = {
@@ -61,14 +62,15 @@ TEST_F(MediaReadsTest, DamagedRowsReadAsNothing)
     db().insertTrack(track(path("bad.mp3")));
     open().execute("UPDATE Tracks SET TrackNumber = 'three', TrackDateAdded = 'yesterday'");
     openLog(1);
-    EXPECT_EQ(db().getTrackByFilename(path("bad.mp3")), std::nullopt);  // a text where a number is due
-    EXPECT_TRUE(logText().contains("[DB]:🗄️❌\tERROR:\tgetTrackByFilename(\"" + path("bad.mp3")
-                                   + "\") failed:\n"));
+    EXPECT_EQ(
+        db().getTrackByFilename(path("bad.mp3")), std::nullopt); // a text where a number is due
+    EXPECT_TRUE(logText().contains(
+        "[DB]:🗄️❌\tERROR:\tgetTrackByFilename(\"" + path("bad.mp3") + "\") failed:\n"));
 
     open().execute("UPDATE Tracks SET TrackNumber = 3");
     const std::optional<TrackRecord> readable = db().getTrackByFilename(path("bad.mp3"));
     ASSERT_TRUE(readable);
-    EXPECT_EQ(readable->trackDateAdded, std::nullopt);  // not a date: empty, not an error
+    EXPECT_EQ(readable->trackDateAdded, std::nullopt); // not a date: empty, not an error
 }
 
 TEST_F(MediaReadsTest, AvailableTracksInIdOrderWithNames)
@@ -143,7 +145,7 @@ TEST_F(MediaReadsTest, ArtistAlbumAndGenreLookups)
     EXPECT_EQ(db().getArtistNameById(std::nullopt), "");
     EXPECT_EQ(db().getArtistNameById(999), "");
     EXPECT_EQ(db().getArtistIdByName("Lanterns"), artist);
-    EXPECT_EQ(db().getArtistIdByName("LANTERNS"), -1);  // exact comparison
+    EXPECT_EQ(db().getArtistIdByName("LANTERNS"), -1); // exact comparison
     EXPECT_EQ(db().getArtistsByName("Lanterns").size(), 1);
     EXPECT_EQ(db().getArtistsByName("Lanterns").at(0).artistId, artist);
     EXPECT_TRUE(db().getArtistsByName("lanterns").isEmpty());
@@ -153,16 +155,18 @@ TEST_F(MediaReadsTest, ArtistAlbumAndGenreLookups)
     EXPECT_EQ(db().getAlbumsByTitleAndArtist(artist, "Night Roads").size(), 1);
     EXPECT_TRUE(db().getAlbumsByTitleAndArtist(1, "Night Roads").isEmpty());
 
-    EXPECT_EQ(db().getGenresByName("Hip Hop"), QList<DBGenres>({ DBGenres { 8, QString("Hip Hop") } }));
+    EXPECT_EQ(
+        db().getGenresByName("Hip Hop"), QList<DBGenres>({ DBGenres { 8, QString("Hip Hop") } }));
     EXPECT_TRUE(db().getGenresByName("hip hop").isEmpty());
-    EXPECT_EQ(db().getAllArtists().size(), 2);  // the default artist and Lanterns
+    EXPECT_EQ(db().getAllArtists().size(), 2); // the default artist and Lanterns
     EXPECT_EQ(db().getAllAlbums().size(), 2);
 }
 
 TEST_F(MediaDbTest, ParseDurationValue)
 {
     openLog(1);
-    struct Case {
+    struct Case
+    {
         SqlValue in;
         std::optional<double> out;
     } cases[] = {
@@ -182,7 +186,8 @@ TEST_F(MediaDbTest, ParseDurationValue)
 
 TEST(MediaRecords, ParseDateOrNull)
 {
-    struct Case {
+    struct Case
+    {
         const char *in;
         std::optional<QDateTime> out;
     } cases[] = {

@@ -14,15 +14,15 @@ QStringList names(SqliteConnection &db, const char *type)
 {
     QStringList result;
     for (const SqlRow &row :
-         db.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ? AND name NOT "
-                                    "LIKE 'sqlite_%' ORDER BY name"),
-                     { QString::fromLatin1(type) })) {
+        db.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = ? AND name NOT "
+                                   "LIKE 'sqlite_%' ORDER BY name"),
+            { QString::fromLatin1(type) })) {
         result << requiredText(row, QStringLiteral("name"));
     }
     return result;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(MediaDbTest, NewFileGetsSchemaAndSeeds)
 {
@@ -36,8 +36,8 @@ TEST_F(MediaDbTest, NewFileGetsSchemaAndSeeds)
     EXPECT_TRUE(QFileInfo(mediaDatabasePath()).isFile());
     EXPECT_EQ(c.userVersion(), 1);
     EXPECT_EQ(names(c, "table"),
-              QStringList({ "Albums", "Artists", "Genres", "MediaInfoSchema", "MediaTypes",
-                            "Tracks", "playlist_track", "playlists" }));
+        QStringList({ "Albums", "Artists", "Genres", "MediaInfoSchema", "MediaTypes", "Tracks",
+            "playlist_track", "playlists" }));
     EXPECT_EQ(names(c, "index").filter(QStringLiteral("IFK_")).size(), 6);
 
     EXPECT_EQ(scalar("SELECT ArtistName FROM Artists WHERE ArtistID = 1"), SqlValue(defaultArtist));
@@ -62,11 +62,12 @@ TEST_F(MediaDbTest, NewFileGetsSchemaAndSeeds)
     EXPECT_EQ(optionalText(info[0], "DBDateCreated"), "2024-03-05 21:07:09.123456");
 
     const QString log = logText();
-    EXPECT_TRUE(log.contains("[DB]:🗄️\tAttempting to initialise database (\"" + mediaDatabasePath()
-                             + "\")- this is a full wipe."));
-    EXPECT_TRUE(log.contains("[DB]:🗄️\tEnabled database journaling ({journal_mode: truncate})."));
+    EXPECT_TRUE(log.contains("[DB]:🗄️\tAttempting to initialise database (\""
+        + mediaDatabasePath() + "\")- this is a full wipe."));
+    EXPECT_TRUE(
+        log.contains("[DB]:🗄️\tEnabled database journaling ({journal_mode: truncate})."));
     EXPECT_TRUE(log.contains("[DB]:🗄️\tAlbum Artists Table checks out OK. \"" + defaultArtist
-                             + "\" entry created."));
+        + "\" entry created."));
     EXPECT_TRUE(log.contains("[DB]:🗄️\tFetched 1877 genres..."));
     EXPECT_TRUE(log.contains("[DB]:🗄️\t\"Genres\" Table checks out OK. 1877 genres added."));
 }
@@ -75,7 +76,7 @@ TEST_F(MediaDbTest, PragmasTakeEffect)
 {
     SqliteConnection &c = open();
     EXPECT_EQ(scalar("PRAGMA journal_mode"), text("truncate"));
-    EXPECT_EQ(scalar("PRAGMA auto_vacuum"), SqlValue(qint64(1)));  // 1 is FULL
+    EXPECT_EQ(scalar("PRAGMA auto_vacuum"), SqlValue(qint64(1))); // 1 is FULL
     db().closeDatabaseConnection();
     (void)c;
 
@@ -99,7 +100,8 @@ TEST_F(MediaDbTest, ReopenKeepsRowsAndSkipsCreation)
     openLog(5);
     open();
     EXPECT_FALSE(logText().contains("Attempting to initialise database"));
-    EXPECT_EQ(count("SELECT TrackPlayCount FROM Tracks WHERE Filename = ?", { path("music/a.mp3") }), 1);
+    EXPECT_EQ(
+        count("SELECT TrackPlayCount FROM Tracks WHERE Filename = ?", { path("music/a.mp3") }), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Artists"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Genres"), 1768);
     EXPECT_EQ(count("SELECT COUNT(*) FROM MediaInfoSchema"), 1);
@@ -111,8 +113,8 @@ TEST_F(MediaDbTest, FailedCreateStepLeavesVersionZeroAndRetries)
     // after several tables and seed rows were written.
     QDir().mkpath(dataFolder());
     {
-        SQLite::Database prepared(mediaDatabasePath().toStdString(),
-                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Database prepared(
+            mediaDatabasePath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         prepared.exec("CREATE TABLE Other (x); CREATE INDEX Tracks ON Other (x);");
     }
     openLog(1);
@@ -123,7 +125,7 @@ TEST_F(MediaDbTest, FailedCreateStepLeavesVersionZeroAndRetries)
     {
         SQLite::Database check(mediaDatabasePath().toStdString(), SQLite::OPEN_READWRITE);
         EXPECT_EQ(check.execAndGet("PRAGMA user_version").getInt(), 0);
-        EXPECT_FALSE(check.tableExists("MediaInfoSchema"));  // the earlier work rolled back
+        EXPECT_FALSE(check.tableExists("MediaInfoSchema")); // the earlier work rolled back
         EXPECT_FALSE(check.tableExists("Artists"));
         check.exec("DROP INDEX Tracks;");
     }
@@ -144,17 +146,19 @@ TEST_F(MediaDbTest, FileThatIsNotADatabaseIsLeftAlone)
     EXPECT_EQ(db().getMediaDb(), nullptr);
     EXPECT_TRUE(logText().contains("Cannot open the media database"));
     EXPECT_EQ(readFileBytes(mediaDatabasePath()), junk);
-    db().insertTrack(track(path("a.mp3")));  // no connection: nothing happens
+    db().insertTrack(track(path("a.mp3"))); // no connection: nothing happens
     EXPECT_EQ(db().incrementPlayCount(path("a.mp3")), std::nullopt);
 }
 
 TEST(SqliteConnection, DeclaredNamesConflictRuleAndIdentifiers)
 {
     QTemporaryDir dir;
-    SqliteConnection::OpenResult opened = SqliteConnection::open(
-        dir.path() + "/sub/folder/t.db", 3, {},
-        [](SqliteConnection &c) { c.execute("CREATE TABLE T (TrackID INTEGER PRIMARY KEY, Name TEXT UNIQUE);"); },
-        {});
+    SqliteConnection::OpenResult opened
+        = SqliteConnection::open(dir.path() + "/sub/folder/t.db", 3, {},
+            [](SqliteConnection &c) {
+                c.execute("CREATE TABLE T (TrackID INTEGER PRIMARY KEY, Name TEXT UNIQUE);");
+            },
+            {});
     ASSERT_TRUE(opened.connection) << opened.error.toStdString();
     SqliteConnection &c = *opened.connection;
     EXPECT_EQ(c.userVersion(), 3);
@@ -163,7 +167,8 @@ TEST(SqliteConnection, DeclaredNamesConflictRuleAndIdentifiers)
     EXPECT_EQ(c.insert("T", { { "Name", QString("a") } }, ConflictRule::ignore), 0);
     EXPECT_THROW(c.insert("T", { { "Name", QString("a") } }), std::exception);
 
-    const SqlRows result = c.query("T", { "trackid", "NAME" }, "name = ?", { QString("a") }, "trackID", 1);
+    const SqlRows result
+        = c.query("T", { "trackid", "NAME" }, "name = ?", { QString("a") }, "trackID", 1);
     ASSERT_EQ(result.size(), 1u);
     EXPECT_EQ(result[0].at(0).first, "TrackID");
     EXPECT_EQ(result[0].at(1).first, "Name");
@@ -172,6 +177,6 @@ TEST(SqliteConnection, DeclaredNamesConflictRuleAndIdentifiers)
     // Names are the program's constants; anything else never reaches the SQL text.
     EXPECT_THROW(c.query("T; DROP TABLE T"), SqlError);
     EXPECT_THROW(c.insert("T", { { "Name) VALUES ('x'); --", QString("y") } }), SqlError);
-    EXPECT_THROW(requiredInt(result[0], "Name"), SqlError);  // text where an integer is due
+    EXPECT_THROW(requiredInt(result[0], "Name"), SqlError); // text where an integer is due
     EXPECT_EQ(c.query("T").size(), 1u);
 }

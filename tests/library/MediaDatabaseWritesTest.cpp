@@ -9,7 +9,7 @@ namespace {
 
 const char *const firstStamp = "2024-03-05 21:07:09.123456";
 
-}  // namespace
+} // namespace
 
 TEST_F(MediaDbTest, InsertTrackStoresEveryValue)
 {
@@ -82,9 +82,9 @@ TEST_F(MediaDbTest, InsertTrackWithoutTitleWritesNothing)
     untitled.trackTitle.reset();
     db().insertTrack(untitled);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Tracks"), 0);
-    EXPECT_EQ(logText().count("[DB]:🗄️❌\tERROR:\tProblem adding media item:\t\"" + path("untitled.mp3")
-                              + "\":\n\""),
-              1);
+    EXPECT_EQ(logText().count("[DB]:🗄️❌\tERROR:\tProblem adding media item:\t\""
+                  + path("untitled.mp3") + "\":\n\""),
+        1);
 
     db().insertTrack(track(path("empty.mp3"), QString("")));
     EXPECT_EQ(scalar("SELECT TrackTitle FROM Tracks"), text(""));
@@ -110,7 +110,7 @@ TEST_F(MediaDbTest, SetTrackAvailable)
     open();
     db().insertTrack(track(path("a.mp3")));
     open().execute("UPDATE Tracks SET IsAvailable = 0, TrackLastUpdated = 'old'");
-    openLog(1);  // these lines are written at every level
+    openLog(1); // these lines are written at every level
     EXPECT_EQ(db().setTrackAvailable(path("a.mp3")), 1);
     EXPECT_EQ(db().setTrackAvailable(path("missing.mp3")), 0);
     EXPECT_EQ(count("SELECT IsAvailable FROM Tracks"), 1);
@@ -126,30 +126,37 @@ TEST_F(MediaDbTest, MarkUnavailableTracks)
     for (const char *name : { "same.mp3", "older.mp3", "never.mp3" }) {
         db().insertTrack(track(path(name)));
     }
-    open().execute("UPDATE Tracks SET TrackLastUpdated = '2023-01-01 00:00:00.000' WHERE Filename = ?",
-                   { path("older.mp3") });
-    open().execute("UPDATE Tracks SET TrackLastUpdated = NULL WHERE Filename = ?", { path("never.mp3") });
+    open().execute(
+        "UPDATE Tracks SET TrackLastUpdated = '2023-01-01 00:00:00.000' WHERE Filename = ?",
+        { path("older.mp3") });
+    open().execute(
+        "UPDATE Tracks SET TrackLastUpdated = NULL WHERE Filename = ?", { path("never.mp3") });
     openLog(4);
 
     EXPECT_EQ(db().markUnavailableTracks(scanTimestamp()), 1);
-    struct Case {
+    struct Case
+    {
         const char *file;
         qint64 available;
     } cases[] = { { "same.mp3", 1 }, { "older.mp3", 0 }, { "never.mp3", 1 } };
     for (const Case &c : cases) {
-        EXPECT_EQ(count("SELECT IsAvailable FROM Tracks WHERE Filename = ?", { path(c.file) }), c.available)
+        EXPECT_EQ(count("SELECT IsAvailable FROM Tracks WHERE Filename = ?", { path(c.file) }),
+            c.available)
             << c.file;
     }
     // Stored as the integer 0, which the availability query compares with.
-    EXPECT_EQ(scalar("SELECT typeof(IsAvailable) FROM Tracks WHERE Filename = ?", { path("older.mp3") }),
-              text("integer"));
+    EXPECT_EQ(
+        scalar("SELECT typeof(IsAvailable) FROM Tracks WHERE Filename = ?", { path("older.mp3") }),
+        text("integer"));
 
     // Once every dated row carries the timestamp, nothing is left to mark.
     db().setTrackAvailable(path("older.mp3"));
     EXPECT_EQ(db().markUnavailableTracks(scanTimestamp()), 0);
     const QString log = logText();
-    EXPECT_TRUE(log.contains("[DB]:🗄️\tAvailability of tracks updated successfully. Tracks affected: 1"));
-    EXPECT_TRUE(log.contains("[DB]:🗄️⚠️\tWARNING: No Availability of tracks update has been performed."));
+    EXPECT_TRUE(log.contains(
+        "[DB]:🗄️\tAvailability of tracks updated successfully. Tracks affected: 1"));
+    EXPECT_TRUE(log.contains(
+        "[DB]:🗄️⚠️\tWARNING: No Availability of tracks update has been performed."));
 }
 
 TEST_F(MediaDbTest, ArtistAlbumAndGenreInserts)
@@ -187,23 +194,24 @@ TEST_F(MediaDbTest, IncrementPlayCount)
     }
     EXPECT_EQ(count("SELECT TrackPlayCount FROM Tracks"), 2);
     EXPECT_TRUE(logText().contains("[DB]:🗄️\tPlaycount not updated for:\t\"" + path("b.mp3")
-                                   + "\". This might mean the filename does not exist."));
+        + "\". This might mean the filename does not exist."));
 }
 
 TEST_F(MediaDbTest, WriteBatchCommitsInGroupsAndKeepsGoodRows)
 {
     open();
     SQLite::Database outside(mediaDatabasePath().toStdString(), SQLite::OPEN_READONLY);
-    const auto committed = [&] { return outside.execAndGet("SELECT COUNT(*) FROM Tracks").getInt(); };
+    const auto committed
+        = [&] { return outside.execAndGet("SELECT COUNT(*) FROM Tracks").getInt(); };
     {
         MediaWriteBatch batch(2);
         db().insertTrack(track(path("1.mp3")));
         db().insertTrack(track(path("2.mp3")));
         TrackRecord broken = track(path("3.mp3"));
-        broken.mediaFiletype.reset();  // NOT NULL: this one fails
+        broken.mediaFiletype.reset(); // NOT NULL: this one fails
         db().insertTrack(broken);
         db().insertTrack(track(path("4.mp3")));
-        EXPECT_EQ(count("SELECT COUNT(*) FROM Tracks"), 3);  // the batch sees its own rows
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Tracks"), 3); // the batch sees its own rows
         EXPECT_EQ(committed(), 2);
         EXPECT_TRUE(open().inTransaction());
     }

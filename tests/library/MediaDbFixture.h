@@ -33,7 +33,7 @@ protected:
     static Clock::TimePoint timePoint(const QDateTime &local, int extraMicros = 0)
     {
         return Clock::TimePoint(std::chrono::milliseconds(local.toMSecsSinceEpoch())
-                                + std::chrono::microseconds(extraMicros));
+            + std::chrono::microseconds(extraMicros));
     }
     static void setClock(const QDateTime &local, int extraMicros = 0)
     {
@@ -53,7 +53,10 @@ protected:
         }
         return *connection;
     }
-    SqlRows rows(const QString &sql, const SqlArgs &args = {}) { return open().rawQuery(sql, args); }
+    SqlRows rows(const QString &sql, const SqlArgs &args = {})
+    {
+        return open().rawQuery(sql, args);
+    }
     SqlValue scalar(const QString &sql, const SqlArgs &args = {})
     {
         const SqlRows result = rows(sql, args);
