@@ -16,6 +16,8 @@ PACKAGES=(
     libsqlite3-dev libsqlitecpp-dev libzip-dev zlib1g-dev
     # tests and media fixtures
     libgtest-dev libgmock-dev ffmpeg sox
+    # benchmarks
+    libbenchmark-dev
     # fuzzing (clang with libFuzzer and the sanitizer runtimes)
     clang-14 libclang-rt-14-dev
 )
