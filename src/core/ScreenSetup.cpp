@@ -154,7 +154,8 @@ QCoro::Task<> setupScreens(CompletionSignal *viewportReadySignal)
     } catch (const DisplayError &error) {
         logAtLevel(QStringLiteral("[SCREEN]: ❌ Window bounds failed: ") + error.message(), 1);
     }
-    checkWindowCall(co_await window->showWhenReady(options), QStringLiteral("show"));
+    const PlatformStatus shown = co_await window->showWhenReady(options);
+    checkWindowCall(shown, QStringLiteral("show"));
     co_await onViewportReady(viewportReadySignal);
 }
 

@@ -147,7 +147,8 @@ QCoro::Task<std::optional<QString>> saveScreenshot(QPointer<QWidget> widget, QSt
     if (image) {
         // Encoding a picture three times the screen's size takes a while; not on the
         // event loop.
-        bytes = co_await QtConcurrent::run([img = *image] { return encodePng(img); });
+        QFuture<std::optional<QByteArray>> encoding = QtConcurrent::run(encodePng, *image);
+        bytes = co_await encoding;
     }
     if (!bytes || bytes->isEmpty()) {
         announce(false, QString());
@@ -161,7 +162,8 @@ QCoro::Task<std::optional<QString>> saveScreenshot(QPointer<QWidget> widget, QSt
     if (screenshotSoundPlayer) {
         screenshotSoundPlayer();
     }
-    const QString failure = co_await QtConcurrent::run([path, data = *bytes] { return writeFile(path, data); });
+    QFuture<QString> writing = QtConcurrent::run(writeFile, path, *bytes);
+    const QString failure = co_await writing;
     reservedPaths().remove(path);
     if (!failure.isEmpty()) {
         logAtLevel(QStringLiteral("[SCREENSHOT]: ❌📸 ERROR: Could not write \"") + path + QStringLiteral("\": ")
