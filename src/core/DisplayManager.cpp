@@ -33,13 +33,9 @@ WindowService *g_windowService = nullptr;
 
 // The start shared by concurrent callers; it is never cleared, so a failed start is not
 // retried.
-struct StartState {
-    std::unique_ptr<CompletionSignal> done;
-    std::optional<QString> failure;
-};
-StartState &startState()
+SharedStart &startState()
 {
-    static StartState state;
+    static SharedStart state;
     return state;
 }
 
@@ -91,6 +87,26 @@ QString number(qreal v)
 
 }  // namespace
 
+QCoro::Task<> SharedStart::waitForOther()
+{
+    co_await done->wait();
+    if (failure) {
+        throw DisplayError(*failure);
+    }
+}
+
+void SharedStart::finish(std::optional<QString> why)
+{
+    failure = std::move(why);
+    done->complete();
+}
+
+void SharedStart::reset()
+{
+    done.reset();
+    failure.reset();
+}
+
 void setDisplayPlatform(DisplayService *displays, WindowService *windowSvc)
 {
     g_displayService = displays;
@@ -112,12 +128,9 @@ QCoro::Task<> startDisplayManager()
     if (managerInitialised) {
         co_return;
     }
-    StartState &state = startState();
+    SharedStart &state = startState();
     if (state.done) {
-        co_await state.done->wait();
-        if (state.failure) {
-            throw DisplayError(*state.failure);
-        }
+        co_await state.waitForOther();
         co_return;
     }
     state.done = std::make_unique<CompletionSignal>();
@@ -125,12 +138,11 @@ QCoro::Task<> startDisplayManager()
     try {
         co_await initDisplayManager();
     } catch (const DisplayError &error) {
-        state.failure = error.message();
-        state.done->complete();
+        state.finish(error.message());
         throw;
     }
     managerInitialised = true;
-    state.done->complete();
+    state.finish(std::nullopt);
 }
 
 QCoro::Task<> initDisplayManager()
@@ -431,8 +443,7 @@ void resetDisplayManagerForTesting()
     windowManagerReady = false;
     cachedWindowBounds = QRectF();
     homeDisposing = false;
-    startState().done.reset();
-    startState().failure.reset();
+    startState().reset();
     g_displayService = nullptr;
     g_windowService = nullptr;
 }

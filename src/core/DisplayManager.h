@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -10,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/Async.h"
 #include "core/Observable.h"
 #include "platform/DisplayInfo.h"
 
@@ -27,6 +29,18 @@ class DisplayError : public std::runtime_error
 public:
     explicit DisplayError(const QString &message) : std::runtime_error(message.toStdString()) {}
     QString message() const { return QString::fromStdString(what()); }
+};
+
+// A start that concurrent callers share: the first runs it, the others wait for it, and
+// its failure reaches every one of them.
+struct SharedStart {
+    std::unique_ptr<CompletionSignal> done;
+    std::optional<QString> failure;
+
+    // Waits for a start already begun; throws its failure.
+    QCoro::Task<> waitForOther();
+    void finish(std::optional<QString> why);
+    void reset();
 };
 
 extern QList<DisplayInfo> allDisplays;

@@ -22,13 +22,9 @@ constexpr int watcherReadyLimitMs = 5000;
 
 DisplayWatcher *g_watcher = nullptr;
 
-struct InitState {
-    std::unique_ptr<CompletionSignal> done;
-    std::optional<QString> failure;
-};
-InitState &initState()
+SharedStart &initState()
 {
-    static InitState state;
+    static SharedStart state;
     return state;
 }
 
@@ -646,12 +642,9 @@ QCoro::Task<> initDisplayWatcher()
     if (watcherInitialised) {
         co_return;
     }
-    InitState &state = initState();
+    SharedStart &state = initState();
     if (state.done) {
-        co_await state.done->wait();
-        if (state.failure) {
-            throw DisplayError(*state.failure);
-        }
+        co_await state.waitForOther();
         co_return;
     }
     logAtLevel(tag + QStringLiteral("🚀 Initializing..."), 4);
@@ -659,14 +652,13 @@ QCoro::Task<> initDisplayWatcher()
     try {
         co_await startDisplayManager();
     } catch (const DisplayError &error) {
-        state.failure = error.message();
-        state.done->complete();
+        state.finish(error.message());
         throw;
     }
     displayWatcher().startDisplayPolling();
     watcherInitialised = true;
     logAtLevel(tag + QStringLiteral("🍾 Initialized..."), 4);
-    state.done->complete();
+    state.finish(std::nullopt);
 }
 
 QCoro::Task<bool> watcherReady()
@@ -712,8 +704,7 @@ QCoro::Task<> disposeDisplayWatcher()
     }
     g_watcher = nullptr;
     watcherInitialised = false;
-    initState().done.reset();
-    initState().failure.reset();
+    initState().reset();
     logAtLevel(tag + QStringLiteral("🗑️ Global watcher disposed."), 5);
     co_return;
 }
@@ -725,8 +716,7 @@ void resetDisplayWatcherForTesting()
     preferredPrimaryNumber.reset(std::nullopt);
     lastWindowBounds.reset();
     watcherInitialised = false;
-    initState().done.reset();
-    initState().failure.reset();
+    initState().reset();
     readyCompleter().resetForTesting();
     displayWatcherBroadcasts().closed = false;
 }

@@ -8,6 +8,7 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/ProductInfo.h"
+#include "core/ScreenAreas.h"
 #include "platform/MonitorPhysicalSize.h"
 #include "platform/WindowService.h"
 
@@ -206,4 +207,12 @@ void resetScreenSetupForTesting()
 {
     activeScreenSettings = ScreenSettings();
     userPrimaryRect.reset(QRectF());
+}
+
+void resetMonitorHandlingForTesting()
+{
+    resetDisplayWatcherForTesting();
+    resetDisplayManagerForTesting();
+    resetScreenSetupForTesting();
+    resetScreenAreasForTesting();
 }

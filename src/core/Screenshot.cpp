@@ -143,6 +143,11 @@ QCoro::Task<std::optional<QString>> saveScreenshot(QPointer<QWidget> widget, QSt
     makeDirectory(screenshotFolder);
     const Clock::TimePoint captureTime = Clock::now();
     const auto image = renderAtCaptureScale(widget.data());
+    // The name is taken before the encoding, so shots get their numbers in the order
+    // they were asked for.
+    const QString path = uniqueScreenshotPath(
+        screenshotFolder, screenshotBaseName(captureTime, screenshotSkinPart(skinNames, currentSkinNumber)));
+    reservedPaths().insert(path);
     std::optional<QByteArray> bytes;
     if (image) {
         // Encoding a picture three times the screen's size takes a while; not on the
@@ -151,13 +156,11 @@ QCoro::Task<std::optional<QString>> saveScreenshot(QPointer<QWidget> widget, QSt
         bytes = co_await encoding;
     }
     if (!bytes || bytes->isEmpty()) {
+        reservedPaths().remove(path);
         announce(false, QString());
         logAtLevel(QStringLiteral("[SCREENSHOT]: ❌📸 ERROR: No screen data captured."), 1);
         co_return std::nullopt;
     }
-    const QString path = uniqueScreenshotPath(
-        screenshotFolder, screenshotBaseName(captureTime, screenshotSkinPart(skinNames, currentSkinNumber)));
-    reservedPaths().insert(path);
     logAtLevel(QStringLiteral("[SCREENSHOT]: 📸 Saving to \"") + path + u'"', 4);
     if (screenshotSoundPlayer) {
         screenshotSoundPlayer();

@@ -30,10 +30,7 @@ protected:
     }
     static void resetAll()
     {
-        resetDisplayWatcherForTesting();
-        resetDisplayManagerForTesting();
-        resetScreenSetupForTesting();
-        resetScreenAreasForTesting();
+        resetMonitorHandlingForTesting();
     }
 
     // Two 1920 x 1080 and 1280 x 1024 displays side by side, the left one primary.
