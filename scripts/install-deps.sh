@@ -18,6 +18,8 @@ PACKAGES=(
     libgtest-dev libgmock-dev ffmpeg sox
     # benchmarks
     libbenchmark-dev
+    # a real X server with two monitors for the window tests (scripts/with-two-monitors.sh)
+    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     # fuzzing (clang with libFuzzer and the sanitizer runtimes)
     clang-14 libclang-rt-14-dev
 )
