@@ -5,7 +5,8 @@
 
 namespace {
 
-struct ListSource {
+struct ListSource
+{
     const char *label;
     const char *asset;
 };
@@ -32,17 +33,17 @@ std::vector<std::pair<QString, quint32>> loadList(const ListSource &source)
     const auto bytes = loadAssetBytes(QString::fromLatin1(source.asset));
     if (!bytes) {
         logAtLevel(QStringLiteral("COLOR: 🎨 ❌ Colour list \"%1\" is missing from the assets (%2).")
-                           .arg(label, QString::fromLatin1(source.asset)),
-                   1);
+                       .arg(label, QString::fromLatin1(source.asset)),
+            1);
         return {};
     }
     return parseColorListData(*bytes, label);
 }
 
-}  // namespace
+} // namespace
 
-std::vector<std::pair<QString, quint32>> parseColorListData(const QByteArray &data,
-                                                            const QString &label)
+std::vector<std::pair<QString, quint32>> parseColorListData(
+    const QByteArray &data, const QString &label)
 {
     std::vector<std::pair<QString, quint32>> rows;
     const QList<QByteArray> lines = data.split('\n');
@@ -58,10 +59,10 @@ std::vector<std::pair<QString, quint32>> parseColorListData(const QByteArray &da
         const quint32 value = ok ? digits.toUInt(&ok, 16) : 0;
         if (!ok) {
             logAtLevel(QStringLiteral("COLOR: 🎨 ❌ Colour list \"%1\", line %2 skipped: \"%3\"")
-                               .arg(label)
-                               .arg(i + 1)
-                               .arg(line),
-                       1);
+                           .arg(label)
+                           .arg(i + 1)
+                           .arg(line),
+                1);
             continue;
         }
         rows.emplace_back(name, digits.size() == 6 ? (0xFF000000u | value) : value);

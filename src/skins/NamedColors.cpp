@@ -17,7 +17,8 @@ constexpr int rainbowSize = 1530;
 // Lookups fold names to upper case (resolving settings) or to lower case (display names);
 // the folds differ for a few letters, so each has its own index. Both hold the first entry
 // of every folded name, which is what the front-to-back search of the registry finds.
-struct RegistryIndex {
+struct RegistryIndex
+{
     const NamedColor *data = nullptr;
     size_t size = 0;
     QHash<QString, qsizetype> byUpperName;
@@ -26,7 +27,7 @@ struct RegistryIndex {
 };
 
 // QHash::insert replaces; the indexes keep the earliest entry of every key.
-template<typename Key>
+template <typename Key>
 void insertFirst(QHash<Key, qsizetype> &index, const Key &key, qsizetype position)
 {
     if (!index.contains(key)) {
@@ -93,9 +94,9 @@ void logListAdded(const QString &label, const ColorRegistryBuilder &builder)
 {
     logAtLevel(QStringLiteral("COLOR: 🎨 Added colors from list \"%1\" (List now contains %2 "
                               "named colors).")
-                       .arg(label)
-                       .arg(builder.names.size()),
-               3);
+                   .arg(label)
+                   .arg(builder.names.size()),
+        3);
 }
 
 void appendEntry(const QString &name, qint64 value, ColorRegistryBuilder &builder)
@@ -105,11 +106,14 @@ void appendEntry(const QString &name, qint64 value, ColorRegistryBuilder &builde
     builder.names.insert(name);
 }
 
-}  // namespace
+} // namespace
 
 NamedColor::NamedColor(QString n, qint64 v)
-    : name(std::move(n)), value(v), r(static_cast<int>((v >> 16) & 0xFF)),
-      g(static_cast<int>((v >> 8) & 0xFF)), b(static_cast<int>(v & 0xFF))
+    : name(std::move(n))
+    , value(v)
+    , r(static_cast<int>((v >> 16) & 0xFF))
+    , g(static_cast<int>((v >> 8) & 0xFF))
+    , b(static_cast<int>(v & 0xFF))
 {
 }
 
@@ -121,8 +125,8 @@ void addSystemColor(const QString &name, const QColor &color, ColorRegistryBuild
     appendEntry(name, colorToHexText(color, false).toLongLong(nullptr, 16), builder);
 }
 
-void mergeNamedColor(const QString &name, qint64 value, const QString &label,
-                     ColorRegistryBuilder &builder)
+void mergeNamedColor(
+    const QString &name, qint64 value, const QString &label, ColorRegistryBuilder &builder)
 {
     if (!builder.names.contains(name)) {
         appendEntry(name, value, builder);
@@ -140,7 +144,7 @@ void mergeNamedColor(const QString &name, qint64 value, const QString &label,
 }
 
 void addColorList(const std::vector<std::pair<QString, qint64>> &list,
-                  ColorRegistryBuilder &builder, const QString &label)
+    ColorRegistryBuilder &builder, const QString &label)
 {
     logAtLevel(QStringLiteral("COLOR: 🎨 Adding colors from list \"%1\".").arg(label), 3);
     for (const auto &[name, value] : list) {
@@ -177,8 +181,8 @@ std::vector<NamedColor> buildColorRegistry()
     addColorList(rgb, builder, QStringLiteral("RGB"));
 
     logAtLevel(QStringLiteral("COLOR: 🎨 Color list created (%1 named colors defined).")
-                       .arg(builder.registry.size()),
-               3);
+                   .arg(builder.registry.size()),
+        3);
     return std::move(builder.registry);
 }
 
@@ -217,21 +221,18 @@ std::optional<NamedColor> lookupColor(const std::optional<QString> &value)
         return std::nullopt;
     }
     if (const NamedColor *entry = entryWithValue(*number)) {
-        logAtLevel(QStringLiteral("COLOR: 🎨 lookup by value \"%1\": %2").arg(*number).arg(entry->name),
-                   4);
+        logAtLevel(
+            QStringLiteral("COLOR: 🎨 lookup by value \"%1\": %2").arg(*number).arg(entry->name), 4);
         return *entry;
     }
     logAtLevel(QStringLiteral("❌ COLOR: 🎨 value lookup failed for \"%1\": no named colour "
                               "holds the value %2")
-                       .arg(text, colorValueHex(*number)),
-               5);
+                   .arg(text, colorValueHex(*number)),
+        5);
     return std::nullopt;
 }
 
-std::optional<NamedColor> lookupColor(const NamedColor &value)
-{
-    return value;
-}
+std::optional<NamedColor> lookupColor(const NamedColor &value) { return value; }
 
 std::optional<QString> colorNameToHex(const QString &name)
 {
@@ -255,10 +256,7 @@ std::optional<QString> colorValueToName(std::optional<qint64> value)
     return std::nullopt;
 }
 
-QString namedColorHex(const NamedColor &color)
-{
-    return colorValueHex(color.value);
-}
+QString namedColorHex(const NamedColor &color) { return colorValueHex(color.value); }
 
 QString colorValueHex(qint64 value)
 {
@@ -267,12 +265,12 @@ QString colorValueHex(qint64 value)
 
 QString colorToHexText(const QColor &color, bool withHash)
 {
-    // The 8-bit channels directly: going through the 0..1 reals and truncating would turn
-    // some channels into the next lower integer.
+    // The 8-bit channels directly; QColor keeps 16-bit channels, and a round trip through
+    // reals and truncation could land one below.
     QString hex = QStringLiteral("%1%2%3")
-                          .arg(color.red(), 2, 16, QChar(u'0'))
-                          .arg(color.green(), 2, 16, QChar(u'0'))
-                          .arg(color.blue(), 2, 16, QChar(u'0'));
+                      .arg(color.red(), 2, 16, QChar(u'0'))
+                      .arg(color.green(), 2, 16, QChar(u'0'))
+                      .arg(color.blue(), 2, 16, QChar(u'0'));
     return withHash ? u'#' + hex : hex;
 }
 
@@ -312,11 +310,11 @@ QString namedColorToString(const NamedColor &color)
 {
     const auto &[hue, saturation, value] = namedColorHsv(color);
     return QStringLiteral("{%1, %2, H:%3, S:%4, V:%5, R:%6, G:%7, B:%8}")
-            .arg(color.name, namedColorHex(color), QString::number(hue, 'f', 1),
-                 shortestReal(saturation), shortestReal(value))
-            .arg(color.r)
-            .arg(color.g)
-            .arg(color.b);
+        .arg(color.name, namedColorHex(color), QString::number(hue, 'f', 1),
+            shortestReal(saturation), shortestReal(value))
+        .arg(color.r)
+        .arg(color.g)
+        .arg(color.b);
 }
 
 std::vector<QColor> rainbowHues()
@@ -341,7 +339,7 @@ std::vector<QColor> rainbowHues()
             red = 1, green = 0, blue = x;
         }
         colors.push_back(QColor::fromRgb(int(std::lround(red * 255)), int(std::lround(green * 255)),
-                                         int(std::lround(blue * 255))));
+            int(std::lround(blue * 255))));
     }
     return colors;
 }
@@ -351,7 +349,8 @@ std::vector<NamedColor> buildRainbowColors()
     std::vector<NamedColor> entries;
     entries.reserve(rainbowSize);
     for (const QColor &color : rainbowHues()) {
-        const qint64 value = 0xFF000000LL + color.red() * 65536 + color.green() * 256 + color.blue();
+        const qint64 value
+            = 0xFF000000LL + color.red() * 65536 + color.green() * 256 + color.blue();
         entries.emplace_back(QStringLiteral("RGB: ") + colorToHexText(color), value);
     }
     return entries;
@@ -363,7 +362,4 @@ const std::vector<NamedColor> &rainbowColors()
     return colors;
 }
 
-const std::vector<NamedColor> &rainbowReferenceColors()
-{
-    return rainbowColors();
-}
+const std::vector<NamedColor> &rainbowReferenceColors() { return rainbowColors(); }

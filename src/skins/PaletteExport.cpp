@@ -19,34 +19,30 @@ QElapsedTimer paletteExportStopwatch;
 // h:mm:ss.ffffff
 QString elapsedText()
 {
-    const qint64 micros = paletteExportStopwatch.isValid() ? paletteExportStopwatch.nsecsElapsed() / 1000 : 0;
+    const qint64 micros
+        = paletteExportStopwatch.isValid() ? paletteExportStopwatch.nsecsElapsed() / 1000 : 0;
     const qint64 seconds = micros / 1000000;
     return QStringLiteral("%1:%2:%3.%4")
-            .arg(seconds / 3600)
-            .arg((seconds / 60) % 60, 2, 10, QChar(u'0'))
-            .arg(seconds % 60, 2, 10, QChar(u'0'))
-            .arg(micros % 1000000, 6, 10, QChar(u'0'));
+        .arg(seconds / 3600)
+        .arg((seconds / 60) % 60, 2, 10, QChar(u'0'))
+        .arg(seconds % 60, 2, 10, QChar(u'0'))
+        .arg(micros % 1000000, 6, 10, QChar(u'0'));
 }
 
 // A timing line that appears twice at level 5: once ungated above level 4, once gated.
 void logStopwatch(const QString &what)
 {
-    const QString text = QStringLiteral("Stopwatch:\t") + what + QStringLiteral(":\t") + elapsedText();
+    const QString text
+        = QStringLiteral("Stopwatch:\t") + what + QStringLiteral(":\t") + elapsedText();
     if (debugLevel > 4) {
         logMessage(text);
     }
     logAtLevel(QStringLiteral("⏱️ ") + text, 5);
 }
 
-QString hexDigits(const NamedColor &color)
-{
-    return colorValueHex(color.value).mid(1);
-}
+QString hexDigits(const NamedColor &color) { return colorValueHex(color.value).mid(1); }
 
-const std::array<double, 3> &hsvOf(const NamedColor &color)
-{
-    return namedColorHsv(color);
-}
+const std::array<double, 3> &hsvOf(const NamedColor &color) { return namedColorHsv(color); }
 
 bool writePage(const QString &path, const QByteArray &bytes)
 {
@@ -59,7 +55,7 @@ bool writePage(const QString &path, const QByteArray &bytes)
     return file.write(bytes) == bytes.size() && file.commit();
 }
 
-}  // namespace
+} // namespace
 
 QString unquoteSortOrder(const QString &text)
 {
@@ -140,9 +136,8 @@ std::vector<NamedColor> sortColorsByRainbow(std::vector<NamedColor> colors)
     std::vector<NamedColor> sorted;
     sorted.reserve(colors.size());
     for (auto &group : groups) {
-        std::stable_sort(group.begin(), group.end(), [](const NamedColor &a, const NamedColor &b) {
-            return hsvOf(a)[2] > hsvOf(b)[2];
-        });
+        std::stable_sort(group.begin(), group.end(),
+            [](const NamedColor &a, const NamedColor &b) { return hsvOf(a)[2] > hsvOf(b)[2]; });
         std::move(group.begin(), group.end(), std::back_inserter(sorted));
     }
     return sorted;
@@ -157,8 +152,10 @@ const std::array<double, 3> &rgbToLab(const NamedColor &color)
         const double x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
         const double y = (0.2126729 * r + 0.7151522 * g + 0.0721750 * b) / 1.0;
         const double z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
-        const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; };
-        color.lab = std::array<double, 3> { 116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z)) };
+        const auto f
+            = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; };
+        color.lab
+            = std::array<double, 3> { 116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z)) };
     }
     return *color.lab;
 }
@@ -206,7 +203,7 @@ double ciede2000(const std::array<double, 3> &lab1, const std::array<double, 3> 
     }
 
     const double t = 1 - 0.17 * std::cos(hMeanP - pi / 6) + 0.24 * std::cos(2 * hMeanP)
-            + 0.32 * std::cos(3 * hMeanP + pi / 30) - 0.20 * std::cos(4 * hMeanP - 63 * pi / 180);
+        + 0.32 * std::cos(3 * hMeanP + pi / 30) - 0.20 * std::cos(4 * hMeanP - 63 * pi / 180);
     const double thetaArg = (hMeanP * 180 / pi - 275) / 25;
     const double deltaTheta = (pi / 6) * std::exp(-thetaArg * thetaArg);
     const double rc = 2 * std::sqrt(pow7(cMeanP) / (pow7(cMeanP) + pow25To7));
@@ -227,55 +224,56 @@ QString paletteSwatchesPage(const std::vector<NamedColor> &colors, const QString
     QString page;
     page.reserve(qsizetype(colors.size()) * 260 + 4096);
     page += QStringLiteral(
-            "<html>\n<head>\n <style>\n"
-            "\t* {\n\t\tbox-sizing: border-box;\n\t}\n"
-            "\t.column {\n\tfloat: left;\n\t}\n\n"
-            "body {\nbackground-color: Canvas;\ncolor: CanvasText;\ncolor-scheme: dark light;\n}\n"
-            "\t/* Tooltip container */\n\t.tooltip {\n\t  position: relative;\n\t  display: "
-            "inline-block;\n\t  border-bottom: 1px dotted black; /* if you want dots under the "
-            "hoverable text */\n\t}\n\n"
-            "\t/* Tooltip text */\n\t.tooltip .tooltiptext {\n\t\tvisibility: hidden;\n\t\twidth: "
-            "220px;\n\t\tbackground-color: black;\n\t\tcolor: #fff;\n\t\ttext-align: "
-            "center;\n\t\tpadding: 5px 0;\n\t\tborder-radius: 6px;\n\n\t\t/* Position the tooltip "
-            "text */\n\t\tposition: absolute;\n\t\tz-index: 1;\n\t}\n\n"
-            "\t/* Show the tooltip text when you mouse over the tooltip container */\n\t.tooltip:hover "
-            ".tooltiptext {\n\t\tvisibility: visible;\n\t}\n\n\n"
-            "\th1 {\n\t\tfont-size: 40px;\n\t\tfont-weight: bold;\n\t}\n"
-            "\th3 {\n\t\tfont-family: Arial, Helvetica, sans-serif;\n\t\tfont-size: "
-            "12px;\n\t\tfont-weight: normal;\n\t\tvertical-align: text-bottom;\n\t}\n"
-            "\tp {\n\t\tfont-size: 10px;\n\t\tfont-style: normal;\n\t}\n"
-            "\t.colourbox {\n\t\tfont-family: Arial, Helvetica, sans-serif;\n\t\tfont-size: "
-            "16px;\n\t\tfont-weight: bold;\n\t\tword-break: break-all;\n\t\tcolor: "
-            "black;\n\t\ttext-decoration: underline double 1px;\n\t\tvertical-align: "
-            "text-top;\n\t\tmargin: 4px;\n\t\tpadding: 3px;\n\t\ttext-align: center;\n\t\ttext-shadow: "
-            "0px 0px 4px White, 0 0 6px Yellow;\n\t\tborder: 2px solid black;\n\t\twidth: "
-            "9%;\n\t\tmin-width: 7%;\n\t\tmax-width: 12%;\n\t\tborder-radius: 20px;\n\t\theight: "
-            "80px;\n\t}\n"
-            "</style>\n</head>\n<body>\n");
+        "<html>\n<head>\n <style>\n"
+        "\t* {\n\t\tbox-sizing: border-box;\n\t}\n"
+        "\t.column {\n\tfloat: left;\n\t}\n\n"
+        "body {\nbackground-color: Canvas;\ncolor: CanvasText;\ncolor-scheme: dark light;\n}\n"
+        "\t/* Tooltip container */\n\t.tooltip {\n\t  position: relative;\n\t  display: "
+        "inline-block;\n\t  border-bottom: 1px dotted black; /* if you want dots under the "
+        "hoverable text */\n\t}\n\n"
+        "\t/* Tooltip text */\n\t.tooltip .tooltiptext {\n\t\tvisibility: hidden;\n\t\twidth: "
+        "220px;\n\t\tbackground-color: black;\n\t\tcolor: #fff;\n\t\ttext-align: "
+        "center;\n\t\tpadding: 5px 0;\n\t\tborder-radius: 6px;\n\n\t\t/* Position the tooltip "
+        "text */\n\t\tposition: absolute;\n\t\tz-index: 1;\n\t}\n\n"
+        "\t/* Show the tooltip text when you mouse over the tooltip container */\n\t.tooltip:hover "
+        ".tooltiptext {\n\t\tvisibility: visible;\n\t}\n\n\n"
+        "\th1 {\n\t\tfont-size: 40px;\n\t\tfont-weight: bold;\n\t}\n"
+        "\th3 {\n\t\tfont-family: Arial, Helvetica, sans-serif;\n\t\tfont-size: "
+        "12px;\n\t\tfont-weight: normal;\n\t\tvertical-align: text-bottom;\n\t}\n"
+        "\tp {\n\t\tfont-size: 10px;\n\t\tfont-style: normal;\n\t}\n"
+        "\t.colourbox {\n\t\tfont-family: Arial, Helvetica, sans-serif;\n\t\tfont-size: "
+        "16px;\n\t\tfont-weight: bold;\n\t\tword-break: break-all;\n\t\tcolor: "
+        "black;\n\t\ttext-decoration: underline double 1px;\n\t\tvertical-align: "
+        "text-top;\n\t\tmargin: 4px;\n\t\tpadding: 3px;\n\t\ttext-align: center;\n\t\ttext-shadow: "
+        "0px 0px 4px White, 0 0 6px Yellow;\n\t\tborder: 2px solid black;\n\t\twidth: "
+        "9%;\n\t\tmin-width: 7%;\n\t\tmax-width: 12%;\n\t\tborder-radius: 20px;\n\t\theight: "
+        "80px;\n\t}\n"
+        "</style>\n</head>\n<body>\n");
     page += QStringLiteral("\t<h1>Pre-defined color values (sorted by: ") + order
-            + QStringLiteral(")</h1><p>\n");
+        + QStringLiteral(")</h1><p>\n");
     page += u' ';
     for (const NamedColor &color : colors) {
         const QString hex = hexDigits(color);
         page += QStringLiteral("\t<div class=\"column colourbox\" style=\"background-color:#") + hex
-                + QStringLiteral("\">\n\t\t<div class=\"tooltip\">") + color.name
-                + QStringLiteral("\n\t\t\t<span class=\"tooltiptext\">") + color.name
-                + QStringLiteral("<p>0x") + hex + QStringLiteral("</span>\n\t\t</div>\n\t</div>\n");
+            + QStringLiteral("\">\n\t\t<div class=\"tooltip\">") + color.name
+            + QStringLiteral("\n\t\t\t<span class=\"tooltiptext\">") + color.name
+            + QStringLiteral("<p>0x") + hex + QStringLiteral("</span>\n\t\t</div>\n\t</div>\n");
     }
     page += QStringLiteral("\t<div class=\"column colourbox\"style=\"background-color:#fff;\">\n"
                            "\t\tTotal named colours:<p>")
-            + QString::number(colors.size())
-            + QStringLiteral("\n\t</div>\n<br><p><h3>PANTONE&reg and other Pantone trademarks are the "
-                             "property of Pantone LLC.</h3>\n </body>\n</html>\n");
+        + QString::number(colors.size())
+        + QStringLiteral("\n\t</div>\n<br><p><h3>PANTONE&reg and other Pantone trademarks are the "
+                         "property of Pantone LLC.</h3>\n </body>\n</html>\n");
     return page;
 }
 
 QFuture<bool> exportPaletteSwatches(QString path, QString order)
 {
     if (debugLevel > 4) {
-        logMessage(u'\n' + logSeparator() + QStringLiteral("\n(Export Color Palette to HTML file (\"")
-                   + path + QStringLiteral("\"), Sorted by \"") + order + QStringLiteral("\")\n")
-                   + logSeparator());
+        logMessage(u'\n' + logSeparator()
+            + QStringLiteral("\n(Export Color Palette to HTML file (\"") + path
+            + QStringLiteral("\"), Sorted by \"") + order + QStringLiteral("\")\n")
+            + logSeparator());
     }
     paletteExportStopwatch.start();
 
@@ -283,8 +281,11 @@ QFuture<bool> exportPaletteSwatches(QString path, QString order)
     QFuture<bool> written = QtFuture::makeReadyFuture(false);
     if (!fileExists(target)) {
         std::vector<NamedColor> colors = namedColors;
-        logAtLevel(QStringLiteral("🌈 COLOURS:\tPre-defined color values (sorting by: %1)").arg(order), 2);
-        logAtLevel(QStringLiteral("⏱️ Stopwatch:\tColor sort (%1) - Start:\t%2").arg(order, elapsedText()), 5);
+        logAtLevel(
+            QStringLiteral("🌈 COLOURS:\tPre-defined color values (sorting by: %1)").arg(order), 2);
+        logAtLevel(QStringLiteral("⏱️ Stopwatch:\tColor sort (%1) - Start:\t%2")
+                       .arg(order, elapsedText()),
+            5);
 
         const QString key = unquoteSortOrder(order).toLower();
         if (key == QLatin1String("hsv")) {
@@ -303,9 +304,10 @@ QFuture<bool> exportPaletteSwatches(QString path, QString order)
         // The start-up goes on; a failed write is only told in the log.
         written.then(qApp, [target](bool ok) {
             if (!ok) {
-                logAtLevel(QStringLiteral("🌈 COLOURS:\t❌ The colour palette could not be written to \"%1\".")
-                                   .arg(target),
-                           1);
+                logAtLevel(QStringLiteral(
+                               "🌈 COLOURS:\t❌ The colour palette could not be written to \"%1\".")
+                               .arg(target),
+                    1);
             }
         });
     }

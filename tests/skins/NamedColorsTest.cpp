@@ -39,18 +39,20 @@ TEST_F(NamedColorsTest, BuildLogsEveryListWithTheRegistrySizeAfterIt)
     ensureColorRegistry();
     const QString log = logText();
     for (const char *line : {
-                 "COLOR: 🎨 Adding colors from list \"System\".",
-                 "COLOR: 🎨 Added colors from list \"System\" (List now contains 222 named colors).",
-                 "COLOR: 🎨 Added colors from list \"HTML\" (List now contains 363 named colors).",
-                 "COLOR: 🎨 Added colors from list \"W3C\" (List now contains 390 named colors).",
-                 "COLOR: 🎨 Adding colors from list \"PMS\".",
-                 "COLOR: 🎨 Adding colors from list \"RGB\".",
+             "COLOR: 🎨 Adding colors from list \"System\".",
+             "COLOR: 🎨 Added colors from list \"System\" (List now contains 222 named colors).",
+             "COLOR: 🎨 Added colors from list \"HTML\" (List now contains 363 named colors).",
+             "COLOR: 🎨 Added colors from list \"W3C\" (List now contains 390 named colors).",
+             "COLOR: 🎨 Adding colors from list \"PMS\".",
+             "COLOR: 🎨 Adding colors from list \"RGB\".",
          }) {
         EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line;
     }
-    EXPECT_TRUE(log.contains(QStringLiteral("COLOR: 🎨 Color list created (%1 named colors defined).")
-                                     .arg(namedColors.size())));
-    EXPECT_TRUE(log.indexOf(QStringLiteral("\"Custom\".")) < log.indexOf(QStringLiteral("\"Miscellaneous\".")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("COLOR: 🎨 Color list created (%1 named colors defined).")
+                         .arg(namedColors.size())));
+    EXPECT_TRUE(log.indexOf(QStringLiteral("\"Custom\"."))
+        < log.indexOf(QStringLiteral("\"Miscellaneous\".")));
 }
 
 TEST_F(NamedColorsTest, CompleteListsHaveTheirRowCounts)
@@ -80,8 +82,8 @@ TEST_F(NamedColorsTest, HtmlAndW3cRowsCarryTheCssValues)
             const QColor css = QColor::fromString(name.toLower());
             ASSERT_TRUE(css.isValid()) << name.toStdString();
             const qint64 expected = name == "DarkSeaGreen" && list.label == "HTML"
-                    ? 0x8FBC8B
-                    : qint64(css.rgb() & 0xFFFFFF);
+                ? 0x8FBC8B
+                : qint64(css.rgb() & 0xFFFFFF);
             EXPECT_EQ(value, expected) << list.label.toStdString() << " " << name.toStdString();
         }
     }
@@ -90,11 +92,21 @@ TEST_F(NamedColorsTest, HtmlAndW3cRowsCarryTheCssValues)
 TEST_F(NamedColorsTest, SystemRowsFollowTheMaterialPalette)
 {
     const std::pair<const char *, qint64> cases[] = {
-        { "black", 0x000000 },        { "white", 0xFFFFFF },       { "red", 0xF44336 },
-        { "blue", 0x2196F3 },         { "yellow", 0xFFEB3B },      { "grey", 0x9E9E9E },
-        { "red100", 0xFFCDD2 },       { "red900", 0xB71C1C },      { "grey600", 0x757575 },
-        { "redAccent", 0xFF5252 },    { "redAccent700", 0xD50000 }, { "tealAccent700", 0x00BFA5 },
-        { "purple50", 0xF3E5F5 },     { "transparent", 0 },        { "deepPurple900", 0x311B92 },
+        { "black", 0x000000 },
+        { "white", 0xFFFFFF },
+        { "red", 0xF44336 },
+        { "blue", 0x2196F3 },
+        { "yellow", 0xFFEB3B },
+        { "grey", 0x9E9E9E },
+        { "red100", 0xFFCDD2 },
+        { "red900", 0xB71C1C },
+        { "grey600", 0x757575 },
+        { "redAccent", 0xFF5252 },
+        { "redAccent700", 0xD50000 },
+        { "tealAccent700", 0x00BFA5 },
+        { "purple50", 0xF3E5F5 },
+        { "transparent", 0 },
+        { "deepPurple900", 0x311B92 },
         { "red700", 0xD32F2F },
     };
     for (const auto &[name, value] : cases) {
@@ -107,10 +119,18 @@ TEST_F(NamedColorsTest, SystemRowsFollowTheMaterialPalette)
 TEST_F(NamedColorsTest, MergeKeepsCaseVariantsRenamesConflictsAndDropsSameValues)
 {
     const std::pair<const char *, qint64> present[] = {
-        { "red", 0xF44336 },         { "Red", 0xFF0000 },           { "Red (W3C)", 0xFF0000 },
-        { "Grey", 0x808080 },        { "grey", 0x9E9E9E },          { "DarkSeaGreen", 0x8FBC8B },
-        { "DarkSeaGreen (W3C)", 0x8FBC8F }, { "Transparent", 0 },   { "Clear", 0 },
-        { "Off", 0 },                { "None", 0 },                 { "Blue (Crayola)", 0x1F75FE },
+        { "red", 0xF44336 },
+        { "Red", 0xFF0000 },
+        { "Red (W3C)", 0xFF0000 },
+        { "Grey", 0x808080 },
+        { "grey", 0x9E9E9E },
+        { "DarkSeaGreen", 0x8FBC8B },
+        { "DarkSeaGreen (W3C)", 0x8FBC8F },
+        { "Transparent", 0 },
+        { "Clear", 0 },
+        { "Off", 0 },
+        { "None", 0 },
+        { "Blue (Crayola)", 0x1F75FE },
     };
     for (const auto &[name, value] : present) {
         const NamedColor *entry = entryNamed(QString::fromUtf8(name));
@@ -147,7 +167,7 @@ TEST_F(NamedColorsTest, LookupResolvesNamesThenNumbers)
         { "FFFF0000", "RGB: #ff0000" },
         { "  #32cd32 ", "LimeGreen" },
         { "#FF0001", std::nullopt },
-        { "16711680", std::nullopt },  // decimal digits read as hexadecimal
+        { "16711680", std::nullopt }, // decimal digits read as hexadecimal
         { "", std::nullopt },
         { "banana", std::nullopt },
         { " red", std::nullopt },
@@ -200,9 +220,9 @@ TEST_F(NamedColorsTest, TextFormsAndToolkitColours)
 {
     const NamedColor red = *lookupColor(std::optional<QString>(QStringLiteral("red")));
     EXPECT_EQ(namedColorToString(red),
-              "{red, #F44336, H:4.1, S:0.7786885245901639, V:0.9568627450980393, R:244, G:67, B:54}");
+        "{red, #F44336, H:4.1, S:0.7786885245901639, V:0.9568627450980393, R:244, G:67, B:54}");
     EXPECT_EQ(namedColorToString(NamedColor(QStringLiteral("w"), 0xFFFFFF)),
-              "{w, #FFFFFF, H:0.0, S:0.0, V:1.0, R:255, G:255, B:255}");
+        "{w, #FFFFFF, H:0.0, S:0.0, V:1.0, R:255, G:255, B:255}");
 
     const NamedColor *rainbowRed = entryNamed(QStringLiteral("RGB: #ff0000"));
     ASSERT_NE(rainbowRed, nullptr);
@@ -222,10 +242,9 @@ TEST_F(NamedColorsTest, TextFormsAndToolkitColours)
 TEST_F(NamedColorsTest, HsvPicksTheHueSectorOfTheLargestChannel)
 {
     const std::pair<qint64, std::array<double, 3>> cases[] = {
-        { 0xFF0000, { 0, 1, 1 } },       { 0xFF00FF, { 300, 1, 1 } },
-        { 0x00FF00, { 120, 1, 1 } },     { 0x0000FF, { 240, 1, 1 } },
-        { 0x808080, { 0, 0, 128 / 255.0 } }, { 0x000000, { 0, 0, 0 } },
-        { 0xFF0080, { 60 * (6 - 128 / 255.0), 1, 1 } },  // negative sector wraps round
+        { 0xFF0000, { 0, 1, 1 } }, { 0xFF00FF, { 300, 1, 1 } }, { 0x00FF00, { 120, 1, 1 } },
+        { 0x0000FF, { 240, 1, 1 } }, { 0x808080, { 0, 0, 128 / 255.0 } }, { 0x000000, { 0, 0, 0 } },
+        { 0xFF0080, { 60 * (6 - 128 / 255.0), 1, 1 } }, // negative sector wraps round
     };
     for (const auto &[value, expected] : cases) {
         const auto &hsv = namedColorHsv(NamedColor(QString(), value));
@@ -265,8 +284,8 @@ TEST_F(NamedColorsTest, RainbowStepsOneChannelUnitAroundTheCircle)
 TEST_F(NamedColorsTest, BadListRowsAreSkippedAndLogged)
 {
     openLog(1);
-    const auto rows = parseColorListData("# remark\nF44336\tred\n\nzz\tbad\nFFFFFF\n00000000\tclear\r\n",
-                                         QStringLiteral("Test"));
+    const auto rows = parseColorListData(
+        "# remark\nF44336\tred\n\nzz\tbad\nFFFFFF\n00000000\tclear\r\n", QStringLiteral("Test"));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], std::make_pair(QStringLiteral("red"), 0xFFF44336u));
     EXPECT_EQ(rows[1], std::make_pair(QStringLiteral("clear"), 0u));
@@ -275,4 +294,4 @@ TEST_F(NamedColorsTest, BadListRowsAreSkippedAndLogged)
     EXPECT_TRUE(log.contains(QStringLiteral("line 5 skipped: \"FFFFFF\"")));
 }
 
-}  // namespace
+} // namespace

@@ -49,9 +49,9 @@ protected:
     static void useSmallRegistry()
     {
         namedColors = { NamedColor(QStringLiteral("Zed"), 0x00FF00),
-                        NamedColor(QStringLiteral("apple"), 0x0000FF),
-                        NamedColor(QStringLiteral("Mid"), 0x800000),
-                        NamedColor(QStringLiteral("Top"), 0xFF0000) };
+            NamedColor(QStringLiteral("apple"), 0x0000FF),
+            NamedColor(QStringLiteral("Mid"), 0x800000),
+            NamedColor(QStringLiteral("Top"), 0xFF0000) };
     }
 };
 
@@ -76,9 +76,9 @@ TEST_F(PaletteExportTest, SortOrderTextSelectsTheOrderAndIsShownUnchanged)
         const QString text = QString::fromUtf8(order);
         const QString page = exportPage(text, QStringLiteral("page%1.html").arg(n++));
         EXPECT_EQ(swatchNames(page), expected) << order;
-        EXPECT_TRUE(page.contains(QStringLiteral("\t<h1>Pre-defined color values (sorted by: ") + text
-                                  + QStringLiteral(")</h1><p>\n \t<div")))
-                << order;
+        EXPECT_TRUE(page.contains(QStringLiteral("\t<h1>Pre-defined color values (sorted by: ")
+            + text + QStringLiteral(")</h1><p>\n \t<div")))
+            << order;
     }
     EXPECT_EQ(namesOf(namedColors), QStringList({ "Zed", "apple", "Mid", "Top" }));
 }
@@ -86,8 +86,14 @@ TEST_F(PaletteExportTest, SortOrderTextSelectsTheOrderAndIsShownUnchanged)
 TEST_F(PaletteExportTest, UnquoteRemovesOnePairOfMatchingQuotes)
 {
     const std::pair<const char *, const char *> cases[] = {
-        { "'rainbow'", "rainbow" }, { "\"hsv\"", "hsv" }, { "''", "" },     { "'", "'" },
-        { "\"'name'\"", "'name'" }, { "'rgb\"", "'rgb\"" }, { "name", "name" }, { "", "" },
+        { "'rainbow'", "rainbow" },
+        { "\"hsv\"", "hsv" },
+        { "''", "" },
+        { "'", "'" },
+        { "\"'name'\"", "'name'" },
+        { "'rgb\"", "'rgb\"" },
+        { "name", "name" },
+        { "", "" },
     };
     for (const auto &[text, expected] : cases) {
         EXPECT_EQ(unquoteSortOrder(QString::fromUtf8(text)), QString::fromUtf8(expected)) << text;
@@ -101,35 +107,42 @@ TEST_F(PaletteExportTest, PageIsWrittenOnceAndKeptOnLaterStarts)
     const QString first = exportPage(QStringLiteral("rgb"));
     ASSERT_FALSE(first.isEmpty());
     EXPECT_TRUE(first.startsWith(QStringLiteral("<html>\n<head>\n <style>\n\t* {\n")));
-    EXPECT_TRUE(first.endsWith(QStringLiteral("\t\tTotal named colours:<p>%1\n\t</div>\n<br><p><h3>PANTONE&reg "
-                                              "and other Pantone trademarks are the property of Pantone "
-                                              "LLC.</h3>\n </body>\n</html>\n")
-                                       .arg(namedColors.size())));
+    EXPECT_TRUE(first.endsWith(
+        QStringLiteral("\t\tTotal named colours:<p>%1\n\t</div>\n<br><p><h3>PANTONE&reg "
+                       "and other Pantone trademarks are the property of Pantone "
+                       "LLC.</h3>\n </body>\n</html>\n")
+            .arg(namedColors.size())));
 
     const QStringList names = swatchNames(first);
     ASSERT_EQ(names.size(), qsizetype(namedColors.size()));
     EXPECT_EQ(names.mid(0, 7),
-              QStringList({ "Black", "Clear", "None", "Off", "Transparent", "black", "transparent" }));
+        QStringList({ "Black", "Clear", "None", "Off", "Transparent", "black", "transparent" }));
     EXPECT_TRUE(first.contains(QStringLiteral(
-            "\t<div class=\"column colourbox\" style=\"background-color:#000000\">\n"
-            "\t\t<div class=\"tooltip\">transparent\n"
-            "\t\t\t<span class=\"tooltiptext\">transparent<p>0x000000</span>\n\t\t</div>\n\t</div>\n")));
-    EXPECT_TRUE(first.contains(QStringLiteral("background-color:#FF0000\">\n\t\t<div class=\"tooltip\">RGB: "
-                                              "#ff0000\n\t\t\t<span class=\"tooltiptext\">RGB: "
-                                              "#ff0000<p>0xFF0000</span>")));
+        "\t<div class=\"column colourbox\" style=\"background-color:#000000\">\n"
+        "\t\t<div class=\"tooltip\">transparent\n"
+        "\t\t\t<span "
+        "class=\"tooltiptext\">transparent<p>0x000000</span>\n\t\t</div>\n\t</div>\n")));
+    EXPECT_TRUE(first.contains(
+        QStringLiteral("background-color:#FF0000\">\n\t\t<div class=\"tooltip\">RGB: "
+                       "#ff0000\n\t\t\t<span class=\"tooltiptext\">RGB: "
+                       "#ff0000<p>0xFF0000</span>")));
     const QStringList tail = names.mid(names.size() - 1529);
     EXPECT_TRUE(std::all_of(tail.cbegin(), tail.cend(),
-                            [](const QString &name) { return name.startsWith(QStringLiteral("RGB: ")); }));
-    EXPECT_TRUE(logText().contains(QStringLiteral("🌈 COLOURS:\tPre-defined color values (sorting by: rgb)")));
+        [](const QString &name) { return name.startsWith(QStringLiteral("RGB: ")); }));
+    EXPECT_TRUE(logText().contains(
+        QStringLiteral("🌈 COLOURS:\tPre-defined color values (sorting by: rgb)")));
 
     const qsizetype logBefore = logText().size();
-    QFuture<bool> again = exportPaletteSwatches(path(QStringLiteral("swatches.html")), QStringLiteral("name"));
+    QFuture<bool> again
+        = exportPaletteSwatches(path(QStringLiteral("swatches.html")), QStringLiteral("name"));
     EXPECT_FALSE(again.result());
     EXPECT_EQ(readFileText(path(QStringLiteral("swatches.html"))), first);
     const QString log = logText().mid(logBefore);
-    EXPECT_TRUE(log.contains(QStringLiteral("(Export Color Palette to HTML file (\"%1\"), Sorted by \"name\")")
-                                     .arg(path(QStringLiteral("swatches.html")))));
-    EXPECT_TRUE(log.contains(QStringLiteral("⏱️ Stopwatch:\tExport Color Palette - Done:\t0:00:0")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("(Export Color Palette to HTML file (\"%1\"), Sorted by \"name\")")
+            .arg(path(QStringLiteral("swatches.html")))));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("⏱️ Stopwatch:\tExport Color Palette - Done:\t0:00:0")));
     EXPECT_FALSE(log.contains(QStringLiteral("Pre-defined color values")));
     EXPECT_FALSE(log.contains(QStringLiteral("Color sort")));
 }
@@ -145,9 +158,10 @@ TEST_F(PaletteExportTest, NameAndHsvOrdersOverTheWholeRegistry)
 
     const auto byHsv = sortColorsByHsv(namedColors);
     EXPECT_EQ(byHsv.front().value, 0);
-    EXPECT_TRUE(std::is_sorted(byHsv.cbegin(), byHsv.cend(), [](const NamedColor &a, const NamedColor &b) {
-        return namedColorHsv(a)[0] < namedColorHsv(b)[0];
-    }));
+    EXPECT_TRUE(
+        std::is_sorted(byHsv.cbegin(), byHsv.cend(), [](const NamedColor &a, const NamedColor &b) {
+            return namedColorHsv(a)[0] < namedColorHsv(b)[0];
+        }));
 }
 
 TEST_F(PaletteExportTest, RainbowOrderFollowsTheHueCircle)
@@ -188,7 +202,7 @@ TEST_F(PaletteExportTest, LabOfWhiteBlackAndRed)
     EXPECT_NEAR(lab[0], 53.2408, 5e-5);
     EXPECT_NEAR(lab[1], 80.0925, 5e-5);
     EXPECT_NEAR(lab[2], 67.2032, 5e-5);
-    EXPECT_EQ(&rgbToLab(red), &lab);  // kept in the entry
+    EXPECT_EQ(&rgbToLab(red), &lab); // kept in the entry
 
     EXPECT_EQ(ciede2000(lab, lab), 0.0);
     EXPECT_NEAR(ciede2000(white, black), 100.0000039, 5e-7);
@@ -199,16 +213,17 @@ TEST_F(PaletteExportTest, FailedWriteIsLoggedAndDoesNotStop)
 {
     useSmallRegistry();
     openLog(1);
-    QFuture<bool> written = exportPaletteSwatches(path(QStringLiteral("no/such/folder/page.html")),
-                                                  QStringLiteral("name"));
+    QFuture<bool> written = exportPaletteSwatches(
+        path(QStringLiteral("no/such/folder/page.html")), QStringLiteral("name"));
     EXPECT_FALSE(written.result());
     QElapsedTimer wait;
     wait.start();
     while (!logText().contains(QStringLiteral("could not be written")) && wait.elapsed() < 2000) {
         QCoreApplication::processEvents();
     }
-    EXPECT_TRUE(logText().contains(QStringLiteral("🌈 COLOURS:\t❌ The colour palette could not be written to \"%1\".")
-                                           .arg(path(QStringLiteral("no/such/folder/page.html")))));
+    EXPECT_TRUE(logText().contains(
+        QStringLiteral("🌈 COLOURS:\t❌ The colour palette could not be written to \"%1\".")
+            .arg(path(QStringLiteral("no/such/folder/page.html")))));
 }
 
-}  // namespace
+} // namespace
