@@ -5,8 +5,10 @@
 #include <numbers>
 #include <tuple>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSaveFile>
+#include <QThread>
 #include <QtConcurrent/QtConcurrent>
 
 #include "core/FileUtils.h"
@@ -302,7 +304,9 @@ QFuture<bool> exportPaletteSwatches(QString path, QString order)
         const QByteArray bytes = paletteSwatchesPage(colors, order).toUtf8();
         written = QtConcurrent::run([target, bytes] { return writePage(target, bytes); });
         // The start-up goes on; a failed write is only told in the log.
-        written.then(qApp, [target](bool ok) {
+        // The report goes back to the event loop, the one thread that writes the log.
+        QObject *const loop = QCoreApplication::instance();
+        written.then(loop ? loop : QThread::currentThread(), [target](bool ok) {
             if (!ok) {
                 logAtLevel(QStringLiteral(
                                "🌈 COLOURS:\t❌ The colour palette could not be written to \"%1\".")
