@@ -12,6 +12,7 @@
 #include "core/Settings.h"
 #include "savers/SaverSettings.h"
 #include "screen/KeyBindings.h"
+#include "skins/NamedColors.h"
 
 // A fresh application folder with every settings global at its start value.
 class SettingsTest : public AppFolderTest
@@ -21,6 +22,8 @@ protected:
     {
         AppFolderTest::SetUp();
         resetAll();
+        // The section loaders resolve colours through the registry that loadSettings builds.
+        ensureColorRegistry();
     }
     void TearDown() override
     {
