@@ -163,7 +163,10 @@ QCoro::Task<> AudioController::onAudioFileChanged(QString name)
         m_pollIntervalMs = fftPollInterval.value();
         log5(QStringLiteral("⏱️ Setting polling interval for FFT data."));
     }
-    co_await loadFile(std::move(name));
+    // The task is made before the await: g++ 12 destroys temporaries of a co_await
+    // expression twice when the awaited operation suspends.
+    auto loading = loadFile(std::move(name));
+    co_await loading;
 }
 
 QCoro::Task<> AudioController::loadFile(QString path)
@@ -197,7 +200,8 @@ QCoro::Task<> AudioController::loadFile(QString path)
     }
     co_await disposeSource();
     log5(QStringLiteral(" Opening file: ") + quoted(path));
-    auto loaded = co_await m_engine.loadFile(path);
+    auto loading = m_engine.loadFile(path);  // not inside the co_await: see above
+    auto loaded = co_await loading;
     if (m_disposed) {
         co_return;  // the engine is gone, and with it the source
     }

@@ -103,7 +103,10 @@ QCoro::Task<EngineResult<AudioSourceId>> SdlAudioEngine::loadFile(QString path)
         co_return Result::failure(notInitialised);
     }
     const int rate = m_sampleRate;
-    auto decoded = co_await QtConcurrent::run([path, rate]() { return decodeAudioFile(path, rate); });
+    // Built before the await: g++ 12 destroys temporaries of a co_await expression twice
+    // when the awaited operation suspends.
+    auto decoding = QtConcurrent::run([path, rate]() { return decodeAudioFile(path, rate); });
+    auto decoded = co_await decoding;
     if (!decoded.ok()) {
         co_return Result::failure(decoded.error);
     }
