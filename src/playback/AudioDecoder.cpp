@@ -72,6 +72,8 @@ public:
             if (bytesFor(seconds * m_rate) > m_maxBytes) {
                 return tooLarge();
             }
+            // One allocation instead of repeated growth and copies of a long track.
+            m_audio->samples.reserve(size_t(seconds * m_rate + m_rate) * 2);
         }
         m_codec.reset(avcodec_alloc_context3(codec));
         if (!m_codec || avcodec_parameters_to_context(m_codec.get(), stream->codecpar) < 0) {
