@@ -96,6 +96,17 @@ const MixerVoice *SdlAudioEngine::findVoice(VoiceHandle voice) const
     return const_cast<SdlAudioEngine *>(this)->findVoice(voice);
 }
 
+EngineError SdlAudioEngine::checkSource(AudioSourceId source) const
+{
+    if (!isInitialised()) {
+        return notInitialised;
+    }
+    if (!m_sources.count(source)) {
+        return invalidSource;
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<EngineResult<AudioSourceId>> SdlAudioEngine::loadFile(QString path)
 {
     using Result = EngineResult<AudioSourceId>;
@@ -145,13 +156,10 @@ EngineResult<VoiceHandle> SdlAudioEngine::play(AudioSourceId source, double volu
                                                bool paused, bool looping)
 {
     using Result = EngineResult<VoiceHandle>;
-    if (!isInitialised()) {
-        return Result::failure(notInitialised);
+    if (auto error = checkSource(source)) {
+        return Result::failure(*error);
     }
     auto it = m_sources.find(source);
-    if (it == m_sources.end()) {
-        return Result::failure(invalidSource);
-    }
     MixerVoice voice;
     voice.handle = ++m_lastVoice;
     voice.source = source;
@@ -245,26 +253,18 @@ EngineResult<double> SdlAudioEngine::position(VoiceHandle voice) const
 EngineResult<double> SdlAudioEngine::length(AudioSourceId source) const
 {
     using Result = EngineResult<double>;
-    if (!isInitialised()) {
-        return Result::failure(notInitialised);
+    if (auto error = checkSource(source)) {
+        return Result::failure(*error);
     }
-    auto it = m_sources.find(source);
-    if (it == m_sources.end()) {
-        return Result::failure(invalidSource);
-    }
-    return Result {it->second.audio->seconds(), {}};
+    return Result {m_sources.at(source).audio->seconds(), {}};
 }
 
 EngineError SdlAudioEngine::activatePitchShift(AudioSourceId source)
 {
-    if (!isInitialised()) {
-        return notInitialised;
+    if (auto error = checkSource(source)) {
+        return error;
     }
-    auto it = m_sources.find(source);
-    if (it == m_sources.end()) {
-        return invalidSource;
-    }
-    it->second.pitchShift = true;
+    m_sources.at(source).pitchShift = true;
     return std::nullopt;
 }
 

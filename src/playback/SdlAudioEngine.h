@@ -46,6 +46,7 @@ private:
         bool pitchShift = false;
     };
 
+    EngineError checkSource(AudioSourceId source) const;
     static void audioCallback(void *userData, unsigned char *stream, int length);
     template<typename Change>
     EngineError changeVoice(VoiceHandle voice, Change change);
