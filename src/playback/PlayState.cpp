@@ -1,0 +1,22 @@
+#include "playback/PlayState.h"
+
+#include <array>
+
+QString playStateName(PlayState state)
+{
+    static const std::array<const char *, 12> names = {
+        "nothingPlaying", "stopped",     "paused",        "playing",
+        "scanForward",    "scanReverse", "scanBuffering", "scanWaiting",
+        "endTrack",       "transitioning", "ready",       "reconnecting",
+    };
+    return QString::fromLatin1(names.at(static_cast<size_t>(state)));
+}
+
+QString playerEventTypeName(PlayerEventType kind)
+{
+    static const std::array<const char *, 15> names = {
+        "position", "playlist", "subtitle", "playing", "paused", "stopped",  "completed", "duration",
+        "volume",   "pitch",    "rate",     "buffering", "error", "buffer",  "idle",
+    };
+    return QString::fromLatin1(names.at(static_cast<size_t>(kind)));
+}
