@@ -24,7 +24,6 @@ double visualisationTransparency;
 bool enableVisualisation;
 bool visualizerEnabled;
 QColor waveColor;
-VisualizerMode visualizerMode;
 bool selectionNumberDisplayed;
 QString selectionNumberFont;
 double selectionNumberSize;
@@ -86,22 +85,6 @@ QString paletteSwatchSortOrder;
 
 double deadZone;
 
-QString visualizerModeName(VisualizerMode mode)
-{
-    switch (mode) {
-    case VisualizerMode::waveform:
-        return QStringLiteral("waveform");
-    case VisualizerMode::bars:
-        return QStringLiteral("bars");
-    case VisualizerMode::zoned:
-        return QStringLiteral("zoned");
-    case VisualizerMode::zonedLED:
-        return QStringLiteral("zonedLED");
-    case VisualizerMode::none:
-        break;
-    }
-    return QStringLiteral("none");
-}
 
 std::optional<QString> skinNameAt(int number)
 {
@@ -128,7 +111,6 @@ void resetSettingsForTesting()
     enableVisualisation = false;
     visualizerEnabled = true;
     waveColor = QColor();
-    visualizerMode = VisualizerMode::none;
     selectionNumberDisplayed = false;
     selectionNumberFont = QStringLiteral("Arial");
     selectionNumberSize = 20.0;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "core/Observable.h"
+#include "playback/VisualizerMode.h"
 #include "skins/NamedColors.h"
 
 // The settings globals: one per jukebox.ini key, named after the key in lower camel case,
@@ -37,9 +38,6 @@ extern bool enableVisualisation;
 extern bool visualizerEnabled; // built-in start value true
 extern QColor waveColor;
 
-enum class VisualizerMode { waveform, bars, zoned, zonedLED, none };
-extern VisualizerMode visualizerMode;
-QString visualizerModeName(VisualizerMode mode);
 
 extern bool selectionNumberDisplayed;
 extern QString selectionNumberFont;

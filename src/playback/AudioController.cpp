@@ -11,7 +11,6 @@
 #include "playback/BeatDetector.h"
 #include "playback/SdlAudioEngine.h"
 
-Observable<VisualizerMode> visualizerMode(VisualizerMode::waveform);
 Observable<int> waveformPollInterval(33);
 Observable<int> fftPollInterval(4);
 
@@ -70,28 +69,6 @@ QString optionalDurationText(std::optional<AudioDuration> d)
 
 }  // namespace
 
-QString visualizerModeName(VisualizerMode mode)
-{
-    switch (mode) {
-    case VisualizerMode::waveform:
-        return QStringLiteral("waveform");
-    case VisualizerMode::bars:
-        return QStringLiteral("bars");
-    case VisualizerMode::zoned:
-        return QStringLiteral("zoned");
-    case VisualizerMode::zonedLED:
-        return QStringLiteral("zonedLED");
-    case VisualizerMode::none:
-        break;
-    }
-    return QStringLiteral("none");
-}
-
-bool isSpectrumMode(VisualizerMode mode)
-{
-    return mode == VisualizerMode::bars || mode == VisualizerMode::zoned
-           || mode == VisualizerMode::zonedLED;
-}
 
 QString AudioPlayerEvent::toString() const
 {

@@ -13,13 +13,11 @@
 #include "playback/AudioEngine.h"
 #include "playback/BroadcastStream.h"
 #include "playback/PlayState.h"
+#include "playback/VisualizerMode.h"
 #include "playback/VisualizerProcessing.h"
 
 class QTimer;
 
-enum class VisualizerMode { waveform, bars, zoned, zonedLED, none };
-QString visualizerModeName(VisualizerMode mode);  // "waveform", "bars", ...
-bool isSpectrumMode(VisualizerMode mode);
 
 using AudioDuration = std::chrono::microseconds;
 
@@ -82,7 +80,6 @@ struct AudioEventStreams
 
 // The configured visualizer mode; [Settings] VisualiserMode and the visualizer's own
 // controls set it.
-extern Observable<VisualizerMode> visualizerMode;
 extern Observable<int> waveformPollInterval;  // ms, 33
 extern Observable<int> fftPollInterval;       // ms, 4
 
