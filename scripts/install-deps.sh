@@ -16,6 +16,10 @@ PACKAGES=(
     libsqlite3-dev libsqlitecpp-dev libzip-dev zlib1g-dev
     # tests and media fixtures
     libgtest-dev libgmock-dev ffmpeg sox
+    # benchmarks
+    libbenchmark-dev
+    # a real X server with two monitors for the window tests (scripts/with-two-monitors.sh)
+    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     # fuzzing (clang with libFuzzer and the sanitizer runtimes)
     clang-14 libclang-rt-14-dev
 )

@@ -1,5 +1,7 @@
 #include "playback/PlayState.h"
 
+#include <array>
+
 Observable<PlayState> playState(PlayState::nothingPlaying);
 
 bool isIdle(PlayState state)
@@ -8,21 +10,21 @@ bool isIdle(PlayState state)
         || state == PlayState::endTrack || state == PlayState::ready;
 }
 
-const char *playStateName(PlayState state)
+QString playStateName(PlayState state)
 {
-    switch (state) {
-    case PlayState::nothingPlaying: return "nothingPlaying";
-    case PlayState::stopped: return "stopped";
-    case PlayState::paused: return "paused";
-    case PlayState::playing: return "playing";
-    case PlayState::scanForward: return "scanForward";
-    case PlayState::scanReverse: return "scanReverse";
-    case PlayState::scanBuffering: return "scanBuffering";
-    case PlayState::scanWaiting: return "scanWaiting";
-    case PlayState::endTrack: return "endTrack";
-    case PlayState::transitioning: return "transitioning";
-    case PlayState::ready: return "ready";
-    case PlayState::reconnecting: return "reconnecting";
-    }
-    return "unknown";
+    static const std::array<const char *, 12> names = {
+        "nothingPlaying", "stopped",     "paused",        "playing",
+        "scanForward",    "scanReverse", "scanBuffering", "scanWaiting",
+        "endTrack",       "transitioning", "ready",       "reconnecting",
+    };
+    return QString::fromLatin1(names.at(static_cast<size_t>(state)));
+}
+
+QString playerEventTypeName(PlayerEventType kind)
+{
+    static const std::array<const char *, 15> names = {
+        "position", "playlist", "subtitle", "playing", "paused", "stopped",  "completed", "duration",
+        "volume",   "pitch",    "rate",     "buffering", "error", "buffer",  "idle",
+    };
+    return QString::fromLatin1(names.at(static_cast<size_t>(kind)));
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QString>
+
 #include "core/Observable.h"
 
+// The play state shared by the queue, the players and the audio controller. Idle means
+// nothingPlaying, stopped, endTrack or ready.
 enum class PlayState {
     nothingPlaying,
     stopped,
@@ -17,7 +21,28 @@ enum class PlayState {
     reconnecting,
 };
 
-// The play state of the jukebox; idle means nothingPlaying, stopped, endTrack or ready.
+// The kind of one player event.
+enum class PlayerEventType {
+    position,
+    playlist,
+    subtitle,
+    playing,
+    paused,
+    stopped,
+    completed,
+    duration,
+    volume,
+    pitch,
+    rate,
+    buffering,
+    error,
+    buffer,
+    idle,
+};
+
+QString playStateName(PlayState state);
+QString playerEventTypeName(PlayerEventType kind);
+
+// The play state of the jukebox.
 extern Observable<PlayState> playState;
 bool isIdle(PlayState state);
-const char *playStateName(PlayState state);

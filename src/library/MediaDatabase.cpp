@@ -1,0 +1,407 @@
+#include "library/MediaDatabase.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include "core/AppFolders.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "library/FileSwap.h"
+#include "library/GenreList.h"
+
+std::unique_ptr<SqliteConnection> mediaDbHandle;
+
+namespace {
+
+QString inDataFolder(const QString &fileName)
+{
+    return normalizePath(dataFolder() + u'/' + fileName);
+}
+
+void logLevel5(const QString &text) { logAtLevel(dbTag + u'\t' + text, 5); }
+
+// Pragmas that SQLite ignores or refuses inside a transaction: journal_mode is per
+// connection, so it is set on every open; auto_vacuum only takes effect before the first
+// table exists, so it is set on a new file before the create transaction begins.
+void configureMediaDb(SqliteConnection &db, bool isNew)
+{
+    db.rawQuery(QStringLiteral("PRAGMA journal_mode = TRUNCATE;"));
+    if (isNew) {
+        db.execute(QStringLiteral("PRAGMA auto_vacuum = FULL;"));
+    }
+}
+
+const char *const dropTables
+    = "DROP TABLE IF EXISTS MediaInfoSchema;DROP TABLE IF EXISTS Tracks;"
+      "DROP TABLE IF EXISTS Artists;DROP TABLE IF EXISTS Albums;"
+      "DROP TABLE IF EXISTS MediaTypes;DROP TABLE IF EXISTS Genres;"
+      "DROP TABLE IF EXISTS playlists;DROP TABLE IF EXISTS playlist_track;";
+
+const char *const createMediaInfoSchema = "CREATE TABLE IF NOT EXISTS MediaInfoSchema "
+                                          "(DBVersionId NUMERIC(8,3) PRIMARY KEY NOT NULL, "
+                                          "DBDateCreated DATETIME ,Comments NVARCHAR(255));";
+const char *const createAlbums
+    = "CREATE TABLE IF NOT EXISTS Albums (AlbumID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
+      ",AlbumTitle NVARCHAR(160) NOT NULL ,AlbumArtistID INTEGER NOT NULL ,AlbumReleaseYear DATE "
+      ",FOREIGN KEY (AlbumArtistID) REFERENCES Artists (ArtistID) ON DELETE NO ACTION ON UPDATE "
+      "NO ACTION);";
+const char *const createArtists
+    = "CREATE TABLE IF NOT EXISTS Artists (ArtistID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
+      ",ArtistName NVARCHAR(120) NOT NULL UNIQUE);";
+const char *const createGenres
+    = "CREATE TABLE IF NOT EXISTS Genres (GenreID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
+      ",Name NVARCHAR(120) UNIQUE);";
+const char *const createMediaTypes
+    = "CREATE TABLE IF NOT EXISTS MediaTypes (MediaTypeID INTEGER PRIMARY KEY AUTOINCREMENT NOT "
+      "NULL ,Name NVARCHAR(120) UNIQUE);";
+const char *const createPlaylistTrack
+    = "CREATE TABLE IF NOT EXISTS playlist_track (PlaylistID INTEGER NOT NULL ,TrackID INTEGER "
+      "NOT NULL ,CONSTRAINT PK_PlaylistTrack PRIMARY KEY (PlaylistID, TrackID) ,FOREIGN KEY "
+      "(PlaylistID) REFERENCES playlists (PlaylistID) ON DELETE NO ACTION ON UPDATE NO ACTION "
+      ",FOREIGN KEY (TrackID) REFERENCES Tracks (TrackID) ON DELETE NO ACTION ON UPDATE NO "
+      "ACTION);";
+const char *const createPlaylists
+    = "CREATE TABLE IF NOT EXISTS playlists (PlaylistID INTEGER PRIMARY KEY AUTOINCREMENT NOT "
+      "NULL ,Name NVARCHAR(120) UNIQUE);";
+const char *const createTracks
+    = "CREATE TABLE IF NOT EXISTS Tracks (TrackID INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
+      ",TrackTitle NVARCHAR(200) NOT NULL ,Filename VARCHAR(255) NOT NULL ,ArtistId INTEGER NOT "
+      "NULL ,AlbumId INTEGER ,TrackNumber INTEGER ,PartOfSet INTEGER ,SetSize INTEGER "
+      ",MediaTypeId INTEGER NOT NULL ,MediaFiletype NVARCHAR(32) NOT NULL ,GenreId INTEGER "
+      ",TrackComposer NVARCHAR(220) ,TrackDuration NUMERIC(10,3) NOT NULL ,TrackPlayCount "
+      "INTEGER ,TrackRating INTEGER ,TrackReleaseYear DATE ,TrackDateAdded DATETIME "
+      ",TrackLastUpdated DATETIME ,IsAvailable BOOLEAN ,TrackCoverArt BLOB ,TrackComments "
+      "VARCHAR(1024) ,TrackChecksum VARCHAR(64) ,UNIQUE(Filename) ,FOREIGN KEY (ArtistId) "
+      "REFERENCES Artists (ArtistID) ON DELETE NO ACTION ON UPDATE NO ACTION ,FOREIGN KEY "
+      "(AlbumId) REFERENCES Albums (AlbumID) ON DELETE NO ACTION ON UPDATE NO ACTION ,FOREIGN "
+      "KEY(GenreId) REFERENCES Genres (GenreID) ON DELETE NO ACTION ON UPDATE NO ACTION ,FOREIGN "
+      "KEY (MediaTypeId) REFERENCES MediaTypes (MediaTypeID) ON DELETE NO ACTION ON UPDATE NO "
+      "ACTION);";
+
+struct IndexStatement
+{
+    const char *sql;
+    const char *logText;
+};
+const IndexStatement indexStatements[] = {
+    { "DROP INDEX IF EXISTS IFK_TrackArtistId;", "Index \"TrackArtistId\" Table cleared." },
+    { "CREATE INDEX IF NOT EXISTS IFK_TrackArtistId ON Tracks (ArtistId);",
+        "Index \"TrackArtistId\" Table created." },
+    { "CREATE INDEX IF NOT EXISTS IFK_AlbumArtistId ON Albums (AlbumArtistId);",
+        "Index \"AlbumArtistId\" Table created." },
+    { "CREATE INDEX IF NOT EXISTS IFK_PlaylistTrackTrackId ON playlist_track (TrackId);",
+        "Index \"TrackID\" Table created." },
+    { "CREATE INDEX IF NOT EXISTS IFK_TrackAlbumId ON Tracks (AlbumId);",
+        "Index \"AlbumId\" Table created." },
+    { "CREATE INDEX IF NOT EXISTS IFK_TrackGenreId ON Tracks (GenreId);",
+        "Index \"GenreId\" Table created." },
+    { "CREATE INDEX IF NOT EXISTS IFK_TrackMediaTypeId ON Tracks (MediaTypeId);",
+        "Index \"MediaTypeId\" Table created." },
+};
+
+void removeIfFile(const QString &path)
+{
+    if (QFileInfo(path).isFile()) {
+        QFile::remove(path);
+    }
+}
+
+} // namespace
+
+QString databaseCheckProblem(const QString &path)
+{
+    try {
+        SQLite::Database copy(path.toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement check(copy, "PRAGMA quick_check");
+        QStringList problems;
+        while (check.executeStep()) {
+            problems << QString::fromUtf8(check.getColumn(0).getText());
+        }
+        if (problems == QStringList { QStringLiteral("ok") }) {
+            return {};
+        }
+        return problems.isEmpty() ? QStringLiteral("quick_check gave no result")
+                                  : problems.join(QStringLiteral("; "));
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+QString databaseBaseName() { return QFileInfo(executablePath).completeBaseName(); }
+
+QString mediaDatabasePath() { return inDataFolder(databaseBaseName() + QStringLiteral(".db")); }
+
+QString firstBackupPath() { return inDataFolder(databaseBaseName() + QStringLiteral("_bk01.db")); }
+
+QString secondBackupPath() { return inDataFolder(databaseBaseName() + QStringLiteral("_bk02.db")); }
+
+QString swapPath() { return inDataFolder(databaseBaseName() + QStringLiteral("_bk01.db_temp")); }
+
+QString pendingBackupPath()
+{
+    return inDataFolder(databaseBaseName() + QStringLiteral("_bk01.db_part"));
+}
+
+void logDb(const QString &text)
+{
+    if (debugLevel > 4) {
+        logMessage(QStringLiteral("[DB]: 🗄️\t") + text);
+    }
+}
+
+MediaDatabase &mediaDatabase()
+{
+    static MediaDatabase instance;
+    return instance;
+}
+
+SqliteConnection *MediaDatabase::getMediaDb()
+{
+    if (mediaDbHandle) {
+        return mediaDbHandle.get();
+    }
+    const QString path = mediaDatabasePath();
+    SqliteConnection::OpenResult opened = SqliteConnection::open(path, mediaSchemaVersion,
+        configureMediaDb, &MediaDatabase::createMediaSchema, [](SqliteConnection &, int, int) {});
+    if (!opened.connection) {
+        m_lastOpenError = opened.error;
+        logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tCannot open the media database (\"") + path
+                + QStringLiteral("\"): ") + opened.error,
+            1);
+        return nullptr;
+    }
+    m_lastOpenError.clear();
+    mediaDbHandle = std::move(opened.connection);
+    return mediaDbHandle.get();
+}
+
+void MediaDatabase::seedGenre(SqliteConnection &db, qint64 genreId, const QString &name)
+{
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO Genres (GenreID, Name) VALUES (?, ?);"),
+        { genreId, name });
+}
+
+void MediaDatabase::createMediaSchema(SqliteConnection &db)
+{
+    logLevel5(QStringLiteral("Attempting to initialise database (\"") + db.path()
+        + QStringLiteral("\")- this is a full wipe."));
+    db.execute(QString::fromUtf8(dropTables));
+    logLevel5(QStringLiteral("Configuring database configuration/housekeeping values..."));
+
+    const SqlRows journal = db.rawQuery(QStringLiteral("PRAGMA main.journal_mode = \"TRUNCATE\";"));
+    if (!journal.empty()) {
+        logLevel5(QStringLiteral("Enabled database journaling (") + journal.front().toString()
+            + QStringLiteral(")."));
+    } else {
+        logAtLevel(dbTag + QStringLiteral("\t❌ERROR: Database journaling setup failed!"), 1);
+    }
+    const SqlRows autoIndex = db.rawQuery(QStringLiteral("PRAGMA automatic_index;"));
+    if (!autoIndex.empty()) {
+        logLevel5(QStringLiteral("Enabled automatic indexing (") + autoIndex.front().toString()
+            + QStringLiteral(")."));
+    }
+    // The setting itself was made before this transaction began; here it is read back.
+    const SqlRows autoVacuum = db.rawQuery(QStringLiteral("PRAGMA auto_vacuum;"));
+    if (!autoVacuum.empty()) {
+        logLevel5(QStringLiteral("Enabled automatic database tidying (")
+            + autoVacuum.front().toString() + QStringLiteral(")."));
+    }
+
+    logLevel5(QStringLiteral("Creating database tables..."));
+    db.execute(QString::fromUtf8(createMediaInfoSchema));
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO MediaInfoSchema (DBVersionId, Comments, "
+                              "DBDateCreated) VALUES (1.3, 'Initial beta - file checksum "
+                              "capability.', ?);"),
+        { Clock::nowText() });
+    for (const char *sql : { createAlbums, createArtists, createGenres, createMediaTypes,
+             createPlaylistTrack, createPlaylists, createTracks, createArtists, createAlbums }) {
+        db.execute(QString::fromUtf8(sql));
+    }
+    db.execute(QString::fromUtf8(createMediaTypes));
+    logLevel5(QStringLiteral("\"MediaTypes\" Table created."));
+    db.execute(QString::fromUtf8(createPlaylistTrack));
+    logLevel5(QStringLiteral("\"playlist_track\" Table created."));
+    db.execute(QString::fromUtf8(createPlaylists));
+    logLevel5(QStringLiteral("\"playlists\" Table created."));
+
+    logLevel5(QStringLiteral("Creating table indexes..."));
+    for (const IndexStatement &index : indexStatements) {
+        db.execute(QString::fromUtf8(index.sql));
+        logLevel5(QString::fromUtf8(index.logText));
+    }
+
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO Artists (ArtistName) VALUES (?);"),
+        { defaultArtist });
+    logLevel5(QStringLiteral("Album Artists Table checks out OK. \"") + defaultArtist
+        + QStringLiteral("\" entry created."));
+    db.execute(
+        QStringLiteral("INSERT OR IGNORE INTO Albums (AlbumTitle, AlbumArtistID) VALUES (?, ?);"),
+        { defaultAlbum, qint64(1) });
+    logLevel5(QStringLiteral("Albums Table checks out OK. \"") + defaultAlbum
+        + QStringLiteral("\" entry created."));
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO MediaTypes (Name) VALUES ('audio');"
+                              "INSERT OR IGNORE INTO MediaTypes (Name) VALUES ('video');"));
+    logLevel5(QStringLiteral(
+        "Media Types Table checks out OK. Entries for \"Audio\" and \"Video\" created."));
+
+    logLevel5(QStringLiteral("Setting up genre list..."));
+    const QList<DBGenres> genres = buildGenreRecords();
+    logLevel5(QStringLiteral("Fetched %1 genres...").arg(genres.size()));
+    for (const DBGenres &genre : genres) {
+        seedGenre(db, genre.genreID, genre.name.value_or(QString()));
+    }
+    logLevel5(
+        QStringLiteral("\"Genres\" Table checks out OK. %1 genres added.").arg(genres.size()));
+}
+
+void MediaDatabase::commitBatch()
+{
+    if (!mediaDbHandle || !mediaDbHandle->inTransaction()) {
+        return;
+    }
+    try {
+        mediaDbHandle->commit();
+    } catch (const std::exception &e) {
+        logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tCommitting a batch of writes failed: ")
+                + QString::fromUtf8(e.what()),
+            1);
+        mediaDbHandle->rollback();
+    }
+    m_writesInBatch = 0;
+}
+
+void MediaDatabase::beginWriteBatch(int writesPerCommit)
+{
+    if (m_batchDepth++ == 0) {
+        m_writesPerCommit = std::max(1, writesPerCommit);
+        m_writesInBatch = 0;
+    }
+}
+
+void MediaDatabase::endWriteBatch()
+{
+    if (m_batchDepth == 0) {
+        return;
+    }
+    if (--m_batchDepth == 0) {
+        commitBatch();
+    }
+}
+
+// Called before each write: inside a batch, makes sure its transaction is running (it
+// begins lazily, and again after SQLite ended one on an error).
+void MediaDatabase::noteWrite()
+{
+    m_changedSinceBackup = true;
+    if (m_batchDepth == 0 || !mediaDbHandle) {
+        return;
+    }
+    if (m_writesInBatch >= m_writesPerCommit) {
+        commitBatch();
+    }
+    if (!mediaDbHandle->inTransaction()) {
+        try {
+            mediaDbHandle->beginTransaction();
+        } catch (const std::exception &e) {
+            logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tStarting a batch of writes failed: ")
+                    + QString::fromUtf8(e.what()),
+                1);
+        }
+    }
+    ++m_writesInBatch;
+}
+
+bool MediaDatabase::closeDatabaseConnection()
+{
+    if (mediaDbHandle) {
+        commitBatch();
+        mediaDbHandle.reset();
+    }
+    m_batchDepth = 0;
+    m_writesInBatch = 0;
+    return true;
+}
+
+void MediaDatabase::backupMediaDatabase()
+{
+    const auto fail = [](const QString &error) {
+        logAtLevel(dbTag + QStringLiteral("💾❌\tError creating backup: \"") + error + u'"', 4);
+    };
+    SqliteConnection *db = getMediaDb();
+    if (!db) {
+        fail(m_lastOpenError);
+        return;
+    }
+    // VACUUM cannot run inside a transaction.
+    commitBatch();
+    const QString pending = pendingBackupPath();
+    const QString first = firstBackupPath();
+    // A copy left by an interrupted backup is never trusted; VACUUM INTO also needs the
+    // name free.
+    removeIfFile(pending);
+    try {
+        db->execute(QStringLiteral("VACUUM INTO ?"), { pending });
+    } catch (const std::exception &e) {
+        removeIfFile(pending);
+        fail(QString::fromUtf8(e.what()));
+        return;
+    }
+    const QString problem = databaseCheckProblem(pending);
+    if (!problem.isEmpty()) {
+        removeIfFile(pending);
+        fail(QStringLiteral("the copy failed its check: ") + problem);
+        return;
+    }
+    std::vector<RenameStep> rotation;
+    if (fileExists(first)) {
+        rotation.emplace_back(first, secondBackupPath());
+    }
+    rotation.emplace_back(pending, first);
+    if (!renameAllOrNone(rotation)) {
+        removeIfFile(pending);
+        fail(QStringLiteral("the checked copy could not be renamed to \"") + first + u'"');
+        return;
+    }
+    m_backupMade = true;
+    m_changedSinceBackup = false;
+    logAtLevel(dbTag + QStringLiteral("💾\tBackup created at \"") + first + u'"', 4);
+}
+
+void MediaDatabase::closeMediaDatabase()
+{
+    closeDatabaseConnection();
+    const QString first = firstBackupPath();
+    if (!m_backupMade || !fileExists(first)) {
+        return;
+    }
+    if (m_changedSinceBackup) {
+        // The copy lacks what was written after it; the live file stays live.
+        logAtLevel(dbTag
+                + QStringLiteral("💾⚠️\tWARNING: The database changed after the "
+                                 "backup; the backup is kept, not swapped in."),
+            4);
+        return;
+    }
+    const QString live = mediaDatabasePath();
+    const QString swap = swapPath();
+    if (!renameAllOrNone({ { first, swap }, { live, first }, { swap, live } })) {
+        logAtLevel(dbTag
+                + QStringLiteral("💾❌\tERROR:\tSwapping in the backup failed; the live "
+                                 "database \"")
+                + live + QStringLiteral("\" is kept as it was."),
+            1);
+    }
+}
+
+void resetMediaDatabaseForTesting()
+{
+    MediaDatabase &db = mediaDatabase();
+    db.closeDatabaseConnection();
+    db.m_lastOpenError.clear();
+    db.m_backupMade = false;
+    db.m_changedSinceBackup = false;
+}

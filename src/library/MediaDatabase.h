@@ -1,0 +1,126 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include "core/Clock.h"
+#include "library/MediaRecords.h"
+#include "library/SqliteConnection.h"
+
+// The media database: one SQLite file in dataFolder() named after the executable, reached
+// through one connection that is opened on first use and closed at shutdown.
+//
+// Everything runs synchronously on the event-loop thread, one statement after another on
+// the one connection, so writes land in the order they were issued and every read sees
+// every earlier write. Reads and writes catch their own errors, log them and return their
+// empty or error value; no exception leaves this class.
+
+inline const QString dbTag = QStringLiteral("[DB]:🗄️");
+inline constexpr int mediaSchemaVersion = 1;
+inline constexpr qint64 audioMediaType = 1;
+inline constexpr qint64 videoMediaType = 2;
+inline constexpr qint64 otherMediaType = 3;
+
+// The open connection, or nothing before the first use and after the close.
+extern std::unique_ptr<SqliteConnection> mediaDbHandle;
+
+QString databaseBaseName(); // the executable's file name without its extension
+QString mediaDatabasePath(); // dataFolder/<base>.db
+QString firstBackupPath(); // dataFolder/<base>_bk01.db, the newest backup
+QString secondBackupPath(); // dataFolder/<base>_bk02.db, the one before
+QString swapPath(); // dataFolder/<base>_bk01.db_temp, only during the close swap
+QString pendingBackupPath(); // dataFolder/<base>_bk01.db_part, a backup being written
+
+// Empty when the file opens as a database and passes SQLite's quick check; otherwise what
+// the check or the open reported.
+QString databaseCheckProblem(const QString &path);
+
+// "[DB]: 🗄️\t" and the text, at level 5; the log call of the library loader.
+void logDb(const QString &text);
+
+// One row of getTrackInfoById: "AlbumName", "AlbumArtistName", "TrackArtistName".
+using TrackInfo = QMap<QString, std::optional<QString>>;
+
+class MediaDatabase
+{
+public:
+    // The shared connection, opened (and, for a new file, created) on first use. Nothing,
+    // with a level-1 line, when the open fails; the next call tries again.
+    SqliteConnection *getMediaDb();
+    // The text of the last failed open, empty after a successful one.
+    const QString &lastOpenError() const { return m_lastOpenError; }
+    static void createMediaSchema(SqliteConnection &db);
+    static void seedGenre(SqliteConnection &db, qint64 genreId, const QString &name);
+
+    // Closes the connection when open (committing a running write batch). Always true.
+    bool closeDatabaseConnection();
+    // Closes, then makes the backup written in this run the live file and the file that
+    // was live the first backup. A failed rename undoes the earlier ones.
+    void closeMediaDatabase();
+    // Writes a checked copy of the database as the first backup; the earlier first backup
+    // becomes the second. A backup that fails or does not check out replaces nothing.
+    void backupMediaDatabase();
+    bool backupMade() const { return m_backupMade; }
+
+    // Write batches: while one is open, writes share a transaction that is committed
+    // every writesPerCommit writes and when the outermost batch ends. Batches nest.
+    void beginWriteBatch(int writesPerCommit = 500);
+    void endWriteBatch();
+
+    // Reads.
+    std::optional<TrackRecord> getTrackByFilename(const QString &path);
+    QList<TrackInfo> getTrackInfoById(qint64 trackId);
+    std::optional<AlbumRecord> getAlbumById(qint64 albumId);
+    QString getArtistNameById(std::optional<qint64> artistId);
+    qint64 getArtistIdByName(const QString &name);
+    QList<ArtistRecord> getArtistsByName(const QString &name);
+    QList<AlbumRecord> getAlbumsByTitleAndArtist(qint64 artistId, const QString &title);
+    QList<DBGenres> getGenresByName(const QString &name);
+    QList<ArtistRecord> getAllArtists();
+    QList<AlbumRecord> getAllAlbums();
+    QList<TrackRecord> getAvailableTracks();
+
+    // Writes. The first five need the connection open and do nothing without it.
+    void insertTrack(const TrackRecord &track);
+    int setTrackAvailable(const QString &path);
+    qint64 insertArtist(const QString &name);
+    std::optional<qint64> insertAlbum(const QString &title, qint64 albumArtistId);
+    void insertGenre(const std::optional<QString> &name);
+    int markUnavailableTracks(Clock::TimePoint timestamp);
+    std::optional<qint64> incrementPlayCount(const QString &path);
+
+private:
+    friend void resetMediaDatabaseForTesting();
+    void noteWrite();
+    void commitBatch();
+
+    QString m_lastOpenError;
+    bool m_backupMade = false;
+    bool m_changedSinceBackup = false;
+    int m_batchDepth = 0;
+    int m_writesPerCommit = 500;
+    int m_writesInBatch = 0;
+};
+
+// The one access object.
+MediaDatabase &mediaDatabase();
+
+// Closes the connection without any backup or swap and forgets the run's state.
+void resetMediaDatabaseForTesting();
+
+// Holds a write batch open for its lifetime (see MediaDatabase::beginWriteBatch).
+class MediaWriteBatch
+{
+public:
+    explicit MediaWriteBatch(int writesPerCommit = 500)
+    {
+        mediaDatabase().beginWriteBatch(writesPerCommit);
+    }
+    ~MediaWriteBatch() { mediaDatabase().endWriteBatch(); }
+    MediaWriteBatch(const MediaWriteBatch &) = delete;
+    MediaWriteBatch &operator=(const MediaWriteBatch &) = delete;
+};

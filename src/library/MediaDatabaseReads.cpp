@@ -1,0 +1,315 @@
+// The reads of the media database. Each catches its own errors, logs them and returns
+// its result for nothing found.
+
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "library/MediaDatabase.h"
+
+namespace {
+
+QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+QString idText(std::optional<qint64> id)
+{
+    return id ? QString::number(*id) : QStringLiteral("null");
+}
+
+// Every row of a table through its reader; fetchedLine holds %1 for the row count.
+template <typename Record>
+QList<Record> readAllRows(SqliteConnection *db, const QString &table,
+    Record (*reader)(const SqlRow &), const QString &fetchedLine, const QString &errorLine)
+{
+    if (!db) {
+        return {};
+    }
+    try {
+        const SqlRows rows = db->query(table);
+        logAtLevel(fetchedLine.arg(rows.size()), 5);
+        QList<Record> records;
+        for (const SqlRow &row : rows) {
+            records.append(reader(row));
+        }
+        return records;
+    } catch (const std::exception &e) {
+        logAtLevel(errorLine + errorText(e) + u'"', 1);
+        return {};
+    }
+}
+
+} // namespace
+
+std::optional<TrackRecord> MediaDatabase::getTrackByFilename(const QString &path)
+{
+    SqliteConnection *db = getMediaDb();
+    if (!db) {
+        return std::nullopt;
+    }
+    try {
+        const SqlRows rows = db->query(QStringLiteral("Tracks"), {}, QStringLiteral("Filename = ?"),
+            { normalizePath(path) }, {}, 1);
+        if (rows.empty()) {
+            return std::nullopt;
+        }
+        return trackRecordFromRow(rows.front());
+    } catch (const std::exception &e) {
+        logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tgetTrackByFilename(\"") + path
+                + QStringLiteral("\") failed:\n") + errorText(e) + u'\n',
+            1);
+        return std::nullopt;
+    }
+}
+
+QList<TrackInfo> MediaDatabase::getTrackInfoById(qint64 trackId)
+{
+    SqliteConnection *db = getMediaDb();
+    if (!db) {
+        return {};
+    }
+    try {
+        const SqlRows rows
+            = db->query(QStringLiteral("Tracks"), {}, QStringLiteral("TrackID = ?"), { trackId });
+        if (rows.empty()) {
+            return {};
+        }
+        const qint64 artistId = requiredInt(rows.front(), QStringLiteral("ArtistId"));
+        const qint64 albumId = requiredInt(rows.front(), QStringLiteral("AlbumId"));
+        const QString trackArtist = getArtistNameById(artistId);
+        const std::optional<AlbumRecord> album = getAlbumById(albumId);
+        TrackInfo info;
+        info[QStringLiteral("AlbumName")]
+            = album ? std::optional<QString>(album->albumTitle) : std::nullopt;
+        info[QStringLiteral("AlbumArtistName")] = album
+            ? std::optional<QString>(getArtistNameById(album->albumArtistId))
+            : std::nullopt;
+        info[QStringLiteral("TrackArtistName")] = trackArtist;
+        return { info };
+    } catch (const std::exception &e) {
+        logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tProblem retrieving track info for ID: ")
+                + QString::number(trackId) + QStringLiteral("\n\t\"") + errorText(e) + u'"',
+            1);
+        return {};
+    }
+}
+
+std::optional<AlbumRecord> MediaDatabase::getAlbumById(qint64 albumId)
+{
+    logAtLevel(dbTag + QStringLiteral("\tFind Album for AlbumID: ") + QString::number(albumId), 5);
+    SqliteConnection *db = getMediaDb();
+    if (!db) {
+        return std::nullopt;
+    }
+    try {
+        const SqlRows rows
+            = db->query(QStringLiteral("Albums"), {}, QStringLiteral("AlbumID = ?"), { albumId });
+        if (rows.empty()) {
+            return std::nullopt;
+        }
+        return albumRecordFromRow(rows.front());
+    } catch (const std::exception &e) {
+        logAtLevel(dbTag + QStringLiteral("\tERROR\tProblem looking up Album ID:\"")
+                + QString::number(albumId) + QStringLiteral("\":\n\t\"") + errorText(e) + u'"',
+            2);
+        return std::nullopt;
+    }
+}
+
+QString MediaDatabase::getArtistNameById(std::optional<qint64> artistId)
+{
+    logAtLevel(dbTag + QStringLiteral("\tFind Artist for ArtistID: ") + idText(artistId), 5);
+    SqliteConnection *db = getMediaDb();
+    if (!db || !artistId) {
+        return {};
+    }
+    try {
+        const SqlRows rows = db->query(
+            QStringLiteral("Artists"), {}, QStringLiteral("artistID = ?"), { *artistId });
+        if (rows.empty()) {
+            return {};
+        }
+        return optionalText(rows.front(), QStringLiteral("ArtistName")).value_or(QString());
+    } catch (const std::exception &e) {
+        logAtLevel(dbTag
+                + QStringLiteral("❌\tERROR:\tGet Artist by ID has encountered a problem:\n\t\"")
+                + errorText(e) + u'"',
+            2);
+        return {};
+    }
+}
+
+qint64 MediaDatabase::getArtistIdByName(const QString &name)
+{
+    logAtLevel(QStringLiteral("[DB]: Find ArtistID for ArtistName: ") + name, 5);
+    SqliteConnection *db = getMediaDb();
+    if (!db) {
+        return -1;
+    }
+    try {
+        const SqlRows rows
+            = db->query(QStringLiteral("Artists"), {}, QStringLiteral("ArtistName = ?"), { name });
+        if (rows.empty()) {
+            return -1;
+        }
+        return requiredInt(rows.front(), QStringLiteral("ArtistID"));
+    } catch (const std::exception &e) {
+        logAtLevel(dbTag
+                + QStringLiteral("❌\tERROR:\tGet Artist by ID has encountered a problem:\n\t\"")
+                + errorText(e) + u'"',
+            2);
+        return -1;
+    }
+}
+
+QList<ArtistRecord> MediaDatabase::getArtistsByName(const QString &name)
+{
+    SqliteConnection *db = getMediaDb();
+    if (!db) {
+        return {};
+    }
+    try {
+        QList<ArtistRecord> artists;
+        for (const SqlRow &row :
+            db->query(QStringLiteral("Artists"), {}, QStringLiteral("ArtistName = ?"), { name })) {
+            artists.append(artistRecordFromRow(row));
+        }
+        return artists;
+    } catch (const std::exception &e) {
+        logAtLevel(dbTag
+                + QStringLiteral("❌\tERROR:\tGet Artist by Name has encountered a problem:\n\t\"")
+                + errorText(e) + u'"',
+            1);
+        return {};
+    }
+}
+
+QList<AlbumRecord> MediaDatabase::getAlbumsByTitleAndArtist(qint64 artistId, const QString &title)
+{
+    logAtLevel(dbTag + QStringLiteral("\tFind Album ID for Album Title: \"") + title
+            + QStringLiteral("\" by Artist ID: \"") + QString::number(artistId) + u'"',
+        5);
+    SqliteConnection *db = getMediaDb();
+    if (!db) {
+        return {};
+    }
+    try {
+        QList<AlbumRecord> albums;
+        for (const SqlRow &row : db->query(QStringLiteral("Albums"), {},
+                 QStringLiteral("AlbumTitle = ? AND AlbumArtistID = ?"), { title, artistId })) {
+            albums.append(albumRecordFromRow(row));
+        }
+        return albums;
+    } catch (const std::exception &e) {
+        logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tProblem retrieving album ID for \"") + title
+                + QStringLiteral("\" by Artist ID \"") + QString::number(artistId)
+                + QStringLiteral("\": \"") + errorText(e) + u'"',
+            5);
+        return {};
+    }
+}
+
+QList<DBGenres> MediaDatabase::getGenresByName(const QString &name)
+{
+    SqliteConnection *db = getMediaDb();
+    if (!db) {
+        return {};
+    }
+    try {
+        QList<DBGenres> genres;
+        for (const SqlRow &row :
+            db->query(QStringLiteral("Genres"), {}, QStringLiteral("Name = ?"), { name })) {
+            genres.append(DBGenres { requiredInt(row, QStringLiteral("GenreID")),
+                optionalText(row, QStringLiteral("Name")) });
+        }
+        return genres;
+    } catch (const std::exception &e) {
+        logAtLevel(dbTag
+                + QStringLiteral("\t❌ERROR:\tGet Genre By Name has encountered a problem:\n\t\"")
+                + errorText(e) + u'"',
+            5);
+        return {};
+    }
+}
+
+QList<ArtistRecord> MediaDatabase::getAllArtists()
+{
+    return readAllRows<ArtistRecord>(getMediaDb(), QStringLiteral("Artists"), artistRecordFromRow,
+        dbTag + QStringLiteral("\tFetched Artist information for:\t%1\tartists."),
+        dbTag + QStringLiteral("\t❌ERROR:\tGet All Artists has encountered a problem:\n\t\""));
+}
+
+QList<AlbumRecord> MediaDatabase::getAllAlbums()
+{
+    return readAllRows<AlbumRecord>(getMediaDb(), QStringLiteral("Albums"), albumRecordFromRow,
+        QStringLiteral("[DB]:\tFetched Album information for:\t%1\talbums."),
+        dbTag + QStringLiteral("\t❌ERROR:\tGet All Albums has encountered a problem:\n\t\""));
+}
+
+QList<TrackRecord> MediaDatabase::getAvailableTracks()
+{
+    SqliteConnection *db = getMediaDb();
+    if (!db) {
+        return {};
+    }
+    SqlRows rows;
+    try {
+        rows = db->query(QStringLiteral("Tracks"),
+            { QStringLiteral("trackID"), QStringLiteral("trackTitle"), QStringLiteral("artistId"),
+                QStringLiteral("albumID"), QStringLiteral("filename"),
+                QStringLiteral("mediaTypeID"), QStringLiteral("trackDuration"),
+                QStringLiteral("trackPlayCount") },
+            QStringLiteral("isAvailable = ?"), { qint64(1) }, QStringLiteral("trackID"));
+    } catch (const std::exception &e) {
+        logAtLevel(dbTag
+                + QStringLiteral("❌\tERROR:\tGet Available Tracks has encountered a problem:\n\t\"")
+                + errorText(e) + u'"',
+            5);
+    }
+    if (rows.empty()) {
+        return {};
+    }
+    QList<TrackRecord> loaded;
+    loaded.reserve(static_cast<qsizetype>(rows.size()));
+    for (const SqlRow &row : rows) {
+        try {
+            loaded.append(availableTrackFromRow(row));
+        } catch (const std::exception &e) {
+            // One damaged row must not cost the whole library.
+            logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tSkipping an unreadable track row: ")
+                    + errorText(e),
+                1);
+        }
+    }
+    logAtLevel(dbTag + QStringLiteral("\tFetching all artist data..."), 5);
+    QHash<qint64, QString> artistNames;
+    for (const ArtistRecord &artist : getAllArtists()) {
+        if (artist.artistId && !artistNames.contains(*artist.artistId)) {
+            artistNames.insert(*artist.artistId, artist.artistName.value_or(QString()));
+        }
+    }
+    QHash<qint64, QString> albumTitles;
+    for (const AlbumRecord &album : getAllAlbums()) {
+        if (!albumTitles.contains(album.albumId)) {
+            albumTitles.insert(album.albumId, album.albumTitle);
+        }
+    }
+    QList<TrackRecord> tracks;
+    tracks.reserve(loaded.size());
+    for (const TrackRecord &first : loaded) {
+        // attachTrackNames: only the eight fields the media list reads travel on.
+        TrackRecord track;
+        track.trackId = first.trackId;
+        track.trackTitle = first.trackTitle;
+        track.filename = first.filename;
+        track.mediaTypeId = first.mediaTypeId;
+        track.trackDuration = first.trackDuration;
+        track.trackPlayCount = first.trackPlayCount;
+        // A track whose artist or album row is missing keeps its names empty.
+        if (first.artistId && artistNames.contains(*first.artistId)) {
+            track.artistName = artistNames.value(*first.artistId);
+        }
+        if (first.albumId && albumTitles.contains(*first.albumId)) {
+            track.albumName = albumTitles.value(*first.albumId);
+        }
+        tracks.append(std::move(track));
+    }
+    return tracks;
+}

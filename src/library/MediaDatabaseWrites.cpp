@@ -1,0 +1,195 @@
+// The writes of the media database. Each catches and logs its own statement errors and
+// returns its error value; inside a write batch they share the batch's transaction.
+
+#include "core/Log.h"
+#include "library/MediaDatabase.h"
+#include "library/ScanTimestamp.h"
+
+namespace {
+
+QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+const QString upsertTrack = QStringLiteral(
+    "INSERT INTO Tracks (TrackTitle, Filename, TrackDuration, AlbumID, ArtistID, GenreID, "
+    "TrackNumber, TrackReleaseYear, MediaTypeID, MediaFiletype, PartOfSet, SetSize, "
+    "TrackPlayCount, IsAvailable, TrackDateAdded, TrackLastUpdated, TrackChecksum) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+    "ON CONFLICT (Filename) DO UPDATE SET TrackLastUpdated = excluded.TrackLastUpdated, "
+    "IsAvailable = excluded.IsAvailable");
+
+} // namespace
+
+void MediaDatabase::insertTrack(const TrackRecord &track)
+{
+    if (!mediaDbHandle) {
+        return;
+    }
+    noteWrite();
+    const QString stamp = scanTimestampText();
+    try {
+        mediaDbHandle->execute(upsertTrack,
+            { sqlValue(track.trackTitle), sqlValue(track.filename), sqlValue(track.trackDuration),
+                sqlValue(track.albumId), sqlValue(track.artistId), sqlValue(track.genreId),
+                sqlValue(track.trackNumber), sqlValue(track.trackReleaseYear),
+                sqlValue(track.mediaTypeId), sqlValue(track.mediaFiletype),
+                sqlValue(track.partOfSet), sqlValue(track.setSize), sqlValue(track.trackPlayCount),
+                qint64(1), stamp, stamp, sqlValue(track.trackChecksum) });
+    } catch (const std::exception &e) {
+        logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tProblem adding media item:\t\"")
+                + track.filename.value_or(QString()) + QStringLiteral("\":\n\"") + errorText(e)
+                + u'"',
+            1);
+    }
+}
+
+int MediaDatabase::setTrackAvailable(const QString &path)
+{
+    if (!mediaDbHandle) {
+        return 0;
+    }
+    noteWrite();
+    try {
+        const int rows = mediaDbHandle->update(QStringLiteral("Tracks"),
+            { { QStringLiteral("TrackLastUpdated"), scanTimestampText() },
+                { QStringLiteral("IsAvailable"), qint64(1) } },
+            QStringLiteral("Filename = ?"), { path });
+        if (rows == 0) {
+            logMessage(dbTag + QStringLiteral("\tNo track found with the specified filename."));
+            return 0;
+        }
+        logMessage(dbTag + QStringLiteral("\tTrack updated successfully. Rows affected: ")
+            + QString::number(rows));
+        return rows;
+    } catch (const std::exception &e) {
+        logMessage(dbTag + QStringLiteral("❌\tSetIsAvailable Update failed: ") + errorText(e));
+        return -1;
+    }
+}
+
+qint64 MediaDatabase::insertArtist(const QString &name)
+{
+    if (!mediaDbHandle) {
+        return -1;
+    }
+    noteWrite();
+    try {
+        return mediaDbHandle->insert(QStringLiteral("Artists"),
+            { { QStringLiteral("ArtistName"), name } }, ConflictRule::ignore);
+    } catch (const std::exception &e) {
+        logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tInsert artist failed: ") + errorText(e), 1);
+        return -1;
+    }
+}
+
+std::optional<qint64> MediaDatabase::insertAlbum(const QString &title, qint64 albumArtistId)
+{
+    if (!mediaDbHandle) {
+        return std::nullopt;
+    }
+    noteWrite();
+    try {
+        const qint64 id = mediaDbHandle->insert(QStringLiteral("Albums"),
+            { { QStringLiteral("AlbumTitle"), title },
+                { QStringLiteral("AlbumArtistID"), albumArtistId } },
+            ConflictRule::ignore);
+        if (id == 0) {
+            logAtLevel(
+                dbTag + QStringLiteral("⚠️\tWARNING: Album already exists or insert failed."),
+                5);
+            return std::nullopt;
+        }
+        logAtLevel(dbTag + QStringLiteral("\tAlbum #%1 inserted into database.").arg(id), 5);
+        return id;
+    } catch (const std::exception &e) {
+        logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tInsert Album failed: ") + errorText(e), 1);
+        return -1;
+    }
+}
+
+void MediaDatabase::insertGenre(const std::optional<QString> &name)
+{
+    if (!mediaDbHandle || !name) {
+        return;
+    }
+    noteWrite();
+    try {
+        mediaDbHandle->execute(
+            QStringLiteral("INSERT OR IGNORE INTO Genres (Name) VALUES (?);"), { *name });
+    } catch (const std::exception &) {
+        // The import goes on without the genre; its lookup afterwards finds nothing.
+    }
+}
+
+int MediaDatabase::markUnavailableTracks(Clock::TimePoint timestamp)
+{
+    const QString stamp = Clock::formatLocalTimestamp(timestamp);
+    if (!getMediaDb()) {
+        return -1;
+    }
+    noteWrite();
+    try {
+        const int rows = mediaDbHandle->update(QStringLiteral("Tracks"),
+            { { QStringLiteral("IsAvailable"), qint64(0) } },
+            QStringLiteral("TrackLastUpdated != ?"), { stamp });
+        if (rows == 0) {
+            logAtLevel(dbTag
+                    + QStringLiteral("⚠️\tWARNING: No Availability of tracks update has "
+                                     "been performed."),
+                4);
+            return 0;
+        }
+        logAtLevel(dbTag
+                + QStringLiteral("\tAvailability of tracks updated successfully. Tracks "
+                                 "affected: ")
+                + QString::number(rows),
+            4);
+        return rows;
+    } catch (const std::exception &e) {
+        logAtLevel(
+            dbTag + QStringLiteral("❌\tERROR:\tSetIsAvailable Update failed: ") + errorText(e), 1);
+        return -1;
+    }
+}
+
+std::optional<qint64> MediaDatabase::incrementPlayCount(const QString &path)
+{
+    if (!getMediaDb()) {
+        return std::nullopt;
+    }
+    noteWrite();
+    try {
+        SqliteConnection &db = *mediaDbHandle;
+        const int changed = db.execute(
+            QStringLiteral(
+                "UPDATE Tracks SET TrackPlayCount = TrackPlayCount + 1 WHERE Filename = ?"),
+            { path });
+        if (changed == 0) {
+            logAtLevel(dbTag + QStringLiteral("\tPlaycount not updated for:\t\"") + path
+                    + QStringLiteral("\". This might mean the filename does not exist."),
+                3);
+            return std::nullopt;
+        }
+        logAtLevel(dbTag + QStringLiteral("\tSuccessfully updated play count for:\t\"") + path
+                + QStringLiteral("\"."),
+            4);
+        const SqlRows rows = db.query(QStringLiteral("Tracks"),
+            { QStringLiteral("TrackPlayCount") }, QStringLiteral("Filename = ?"), { path });
+        if (rows.empty()) {
+            logAtLevel(dbTag
+                    + QStringLiteral("❌\tERROR:\tFailed to retrieve updated play count for:\t\"")
+                    + path + QStringLiteral("\"."),
+                1);
+            return std::nullopt;
+        }
+        const qint64 count = requiredInt(rows.front(), QStringLiteral("TrackPlayCount"));
+        logAtLevel(dbTag + QStringLiteral("\tUpdated play count for:\t\"") + path
+                + QStringLiteral("\" = %1.").arg(count),
+            5);
+        return count;
+    } catch (const std::exception &e) {
+        logAtLevel(dbTag + QStringLiteral("\t❌ERROR:\tFailed to update PlayCount for:\t\"") + path
+                + QStringLiteral("\"\n\tError message:\t\"") + errorText(e) + u'"',
+            1);
+        return std::nullopt;
+    }
+}

@@ -1,0 +1,209 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/Observable.h"
+#include "playback/AudioEngine.h"
+#include "playback/BroadcastStream.h"
+#include "playback/PlayState.h"
+#include "playback/VisualizerMode.h"
+#include "playback/VisualizerProcessing.h"
+
+class QTimer;
+
+
+using AudioDuration = std::chrono::microseconds;
+
+// One event of the controller's event stream. Equality ignores volume and rate.
+struct AudioPlayerEvent
+{
+    PlayerEventType kind = PlayerEventType::idle;
+    AudioDuration position {0};
+    AudioDuration duration {0};
+    double volume = 1.0;
+    double rate = 1.0;
+
+    bool operator==(const AudioPlayerEvent &other) const
+    {
+        return kind == other.kind && position == other.position && duration == other.duration;
+    }
+    QString toString() const;
+};
+
+// One picture of the visualizer: 256 waveform values and the spectrum (256 bins or the
+// configured number of bands).
+struct VisualizationFrame
+{
+    FloatList wave;
+    FloatList fft;
+};
+
+// A view of a stream that passes only the items a test accepts.
+template<typename T>
+class FilteredStream
+{
+public:
+    FilteredStream(BroadcastStream<T> &parent, std::function<bool(const T &)> accepts)
+        : m_parent(&parent), m_accepts(std::move(accepts))
+    {
+    }
+    typename BroadcastStream<T>::SubscriptionId subscribe(typename BroadcastStream<T>::Listener listener)
+    {
+        return m_parent->subscribe([accepts = m_accepts, listener = std::move(listener)](const T &item) {
+            if (accepts(item)) {
+                listener(item);
+            }
+        });
+    }
+    void unsubscribe(typename BroadcastStream<T>::SubscriptionId id) { m_parent->unsubscribe(id); }
+
+private:
+    BroadcastStream<T> *m_parent;
+    std::function<bool(const T &)> m_accepts;
+};
+
+using AudioEventStream = FilteredStream<AudioPlayerEvent>;
+
+// The event stream split by kind (pitch, buffering and idle have no stream of their own).
+struct AudioEventStreams
+{
+    AudioEventStream playlist, playing, paused, stopped, completed, position, duration, volume,
+        rate, buffer, subtitle, error;
+};
+
+// The configured visualizer mode; [Settings] VisualiserMode and the visualizer's own
+// controls set it.
+extern Observable<int> waveformPollInterval;  // ms, 33
+extern Observable<int> fftPollInterval;       // ms, 4
+
+// What the controller reads from the settings and the rest of the playback engine. The
+// start-up wires these; left alone, the visualizer counts as off and nothing plays here.
+struct AudioControllerInputs
+{
+    std::function<bool()> visualizerEnabled = [] { return false; };
+    std::function<bool()> isAudioMedia = [] { return false; };
+    std::function<double()> playbackRate = [] { return 1.0; };
+    // Registers the listener of the current audio file (told on every setting, also of
+    // the same path) and returns the function that removes it again.
+    std::function<std::function<void()>(std::function<void(QString)>)> listenToAudioFile;
+};
+
+// The one wrapper of the audio engine: plays audio files as one voice while the
+// visualizer is on, reports what happens as player events, detects the end of a track
+// and broadcasts a visualization frame on every poll tick.
+class AudioController
+{
+public:
+    static constexpr int sampleRate = 44100;
+    static constexpr int channelCount = 2;
+    static constexpr int bufferSize = 2048;
+
+    explicit AudioController(AudioEngine &engine, AudioControllerInputs inputs = {});
+    ~AudioController();
+    AudioController(const AudioController &) = delete;
+    AudioController &operator=(const AudioController &) = delete;
+
+    void setInputs(AudioControllerInputs inputs) { m_inputs = std::move(inputs); }
+
+    QCoro::Task<> init();
+    QCoro::Task<> onAudioFileChanged(QString name);
+    QCoro::Task<> loadFile(QString path);
+    // Gives the engine's error when starting the voice failed.
+    QCoro::Task<EngineError> play();
+    bool pause();
+    bool resume();
+    QCoro::Task<EngineError> stop();
+    QCoro::Task<> reset();
+    QCoro::Task<> disposeSource();
+    void startPolling();
+    void stopPolling();
+    QCoro::Task<> pollEvents();
+    bool isAtTrackEnd(std::optional<AudioDuration> position, std::optional<AudioDuration> duration) const;
+    std::optional<AudioDuration> currentPosition() const;
+    std::optional<AudioDuration> trackLength() const;
+    void setVolume(double volume);
+    void setRate(double rate);
+    void setPitch(double pitch);
+    bool isPlaying() const;
+    bool isPaused() const;
+    void startVisualizationData();
+    void setVisualizerMode(VisualizerMode mode);
+    void dispose();
+
+    // The frame of one poll or zeroing tick; an error when the engine refuses its data.
+    EngineError computeFrame(bool zeroing = false);
+    void startZeroing();
+    void cancelZeroing();
+
+    BroadcastStream<AudioPlayerEvent> &events() { return m_events; }
+    BroadcastStream<VisualizationFrame> &frames() { return m_frames; }
+    BroadcastStream<VisualizerMode> &modes() { return m_modes; }
+    AudioEventStreams eventStreams();
+    AudioEngine &engine() { return m_engine; }
+
+    PlayState state() const { return m_state; }
+    VisualizerMode mode() const { return m_mode; }
+    bool initialised() const { return m_initialised; }
+    bool disposed() const { return m_disposed; }
+    double volume() const { return m_volume; }
+    double rate() const { return m_rate; }
+    double pitch() const { return m_pitch; }
+    int pollIntervalMs() const { return m_pollIntervalMs; }
+    int zeroIntervalMs() const { return m_zeroIntervalMs; }
+    // Shorter zeroing periods let tests watch a whole decay quickly.
+    void setZeroIntervalMs(int milliseconds) { m_zeroIntervalMs = milliseconds; }
+    bool isPolling() const { return m_pollTimer != nullptr; }
+    bool isZeroing() const { return m_zeroTimer != nullptr; }
+    std::optional<AudioSourceId> source() const { return m_source; }
+    std::optional<VoiceHandle> handle() const { return m_handle; }
+    bool hasAudioData() const { return m_audioData != nullptr; }
+
+private:
+    void initialiseEngine();
+    void emitStateChange();
+    void emitEvent(PlayerEventType kind, std::optional<AudioDuration> position = std::nullopt,
+                   std::optional<AudioDuration> duration = std::nullopt);
+    void zeroingTick();
+    QCoro::Task<> releaseVoice();
+
+    AudioEngine &m_engine;
+    AudioControllerInputs m_inputs;
+    BroadcastStream<AudioPlayerEvent> m_events;
+    BroadcastStream<VisualizationFrame> m_frames;
+    BroadcastStream<VisualizerMode> m_modes;
+    std::optional<AudioSourceId> m_source;
+    std::optional<VoiceHandle> m_handle;
+    std::unique_ptr<VisualizationData> m_audioData;
+    PlayState m_state = PlayState::nothingPlaying;
+    std::unique_ptr<QTimer> m_pollTimer;
+    int m_pollIntervalMs;
+    bool m_polling = false;
+    double m_volume = 1.0;
+    double m_rate = 1.0;
+    double m_pitch = 1.0;
+    std::optional<AudioDuration> m_lastPosition {AudioDuration {0}};
+    std::optional<AudioDuration> m_lastDuration {AudioDuration {0}};
+    std::optional<PlayState> m_lastState {PlayState::nothingPlaying};
+    VisualizerMode m_mode;
+    bool m_initialised = false;
+    bool m_disposed = false;
+    bool m_playGuard = false;
+    std::unique_ptr<QTimer> m_zeroTimer;
+    int m_zeroIntervalMs = 250;
+    std::function<void()> m_stopListening;
+    // Counts loadFile calls, so a load overtaken by a newer one drops what it loaded.
+    quint64 m_loadGeneration = 0;
+};
+
+// The process's one controller, created on first use with the real engine.
+AudioController &audioController();
+
+// Restores the mode and poll globals to their start values.
+void resetAudioControllerGlobalsForTesting();

@@ -1,0 +1,321 @@
+#include "playback/SdlAudioEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QtConcurrent/QtConcurrent>
+
+#include <SDL.h>
+#include <qcoro/qcorofuture.h>
+
+namespace {
+const QString notInitialised = QStringLiteral("audio engine not initialised");
+const QString invalidVoice = QStringLiteral("invalid voice handle");
+const QString invalidSource = QStringLiteral("invalid audio source");
+}  // namespace
+
+SdlAudioEngine::~SdlAudioEngine()
+{
+    deinit();
+}
+
+bool SdlAudioEngine::isInitialised() const
+{
+    return m_device != 0;
+}
+
+EngineError SdlAudioEngine::init(int sampleRate, int channels, int bufferSize)
+{
+    if (m_device != 0) {
+        return std::nullopt;
+    }
+    if (channels != 2 || sampleRate <= 0 || bufferSize <= 0) {
+        return QStringLiteral("unsupported output format");
+    }
+    // Audio only: the window belongs to Qt.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        return QString::fromUtf8(SDL_GetError());
+    }
+    SDL_AudioSpec wanted {};
+    wanted.freq = sampleRate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = Uint8(channels);
+    wanted.samples = Uint16(std::min(bufferSize, 32768));
+    wanted.callback = &SdlAudioEngine::audioCallback;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained {};
+    {
+        std::lock_guard lock(m_mutex);
+        m_mixer.scratch.resize(size_t(mixerMaxBlockFrames) * 2);
+    }
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device == 0) {
+        const QString error = QString::fromUtf8(SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return error;
+    }
+    m_device = device;
+    m_sampleRate = sampleRate;
+    SDL_PauseAudioDevice(device, 0);
+    return std::nullopt;
+}
+
+void SdlAudioEngine::deinit()
+{
+    if (m_device == 0) {
+        return;
+    }
+    // Closing waits for a running callback, so nothing touches the mixer afterwards.
+    SDL_CloseAudioDevice(m_device);
+    m_device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::lock_guard lock(m_mutex);
+    m_mixer.voices.clear();
+    m_mixer.visualizationEnabled = false;
+    m_mixer.history.fill(0.0f);
+    m_sources.clear();
+}
+
+void SdlAudioEngine::audioCallback(void *userData, unsigned char *stream, int length)
+{
+    auto *engine = static_cast<SdlAudioEngine *>(userData);
+    const int frames = length / int(sizeof(float) * 2);
+    std::lock_guard lock(engine->m_mutex);
+    mixAudio(engine->m_mixer, reinterpret_cast<float *>(stream), frames);
+}
+
+MixerVoice *SdlAudioEngine::findVoice(VoiceHandle voice)
+{
+    auto it = std::find_if(m_mixer.voices.begin(), m_mixer.voices.end(),
+                           [voice](const MixerVoice &v) { return v.handle == voice; });
+    return it == m_mixer.voices.end() ? nullptr : &*it;
+}
+
+const MixerVoice *SdlAudioEngine::findVoice(VoiceHandle voice) const
+{
+    return const_cast<SdlAudioEngine *>(this)->findVoice(voice);
+}
+
+EngineError SdlAudioEngine::checkSource(AudioSourceId source) const
+{
+    if (!isInitialised()) {
+        return notInitialised;
+    }
+    if (!m_sources.count(source)) {
+        return invalidSource;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<EngineResult<AudioSourceId>> SdlAudioEngine::loadFile(QString path)
+{
+    using Result = EngineResult<AudioSourceId>;
+    if (!isInitialised()) {
+        co_return Result::failure(notInitialised);
+    }
+    const int rate = m_sampleRate;
+    // Built before the await: g++ 12 destroys temporaries of a co_await expression twice
+    // when the awaited operation suspends.
+    auto decoding = QtConcurrent::run([path, rate]() { return decodeAudioFile(path, rate); });
+    auto decoded = co_await decoding;
+    if (!decoded.ok()) {
+        co_return Result::failure(decoded.error);
+    }
+    if (!isInitialised()) {  // deinitialised while decoding
+        co_return Result::failure(notInitialised);
+    }
+    const AudioSourceId id = ++m_lastSource;
+    m_sources[id] = Source {*decoded.value, false};
+    co_return Result {id, {}};
+}
+
+QCoro::Task<EngineError> SdlAudioEngine::disposeSource(AudioSourceId source)
+{
+    if (!isInitialised()) {
+        co_return notInitialised;
+    }
+    auto it = m_sources.find(source);
+    if (it == m_sources.end()) {
+        co_return invalidSource;
+    }
+    std::vector<MixerVoice> removed;
+    {
+        std::lock_guard lock(m_mutex);
+        auto split = std::stable_partition(m_mixer.voices.begin(), m_mixer.voices.end(),
+                                           [source](const MixerVoice &v) { return v.source != source; });
+        std::move(split, m_mixer.voices.end(), std::back_inserter(removed));
+        m_mixer.voices.erase(split, m_mixer.voices.end());
+    }
+    // The sample memory is freed here, outside the lock, never on the audio thread.
+    removed.clear();
+    m_sources.erase(it);
+    co_return std::nullopt;
+}
+
+EngineResult<VoiceHandle> SdlAudioEngine::play(AudioSourceId source, double volume, double pan,
+                                               bool paused, bool looping)
+{
+    using Result = EngineResult<VoiceHandle>;
+    if (auto error = checkSource(source)) {
+        return Result::failure(*error);
+    }
+    auto it = m_sources.find(source);
+    MixerVoice voice;
+    voice.handle = ++m_lastVoice;
+    voice.source = source;
+    voice.audio = it->second.audio;
+    voice.volume = float(std::clamp(volume, 0.0, 1.0));
+    voice.pan = float(std::clamp(pan, -1.0, 1.0));
+    voice.paused = paused;
+    voice.looping = looping;
+    std::lock_guard lock(m_mutex);
+    m_mixer.voices.push_back(std::move(voice));
+    return Result {m_lastVoice, {}};
+}
+
+template<typename Change>
+EngineError SdlAudioEngine::changeVoice(VoiceHandle voice, Change change)
+{
+    if (!isInitialised()) {
+        return notInitialised;
+    }
+    std::lock_guard lock(m_mutex);
+    MixerVoice *v = findVoice(voice);
+    if (!v) {
+        return invalidVoice;
+    }
+    change(*v);
+    return std::nullopt;
+}
+
+EngineError SdlAudioEngine::setPause(VoiceHandle voice, bool paused)
+{
+    return changeVoice(voice, [paused](MixerVoice &v) { v.paused = paused; });
+}
+
+EngineError SdlAudioEngine::setVolume(VoiceHandle voice, double volume)
+{
+    const float level = float(std::clamp(volume, 0.0, 1.0));
+    return changeVoice(voice, [level](MixerVoice &v) { v.volume = level; });
+}
+
+EngineError SdlAudioEngine::setRelativePlaySpeed(VoiceHandle voice, double speed)
+{
+    if (!(speed > 0.0)) {
+        return QStringLiteral("play speed must be above 0");
+    }
+    return changeVoice(voice, [speed](MixerVoice &v) { v.speed = speed; });
+}
+
+QCoro::Task<EngineError> SdlAudioEngine::stop(VoiceHandle voice)
+{
+    if (!isInitialised()) {
+        co_return notInitialised;
+    }
+    MixerVoice removed;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = std::find_if(m_mixer.voices.begin(), m_mixer.voices.end(),
+                               [voice](const MixerVoice &v) { return v.handle == voice; });
+        if (it == m_mixer.voices.end()) {
+            co_return invalidVoice;
+        }
+        // Once out of the mixer's list, the audio thread never plays the voice again.
+        removed = std::move(*it);
+        m_mixer.voices.erase(it);
+    }
+    co_return std::nullopt;
+}
+
+bool SdlAudioEngine::isValidVoiceHandle(VoiceHandle voice) const
+{
+    if (!isInitialised()) {
+        return false;
+    }
+    std::lock_guard lock(m_mutex);
+    return findVoice(voice) != nullptr;
+}
+
+EngineResult<double> SdlAudioEngine::position(VoiceHandle voice) const
+{
+    using Result = EngineResult<double>;
+    if (!isInitialised()) {
+        return Result::failure(notInitialised);
+    }
+    std::lock_guard lock(m_mutex);
+    const MixerVoice *v = findVoice(voice);
+    if (!v) {
+        return Result::failure(invalidVoice);
+    }
+    return Result {v->position / double(m_sampleRate), {}};
+}
+
+EngineResult<double> SdlAudioEngine::length(AudioSourceId source) const
+{
+    using Result = EngineResult<double>;
+    if (auto error = checkSource(source)) {
+        return Result::failure(*error);
+    }
+    return Result {m_sources.at(source).audio->seconds(), {}};
+}
+
+EngineError SdlAudioEngine::activatePitchShift(AudioSourceId source)
+{
+    if (auto error = checkSource(source)) {
+        return error;
+    }
+    m_sources.at(source).pitchShift = true;
+    return std::nullopt;
+}
+
+EngineError SdlAudioEngine::setFilterParameter(VoiceHandle voice, int parameter, double value)
+{
+    if (parameter != pitchShiftParameter) {
+        return QStringLiteral("unknown filter parameter %1").arg(parameter);
+    }
+    if (!(value >= 0.0 && value <= 1.0)) {
+        return QStringLiteral("filter parameter value %1 out of range 0 to 1").arg(value);
+    }
+    if (!isInitialised()) {
+        return notInitialised;
+    }
+    std::lock_guard lock(m_mutex);
+    MixerVoice *v = findVoice(voice);
+    if (!v) {
+        return invalidVoice;
+    }
+    auto it = m_sources.find(v->source);
+    if (it == m_sources.end() || !it->second.pitchShift) {
+        return QStringLiteral("no pitch-shift filter on this voice");
+    }
+    v->setPitchFactor(std::exp2(2.0 * value - 1.0), m_sampleRate);
+    return std::nullopt;
+}
+
+EngineError SdlAudioEngine::setVisualizationEnabled(bool enabled)
+{
+    if (!isInitialised()) {
+        return notInitialised;
+    }
+    std::lock_guard lock(m_mutex);
+    m_mixer.visualizationEnabled = enabled;
+    return std::nullopt;
+}
+
+EngineError SdlAudioEngine::readVisualization(VisualizationData &out)
+{
+    if (!isInitialised()) {
+        return notInitialised;
+    }
+    std::array<float, MixerState::historySize> history;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_mixer.visualizationEnabled) {
+            return QStringLiteral("visualization data is off");
+        }
+        m_mixer.copyHistory(history);
+    }
+    m_analyzer.compute(history, out.data());
+    std::copy(history.end() - visualizationBins, history.end(), out.begin() + visualizationBins);
+    return std::nullopt;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+
+#include "playback/AudioEngine.h"
+#include "playback/AudioMixer.h"
+#include "playback/SpectrumAnalyzer.h"
+
+// The audio engine on SDL2 output: FFmpeg decodes each file into memory off the event
+// loop, the SDL audio thread pulls the mix from mixAudio, SoundTouch shifts the pitch and
+// KissFFT gives the spectrum of the latest mix. The audio thread and the event loop share
+// only the mixer state, under one mutex.
+class SdlAudioEngine : public AudioEngine
+{
+public:
+    SdlAudioEngine() = default;
+    ~SdlAudioEngine() override;
+
+    bool isInitialised() const override;
+    EngineError init(int sampleRate = 44100, int channels = 2, int bufferSize = 2048) override;
+    void deinit() override;
+
+    QCoro::Task<EngineResult<AudioSourceId>> loadFile(QString path) override;
+    QCoro::Task<EngineError> disposeSource(AudioSourceId source) override;
+    EngineResult<VoiceHandle> play(AudioSourceId source, double volume, double pan, bool paused,
+                                   bool looping) override;
+    EngineError setPause(VoiceHandle voice, bool paused) override;
+    QCoro::Task<EngineError> stop(VoiceHandle voice) override;
+    bool isValidVoiceHandle(VoiceHandle voice) const override;
+    EngineResult<double> position(VoiceHandle voice) const override;
+    EngineResult<double> length(AudioSourceId source) const override;
+    EngineError setVolume(VoiceHandle voice, double volume) override;
+    EngineError setRelativePlaySpeed(VoiceHandle voice, double speed) override;
+    EngineError activatePitchShift(AudioSourceId source) override;
+    EngineError setFilterParameter(VoiceHandle voice, int parameter, double value) override;
+    EngineError setVisualizationEnabled(bool enabled) override;
+    EngineError readVisualization(VisualizationData &out) override;
+
+    int sourceCount() const { return int(m_sources.size()); }
+
+private:
+    struct Source
+    {
+        std::shared_ptr<const DecodedAudio> audio;
+        bool pitchShift = false;
+    };
+
+    EngineError checkSource(AudioSourceId source) const;
+    static void audioCallback(void *userData, unsigned char *stream, int length);
+    template<typename Change>
+    EngineError changeVoice(VoiceHandle voice, Change change);
+    MixerVoice *findVoice(VoiceHandle voice);  // caller holds m_mutex
+    const MixerVoice *findVoice(VoiceHandle voice) const;
+
+    mutable std::mutex m_mutex;  // guards m_mixer
+    MixerState m_mixer;
+    std::map<AudioSourceId, Source> m_sources;  // event loop only
+    std::uint32_t m_device = 0;
+    int m_sampleRate = 44100;
+    AudioSourceId m_lastSource = 0;
+    VoiceHandle m_lastVoice = 0;
+    SpectrumAnalyzer m_analyzer;
+};

@@ -1,0 +1,134 @@
+#include "playback/VisualizerProcessing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "core/Log.h"
+
+FloatList smoothedWave(256, 0.0f);
+Observable<bool> fftPostProcessing(true);
+Observable<int> visualizerChannels(32);
+
+namespace {
+std::optional<FloatList> spectrumState;
+}
+
+FloatList &smoothedSpectrum()
+{
+    if (!spectrumState) {
+        spectrumState = FloatList(size_t(std::max(0, visualizerChannels.value())), 0.0f);
+    }
+    return *spectrumState;
+}
+
+FloatList lerpFloatLists(const FloatList &a, const FloatList &b, double t)
+{
+    if (a.size() != b.size()) {
+        logTraceMessage(QStringLiteral("[FFT]: Error: Size mismatch of FFT data."));
+        return b;
+    }
+    if (t == 0.0) {
+        return a;
+    }
+    if (t == 1.0) {
+        return b;
+    }
+    FloatList c(a.size());
+    for (size_t j = 0; j < a.size(); ++j) {
+        const double x = a[j];
+        const double y = b[j];
+        if (x == y || (std::isnan(x) && std::isnan(y))) {
+            c[j] = a[j];
+        } else {
+            c[j] = float(x * (1.0 - t) + y * t);
+        }
+    }
+    return c;
+}
+
+FloatList smoothWave(const FloatList &x)
+{
+    smoothedWave = lerpFloatLists(smoothedWave, x, waveSmoothingFactor);
+    return smoothedWave;
+}
+
+FloatList smoothSpectrum(const FloatList &x)
+{
+    FloatList &state = smoothedSpectrum();
+    if (visualizerChannels.value() > spectrumSmoothingLimit) {
+        state = x;
+    } else {
+        state = lerpFloatLists(state, x, spectrumSmoothingFactor);
+    }
+    return state;
+}
+
+FloatList postProcessSpectrum(const FloatList &x)
+{
+    if (!fftPostProcessing.value()) {
+        return smoothSpectrum(x);
+    }
+    return smoothSpectrum(
+        normaliseByMax(downsampleLogBands(applyFrequencyCurve(x), visualizerChannels.value())));
+}
+
+FloatList applyFrequencyCurve(const FloatList &x)
+{
+    logTraceMessage(QStringLiteral("[FFT]: Applying frequency curve (%1 channels).").arg(x.size()));
+    FloatList y(x.size());
+    for (size_t j = 0; j < x.size(); ++j) {
+        y[j] = float(double(x[j]) * std::pow(double(j + 1), frequencyCurveExponent));
+    }
+    return y;
+}
+
+FloatList downsampleLogBands(const FloatList &x, int bandCount)
+{
+    const int n = int(x.size());
+    if (bandCount >= n) {
+        return x;
+    }
+    logTraceMessage(QStringLiteral("[FFT]: Down sampling (log scale) to %1 channels.").arg(bandCount));
+    FloatList bands(size_t(std::max(0, bandCount)), 0.0f);
+    for (int b = 0; b < bandCount; ++b) {
+        int start = int(std::floor(std::pow(double(n), double(b) / bandCount)));
+        int end = int(std::floor(std::pow(double(n), double(b + 1) / bandCount)));
+        if (start >= end) {
+            end = start + 1;  // every band holds at least one bin
+        }
+        start = std::clamp(start, 0, n - 1);
+        end = std::clamp(end, 0, n);
+        double sum = 0.0;
+        for (int j = start; j < end; ++j) {
+            sum += x[size_t(j)];
+        }
+        bands[size_t(b)] = end > start ? float(sum / (end - start)) : 0.0f;
+    }
+    return bands;
+}
+
+FloatList normaliseByMax(const FloatList &x)
+{
+    if (x.empty()) {
+        return x;
+    }
+    logTraceMessage(QStringLiteral("[FFT]: Normalising (%1 channels).").arg(x.size()));
+    const double peak = *std::max_element(x.begin(), x.end());
+    if (peak == 0.0) {
+        return x;
+    }
+    FloatList y(x.size());
+    for (size_t j = 0; j < x.size(); ++j) {
+        y[j] = float(double(x[j]) / peak);
+    }
+    return y;
+}
+
+void resetVisualizerProcessingForTesting()
+{
+    smoothedWave.assign(256, 0.0f);
+    spectrumState.reset();
+    fftPostProcessing.reset(true);
+    visualizerChannels.reset(32);
+}

@@ -1,0 +1,260 @@
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "FakeAudioEngine.h"
+#include "TestSupport.h"
+#include "WavWriter.h"
+#include "playback/AudioController.h"
+#include "playback/AudioDecoder.h"
+#include "playback/AudioMixer.h"
+#include "playback/SdlAudioEngine.h"
+#include "playback/SpectrumAnalyzer.h"
+
+namespace {
+
+std::shared_ptr<const DecodedAudio> audioOf(const wav::Samples &samples)
+{
+    auto audio = std::make_shared<DecodedAudio>();
+    audio->samples = samples;
+    return audio;
+}
+
+// Mixes the voice in device-sized blocks until it ends; returns the frames it lasted.
+long long framesUntilEnd(MixerState &mixer)
+{
+    std::vector<float> out(2048 * 2);
+    long long frames = 0;
+    while (!mixer.voices.empty() && frames < 44100 * 10) {
+        mixAudio(mixer, out.data(), 2048);
+        frames += 2048;
+    }
+    return frames;
+}
+
+int peakBin(const float *bins)
+{
+    return int(std::max_element(bins, bins + 256) - bins);
+}
+
+TEST(AudioMixerTest, SpeedVolumeAndPitchShift)
+{
+    MixerState mixer;
+    MixerVoice voice;
+    voice.audio = audioOf(wav::sine(440, 1.0, 0.5));
+    voice.handle = 1;
+    voice.volume = 0.5f;
+    mixer.voices.push_back(std::move(voice));
+    std::vector<float> out(64 * 2);
+    mixAudio(mixer, out.data(), 64);
+    const float peak = *std::max_element(out.begin(), out.end());
+    EXPECT_NEAR(peak, 0.25f, 0.01);  // a 440 Hz crest lies within 64 frames
+
+    // Twice the speed, half the playing time.
+    mixer.voices.front().speed = 2.0;
+    mixer.voices.front().position = 0.0;
+    EXPECT_NEAR(double(framesUntilEnd(mixer)), 22050.0, 2048.0);
+
+    // An octave up keeps the length: the shifter changes pitch, not tempo.
+    MixerVoice shifted;
+    shifted.audio = audioOf(wav::sine(440, 1.0, 0.5));
+    shifted.setPitchFactor(2.0, 44100);
+    mixer.voices.push_back(std::move(shifted));
+    EXPECT_NEAR(double(framesUntilEnd(mixer)), 44100.0, 4096.0);
+}
+
+TEST(AudioMixerTest, PausedVoicesAreSilentAndKeepTheirPlace)
+{
+    MixerState mixer;
+    MixerVoice voice;
+    voice.audio = audioOf(wav::sine(440, 0.5));
+    voice.paused = true;
+    mixer.voices.push_back(std::move(voice));
+    std::vector<float> out(512 * 2, 1.0f);
+    mixAudio(mixer, out.data(), 512);
+    EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0.0f);
+    EXPECT_EQ(mixer.voices.front().position, 0.0);
+}
+
+TEST(SpectrumAnalyzerTest, FullScaleSinePeaksNearOneInItsBin)
+{
+    SpectrumAnalyzer analyzer;
+    const wav::Samples samples = wav::sine(1000, 0.1);
+    std::array<float, 512> mono;
+    for (int i = 0; i < 512; ++i) {
+        mono[i] = samples[size_t(i) * 2] / 32768.0f;
+    }
+    float bins[256];
+    analyzer.compute(mono, bins);
+    const int bin = peakBin(bins);
+    EXPECT_TRUE(bin == 11 || bin == 12) << bin;  // 1000 Hz / 86.1 Hz per bin
+    EXPECT_GT(bins[bin], 0.7f);
+    EXPECT_LT(bins[bin], 1.05f);
+}
+
+class DecoderTest : public AppFolderTest
+{
+};
+
+TEST_F(DecoderTest, DecodesWavAndRefusesBadInput)
+{
+    writeFileBytes(path("tone.wav"), wav::bytes(wav::sine(440, 1.0, 0.5, 22050), 22050));
+    const auto decoded = decodeAudioFile(path("tone.wav"), 44100);
+    ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
+    EXPECT_NEAR((*decoded.value)->seconds(), 1.0, 0.01);  // resampled to the engine's rate
+
+    writeFileBytes(path("empty.wav"), {});
+    writeFileBytes(path("text.mp3"), "this is not audio at all, just some words");
+    writeFileBytes(path("nodata.wav"), wav::bytes({}));
+    for (const char *name : {"empty.wav", "text.mp3", "nodata.wav", "missing.wav"}) {
+        const auto result = decodeAudioFile(path(name), 44100);
+        EXPECT_FALSE(result.ok()) << name;
+        EXPECT_FALSE(result.error.isEmpty()) << name;
+    }
+    const auto capped = decodeAudioFile(path("tone.wav"), 44100, 64 * 1024);
+    ASSERT_FALSE(capped.ok());
+    EXPECT_TRUE(capped.error.contains("too large")) << capped.error.toStdString();
+}
+
+// The real engine on the dummy SDL driver, which consumes audio at real-time speed.
+class SdlEngineTest : public AppFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        AppFolderTest::SetUp();
+        resetAudioControllerGlobalsForTesting();
+        resetVisualizerProcessingForTesting();
+        openLog(5);
+        ASSERT_FALSE(engine.init());
+    }
+    void TearDown() override
+    {
+        engine.deinit();
+        AppFolderTest::TearDown();
+    }
+    static void waitUntil(const std::function<bool()> &done, int timeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(2);
+        }
+    }
+    QString fixture(const wav::Samples &samples)
+    {
+        const QString file = path(QString("f%1.wav").arg(++m_count));
+        writeFileBytes(file, wav::bytes(samples));
+        return file;
+    }
+    VoiceHandle start(const QString &file, AudioSourceId *sourceOut = nullptr)
+    {
+        const auto source = runTask(engine.loadFile(file));
+        EXPECT_TRUE(source.ok()) << source.error.toStdString();
+        if (sourceOut) {
+            *sourceOut = *source.value;
+        }
+        const auto voice = engine.play(*source.value, 1.0, 0.0, false, false);
+        EXPECT_TRUE(voice.ok());
+        return *voice.value;
+    }
+    // Milliseconds until the voice has played to its end.
+    qint64 playingTime(VoiceHandle voice)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        waitUntil([&] { return !engine.isValidVoiceHandle(voice); }, 4000);
+        return clock.elapsed();
+    }
+
+    SdlAudioEngine engine;
+    int m_count = 0;
+};
+
+TEST_F(SdlEngineTest, OneSecondFileCompletesExactlyOnceThroughTheController)
+{
+    AudioController controller(engine, AudioControllerInputs {[] { return true; }, [] { return true; }});
+    runTask(controller.init());
+    int completed = 0;
+    controller.events().subscribe([&](const AudioPlayerEvent &e) {
+        completed += e.kind == PlayerEventType::completed;
+    });
+    runTask(controller.loadFile(fixture(wav::sine(440, 1.0, 0.5))));
+    ASSERT_TRUE(controller.isPlaying());
+    waitUntil([&] { return completed > 0; }, 3000);
+    waitUntil([] { return false; }, 200);  // a late second completion would show now
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(controller.state(), PlayState::endTrack);
+    controller.dispose();
+}
+
+TEST_F(SdlEngineTest, SineOfOneKilohertzPeaksInItsBin)
+{
+    ASSERT_FALSE(engine.setVisualizationEnabled(true));
+    start(fixture(wav::sine(1000, 1.0)));
+    VisualizationData data {};
+    waitUntil([&] {
+        engine.readVisualization(data);
+        return *std::max_element(data.begin(), data.begin() + 256) > 0.5f;
+    }, 1000);
+    const int bin = peakBin(data.data());
+    EXPECT_TRUE(bin == 11 || bin == 12) << bin;
+    EXPECT_GT(*std::max_element(data.begin() + 256, data.end()), 0.5f);  // the waveform half
+
+    ASSERT_FALSE(engine.setVisualizationEnabled(false));
+    EXPECT_TRUE(engine.readVisualization(data));  // refused while off
+}
+
+TEST_F(SdlEngineTest, PauseStopsThePosition)
+{
+    const VoiceHandle voice = start(fixture(wav::silence(1.0)));
+    waitUntil([&] { return *engine.position(voice).value > 0.1; }, 1000);
+    ASSERT_FALSE(engine.setPause(voice, true));
+    waitUntil([] { return false; }, 60);  // let a block already in the mixer finish
+    const double paused = *engine.position(voice).value;
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(*engine.position(voice).value, paused);
+    ASSERT_FALSE(engine.setPause(voice, false));
+    waitUntil([] { return false; }, 200);
+    EXPECT_GT(*engine.position(voice).value, paused);
+}
+
+TEST_F(SdlEngineTest, DoubleSpeedHalvesThePlayingTimeAndPitchShiftKeepsIt)
+{
+    const VoiceHandle fast = start(fixture(wav::sine(440, 1.0, 0.3)));
+    ASSERT_FALSE(engine.setRelativePlaySpeed(fast, 2.0));
+    const qint64 fastMs = playingTime(fast);
+    EXPECT_GT(fastMs, 350);
+    EXPECT_LT(fastMs, 750);
+
+    AudioSourceId source = 0;
+    const QString file = fixture(wav::sine(440, 1.0, 0.3));
+    const auto loaded = runTask(engine.loadFile(file));
+    source = *loaded.value;
+    ASSERT_FALSE(engine.activatePitchShift(source));
+    ASSERT_FALSE(engine.activatePitchShift(source));  // a second activation is harmless
+    const VoiceHandle shifted = *engine.play(source, 1.0, 0.0, false, false).value;
+    EXPECT_TRUE(engine.setFilterParameter(shifted, pitchShiftParameter, 1.5));  // out of range
+    ASSERT_FALSE(engine.setFilterParameter(shifted, pitchShiftParameter, 1.0));
+    const qint64 shiftedMs = playingTime(shifted);
+    EXPECT_GT(shiftedMs, 850);
+    EXPECT_LT(shiftedMs, 1400);
+}
+
+TEST_F(SdlEngineTest, OperationsFailCleanlyWithoutTheEngine)
+{
+    AudioSourceId source = 0;
+    const VoiceHandle voice = start(fixture(wav::silence(0.2)), &source);
+    engine.deinit();
+    EXPECT_FALSE(engine.isValidVoiceHandle(voice));
+    EXPECT_FALSE(engine.length(source).ok());
+    EXPECT_TRUE(engine.setVolume(voice, 0.5));
+    EXPECT_FALSE(runTask(engine.loadFile(path("f1.wav"))).ok());
+    ASSERT_FALSE(engine.init());
+    EXPECT_EQ(engine.sourceCount(), 0);  // deinit freed every source
+    const auto broken = runTask(engine.loadFile(fixture({})));
+    EXPECT_FALSE(broken.ok());
+}
+
+}  // namespace
