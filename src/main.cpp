@@ -10,9 +10,13 @@
 #include <unistd.h>
 
 #include "core/Async.h"
+#include "core/DisplayManager.h"
 #include "core/JukeboxServices.h"
 #include "core/Shutdown.h"
 #include "core/Startup.h"
+#include "platform/PlatformChoice.h"
+#include "platform/QtDisplayService.h"
+#include "platform/QtWindowService.h"
 #include "screen/JukeboxApp.h"
 
 namespace {
@@ -50,6 +54,7 @@ void installStopSignals(QObject *owner)
 
 int main(int argc, char *argv[])
 {
+    preferX11Platform();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     installStopSignals(&app);
@@ -58,12 +63,16 @@ int main(int argc, char *argv[])
     setAppServices(&services);
 
     auto window = std::make_unique<JukeboxApp>();
+    QtDisplayService displays;
+    QtWindowService windowControl(window.get());
+    setDisplayPlatform(&displays, &windowControl);
     AppArguments appArguments { app.arguments() };
     // main does not wait for the sequence: it runs on the event loop beside the window.
     QTimer::singleShot(0, &app, [appArguments, &services] {
         startDetached(runStartupGuarded(appArguments, &services), QStringLiteral("The start-up"));
     });
     const int exitCode = app.exec();
+    setDisplayPlatform(nullptr, nullptr);
     window.reset();
     return exitCode;
 }

@@ -20,14 +20,15 @@ QCoro::Task<> CompletionSignal::wait()
     if (m_completed) {
         co_return;
     }
-    co_await qCoro(this, &CompletionSignal::completed);
+    auto done = qCoro(this, &CompletionSignal::completed);
+    co_await done;
 }
 
 namespace {
 QCoro::Task<> runGuarded(QCoro::Task<> task, QString what)
 {
     try {
-        co_await std::move(task);
+        co_await task;
     } catch (const std::exception &error) {
         logAtLevel(QStringLiteral("ERROR:\t") + what + QStringLiteral(" failed: ")
                        + QString::fromUtf8(error.what()),

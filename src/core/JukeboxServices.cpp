@@ -8,9 +8,13 @@
 #include "core/AppFolders.h"
 #include "core/FileUtils.h"
 #include "core/IniDocument.h"
+#include "core/JukeboxIni.h"
+#include "core/ScreenSetup.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "core/StartupSignals.h"
+#include "library/MediaDatabase.h"
+#include "playback/AudioController.h"
 #include "playback/MediaPlayer.h"
 #include "playback/Messages.h"
 #include "playback/PlayState.h"
@@ -18,14 +22,13 @@
 #include "screen/JukeboxApp.h"
 #include "screen/ScreenGlobals.h"
 #include "screen/Snackbar.h"
+#include "savers/SaverSettings.h"
+#include "skins/PaletteExport.h"
+#include "skins/SkinGlobals.h"
 
 // Until their subsystems land, some services are stand-ins that do what the start-up
 // relies on and say so in the log.
 namespace {
-bool audioInitialised = false;
-bool screenSaverAllowedFlag = false;
-int skinNumber = 1;
-std::optional<IniDocument> settingsDocument;
 
 void standIn(const QString &what)
 {
@@ -40,31 +43,14 @@ bool JukeboxServices::createAppFolders()
 
 QCoro::Task<bool> JukeboxServices::processJukeboxIni()
 {
-    const QString path = normalizePath(appFolder + u'/' + settingsFileName);
-    if (!fileExists(path)) {
-        copyAsset(settingsFileName, appFolder, QStringLiteral("assets/settings/jukebox.ini"));
+    if (::processJukeboxIni()) {
+        co_return true;
     }
-    IniLoadResult result = loadIniFile(path);
-    if (result.status != IniLoadResult::Status::Loaded) {
-        const QString why = result.status == IniLoadResult::Status::Missing
-            ? QStringLiteral("INI:\t\"") + path + QStringLiteral("\" not found.")
-            : QStringLiteral("INI:\t") + result.error;
-        fprintf(stderr, "%s\nINI:\tWe cannot continue without this. Execution halted.\n",
-                why.toLocal8Bit().constData());
-        co_return false;
+    // Nothing reaches the log without a usable jukebox.ini: say why on standard error.
+    for (const QString &line : jukeboxIniFailureTexts()) {
+        fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     }
-    settingsDocument = std::move(result.document);
-    const long long level = iniInt(settingsDocument->iniSection(QStringLiteral("Settings"))
-                                       .iniLookup(QStringLiteral("DebugLevel")));
-    debugLevel = static_cast<int>(qMin(5LL, level));
-    if (debugLevel >= 1) {
-        openLogFile(logFilePath);
-        logMessage(startupLogBuffer);
-    } else {
-        deleteLogFile(logFilePath);
-    }
-    startupLogBuffer.clear();
-    co_return true;
+    co_return false;
 }
 
 void JukeboxServices::ensureSkinsFolder()
@@ -74,7 +60,7 @@ void JukeboxServices::ensureSkinsFolder()
 
 void JukeboxServices::loadSettings()
 {
-    standIn(QStringLiteral("Settings sections: stand-in."));
+    ::loadSettings(jukeboxIni);
 }
 
 void JukeboxServices::initMediaPlayerLibrary()
@@ -90,25 +76,32 @@ QCoro::Task<> JukeboxServices::subscribeTrackPlayerEvents()
 
 QCoro::Task<> JukeboxServices::applyVolume()
 {
-    standIn(QStringLiteral("Volume: stand-in."));
+    // The output volume follows masterVolume; the system-volume layer comes with the
+    // volume controls, until then the players carry it.
+    const double volume = masterVolume.value();
+    if (trackPlayer) {
+        trackPlayer->setVolume(volume);
+    }
+    audioController().setVolume(volume / 100.0);
     co_return;
 }
 
 bool JukeboxServices::audioControllerInitialised()
 {
-    return audioInitialised;
+    return audioController().initialised();
 }
 
 QCoro::Task<> JukeboxServices::initAudioController()
 {
-    standIn(QStringLiteral("Audio controller: stand-in."));
-    audioInitialised = true;
-    co_return;
+    AudioController &controller = audioController();
+    auto init = controller.init();
+    co_await init;
+    controller.setVisualizerMode(visualizerMode.value());
 }
 
 std::optional<QString> JukeboxServices::introMusic()
 {
-    return std::nullopt;
+    return ::introMusic;
 }
 
 QCoro::Task<> JukeboxServices::playIntroMusic(QString path)
@@ -131,11 +124,12 @@ QCoro::Task<> JukeboxServices::stopIntroMusic()
 
 bool JukeboxServices::exportPaletteSwatchesEnabled()
 {
-    return false;
+    return ::exportPaletteSwatchesEnabled;
 }
 
 QCoro::Task<> JukeboxServices::exportPaletteSwatches()
 {
+    ::exportPaletteSwatches(paletteExportPath, paletteSwatchSortOrder);
     co_return;
 }
 
@@ -156,12 +150,11 @@ void JukeboxServices::setWindowTitle(const QString &title)
 
 QCoro::Task<bool> JukeboxServices::initScreens()
 {
-    standIn(QStringLiteral("Screens: stand-in."));
-    if (JukeboxApp *window = jukeboxApp()) {
-        window->show();
-    }
-    viewportReady().complete();
-    co_return true;
+    const ScreenSettings settings { startFullscreen, qMax(0, primaryDisplayNumber.value()),
+                                    singleScreenActive };
+    auto screens = ::initScreens(settings, &viewportReady());
+    const bool found = co_await screens;
+    co_return found;
 }
 
 void JukeboxServices::resetSongCardIndex()
@@ -176,7 +169,7 @@ void JukeboxServices::setReadyToLoadSkin()
 
 int JukeboxServices::currentSkinNumber()
 {
-    return skinNumber;
+    return ::currentSkinNumber;
 }
 
 QCoro::Task<int> JukeboxServices::changeSkin(int number)
@@ -229,13 +222,14 @@ bool JukeboxServices::mediaLibraryReady()
 
 void JukeboxServices::enterReadyState()
 {
+    screenSaverIdleSeconds = screenSaverTimeoutSeconds;
     playState.set(PlayState::ready);
-    screenSaverAllowedFlag = true;
+    screenSaverAllowed.set(true);
 }
 
 void JukeboxServices::setScreenSaverAllowed(bool allowed)
 {
-    screenSaverAllowedFlag = allowed;
+    screenSaverAllowed.set(allowed);
 }
 
 QCoro::Task<> JukeboxServices::startPlayIfIdle()
@@ -245,16 +239,18 @@ QCoro::Task<> JukeboxServices::startPlayIfIdle()
 
 void JukeboxServices::disposeAudioController()
 {
-    audioInitialised = false;
+    audioController().dispose();
 }
 
 QCoro::Task<> JukeboxServices::backupMediaDatabase()
 {
+    mediaDatabase().backupMediaDatabase();
     co_return;
 }
 
 QCoro::Task<> JukeboxServices::closeMediaDatabase()
 {
+    mediaDatabase().closeMediaDatabase();
     co_return;
 }
 

@@ -30,17 +30,20 @@ QCoro::Task<> ShutdownApp(int exitCode)
     if (services->audioControllerInitialised()) {
         services->disposeAudioController();
     }
-    co_await disposeRegisteredPages();
+    auto pages = disposeRegisteredPages();
+    co_await pages;
     if (services->backupDBOnExit()) {
         if (debugLevel > 3) {
             logMessage(tag + QStringLiteral(":\t[DB]:🗄️💾\tBacking up database."));
         }
-        co_await services->backupMediaDatabase();
+        auto backup = services->backupMediaDatabase();
+        co_await backup;
     }
     if (debugLevel > 3) {
         logMessage(tag + QStringLiteral(":\t[DB]:🗄️\tClosing database."));
     }
-    co_await services->closeMediaDatabase();
+    auto close = services->closeMediaDatabase();
+    co_await close;
     logAtLevel(shutdownBlock, 2);
     closeLogFile();
     services->exitProcess(exitCode);
@@ -50,7 +53,8 @@ QCoro::Task<> disposeRegisteredPages()
 {
     for (AsyncCleanupState *state : registeredCleanupStates()) {
         try {
-            co_await disposeRegisteredPage(state);
+            auto dispose = disposeRegisteredPage(state);
+            co_await dispose;
         } catch (const std::exception &error) {
             logAtLevel(QStringLiteral("Error during async cleanup in ") + state->typeName()
                            + QStringLiteral(": ") + QString::fromUtf8(error.what()),
@@ -89,8 +93,10 @@ QCoro::Task<> onAppWindowClose()
     if (shuttingDown) {
         co_return;
     }
-    co_await appServices()->hideMainWindow();
-    co_await ShutdownApp(0);
+    auto hide = appServices()->hideMainWindow();
+    co_await hide;
+    auto shutdown = ShutdownApp(0);
+    co_await shutdown;
 }
 
 void resetShutdownForTesting()

@@ -139,25 +139,32 @@ QCoro::Task<> runStartupSequence(AppArguments appArguments, AppServices *service
     setProductGlobals();
     services->setScreenSaverAllowed(false);
     parseCommandLine(appArguments);
-    if (!co_await startupLoadSettings(appArguments, services)) {
+    auto settings = startupLoadSettings(appArguments, services);
+    if (!co_await settings) {
         startupStopwatch().stop();
         co_return;
     }
-    co_await startupInitMedia(appArguments, services);
-    co_await startupInitFontsAndScreens(appArguments, services);
+    auto media = startupInitMedia(appArguments, services);
+    co_await media;
+    auto screens = startupInitFontsAndScreens(appArguments, services);
+    co_await screens;
     services->resetSongCardIndex();
-    co_await startupLoadSkinAndLibrary(appArguments, services);
-    co_await startupShowReady(appArguments, services);
+    auto skinAndLibrary = startupLoadSkinAndLibrary(appArguments, services);
+    co_await skinAndLibrary;
+    auto ready = startupShowReady(appArguments, services);
+    co_await ready;
     startupComplete = true;
     startupStopwatch().stop();
     logStartupFinished();
-    co_await services->startPlayIfIdle();
+    auto firstPlay = services->startPlayIfIdle();
+    co_await firstPlay;
 }
 
 QCoro::Task<bool> startupLoadSettings(AppArguments, AppServices *services)
 {
     services->createAppFolders();
-    if (!co_await services->processJukeboxIni()) {
+    auto ini = services->processJukeboxIni();
+    if (!co_await ini) {
         // Without jukebox.ini the program cannot run; the stop is not a success.
         requestShutdown(1);
         co_return false;
@@ -171,13 +178,16 @@ QCoro::Task<> startupInitMedia(AppArguments, AppServices *services)
 {
     services->initMediaPlayerLibrary();
     startDetached(services->subscribeTrackPlayerEvents(), QStringLiteral("Subscribing to the track player"));
-    co_await services->applyVolume();
+    auto volume = services->applyVolume();
+    co_await volume;
     if (!services->audioControllerInitialised()) {
-        co_await services->initAudioController();
+        auto audio = services->initAudioController();
+        co_await audio;
     }
     const std::optional<QString> intro = services->introMusic();
     if (intro && !intro->isEmpty() && fileExists(*intro)) {
-        co_await services->playIntroMusic(*intro);
+        auto music = services->playIntroMusic(*intro);
+        co_await music;
     }
 }
 
@@ -187,7 +197,8 @@ QCoro::Task<> startupInitFontsAndScreens(AppArguments, AppServices *services)
         startDetached(services->exportPaletteSwatches(), QStringLiteral("The palette export"));
     }
     try {
-        co_await services->registerFontFolders();
+        auto fonts = services->registerFontFolders();
+        co_await fonts;
         services->logAvailableFonts();
     } catch (const std::exception &error) {
         if (debugLevel > 0) {
@@ -198,18 +209,22 @@ QCoro::Task<> startupInitFontsAndScreens(AppArguments, AppServices *services)
     // initPlatform
     services->setWindowTitle(windowTitleText());
     logAtLevel(QStringLiteral("[PLATFORM]: ") + platformName(), 3);
-    co_await services->initScreens();
+    auto screens = services->initScreens();
+    co_await screens;
 }
 
 QCoro::Task<> startupLoadSkinAndLibrary(AppArguments, AppServices *services)
 {
     logStartupCheckpoint(QStringLiteral("Ready to load skin"));
     services->setReadyToLoadSkin();
-    co_await services->changeSkin(services->currentSkinNumber());
+    auto skin = services->changeSkin(services->currentSkinNumber());
+    co_await skin;
     logStartupCheckpoint(QStringLiteral("Skin loaded"));
-    co_await services->initMediaLibrary();
+    auto library = services->initMediaLibrary();
+    co_await library;
     logStartupCheckpoint(QStringLiteral("Media data initialised"));
-    co_await services->stopIntroMusic();
+    auto stopMusic = services->stopIntroMusic();
+    co_await stopMusic;
 }
 
 void playStartSound(AppServices *services)
@@ -243,7 +258,8 @@ QCoro::Task<> startupShowReady(AppArguments, AppServices *services)
 QCoro::Task<> runStartupGuarded(AppArguments appArguments, AppServices *services)
 {
     try {
-        co_await runStartupSequence(std::move(appArguments), services);
+        auto sequence = runStartupSequence(std::move(appArguments), services);
+        co_await sequence;
     } catch (const std::exception &error) {
         // A step failed in a way it could not handle itself: never leave the loading screen
         // up for ever, shut down in order and say so.

@@ -15,6 +15,9 @@ const QStringList builtInScreenSaverNames = {
     QStringLiteral("pipes"),
 };
 
+Observable<bool> screenSaverAllowed(false);
+Observable<bool> screenSaverActive(false);
+Observable<bool> screenSaverReady(false);
 Observable<bool> screenSaverEnabled;
 QStringList screenSaverNames;
 

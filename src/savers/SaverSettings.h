@@ -12,6 +12,11 @@
 // jukebox.ini and read by the idle timer and the savers. A saver's tuning keeps these
 // start values unless that saver (or random choice) is configured.
 
+// Whether a screen saver may start now: off during start-up, while the options menu is open
+// and while the player fills the screen.
+extern Observable<bool> screenSaverAllowed;
+extern Observable<bool> screenSaverActive;
+extern Observable<bool> screenSaverReady;  // a saver is chosen and showing
 extern Observable<bool> screenSaverEnabled; // the idle timer runs only while it is true
 extern QStringList screenSaverNames; // the savers the chooser may pick from
 extern const QStringList builtInScreenSaverNames;

@@ -48,7 +48,8 @@ QCoro::Task<> AsyncCleanupState::disposeState()
 {
     const QString type = typeName();
     try {
-        co_await disposeRegisteredPage(this);
+        auto dispose = disposeRegisteredPage(this);
+        co_await dispose;
     } catch (const std::exception &error) {
         logAtLevel(QStringLiteral("Error during async cleanup in ") + type + QStringLiteral(": ")
                        + QString::fromUtf8(error.what()) + QStringLiteral("\n"),
@@ -72,5 +73,6 @@ QCoro::Task<> disposeRegisteredPage(AsyncCleanupState *state)
         co_return;
     }
     state->cleanupDone = true;
-    co_await state->asyncCleanup();
+    auto cleanup = state->asyncCleanup();
+    co_await cleanup;
 }

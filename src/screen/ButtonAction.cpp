@@ -3,9 +3,16 @@
 #include <vector>
 
 #include "core/Async.h"
+#include <QPointer>
+
 #include "core/Log.h"
+#include "core/Screenshot.h"
+#include "core/Settings.h"
 #include "core/Shutdown.h"
 #include "playback/Messages.h"
+#include "screen/HomePage.h"
+#include "screen/JukeboxApp.h"
+#include "skins/SkinGlobals.h"
 
 namespace {
 
@@ -23,7 +30,18 @@ QCoro::Task<> runExit()
 
 QCoro::Task<> runShutdown()
 {
-    co_await shutdownAction();
+    auto shutdown = shutdownAction();
+    co_await shutdown;
+}
+
+QCoro::Task<> runScreenshot()
+{
+    QPointer<QWidget> page;
+    if (JukeboxApp *window = jukeboxApp()) {
+        page = window->homePage();
+    }
+    auto save = saveScreenshot(page, skinNames, currentSkinNumber);
+    co_await save;
 }
 
 std::vector<ButtonRow> &buttonRows()
@@ -31,6 +49,7 @@ std::vector<ButtonRow> &buttonRows()
     static std::vector<ButtonRow> rows = {
         { QStringLiteral("BTN_EXIT"), runExit, false },
         { QStringLiteral("BTN_SHUTDOWN"), runShutdown, false },
+        { QStringLiteral("BTN_SCREENSHOT"), runScreenshot, false },
     };
     return rows;
 }
@@ -68,7 +87,8 @@ QCoro::Task<> ButtonAction(QString actionName)
             continue;
         }
         if (row.waits) {
-            co_await row.handler();
+            auto handled = row.handler();
+            co_await handled;
         } else {
             startDetached(row.handler(), actionName);
         }

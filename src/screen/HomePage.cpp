@@ -3,11 +3,18 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <QPointer>
+
+#include "core/Async.h"
+#include "core/DisplayManager.h"
+#include "core/DisplayWatcher.h"
 #include "core/Log.h"
+#include "core/ScreenAreas.h"
+#include "core/Shutdown.h"
+#include "platform/WindowService.h"
+#include "screen/Snackbar.h"
 #include "core/StartupSignals.h"
 #include "screen/DisplayLines.h"
-
-bool homeDisposing = false;
 
 HomePage::HomePage(QWidget *parent) : QWidget(parent)
 {
@@ -25,11 +32,37 @@ HomePage::~HomePage()
 void HomePage::start()
 {
     registerForCleanup();
+    m_mounted = true;
     for (int display = 1; display <= 4; ++display) {
         m_lineListeners.emplace_back(display, displayLines(display).subscribe([this](const QStringList &) {
             update();
         }));
     }
+    // The window's close request (the set-up prevents the plain close) ends in the
+    // orderly shutdown.
+    if (WindowService *window = windowService()) {
+        m_windowListener = window->addListener([](const QString &eventName) {
+            if (eventName == QStringLiteral("close")) {
+                startDetached(onAppWindowClose(), QStringLiteral("onAppWindowClose"));
+            }
+        });
+    }
+    m_areas = std::make_unique<ScreenAreaTracker>();
+    QPointer<HomePage> self(this);
+    m_areas->isMounted = [self] { return self && self->m_mounted && !homeDisposing; };
+    startDetached(runHomeStartup(), QStringLiteral("The home page start-up"));
+}
+
+QCoro::Task<> HomePage::runHomeStartup()
+{
+    QPointer<HomePage> self(this);
+    auto viewport = viewportReady().wait();
+    co_await viewport;
+    if (!self || homeDisposing) {
+        co_return;
+    }
+    m_areas->updateScreenSizes();
+    m_areas->addDisplayWatcherListeners();
     logAtLevel(QStringLiteral("[HOME]: 🏠 Home page started."), 4);
     mainUiReady().complete();
 }
@@ -37,8 +70,19 @@ void HomePage::start()
 QCoro::Task<> HomePage::asyncCleanup()
 {
     homeDisposing = true;
+    m_mounted = false;
+    snackbarsSuppressed.set(true);
+    if (m_areas) {
+        m_areas->removeDisplayWatcherListeners();
+    }
+    if (WindowService *window = windowService(); window && m_windowListener) {
+        window->removeListener(m_windowListener);
+        m_windowListener = 0;
+    }
+    auto watcher = disposeDisplayWatcher();
+    co_await watcher;
+    disposeDisplayManager();
     logAtLevel(QStringLiteral("[HOME]: 🏠 Home page cleaned up."), 4);
-    co_return;
 }
 
 void HomePage::paintEvent(QPaintEvent *)

@@ -2,10 +2,11 @@
 
 #include <QWidget>
 
+#include <memory>
+
 #include "screen/AsyncCleanupState.h"
 
-// Set when the home page starts its clean-up; from then on screen parts build nothing.
-extern bool homeDisposing;
+class ScreenAreaTracker;
 
 // The jukebox screen. For now it shows the line displays; the skin layout builds on it.
 class HomePage : public QWidget, public AsyncCleanupState
@@ -16,6 +17,7 @@ public:
     ~HomePage() override;
 
     void start();
+    ScreenAreaTracker *screenAreas() const { return m_areas.get(); }
     QCoro::Task<> asyncCleanup() override;
     QString typeName() const override { return QStringLiteral("HomePage"); }
 
@@ -24,5 +26,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    QCoro::Task<> runHomeStartup();
+
     std::vector<std::pair<int, int>> m_lineListeners;  // display, listener id
+    std::unique_ptr<ScreenAreaTracker> m_areas;
+    int m_windowListener = 0;
+    bool m_mounted = false;
 };

@@ -45,7 +45,8 @@ void LoadingScreen::start()
 QCoro::Task<> LoadingScreen::waitAndOpenHome()
 {
     QPointer<LoadingScreen> self(this);
-    co_await viewportReady().wait();
+    auto viewport = viewportReady().wait();
+    co_await viewport;
     if (!self || self->m_done) {
         co_return;
     }

@@ -1,0 +1,3 @@
+#include "skins/SkinGlobals.h"
+
+int currentSkinNumber = 1;
