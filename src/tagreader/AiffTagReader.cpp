@@ -24,8 +24,5 @@ std::optional<TagMap> readAiffTags(MediaTagReader &, const QByteArray &bytes)
         }
         offset += 8 + size + (size % 2);
     }
-    if (tags.isEmpty()) {
-        return std::nullopt;
-    }
-    return tags;
+    return nonEmpty(tags);
 }

@@ -11,6 +11,12 @@ std::optional<TagMap> readAiffTags(MediaTagReader &reader, const QByteArray &byt
 std::optional<TagMap> readRiffInfoTags(MediaTagReader &reader, const QByteArray &bytes);
 TagMap readMp4Tags(MediaTagReader &reader, const QByteArray &bytes);
 
+// The readers that store nothing give no map.
+inline std::optional<TagMap> nonEmpty(const TagMap &tags)
+{
+    return tags.isEmpty() ? std::nullopt : std::optional<TagMap>(tags);
+}
+
 // RIFF INFO texts: strict UTF-8, else UTF-16LE, else Latin-1; trimmed, then NULs removed.
 QString decodeRiffText(ByteView bytes);
 // The MP3 reader's estimate from the first MPEG Layer III frame header in the buffer.

@@ -22,8 +22,5 @@ std::optional<TagMap> readFlacTags(MediaTagReader &, const QByteArray &bytes)
         }
         offset += 4 + length;
     }
-    if (tags.isEmpty()) {
-        return std::nullopt;
-    }
-    return tags;
+    return nonEmpty(tags);
 }

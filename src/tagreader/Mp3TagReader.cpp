@@ -104,9 +104,7 @@ void readTxxxFrame(ByteView payload, TextEncoding encoding, TagMap &tags)
     if (!key) {
         frameFault("empty word in description");
     }
-    TagMap custom = toTagMap(tags.value(QStringLiteral("custom")));
-    custom.insert(*key, pair.value);
-    tags.insert(QStringLiteral("custom"), toVariant(custom));
+    valueInPlace<TagMap>(tags, QStringLiteral("custom")).insert(*key, pair.value);
 }
 
 void readUfidFrame(ByteView data, TagMap &tags)
@@ -127,9 +125,7 @@ void readUfidFrame(ByteView data, TagMap &tags)
         tags.insert(QStringLiteral("musicBrainzTrackId"), identifier);
         return;
     }
-    TagMap ufid = toTagMap(tags.value(QStringLiteral("ufid")));
-    ufid.insert(owner, identifier);
-    tags.insert(QStringLiteral("ufid"), toVariant(ufid));
+    valueInPlace<TagMap>(tags, QStringLiteral("ufid")).insert(owner, identifier);
 }
 
 QVariant numberOrNone(const QString &text)
@@ -164,11 +160,8 @@ void readId3v2Frame(const QString &id, ByteView payload, ByteView data, TextEnco
         readNumberPair(payload, encoding, tags, id == u"TRCK");
     } else {
         const QString text = cleanTagText(decodeId3Text(payload, encoding));
-        TagMap unknown = toTagMap(tags.value(QStringLiteral("unknown")));
-        QStringList texts = unknown.value(id).toStringList();
-        texts.append(text);
-        unknown.insert(id, texts);
-        tags.insert(QStringLiteral("unknown"), toVariant(unknown));
+        TagMap &unknown = valueInPlace<TagMap>(tags, QStringLiteral("unknown"));
+        valueInPlace<QStringList>(unknown, id).append(text);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "tagreader/MediaTagReader.h"
 
+#include <type_traits>
+
 // The MP4 box-header rule and the primitive readers shared by every MP4 box reader. All of
 // them work at the reader's one read position and advance it; the integer readers throw
 // TagReadError when their bytes run past the end of the buffer.
@@ -34,6 +36,28 @@ Mp4Box readBoxHeader(MediaTagReader &reader, qint64 start, qint64 sizeZeroRunsTo
 qint64 nextBoxStart(const MediaTagReader &reader, const Mp4Box &box);
 // The type with every byte outside printable ASCII written as \xHH, for log lines.
 QString printableBoxType(const QString &type);
+
+// Visits the children of box in order and ends at the first invalid one; each next child
+// starts at the end of the one before, so the walk always advances. A visitor that returns
+// bool ends the walk by returning false.
+template<typename Visit>
+void walkChildren(MediaTagReader &reader, const Mp4Box &box, Visit visit, qint64 sizeZeroRunsTo = -1)
+{
+    for (qint64 at = box.payload; at < box.end();) {
+        const Mp4Box child = readBoxHeader(reader, at, sizeZeroRunsTo);
+        if (!child.valid) {
+            return;
+        }
+        if constexpr (std::is_same_v<decltype(visit(child)), bool>) {
+            if (!visit(child)) {
+                return;
+            }
+        } else {
+            visit(child);
+        }
+        at = child.end();
+    }
+}
 
 // Box readers; each takes the box whose header readBoxHeader read.
 TagMap readMoovAtom(MediaTagReader &reader, const Mp4Box &box);

@@ -138,11 +138,9 @@ TagMap readMoovAtom(MediaTagReader &reader, const Mp4Box &box)
     QVariantList fragments;
     QVariantList chapters;
     TagMap header;
-    qint64 childStart = box.payload;
-    while (childStart < box.end()) {
-        const Mp4Box child = readBoxHeader(reader, childStart);
-        if (!child.valid || !isFourCharCode(child.type)) {
-            break;
+    walkChildren(reader, box, [&](const Mp4Box &child) {
+        if (!isFourCharCode(child.type)) {
+            return false;
         }
         if (child.type == u"mvhd") {
             header = readMvhdAtom(reader, child);
@@ -165,8 +163,8 @@ TagMap readMoovAtom(MediaTagReader &reader, const Mp4Box &box)
                 chapters.append(toVariant(chapter));
             }
         }
-        childStart = child.end();
-    }
+        return true;
+    });
     TagMap movie;
     movie.insert(QStringLiteral("tracks"), tracks);
     movie.insert(QStringLiteral("userMetadata"), toVariant(userMetadata));

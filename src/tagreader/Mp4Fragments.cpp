@@ -109,20 +109,13 @@ TagMap readTrunAtom(MediaTagReader &reader, const Mp4Box &box)
 TagMap readTrafAtom(MediaTagReader &reader, const Mp4Box &box)
 {
     TagMap record;
-    QVariantList truns;
-    for (qint64 at = box.payload; at < box.end();) {
-        const Mp4Box child = readBoxHeader(reader, at);
-        if (!child.valid) {
-            break;
-        }
+    walkChildren(reader, box, [&](const Mp4Box &child) {
         if (child.type == u"tfhd") {
             record.merge(readTfhdAtom(reader, child));
         } else if (child.type == u"trun") {
-            truns.append(toVariant(readTrunAtom(reader, child)));
-            record.insert(QStringLiteral("truns"), truns);
+            valueInPlace<QVariantList>(record, QStringLiteral("truns")).append(toVariant(readTrunAtom(reader, child)));
         }
-        at = child.end();
-    }
+    });
     return record;
 }
 
@@ -283,11 +276,7 @@ XmlFind findXmlElement(const QString &text, const QString &name, bool asXml)
 TagMap readMvexAtom(MediaTagReader &reader, const Mp4Box &box)
 {
     QVariantList trex;
-    for (qint64 at = box.payload; at < box.end();) {
-        const Mp4Box child = readBoxHeader(reader, at);
-        if (!child.valid) {
-            break;
-        }
+    walkChildren(reader, box, [&](const Mp4Box &child) {
         if (child.type == u"trex") {
             reader.position = child.payload + 4;
             TagMap entry;
@@ -296,8 +285,7 @@ TagMap readMvexAtom(MediaTagReader &reader, const Mp4Box &box)
             }
             trex.append(toVariant(entry));
         }
-        at = child.end();
-    }
+    });
     TagMap record;
     if (!trex.isEmpty()) {
         record.insert(QStringLiteral("trex"), trex);
@@ -308,8 +296,6 @@ TagMap readMvexAtom(MediaTagReader &reader, const Mp4Box &box)
 TagMap readMoofAtom(MediaTagReader &reader, const Mp4Box &box)
 {
     TagMap record;
-    QVariantList trafs;
-    QVariantList chapters;
     for (qint64 at = box.payload; at < box.end();) {
         const Mp4Box child = readBoxHeader(reader, at);
         if (!child.valid) {
@@ -321,11 +307,9 @@ TagMap readMoofAtom(MediaTagReader &reader, const Mp4Box &box)
                           reader.view.has(child.payload, 8) ? qint64(reader.view.u32be(child.payload + 4)) : qint64(0));
             next = child.payload + 8;
         } else if (child.type == u"traf") {
-            trafs.append(toVariant(readTrafAtom(reader, child)));
-            record.insert(QStringLiteral("traf"), trafs);
+            valueInPlace<QVariantList>(record, QStringLiteral("traf")).append(toVariant(readTrafAtom(reader, child)));
         } else if (child.type == u"chap" || child.type == u"chpl") {
-            chapters.append(toVariant(readChapterAtom(reader, child)));
-            record.insert(QStringLiteral("chapters"), chapters);
+            valueInPlace<QVariantList>(record, QStringLiteral("chapters")).append(toVariant(readChapterAtom(reader, child)));
             next = reader.position > child.start ? reader.position : child.end();
         }
         at = next;
@@ -336,19 +320,14 @@ TagMap readMoofAtom(MediaTagReader &reader, const Mp4Box &box)
 QVariantList readTrefAtom(MediaTagReader &reader, const Mp4Box &box)
 {
     QVariantList list;
-    for (qint64 at = box.payload; at < box.end();) {
-        const Mp4Box child = readBoxHeader(reader, at);
-        if (!child.valid) {
-            break;
-        }
+    walkChildren(reader, box, [&](const Mp4Box &child) {
         if (child.type == u"chap") {
             TagMap entry;
             entry.insert(QStringLiteral("type"), QStringLiteral("chap"));
             entry.insert(QStringLiteral("data"), toVariant(readChapterAtom(reader, child)));
             list.append(toVariant(entry));
         }
-        at = child.end();
-    }
+    });
     reader.position = box.end();
     return list;
 }

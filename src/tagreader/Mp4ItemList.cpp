@@ -119,9 +119,7 @@ void storeGathered(TagMap &map, const QString &key, const QVariant &value)
     if (!existing) {
         map.insert(key, value);
     } else if (existing->metaType() == QMetaType::fromType<QVariantList>()) {
-        QVariantList list = existing->toList();
-        list.append(value);
-        *existing = list;
+        valueInPlace<QVariantList>(map, key).append(value);
     } else {
         *existing = QVariantList{*existing, value};
     }

@@ -126,11 +126,7 @@ TagMap readStblAtom(MediaTagReader &reader, const Mp4Box &box)
     map.insert(QStringLiteral("frameCount"), QVariant());
     map.insert(QStringLiteral("audioChannelCount"), QVariant());
     map.insert(QStringLiteral("audioSampleRate"), QVariant());
-    for (qint64 at = box.payload; at < box.end();) {
-        const Mp4Box child = readBoxHeader(reader, at);
-        if (!child.valid) {
-            break;
-        }
+    walkChildren(reader, box, [&](const Mp4Box &child) {
         if (child.type == u"stsd") {
             const TagMap stsd = readStsdAtom(reader, child);
             for (const char *key : {"codec", "audioChannelCount", "audioSampleRate"}) {
@@ -139,26 +135,20 @@ TagMap readStblAtom(MediaTagReader &reader, const Mp4Box &box)
         } else if (child.type == u"stsz") {
             map.insert(QStringLiteral("frameCount"), readStszAtom(reader, child));
         }
-        at = child.end();
-    }
+    });
     return map;
 }
 
 TagMap readMinfAtom(MediaTagReader &reader, const Mp4Box &box)
 {
     TagMap map;
-    for (qint64 at = box.payload; at < box.end();) {
-        const Mp4Box child = readBoxHeader(reader, at);
-        if (!child.valid) {
-            break;
-        }
+    walkChildren(reader, box, [&](const Mp4Box &child) {
         if (child.type == u"stbl") {
             map.merge(readStblAtom(reader, child));
         } else if (child.type == u"stsd") {
             map.merge(readStsdAtom(reader, child));
         }
-        at = child.end();
-    }
+    });
     return map;
 }
 
@@ -167,11 +157,7 @@ TagMap readMdiaAtom(MediaTagReader &reader, const Mp4Box &box)
     QVariant language;
     QString handler;
     TagMap minf;
-    for (qint64 at = box.payload; at < box.end();) {
-        const Mp4Box child = readBoxHeader(reader, at);
-        if (!child.valid) {
-            break;
-        }
+    walkChildren(reader, box, [&](const Mp4Box &child) {
         if (child.type == u"mdhd") {
             language = readMdhdLanguage(reader, child);
         } else if (child.type == u"hdlr") {
@@ -179,8 +165,7 @@ TagMap readMdiaAtom(MediaTagReader &reader, const Mp4Box &box)
         } else if (child.type == u"minf") {
             minf = readMinfAtom(reader, child);
         }
-        at = child.end();
-    }
+    });
     TagMap map;
     map.insert(QStringLiteral("isVideo"), handler == u"vide");
     map.insert(QStringLiteral("isAudio"), handler == u"soun");
@@ -195,12 +180,7 @@ TagMap readEdtsAtom(MediaTagReader &reader, const Mp4Box &box)
 {
     QVariantList entries;
     const ByteView &view = reader.view;
-    for (qint64 at = box.payload; at < box.end();) {
-        const Mp4Box child = readBoxHeader(reader, at);
-        if (!child.valid) {
-            break;
-        }
-        qint64 next = child.end();
+    walkChildren(reader, box, [&](const Mp4Box &child) {
         if (child.type == u"elst" && view.has(child.payload + 4, 4)) {
             const qint64 count = view.u32be(child.payload + 4);
             qint64 entryAt = child.payload + 8;
@@ -213,8 +193,7 @@ TagMap readEdtsAtom(MediaTagReader &reader, const Mp4Box &box)
                 entries.append(toVariant(entry));
             }
         }
-        at = next;
-    }
+    });
     TagMap map;
     map.insert(QStringLiteral("entries"), entries);
     return map;
@@ -230,11 +209,8 @@ TagMap readTrakAtom(MediaTagReader &reader, const Mp4Box &box)
     TagMap media;
     TagMap user;
     bool referencesFirst = false;
-    for (qint64 at = box.payload; at < box.end();) {
-        const Mp4Box child = readBoxHeader(reader, at, box.end());
-        if (!child.valid) {
-            break;
-        }
+    // A child of 32-bit size 0 runs to the end of the track box.
+    walkChildren(reader, box, [&](const Mp4Box &child) {
         if (child.type == u"tkhd") {
             header = readTkhdAtom(reader, child);
         } else if (child.type == u"mdia") {
@@ -251,8 +227,7 @@ TagMap readTrakAtom(MediaTagReader &reader, const Mp4Box &box)
                        + printableBoxType(child.type) + QStringLiteral(" @ offset ")
                        + QString::number(child.payload));
         }
-        at = child.end();
-    }
+    }, box.end());
     TagMap track;
     const auto addReferences = [&] {
         if (references.isValid()) {

@@ -34,8 +34,5 @@ std::optional<TagMap> readOggTags(MediaTagReader &, const QByteArray &bytes)
         }
         offset = bodyStart + bodyLength;
     }
-    if (tags.isEmpty()) {
-        return std::nullopt;
-    }
-    return tags;
+    return nonEmpty(tags);
 }

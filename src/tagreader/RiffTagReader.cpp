@@ -83,8 +83,5 @@ std::optional<TagMap> readRiffInfoTags(MediaTagReader &, const QByteArray &bytes
         }
         offset += 8 + size + (size % 2);
     }
-    if (tags.isEmpty()) {
-        return std::nullopt;
-    }
-    return tags;
+    return nonEmpty(tags);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMetaType>
 #include <QPair>
@@ -21,6 +22,7 @@ public:
         if (QVariant *existing = find(key)) {
             *existing = value;
         } else {
+            m_index.insert(key, m_entries.size());
             m_entries.append({key, value});
         }
     }
@@ -39,17 +41,18 @@ public:
     }
     QVariant *find(const QString &key)
     {
-        for (Entry &entry : m_entries) {
-            if (entry.first == key) {
-                return &entry.second;
-            }
-        }
-        return nullptr;
+        const auto at = m_index.constFind(key);
+        return at == m_index.constEnd() ? nullptr : &m_entries[*at].second;
     }
     const QVariant *find(const QString &key) const { return const_cast<TagMap *>(this)->find(key); }
     void remove(const QString &key)
     {
-        m_entries.removeIf([&key](const Entry &entry) { return entry.first == key; });
+        if (m_entries.removeIf([&key](const Entry &entry) { return entry.first == key; }) > 0) {
+            m_index.clear();
+            for (qsizetype i = 0; i < m_entries.size(); ++i) {
+                m_index.insert(m_entries[i].first, i);
+            }
+        }
     }
     QStringList keys() const
     {
@@ -66,6 +69,7 @@ public:
 
 private:
     QList<Entry> m_entries;
+    QHash<QString, qsizetype> m_index;   // key to position in m_entries, so a map of many keys stays fast
 };
 Q_DECLARE_METATYPE(TagMap)
 
@@ -74,6 +78,19 @@ inline QVariant toVariant(const TagMap &map)
 {
     return QVariant::fromValue(map);
 }
+// The value of type T under key, created empty when absent (or of another type), for changes
+// in place: repeated frames add to one map or list without copying it each time.
+template<typename T>
+T &valueInPlace(TagMap &map, const QString &key)
+{
+    QVariant *value = map.find(key);
+    if (!value || value->metaType() != QMetaType::fromType<T>()) {
+        map.insert(key, QVariant::fromValue(T()));
+        value = map.find(key);
+    }
+    return *static_cast<T *>(value->data());
+}
+
 // The nested map held by value; an empty map when it holds none.
 inline TagMap toTagMap(const QVariant &value)
 {
