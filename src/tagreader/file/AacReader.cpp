@@ -184,7 +184,8 @@ std::unique_ptr<AacMetadata> readAacMetadata(AacTagParser parser, BufferedReader
 {
     // Fewer than 8 bytes cannot hold a box header: the end of the walk.
     while (reader.remaining() >= 8) {
-        const ByteView head(reader.read(8));
+        const QByteArray headBytes = reader.read(8);
+        const ByteView head(headBytes);
         uint64_t size = head.u32be(0);
         const QByteArray type = head.sub(4, 4).toByteArray();
         qint64 headerLength = 8;

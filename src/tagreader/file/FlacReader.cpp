@@ -143,7 +143,8 @@ std::unique_ptr<FlacMetadata> readFlacMetadata(BufferedReader &reader)
     std::vector<FlacMetadataBlock> blocks;
     FlacMetadataBlockHeader header;
     do {
-        const ByteView head(reader.read(4));
+        const QByteArray headBytes = reader.read(4);
+        const ByteView head(headBytes);
         header.isLastMetadataBlock = (head.u8(0) & 0x80) != 0;
         header.blockType = head.u8(0) & 0x7f;
         header.length = head.u24be(1);
