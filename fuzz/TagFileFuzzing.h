@@ -11,7 +11,7 @@
 inline int fuzzTagFile(const uint8_t *data, size_t size, const char *fileName)
 {
     MemorySource source(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)),
-                        QString::fromLatin1(fileName));
+        QString::fromLatin1(fileName));
     std::unique_ptr<TagMetadata> model;
     try {
         model = readTagMetadataByExtension(source);
@@ -22,10 +22,10 @@ inline int fuzzTagFile(const uint8_t *data, size_t size, const char *fileName)
         return 0;
     }
     qsizetype sink = 0;
-    for (const auto &value : { model->album(), model->firstArtists(), model->secondArtists(),
-                               model->composer(), model->language(), model->trackName(),
-                               model->trackNo(), model->date(), model->lyrics(),
-                               model->copyright(), model->publisher(), model->genres() }) {
+    for (const auto &value :
+        { model->album(), model->firstArtists(), model->secondArtists(), model->composer(),
+            model->language(), model->trackName(), model->trackNo(), model->date(), model->lyrics(),
+            model->copyright(), model->publisher(), model->genres() }) {
         sink += value ? value->size() : 0;
     }
     if (const auto cover = model->cover()) {
@@ -35,5 +35,5 @@ inline int fuzzTagFile(const uint8_t *data, size_t size, const char *fileName)
     }
     sink += model->duration().value_or(0) & 1;
     sink += model->toString().size();
-    return sink < 0;  // keeps the calls from being optimised away
+    return sink < 0; // keeps the calls from being optimised away
 }

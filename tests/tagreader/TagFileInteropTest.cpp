@@ -40,10 +40,10 @@ protected:
     static void encode(const QString &name, const QStringList &codec)
     {
         QStringList arguments { "-f", "lavfi", "-i", "sine=frequency=440:duration=10", "-i",
-                                "cover.png", "-map", "0", "-map", "1", "-c:v", "copy",
-                                "-disposition:v", "attached_pic" };
+            "cover.png", "-map", "0", "-map", "1", "-c:v", "copy", "-disposition:v",
+            "attached_pic" };
         for (const char *tag : { "title=Title", "artist=Artist", "album=Album", "track=3/12",
-                                 "date=2019", "genre=Rock", "composer=Composer" }) {
+                 "date=2019", "genre=Rock", "composer=Composer" }) {
             arguments << "-metadata" << tag;
         }
         ffmpeg(arguments + codec + QStringList { name });
@@ -101,7 +101,7 @@ TEST_F(TagFileInterop, M4aWithTheMovieBeforeAndAfterTheMediaData)
     encode("fast.m4a", { "-c:a", "aac", "-b:a", "64k", "-movflags", "+faststart" });
     encode("late.m4a", { "-c:a", "aac", "-b:a", "64k" });
     const QByteArray late = readFileBytes(path("late.m4a"));
-    ASSERT_LT(late.indexOf("mdat"), late.indexOf("moov"));  // ffmpeg's default layout
+    ASSERT_LT(late.indexOf("mdat"), late.indexOf("moov")); // ffmpeg's default layout
     for (const char *name : { "fast.m4a", "late.m4a" }) {
         const auto model = read(name);
         ASSERT_NE(model, nullptr) << name;

@@ -31,7 +31,7 @@ TEST(TagFileSource, ByteWiseScanReadsTheSourceOncePerBuffer)
     }
     EXPECT_EQ(bytes, 10000);
     EXPECT_EQ(source.reads, 3);
-    EXPECT_EQ(reader.readByte(), -1);  // stays at the end
+    EXPECT_EQ(reader.readByte(), -1); // stays at the end
 }
 
 TEST(TagFileSource, ReadsAcrossTheBufferAndRefusesWhatIsNotThere)
@@ -43,11 +43,11 @@ TEST(TagFileSource, ReadsAcrossTheBufferAndRefusesWhatIsNotThere)
     MemorySource source(bytes, QStringLiteral("a.flac"));
     BufferedReader reader(source, 16);
     EXPECT_EQ(reader.readByte(), 0);
-    EXPECT_EQ(reader.read(20), bytes.mid(1, 20));   // across a buffer boundary
-    EXPECT_EQ(reader.read(100), bytes.mid(21, 100));  // larger than the buffer
+    EXPECT_EQ(reader.read(20), bytes.mid(1, 20)); // across a buffer boundary
+    EXPECT_EQ(reader.read(100), bytes.mid(21, 100)); // larger than the buffer
     reader.skip(170);
     EXPECT_EQ(reader.remaining(), 9);
-    EXPECT_THROW(reader.read(10), TagReadError);  // a short read is an error, nothing consumed
+    EXPECT_THROW(reader.read(10), TagReadError); // a short read is an error, nothing consumed
     EXPECT_EQ(reader.readUpTo(10), bytes.mid(291));
     EXPECT_THROW(reader.skip(1), TagReadError);
     EXPECT_THROW(reader.read(-1), TagReadError);
@@ -63,7 +63,8 @@ TEST(TagFileSource, FileSourceReadsAndReportsAMissingFile)
 TEST(TagFileReader, ExtensionPicksTheReader)
 {
     const QByteArray flac = concat({ "fLaC", flacBlock(0, true, QByteArray(34, '\0')) });
-    struct Case {
+    struct Case
+    {
         const char *path;
         const char *extension;
         bool model;
@@ -72,13 +73,14 @@ TEST(TagFileReader, ExtensionPicksTheReader)
         { "/music/song.flac", "flac", true },
         { "/music/song", "", false },
         { "/music/song.", "", false },
-        { "/music/Music.old/track", "old/track", false },  // a dot in a folder name counts
+        { "/music/Music.old/track", "old/track", false }, // a dot in a folder name counts
         { "/music/song.wav", "wav", false },
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(tagFileExtension(QString::fromLatin1(c.path)), QLatin1String(c.extension)) << c.path;
+        EXPECT_EQ(tagFileExtension(QString::fromLatin1(c.path)), QLatin1String(c.extension))
+            << c.path;
         QByteArray bytes = flac;
-        bytes[4 + 4 + 10] = char(0x0A);  // a sample rate above 0
+        bytes[4 + 4 + 10] = char(0x0A); // a sample rate above 0
         EXPECT_EQ(readTagBytes(bytes, QString::fromLatin1(c.path)) != nullptr, c.model) << c.path;
     }
 }
@@ -91,10 +93,10 @@ TEST_F(TagFileAsyncRead, GivesTheModelOrTheErrorAndALogLineInsteadOfThrowing)
 {
     openLog(5);
     QByteArray info(34, '\0');
-    info[10] = char(0x0A);  // a sample rate above 0
+    info[10] = char(0x0A); // a sample rate above 0
     const QByteArray comments = vorbisComments("v", { "TITLE=Fine" });
     writeFileBytes(path("good.flac"),
-                   concat({ "fLaC", flacBlock(0, false, info), flacBlock(4, true, comments) }));
+        concat({ "fLaC", flacBlock(0, false, info), flacBlock(4, true, comments) }));
     writeFileBytes(path("cut.flac"), concat({ "fLaC", flacBlock(0, false, info) }).left(20));
 
     const TagReadResult good = runTask(readTagMetadata(path("good.flac")));

@@ -12,7 +12,7 @@ inline std::unique_ptr<TagMetadata> readTagBytes(const QByteArray &bytes, const 
     return readTagMetadataByExtension(source);
 }
 
-template<typename Model>
+template <typename Model>
 std::unique_ptr<Model> readModel(const QByteArray &bytes, const QString &name)
 {
     std::unique_ptr<TagMetadata> model = readTagBytes(bytes, name);

@@ -18,7 +18,7 @@ QString AacDataAtom::toString() const
 QString AacKeyValueAtom::toString() const
 {
     return QStringLiteral("AacKeyValueAtom(atomType: ") + atomType + QStringLiteral(", data: ")
-           + (data ? data->toString() : QStringLiteral("null")) + u')';
+        + (data ? data->toString() : QStringLiteral("null")) + u')';
 }
 
 QString AacMetaAtom::toString() const
@@ -27,7 +27,8 @@ QString AacMetaAtom::toString() const
     for (const AacKeyValueAtom &atom : atoms) {
         keys.append(atom.atomType);
     }
-    return QStringLiteral("AacMetaAtom(atoms: (") + keys.join(QStringLiteral(", ")) + QStringLiteral("))");
+    return QStringLiteral("AacMetaAtom(atoms: (") + keys.join(QStringLiteral(", "))
+        + QStringLiteral("))");
 }
 
 QString AacMvhdAtom::toString() const
@@ -71,7 +72,8 @@ ByteView aacDataValueBytes(const AacDataAtom &data)
     return ByteView(data.buffer).sub(data.valueOffset, data.valueLength);
 }
 
-std::optional<QString> findAacTextValue(const AacMetaAtom &meta, std::initializer_list<const char *> keys)
+std::optional<QString> findAacTextValue(
+    const AacMetaAtom &meta, std::initializer_list<const char *> keys)
 {
     for (const char *key : keys) {
         const AacKeyValueAtom *item = findAacItem(meta, QString::fromUtf8(key));
@@ -109,10 +111,7 @@ std::optional<QString> AacMetadata::text(std::initializer_list<const char *> key
     return meta ? findAacTextValue(*meta, keys) : std::nullopt;
 }
 
-std::optional<QString> AacMetadata::album() const
-{
-    return text({ "\u00A9alb" });
-}
+std::optional<QString> AacMetadata::album() const { return text({ "\u00A9alb" }); }
 
 std::optional<QString> AacMetadata::firstArtists() const
 {
@@ -124,15 +123,9 @@ std::optional<QString> AacMetadata::secondArtists() const
     return text({ "\u00A9nrt", "\u00A9wrt" });
 }
 
-std::optional<QString> AacMetadata::composer() const
-{
-    return text({ "\u00A9com", "\u00A9wrt" });
-}
+std::optional<QString> AacMetadata::composer() const { return text({ "\u00A9com", "\u00A9wrt" }); }
 
-std::optional<QString> AacMetadata::trackName() const
-{
-    return text({ "\u00A9nam", "\u00A9trk" });
-}
+std::optional<QString> AacMetadata::trackName() const { return text({ "\u00A9nam", "\u00A9trk" }); }
 
 std::optional<QString> AacMetadata::trackNo() const
 {
@@ -144,25 +137,13 @@ std::optional<QString> AacMetadata::trackNo() const
     return QString::number(number) + u'/' + QString::number(total);
 }
 
-std::optional<QString> AacMetadata::date() const
-{
-    return text({ "date", "\u00A9day" });
-}
+std::optional<QString> AacMetadata::date() const { return text({ "date", "\u00A9day" }); }
 
-std::optional<QString> AacMetadata::lyrics() const
-{
-    return text({ "\u00A9lyr", "lrcu" });
-}
+std::optional<QString> AacMetadata::lyrics() const { return text({ "\u00A9lyr", "lrcu" }); }
 
-std::optional<QString> AacMetadata::copyright() const
-{
-    return text({ "\u00A9cpy" });
-}
+std::optional<QString> AacMetadata::copyright() const { return text({ "\u00A9cpy" }); }
 
-std::optional<QString> AacMetadata::publisher() const
-{
-    return text({ "\u00A9pub" });
-}
+std::optional<QString> AacMetadata::publisher() const { return text({ "\u00A9pub" }); }
 
 std::optional<QString> AacMetadata::genres() const
 {
@@ -186,7 +167,7 @@ std::optional<QString> AacMetadata::genres() const
             return number == 0 ? std::nullopt : id3v1GenreName(int64_t(number - 1));
         }
     } catch (const TagReadError &) {
-        return std::nullopt;  // an over-long genre number costs only the genre
+        return std::nullopt; // an over-long genre number costs only the genre
     }
     return std::nullopt;
 }
@@ -216,6 +197,6 @@ std::optional<qint64> AacMetadata::duration() const
 QString AacMetadata::toString() const
 {
     return unifiedText(QStringLiteral("AacMetadata")) + QStringLiteral(", mvhd: ")
-           + (mvhd ? mvhd->toString() : QStringLiteral("null")) + QStringLiteral(", meta: ")
-           + (meta ? meta->toString() : QStringLiteral("null")) + u')';
+        + (mvhd ? mvhd->toString() : QStringLiteral("null")) + QStringLiteral(", meta: ")
+        + (meta ? meta->toString() : QStringLiteral("null")) + u')';
 }

@@ -12,9 +12,10 @@
 
 // The "data" box that starts an item's payload. Offsets are into buffer, the body of the
 // top-level box that held it.
-struct AacDataAtom {
+struct AacDataAtom
+{
     QByteArray buffer;
-    qint64 offset = 0;  // payload start
+    qint64 offset = 0; // payload start
     uint32_t typeData = 0;
     uint32_t locale = 0;
     qint64 valueOffset = 0;
@@ -23,20 +24,23 @@ struct AacDataAtom {
 };
 
 // One item of an item list.
-struct AacKeyValueAtom {
+struct AacKeyValueAtom
+{
     QByteArray buffer;
     QString atomType;
-    qint64 offset = 0;  // item payload start
+    qint64 offset = 0; // item payload start
     std::optional<AacDataAtom> data;
     QString toString() const;
 };
 
-struct AacMetaAtom {
+struct AacMetaAtom
+{
     std::vector<AacKeyValueAtom> atoms;
     QString toString() const;
 };
 
-struct AacMvhdAtom {
+struct AacMvhdAtom
+{
     uint64_t version = 0;
     uint64_t flags = 0;
     uint64_t creationTime = 0;
@@ -60,7 +64,8 @@ const AacKeyValueAtom *findAacItem(const AacMetaAtom &meta, const QString &key);
 ByteView aacDataValueBytes(const AacDataAtom &data);
 // Strict UTF-8 of the first key whose first item has a data box; no value when no key
 // does or when that value is not UTF-8.
-std::optional<QString> findAacTextValue(const AacMetaAtom &meta, std::initializer_list<const char *> keys);
+std::optional<QString> findAacTextValue(
+    const AacMetaAtom &meta, std::initializer_list<const char *> keys);
 // The value as one unsigned big-endian number; TagReadError for more than 8 bytes.
 uint64_t readAacDataNumber(const AacDataAtom &data);
 std::pair<uint64_t, uint64_t> readAacTrackPair(const AacDataAtom &data);
@@ -69,7 +74,8 @@ class AacMetadata : public TagMetadata
 {
 public:
     AacMetadata(std::optional<AacMetaAtom> meta, std::optional<AacMvhdAtom> mvhd)
-        : meta(std::move(meta)), mvhd(std::move(mvhd))
+        : meta(std::move(meta))
+        , mvhd(std::move(mvhd))
     {
     }
 

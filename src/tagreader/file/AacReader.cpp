@@ -10,9 +10,9 @@ constexpr int maxUdtaDepth = 16;
 
 bool isLeftOutItem(const QString &type)
 {
-    static const QString leftOut[] = { QStringLiteral("----"), QStringLiteral("purd"),
-                                       QStringLiteral("sonm"), QStringLiteral("soar"),
-                                       QStringLiteral("soal"), QStringLiteral("apID") };
+    static const QString leftOut[]
+        = { QStringLiteral("----"), QStringLiteral("purd"), QStringLiteral("sonm"),
+              QStringLiteral("soar"), QStringLiteral("soal"), QStringLiteral("apID") };
     return std::find(std::begin(leftOut), std::end(leftOut), type) != std::end(leftOut);
 }
 
@@ -44,8 +44,8 @@ bool AacAtomIterator::next()
     }
     const uint64_t room = uint64_t(m_end - m_position);
     if (size > room) {
-        throw TagReadError("range error: box of " + std::to_string(size) + " bytes in "
-                           + std::to_string(room));
+        throw TagReadError(
+            "range error: box of " + std::to_string(size) + " bytes in " + std::to_string(room));
     }
     type = m_view.latin1(m_position + 4, 4);
     payloadStart = m_position + headerLength;
@@ -77,7 +77,7 @@ AacMvhdAtom parseAacMvhdAtom(const QByteArray &buffer, qint64 payloadStart, qint
     }
     mvhd.preferredRate = p.u32be(at);
     mvhd.preferredVolume = p.u16be(at + 4);
-    at += 6 + 10 + 36;  // reserved bytes and the matrix
+    at += 6 + 10 + 36; // reserved bytes and the matrix
     mvhd.previewTime = p.u32be(at);
     mvhd.previewDuration = p.u32be(at + 4);
     mvhd.posterTime = p.u32be(at + 8);
@@ -100,7 +100,7 @@ std::optional<AacDataAtom> readAacDataAtom(const QByteArray &buffer, qint64 star
             return std::nullopt;
         }
     } catch (const TagReadError &) {
-        return std::nullopt;  // a data box larger than its item: the item has no value
+        return std::nullopt; // a data box larger than its item: the item has no value
     }
     const ByteView view(buffer);
     AacDataAtom data;
@@ -111,7 +111,7 @@ std::optional<AacDataAtom> readAacDataAtom(const QByteArray &buffer, qint64 star
     data.valueOffset = data.offset + 8;
     data.valueLength = children.payloadSize - 8;
     if (data.valueLength < 0) {
-        return std::nullopt;  // too short to hold its type and locale words
+        return std::nullopt; // too short to hold its type and locale words
     }
     return data;
 }
@@ -133,14 +133,14 @@ AacMetaAtom parseAacMetaAtom(const QByteArray &buffer, qint64 start, qint64 leng
                 continue;
             }
             meta.atoms.push_back({ buffer, items.type, items.payloadStart,
-                                   readAacDataAtom(buffer, items.payloadStart, items.payloadSize) });
+                readAacDataAtom(buffer, items.payloadStart, items.payloadSize) });
         }
     }
     return meta;
 }
 
-void walkAacAtoms(AacTagParser &parser, const QByteArray &buffer, qint64 start, qint64 length,
-                  int depth)
+void walkAacAtoms(
+    AacTagParser &parser, const QByteArray &buffer, qint64 start, qint64 length, int depth)
 {
     const ByteView view(buffer);
     const qint64 end = start + length;
@@ -158,7 +158,7 @@ void walkAacAtoms(AacTagParser &parser, const QByteArray &buffer, qint64 start, 
             if (type == QLatin1String("mvhd") || type == QLatin1String("udta")
                 || type == QLatin1String("meta")) {
                 throw TagReadError("range error: " + type.toStdString() + " box of "
-                                   + std::to_string(size) + " bytes in " + std::to_string(end - p));
+                    + std::to_string(size) + " bytes in " + std::to_string(end - p));
             }
             return;
         }
@@ -197,11 +197,11 @@ std::unique_ptr<AacMetadata> readAacMetadata(AacTagParser parser, BufferedReader
             headerLength = 16;
         }
         if (size < uint64_t(headerLength)) {
-            break;  // size 0 ("to the end") or a box smaller than its header
+            break; // size 0 ("to the end") or a box smaller than its header
         }
         // A box cut short by the end of the file holds what is left of it.
-        const qint64 payloadSize
-            = qint64(std::min<uint64_t>(size - uint64_t(headerLength), uint64_t(reader.remaining())));
+        const qint64 payloadSize = qint64(
+            std::min<uint64_t>(size - uint64_t(headerLength), uint64_t(reader.remaining())));
         if (type == "mvhd" || type == "moov" || type == "free" || type == "meta") {
             const QByteArray payload = reader.read(payloadSize);
             if (type == "mvhd") {

@@ -7,7 +7,8 @@
 #include "tagreader/file/BufferedReader.h"
 
 // The state of one MP4 read: what has been found so far.
-struct AacTagParser {
+struct AacTagParser
+{
     std::optional<AacMetaAtom> meta;
     std::optional<AacMvhdAtom> mvhd;
 };
@@ -20,8 +21,8 @@ std::unique_ptr<AacMetadata> readAacMetadata(AacTagParser parser, BufferedReader
 
 // The boxes of [start, start + length) of buffer, filling the parser; depth counts the
 // nesting of user-data boxes.
-void walkAacAtoms(AacTagParser &parser, const QByteArray &buffer, qint64 start, qint64 length,
-                  int depth = 0);
+void walkAacAtoms(
+    AacTagParser &parser, const QByteArray &buffer, qint64 start, qint64 length, int depth = 0);
 AacMvhdAtom parseAacMvhdAtom(const QByteArray &buffer, qint64 payloadStart, qint64 payloadSize);
 AacMetaAtom parseAacMetaAtom(const QByteArray &buffer, qint64 start, qint64 length);
 // The data box at the start of an item payload [start, start + length); absent when the
@@ -34,7 +35,9 @@ class AacAtomIterator
 {
 public:
     AacAtomIterator(const QByteArray &buffer, qint64 start, qint64 length)
-        : m_view(buffer), m_end(start + length), m_position(start)
+        : m_view(buffer)
+        , m_end(start + length)
+        , m_position(start)
     {
     }
 

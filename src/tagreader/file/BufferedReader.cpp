@@ -7,8 +7,9 @@
 #include "tagreader/ByteView.h"
 
 BufferedReader::BufferedReader(RandomAccessSource &source, qint64 bufferSize)
-    : m_source(source), m_length(std::max<qint64>(source.length(), 0)),
-      m_bufferSize(std::max<qint64>(bufferSize, 1))
+    : m_source(source)
+    , m_length(std::max<qint64>(source.length(), 0))
+    , m_bufferSize(std::max<qint64>(bufferSize, 1))
 {
 }
 
@@ -16,8 +17,7 @@ QByteArray BufferedReader::read(qint64 count)
 {
     if (count < 0 || count > remaining()) {
         throw TagReadError("short read: " + std::to_string(count) + " bytes wanted at offset "
-                           + std::to_string(m_position) + ", " + std::to_string(remaining())
-                           + " left");
+            + std::to_string(m_position) + ", " + std::to_string(remaining()) + " left");
     }
     QByteArray bytes(qsizetype(count), Qt::Uninitialized);
     copyOut(bytes.data(), count);
@@ -45,8 +45,7 @@ void BufferedReader::skip(qint64 count)
 {
     if (count < 0 || count > remaining()) {
         throw TagReadError("seek past the end: " + std::to_string(count) + " bytes at offset "
-                           + std::to_string(m_position) + ", " + std::to_string(remaining())
-                           + " left");
+            + std::to_string(m_position) + ", " + std::to_string(remaining()) + " left");
     }
     m_position += count;
 }

@@ -36,5 +36,5 @@ private:
     qint64 m_position = 0;
     qint64 m_bufferSize;
     QByteArray m_buffer;
-    qint64 m_bufferStart = 0;  // source offset of m_buffer[0]
+    qint64 m_bufferStart = 0; // source offset of m_buffer[0]
 };

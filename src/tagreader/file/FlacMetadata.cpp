@@ -12,8 +12,7 @@ QString bytesText(const QByteArray &bytes)
     return u'[' + items.join(QStringLiteral(", ")) + u']';
 }
 
-template<typename T>
-QString listText(const std::vector<T> &items)
+template <typename T> QString listText(const std::vector<T> &items)
 {
     QStringList texts;
     for (const T &item : items) {
@@ -22,10 +21,7 @@ QString listText(const std::vector<T> &items)
     return u'[' + texts.join(QStringLiteral(", ")) + u']';
 }
 
-QString flag(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
+QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 } // namespace
 
@@ -48,7 +44,9 @@ QString FlacMetadataBlockStreamInfo::toString() const
 
 QString FlacMetadataBlockApplication::toString() const
 {
-    return QStringLiteral("FlacMetadataBlockApplication(id: %1, data[%2])").arg(id).arg(data.size());
+    return QStringLiteral("FlacMetadataBlockApplication(id: %1, data[%2])")
+        .arg(id)
+        .arg(data.size());
 }
 
 QString FlacMetadataSeekpoint::toString() const
@@ -67,7 +65,8 @@ QString FlacMetadataBlockSeektable::toString() const
 
 QString FlacMetadataCuesheetTrackIndex::toString() const
 {
-    return QStringLiteral("FlacMetadataCuesheetTrackIndex(offsetInSamples: %1, indexPointNumber: %2)")
+    return QStringLiteral(
+        "FlacMetadataCuesheetTrackIndex(offsetInSamples: %1, indexPointNumber: %2)")
         .arg(offsetInSamples)
         .arg(indexPointNumber);
 }
@@ -97,8 +96,9 @@ QString FlacMetadataBlockCuesheet::toString() const
 
 QString FlacMetadataBlockPicture::toString() const
 {
-    return QStringLiteral("FlacMetadataBlockPicture(pictureType: %1, mimeType: %2, description: %3, "
-                          "width: %4, height: %5, bitsPerPixel: %6, indexedColors: %7, data: [%8])")
+    return QStringLiteral(
+        "FlacMetadataBlockPicture(pictureType: %1, mimeType: %2, description: %3, "
+        "width: %4, height: %5, bitsPerPixel: %6, indexedColors: %7, data: [%8])")
         .arg(pictureType)
         .arg(mimeType, description)
         .arg(width)
@@ -208,5 +208,5 @@ std::optional<qint64> FlacMetadata::duration() const
 QString FlacMetadata::toString() const
 {
     return unifiedText(QStringLiteral("FlacMetadata")) + QStringLiteral(", blocks: ")
-           + QString::number(blocks.size()) + u')';
+        + QString::number(blocks.size()) + u')';
 }

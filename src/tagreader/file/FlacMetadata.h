@@ -11,13 +11,15 @@
 
 #include "tagreader/file/TagMetadata.h"
 
-struct FlacMetadataBlockHeader {
+struct FlacMetadataBlockHeader
+{
     bool isLastMetadataBlock = false;
     int blockType = 0;
     qint64 length = 0;
 };
 
-struct FlacMetadataBlockStreamInfo {
+struct FlacMetadataBlockStreamInfo
+{
     uint64_t minimumBlockSize = 0;
     uint64_t maximumBlockSize = 0;
     uint64_t minimumFrameSize = 0;
@@ -30,53 +32,61 @@ struct FlacMetadataBlockStreamInfo {
     QString toString() const;
 };
 
-struct FlacMetadataBlockPadding {
+struct FlacMetadataBlockPadding
+{
     QString toString() const { return QStringLiteral("FlacMetadataBlockPadding"); }
 };
 
-struct FlacMetadataBlockApplication {
+struct FlacMetadataBlockApplication
+{
     uint64_t id = 0;
     QByteArray data;
     QString toString() const;
 };
 
-struct FlacMetadataSeekpoint {
+struct FlacMetadataSeekpoint
+{
     uint64_t sampleNumber = 0;
     uint64_t streamOffset = 0;
     uint64_t numberOfSamples = 0;
     QString toString() const;
 };
 
-struct FlacMetadataBlockSeektable {
+struct FlacMetadataBlockSeektable
+{
     std::vector<FlacMetadataSeekpoint> seekpoints;
     QString toString() const;
 };
 
-struct FlacMetadataBlockVorbisComment {
+struct FlacMetadataBlockVorbisComment
+{
     QStringList comments;
     // Lower-cased key to value; a later comment of the same key replaces an earlier one.
     QHash<QString, QString> commentMap;
     QString toString() const { return QStringLiteral("FlacMetadataBlockVorbisComment"); }
 };
 
-struct FlacMetadataCuesheetTrackIndex {
+struct FlacMetadataCuesheetTrackIndex
+{
     uint64_t offsetInSamples = 0;
     int indexPointNumber = 0;
     QString toString() const;
 };
 
-struct FlacMetadataCuesheetTrack {
+struct FlacMetadataCuesheetTrack
+{
     uint64_t trackOffsetInSamples = 0;
     int trackNumber = 0;
     QByteArray trackISRC;
-    bool trackType = false;  // set for a non-audio track
+    bool trackType = false; // set for a non-audio track
     bool preEmphasis = false;
     int numberOfTrackIndexPoints = 0;
     std::vector<FlacMetadataCuesheetTrackIndex> indices;
     QString toString() const;
 };
 
-struct FlacMetadataBlockCuesheet {
+struct FlacMetadataBlockCuesheet
+{
     QByteArray mediaCatalogNumber;
     uint64_t numberOfSamples = 0;
     bool isCD = false;
@@ -85,7 +95,8 @@ struct FlacMetadataBlockCuesheet {
     QString toString() const;
 };
 
-struct FlacMetadataBlockPicture {
+struct FlacMetadataBlockPicture
+{
     uint64_t pictureType = 0;
     QString mimeType;
     QString description;
@@ -93,25 +104,26 @@ struct FlacMetadataBlockPicture {
     uint64_t height = 0;
     uint64_t bitsPerPixel = 0;
     uint64_t indexedColors = 0;
-    QByteArray body;  // the whole block body; the picture is a window on it
+    QByteArray body; // the whole block body; the picture is a window on it
     qint64 dataOffset = 0;
     qint64 dataLength = 0;
     ByteView data() const { return ByteView(body).sub(dataOffset, dataLength); }
     QString toString() const;
 };
 
-using FlacMetadataBlock
-    = std::variant<FlacMetadataBlockStreamInfo, FlacMetadataBlockPadding,
-                   FlacMetadataBlockApplication, FlacMetadataBlockSeektable,
-                   FlacMetadataBlockVorbisComment, FlacMetadataBlockCuesheet,
-                   FlacMetadataBlockPicture>;
+using FlacMetadataBlock = std::variant<FlacMetadataBlockStreamInfo, FlacMetadataBlockPadding,
+    FlacMetadataBlockApplication, FlacMetadataBlockSeektable, FlacMetadataBlockVorbisComment,
+    FlacMetadataBlockCuesheet, FlacMetadataBlockPicture>;
 
 QString toString(const FlacMetadataBlock &block);
 
 class FlacMetadata : public TagMetadata
 {
 public:
-    explicit FlacMetadata(std::vector<FlacMetadataBlock> blocks) : blocks(std::move(blocks)) { }
+    explicit FlacMetadata(std::vector<FlacMetadataBlock> blocks)
+        : blocks(std::move(blocks))
+    {
+    }
 
     std::optional<QString> album() const override;
     std::optional<QString> firstArtists() const override;

@@ -40,7 +40,7 @@ FlacMetadataBlockVorbisComment parseVorbisComment(ByteView body)
 {
     FlacMetadataBlockVorbisComment block;
     const qint64 vendorLength = body.u32le(0);
-    body.sub(4, vendorLength);  // the vendor text is not kept, but must lie inside the body
+    body.sub(4, vendorLength); // the vendor text is not kept, but must lie inside the body
     const uint32_t count = body.u32le(vendorLength + 4);
     qint64 at = vendorLength + 8;
     for (uint32_t i = 0; i < count; ++i) {
@@ -111,8 +111,8 @@ FlacMetadataBlockPicture parsePicture(const QByteArray &bytes)
 
 } // namespace
 
-std::optional<FlacMetadataBlock> parseFlacBlock(const FlacMetadataBlockHeader &header,
-                                                const QByteArray &bytes)
+std::optional<FlacMetadataBlock> parseFlacBlock(
+    const FlacMetadataBlockHeader &header, const QByteArray &bytes)
 {
     const ByteView body(bytes);
     switch (header.blockType) {
@@ -149,7 +149,7 @@ std::unique_ptr<FlacMetadata> readFlacMetadata(BufferedReader &reader)
         header.blockType = head.u8(0) & 0x7f;
         header.length = head.u24be(1);
         if (header.blockType >= 7) {
-            reader.skip(header.length);  // reserved: nothing to parse, so nothing to hold
+            reader.skip(header.length); // reserved: nothing to parse, so nothing to hold
             continue;
         }
         if (auto block = parseFlacBlock(header, reader.read(header.length))) {

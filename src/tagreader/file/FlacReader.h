@@ -14,5 +14,5 @@
 std::unique_ptr<FlacMetadata> readFlacMetadata(BufferedReader &reader);
 
 // The record of one block body; absent for the reserved types 7 to 127.
-std::optional<FlacMetadataBlock> parseFlacBlock(const FlacMetadataBlockHeader &header,
-                                                const QByteArray &body);
+std::optional<FlacMetadataBlock> parseFlacBlock(
+    const FlacMetadataBlockHeader &header, const QByteArray &body);

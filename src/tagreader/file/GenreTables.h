@@ -25,9 +25,10 @@ enum class AacGenreKind {
 // "AacGenreKind.<value name>".
 QString toString(AacGenreKind kind);
 
-struct StoreGenre {
+struct StoreGenre
+{
     uint64_t id;
-    const char *name;  // category path below the top level, "|" between levels; "" for a top level
+    const char *name; // category path below the top level, "|" between levels; "" for a top level
     AacGenreKind kind;
 };
 

@@ -18,45 +18,21 @@ std::optional<QString> ID3Metadata::text(std::initializer_list<const char *> ids
     return frame ? frame->value() : std::nullopt;
 }
 
-std::optional<QString> ID3Metadata::album() const
-{
-    return text({ "TALB", "TOAL" });
-}
+std::optional<QString> ID3Metadata::album() const { return text({ "TALB", "TOAL" }); }
 
-std::optional<QString> ID3Metadata::firstArtists() const
-{
-    return text({ "TPE1" });
-}
+std::optional<QString> ID3Metadata::firstArtists() const { return text({ "TPE1" }); }
 
-std::optional<QString> ID3Metadata::secondArtists() const
-{
-    return text({ "TPE2" });
-}
+std::optional<QString> ID3Metadata::secondArtists() const { return text({ "TPE2" }); }
 
-std::optional<QString> ID3Metadata::composer() const
-{
-    return text({ "TCOM" });
-}
+std::optional<QString> ID3Metadata::composer() const { return text({ "TCOM" }); }
 
-std::optional<QString> ID3Metadata::language() const
-{
-    return text({ "TLAN" });
-}
+std::optional<QString> ID3Metadata::language() const { return text({ "TLAN" }); }
 
-std::optional<QString> ID3Metadata::trackName() const
-{
-    return text({ "TIT2" });
-}
+std::optional<QString> ID3Metadata::trackName() const { return text({ "TIT2" }); }
 
-std::optional<QString> ID3Metadata::trackNo() const
-{
-    return text({ "TRCK" });
-}
+std::optional<QString> ID3Metadata::trackNo() const { return text({ "TRCK" }); }
 
-std::optional<QString> ID3Metadata::date() const
-{
-    return text({ "TDAT", "TRDA", "TYER" });
-}
+std::optional<QString> ID3Metadata::date() const { return text({ "TDAT", "TRDA", "TYER" }); }
 
 std::optional<QString> ID3Metadata::lyrics() const
 {
@@ -66,20 +42,11 @@ std::optional<QString> ID3Metadata::lyrics() const
     return text({ "TOLY", "TEXT" });
 }
 
-std::optional<QString> ID3Metadata::copyright() const
-{
-    return text({ "TCOP" });
-}
+std::optional<QString> ID3Metadata::copyright() const { return text({ "TCOP" }); }
 
-std::optional<QString> ID3Metadata::publisher() const
-{
-    return text({ "TPUB" });
-}
+std::optional<QString> ID3Metadata::publisher() const { return text({ "TPUB" }); }
 
-std::optional<QString> ID3Metadata::genres() const
-{
-    return text({ "TCON" });
-}
+std::optional<QString> ID3Metadata::genres() const { return text({ "TCON" }); }
 
 std::optional<ByteView> ID3Metadata::cover() const
 {
@@ -96,5 +63,5 @@ QString ID3Metadata::toString() const
         frames.append(tag->toString());
     }
     return unifiedText(QStringLiteral("ID3Metadata")) + QStringLiteral(", tags: [")
-           + frames.join(QStringLiteral(", ")) + QStringLiteral("])");
+        + frames.join(QStringLiteral(", ")) + QStringLiteral("])");
 }

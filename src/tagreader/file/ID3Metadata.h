@@ -10,7 +10,8 @@ class ID3Metadata : public TagMetadata
 {
 public:
     ID3Metadata(std::vector<std::unique_ptr<ID3Tag>> tags, std::optional<qint64> duration)
-        : tags(std::move(tags)), m_duration(duration)
+        : tags(std::move(tags))
+        , m_duration(duration)
     {
     }
 
@@ -31,8 +32,7 @@ public:
     QString toString() const override;
 
     // The first frame of class Frame with the id.
-    template<typename Frame = ID3Tag>
-    const Frame *findId3Frame(const QString &id) const
+    template <typename Frame = ID3Tag> const Frame *findId3Frame(const QString &id) const
     {
         for (const auto &tag : tags) {
             if (tag->tagId == id) {

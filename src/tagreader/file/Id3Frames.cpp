@@ -7,16 +7,51 @@
 namespace {
 
 const char *const id3TextFrameIds[] = {
-    "TPE1", "TPE2", "TPE3", "TPE4", "TIT1", "TIT2", "TIT3", "TALB", "TYER", "TRCK", "TCON",
-    "TENC", "TPOS", "TCOM", "TCOP", "TLAN", "TLEN", "TPUB", "TDAT", "TRSN", "TFLT", "TDRC",
-    "TMED", "TEXT", "TBPM", "TDLY", "TIME", "TKEY", "TOAL", "TOFN", "TOLY", "TOPE", "TORY",
-    "TOWN", "TRDA", "TRSO", "TSIZ", "TSRC", "TSSE",
+    "TPE1",
+    "TPE2",
+    "TPE3",
+    "TPE4",
+    "TIT1",
+    "TIT2",
+    "TIT3",
+    "TALB",
+    "TYER",
+    "TRCK",
+    "TCON",
+    "TENC",
+    "TPOS",
+    "TCOM",
+    "TCOP",
+    "TLAN",
+    "TLEN",
+    "TPUB",
+    "TDAT",
+    "TRSN",
+    "TFLT",
+    "TDRC",
+    "TMED",
+    "TEXT",
+    "TBPM",
+    "TDLY",
+    "TIME",
+    "TKEY",
+    "TOAL",
+    "TOFN",
+    "TOLY",
+    "TOPE",
+    "TORY",
+    "TOWN",
+    "TRDA",
+    "TRSO",
+    "TSIZ",
+    "TSRC",
+    "TSSE",
 };
 
 bool isTextFrameId(const QString &id)
 {
     return std::any_of(std::begin(id3TextFrameIds), std::end(id3TextFrameIds),
-                       [&id](const char *known) { return id == QLatin1String(known); });
+        [&id](const char *known) { return id == QLatin1String(known); });
 }
 
 QString quoted(const std::optional<QString> &text)
@@ -24,10 +59,7 @@ QString quoted(const std::optional<QString> &text)
     return text ? u'"' + *text + u'"' : QStringLiteral("null");
 }
 
-QString plain(const std::optional<QString> &text)
-{
-    return text ? *text : QStringLiteral("null");
-}
+QString plain(const std::optional<QString> &text) { return text ? *text : QStringLiteral("null"); }
 
 } // namespace
 
@@ -47,8 +79,8 @@ Id3FieldText readId3FieldText(ByteView data, int encodingByte, qint64 start, qin
     Id3FieldText result;
     result.next = fieldStart + (end < 0 ? field.size() : end + terminatorLength(terminatorKind));
     if (utf16) {
-        result.text = decodeUtf16WithBom(bytes, encodingByte == 2 ? TextEncoding::Utf16Be
-                                                                  : TextEncoding::Utf16Le);
+        result.text = decodeUtf16WithBom(
+            bytes, encodingByte == 2 ? TextEncoding::Utf16Be : TextEncoding::Utf16Le);
     } else if (auto utf8 = decodeUtf8Strict(bytes)) {
         result.text = std::move(utf8);
     } else {
@@ -57,8 +89,8 @@ Id3FieldText readId3FieldText(ByteView data, int encodingByte, qint64 start, qin
     return result;
 }
 
-std::optional<QString> decodeId3FrameText(ByteView buffer, int encodingByte, qint64 start,
-                                          qint64 count)
+std::optional<QString> decodeId3FrameText(
+    ByteView buffer, int encodingByte, qint64 start, qint64 count)
 {
     if (count < 1) {
         return QString();
@@ -183,10 +215,10 @@ QString ID3Picture::toString() const
         .arg(pictureLength);
 }
 
-std::unique_ptr<ID3Tag> parseId3Frame(const QByteArray &buffer, const QString &frameId,
-                                      qint64 dataOffset, qint64 dataSize)
+std::unique_ptr<ID3Tag> parseId3Frame(
+    const QByteArray &buffer, const QString &frameId, qint64 dataOffset, qint64 dataSize)
 {
-    ByteView(buffer).sub(dataOffset, dataSize);  // the frame must lie inside the tag
+    ByteView(buffer).sub(dataOffset, dataSize); // the frame must lie inside the tag
     if (isTextFrameId(frameId)) {
         return std::make_unique<ID3Text>(buffer, frameId, dataOffset, dataSize);
     }

@@ -12,15 +12,16 @@
 // mark) are UTF-16 ending at a two-byte terminator; encoding 1 without a mark is
 // little-endian, encoding 2 big-endian. Other fields end at a zero byte and are UTF-8 when
 // they are valid UTF-8, Latin-1 otherwise.
-struct Id3FieldText {
-    std::optional<QString> text;  // absent when the UTF-16 bytes cannot be decoded
-    qint64 next = 0;              // where the following field starts
+struct Id3FieldText
+{
+    std::optional<QString> text; // absent when the UTF-16 bytes cannot be decoded
+    qint64 next = 0; // where the following field starts
 };
 // The field from start within limit bytes of data (both clamped to data).
 Id3FieldText readId3FieldText(ByteView data, int encodingByte, qint64 start, qint64 limit);
 // The text of count bytes from start; the empty text for count < 1.
-std::optional<QString> decodeId3FrameText(ByteView buffer, int encodingByte, qint64 start,
-                                          qint64 count);
+std::optional<QString> decodeId3FrameText(
+    ByteView buffer, int encodingByte, qint64 start, qint64 count);
 bool hasUtf16ByteOrderMark(ByteView buffer, qint64 position);
 
 // A frame: a window on the tag buffer (after the 10-byte tag header).
@@ -28,7 +29,10 @@ class ID3Tag
 {
 public:
     ID3Tag(QByteArray buffer, QString tagId, qint64 offset, qint64 length)
-        : buffer(std::move(buffer)), tagId(std::move(tagId)), offset(offset), length(length)
+        : buffer(std::move(buffer))
+        , tagId(std::move(tagId))
+        , offset(offset)
+        , length(length)
     {
     }
     virtual ~ID3Tag() = default;
@@ -116,5 +120,5 @@ public:
 };
 
 // The record for a frame id; the data must lie inside buffer.
-std::unique_ptr<ID3Tag> parseId3Frame(const QByteArray &buffer, const QString &frameId,
-                                      qint64 dataOffset, qint64 dataSize);
+std::unique_ptr<ID3Tag> parseId3Frame(
+    const QByteArray &buffer, const QString &frameId, qint64 dataOffset, qint64 dataSize);

@@ -7,18 +7,19 @@ namespace {
 constexpr int frameHeaderLength = 10;
 constexpr int extendedHeaderFlag = 0x40;
 
-std::vector<std::unique_ptr<ID3Tag>> readFrames(const QByteArray &tag, qint64 position,
-                                                bool synchsafeSizes)
+std::vector<std::unique_ptr<ID3Tag>> readFrames(
+    const QByteArray &tag, qint64 position, bool synchsafeSizes)
 {
     const ByteView view(tag);
     std::vector<std::unique_ptr<ID3Tag>> frames;
     // Fewer bytes than a frame header left over are not a frame.
     while (view.size() - position >= frameHeaderLength) {
         if (view.u32be(position) == 0) {
-            break;  // padding
+            break; // padding
         }
         const QString id = view.latin1(position, 4);
-        const qint64 size = synchsafeSizes ? view.synchsafe32(position + 4) : view.u32be(position + 4);
+        const qint64 size
+            = synchsafeSizes ? view.synchsafe32(position + 4) : view.u32be(position + 4);
         const qint64 dataOffset = position + frameHeaderLength;
         frames.push_back(parseId3Frame(tag, id, dataOffset, size));
         position = dataOffset + size;

@@ -24,7 +24,7 @@ inline uint64_t readBitField(ByteView bytes, qint64 bitOffset, int bitCount)
 {
     if (bitOffset < 0 || bitCount < 0 || bitCount > 63) {
         throw TagReadError("range error: bit field " + std::to_string(bitCount) + " bits at bit "
-                           + std::to_string(bitOffset));
+            + std::to_string(bitOffset));
     }
     const qint64 first = bitOffset / 8;
     const qint64 last = (bitOffset + bitCount + 7) / 8;

@@ -15,8 +15,8 @@ const int bitRates[5][15] = {
 
 std::optional<MpegFrameInfo> mpegFrameInfo(int versionLayerByte, int rateByte)
 {
-    const int versionBits = (versionLayerByte >> 3) & 3;  // 0: 2.5, 1: reserved, 2: 2, 3: 1
-    const int layerBits = (versionLayerByte >> 1) & 3;    // 1: III, 2: II, 3: I
+    const int versionBits = (versionLayerByte >> 3) & 3; // 0: 2.5, 1: reserved, 2: 2, 3: 1
+    const int layerBits = (versionLayerByte >> 1) & 3; // 1: III, 2: II, 3: I
     const int bitRateIndex = (rateByte >> 4) & 15;
     const int sampleRateIndex = (rateByte >> 2) & 3;
     const int padding = (rateByte >> 1) & 1;
@@ -24,9 +24,8 @@ std::optional<MpegFrameInfo> mpegFrameInfo(int versionLayerByte, int rateByte)
         || sampleRateIndex == 3) {
         return std::nullopt;
     }
-    static const int sampleRates[4][3] = {
-        { 11025, 12000, 8000 }, {}, { 22050, 24000, 16000 }, { 44100, 48000, 32000 }
-    };
+    static const int sampleRates[4][3]
+        = { { 11025, 12000, 8000 }, {}, { 22050, 24000, 16000 }, { 44100, 48000, 32000 } };
     const bool mpeg1 = versionBits == 3;
     const int layer = 4 - layerBits;
     const int row = mpeg1 ? layer - 1 : (layer == 1 ? 3 : 4);
@@ -67,7 +66,7 @@ std::optional<qint64> readMpegDuration(BufferedReader &reader)
         }
         if (const std::optional<MpegFrameInfo> frame = mpegFrameInfo(b1, b2)) {
             if (measured > 0 && frame->bitRate != lastBitRate) {
-                return std::nullopt;  // variable bit rate: one frame says nothing of the rest
+                return std::nullopt; // variable bit rate: one frame says nothing of the rest
             }
             const double frameSeconds = double(frame->samplesPerFrame) / frame->sampleRate;
             sum += qint64(fileLength / frame->frameLength * frameSeconds * 1000);

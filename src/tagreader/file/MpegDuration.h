@@ -11,10 +11,11 @@ std::optional<qint64> readMpegDuration(BufferedReader &reader);
 
 // The facts of one frame header (the byte after the sync byte and the one after that),
 // absent for a reserved version or layer, a free or bad bit rate, or a bad sample rate.
-struct MpegFrameInfo {
-    int bitRate = 0;  // kbit/s
+struct MpegFrameInfo
+{
+    int bitRate = 0; // kbit/s
     int sampleRate = 0;
     int samplesPerFrame = 0;
-    int frameLength = 0;  // bytes
+    int frameLength = 0; // bytes
 };
 std::optional<MpegFrameInfo> mpegFrameInfo(int versionLayerByte, int rateByte);

@@ -31,7 +31,11 @@ public:
     qint64 readAt(qint64 offset, char *dest, qint64 count) override;
 
 private:
-    explicit FileSource(const QString &path) : m_path(path), m_file(path) { }
+    explicit FileSource(const QString &path)
+        : m_path(path)
+        , m_file(path)
+    {
+    }
 
     QString m_path;
     QFile m_file;
@@ -41,7 +45,9 @@ private:
 class MemorySource : public RandomAccessSource
 {
 public:
-    MemorySource(QByteArray bytes, QString path) : m_bytes(std::move(bytes)), m_path(std::move(path))
+    MemorySource(QByteArray bytes, QString path)
+        : m_bytes(std::move(bytes))
+        , m_path(std::move(path))
     {
     }
 

@@ -21,9 +21,9 @@ QString tagFileExtension(const QString &path)
 
 std::unique_ptr<TagMetadata> readTagMetadataByExtension(RandomAccessSource &source)
 {
-    static const QString mp4Extensions[] = { QStringLiteral("aac"), QStringLiteral("m4p"),
-                                             QStringLiteral("m4a"), QStringLiteral("m4b"),
-                                             QStringLiteral("mp4"), QStringLiteral("3gp") };
+    static const QString mp4Extensions[]
+        = { QStringLiteral("aac"), QStringLiteral("m4p"), QStringLiteral("m4a"),
+              QStringLiteral("m4b"), QStringLiteral("mp4"), QStringLiteral("3gp") };
     const QString extension = tagFileExtension(source.path());
     BufferedReader reader(source);
     if (extension == QLatin1String("mp3")) {
@@ -64,7 +64,8 @@ QCoro::Task<TagReadResult> readTagMetadata(QString path)
 {
     TagReadResult result = co_await QtConcurrent::run(readFile, path);
     if (!result.error.isEmpty()) {
-        logAtLevel(QStringLiteral("[TAGFILE] ⚠️ No tags read from %1: %2").arg(path, result.error), 2);
+        logAtLevel(
+            QStringLiteral("[TAGFILE] ⚠️ No tags read from %1: %2").arg(path, result.error), 2);
     }
     co_return result;
 }

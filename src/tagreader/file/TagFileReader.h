@@ -19,9 +19,10 @@ QString tagFileExtension(const QString &path);
 // TagReadError for a file whose structure runs outside its bytes.
 std::unique_ptr<TagMetadata> readTagMetadataByExtension(RandomAccessSource &source);
 
-struct TagReadResult {
-    std::shared_ptr<const TagMetadata> metadata;  // null: no tags from this reader
-    QString error;                                // why the read failed, empty when it did not
+struct TagReadResult
+{
+    std::shared_ptr<const TagMetadata> metadata; // null: no tags from this reader
+    QString error; // why the read failed, empty when it did not
 };
 
 // Opens the file read-only and reads it off the event loop. Never throws: a file that
