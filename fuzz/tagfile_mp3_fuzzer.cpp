@@ -1,0 +1,7 @@
+#include "TagFileFuzzing.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzzTagFile(data, size, "fuzz.mp3");
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <QString>
+
+// The kinds of the store genre table.
+enum class AacGenreKind {
+    music,
+    podcasts,
+    musicVideos,
+    tvShows,
+    movies,
+    appStore,
+    tones,
+    books,
+    macAppStore,
+    textbooks,
+    audiobooks,
+    fitnessMusic,
+    iTunesU,
+};
+
+// "AacGenreKind.<value name>".
+QString toString(AacGenreKind kind);
+
+struct StoreGenre
+{
+    uint64_t id;
+    const char *name; // category path below the top level, "|" between levels; "" for a top level
+    AacGenreKind kind;
+};
+
+// The ID3v1 genre name of code 0 to 191, absent outside that range.
+std::optional<QString> id3v1GenreName(int64_t code);
+inline constexpr int id3v1GenreCount = 192;
+
+// The store genre table entry of an id, absent when the table has none.
+const StoreGenre *findStoreGenre(uint64_t id);
+int storeGenreCount();
