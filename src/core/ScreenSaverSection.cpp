@@ -186,7 +186,7 @@ void loadSlideshowKeys(const SaverKeys &keys)
     const QString value = keys.text("SlideShowPath").value_or(QString());
     bool valid = false;
     if (!value.isEmpty()) {
-        slideShowPath = normalizePath(appFolder + u'/' + value);
+        slideShowPath = expandPath(value);
         for (const QString &form : { value, value.toLower() }) {
             for (const QString &candidate :
                 { expandPath(form), normalizePath(appFolder + u'/' + form) }) {
