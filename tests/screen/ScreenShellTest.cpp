@@ -1,0 +1,154 @@
+// The first window's pieces: the display lines, the button dispatcher, the exit question
+// and the hand-over from the loading screen to the home page.
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "RecordingServices.h"
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "core/Shutdown.h"
+#include "core/StartupSignals.h"
+#include "playback/Messages.h"
+#include "screen/ButtonAction.h"
+#include "screen/DisplayLines.h"
+#include "screen/LoadingScreen.h"
+#include "screen/OptionsMenu.h"
+#include "screen/Snackbar.h"
+
+class ScreenShellTest : public AppFolderTest {
+protected:
+    void SetUp() override
+    {
+        AppFolderTest::SetUp();
+        resetDisplayLinesForTesting();
+        resetShutdownForTesting();
+        resetStartupSignalsForTesting();
+        setAppServices(&services);
+    }
+    void TearDown() override
+    {
+        setAppServices(nullptr);
+        resetShutdownForTesting();
+        resetDisplayLinesForTesting();
+        AppFolderTest::TearDown();
+    }
+    RecordingServices services;
+};
+
+TEST_F(ScreenShellTest, DisplayLinesStayInRange)
+{
+    openLog(5);
+    updateDisplayLine(2, 1, "before any layout");
+    EXPECT_TRUE(displayLines(2).value().isEmpty());
+    EXPECT_TRUE(logText().contains("WARNING: ⚠️\tInvalid attempt to update display:\tDisplay#:\t\"2\"\tLine#:\t1"));
+
+    setDisplayLineCounts(5, 3);
+    struct Case {
+        int display;
+        int line;
+        QString text;
+        bool changes;
+    } cases[] = {
+        { 1, 1, "Title", true },   { 1, 5, "Message", true }, { 1, 6, "past the end", false },
+        { 2, 3, "Third", true },   { 2, 0, "line zero", false }, { 3, 1, "A1", true },
+        { 3, 2, "one line only", false }, { 4, 1, "07", true }, { 0, 1, "display zero", false },
+        { 5, 1, "no display five", false },
+    };
+    for (const Case &c : cases) {
+        const QStringList before = displayLines(qBound(1, c.display, 4)).value();
+        updateDisplayLine(c.display, c.line, c.text);
+        const QStringList after = displayLines(qBound(1, c.display, 4)).value();
+        EXPECT_EQ(after != before, c.changes) << c.display << " " << c.line;
+    }
+    updateDisplayLine(1, 1, "null");
+    updateDisplayLine(1, 2, "\"null\"");
+    EXPECT_EQ(displayLines(1).value().mid(0, 2), QStringList({ "", "" }));
+}
+
+TEST_F(ScreenShellTest, ButtonActionMatchesExactNamesOnly)
+{
+    openLog(4);
+    int ran = 0;
+    setButtonHandler("BTN_TEST_ONLY", [&ran]() -> QCoro::Task<> {
+        ++ran;
+        co_return;
+    }, true);
+    runTask(ButtonAction("BTN_TEST_ONLY"));
+    runTask(ButtonAction("btn_test_only"));
+    runTask(ButtonAction(" BTN_TEST_ONLY"));
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(currentMessageName, QString(" BTN_TEST_ONLY"));
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("BUTTON_ACTION: BTN_TEST_ONLY"));
+    EXPECT_TRUE(log.contains("ButtonAction: UNDEFINED: \"btn_test_only\""));
+}
+
+TEST_F(ScreenShellTest, ExitButtonEndsInTheShutdown)
+{
+    services.messageName = "BTN_EXIT";
+    runTask(ButtonAction("BTN_EXIT"));
+    ASSERT_TRUE(waitUntil([&] { return services.exitCode == 0; }));
+    EXPECT_TRUE(services.calls.contains("closeMediaDatabase"));
+}
+
+TEST_F(ScreenShellTest, ExitQuestionCancelAndExit)
+{
+    QWidget parent;
+    QMessageBox *box = showExitConfirmation(&parent);
+    EXPECT_EQ(box->windowTitle(), QString("Confirm Exit"));
+    EXPECT_EQ(box->text(), QString("Are you sure you want to exit?"));
+    QPushButton *cancel = nullptr;
+    QPushButton *exit = nullptr;
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == "Cancel") {
+            cancel = qobject_cast<QPushButton *>(button);
+        } else if (button->text() == "Exit") {
+            exit = qobject_cast<QPushButton *>(button);
+        }
+    }
+    ASSERT_TRUE(cancel && exit);
+    cancel->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(services.exitCode, -1);
+
+    box = showExitConfirmation(&parent);
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == "Exit") {
+            button->click();
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return services.exitCode == 0; }));
+}
+
+TEST_F(ScreenShellTest, LoadingScreenWaitsForTheSkinStepAndTheWindow)
+{
+    LoadingScreen screen;
+    bool finished = false;
+    QObject::connect(&screen, &LoadingScreen::finished, [&] { finished = true; });
+    screen.start();
+    viewportReady().complete();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(finished);  // the skin step has not begun
+    readyToLoadSkin.set(true);
+    EXPECT_TRUE(waitUntil([&] { return finished; }, 2000));
+}
+
+TEST_F(ScreenShellTest, NotificationsAreSkippedWhileSuppressedAndDeduplicated)
+{
+    snackbarQueue().clear();
+    snackbarsSuppressed.set(true);
+    showSnackbar(SnackbarRequest { .title = "hidden" });
+    EXPECT_FALSE(snackbarQueue().current().has_value());
+
+    snackbarsSuppressed.set(false);
+    showSnackbar(SnackbarRequest { .title = "Skin 1 loaded" });
+    showSnackbar(SnackbarRequest { .title = "Skin 1 loaded" });
+    showSnackbar(SnackbarRequest { .title = "Next" });
+    ASSERT_TRUE(snackbarQueue().current().has_value());
+    EXPECT_EQ(snackbarQueue().current()->title, QString("Skin 1 loaded"));
+    EXPECT_EQ(snackbarQueue().waiting(), 1);
+    snackbarQueue().clear();
+    snackbarsSuppressed.set(true);
+}
