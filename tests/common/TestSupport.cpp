@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <ctime>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +22,21 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+Clock::TimePoint localTimePoint(int year, int month, int day, int hour, int minute, int second,
+                                long microseconds)
+{
+    std::tm tm {};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&tm))
+        + std::chrono::microseconds(microseconds);
 }
 
 QByteArray readFileBytes(const QString &path)

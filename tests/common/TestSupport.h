@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Clock.h"
+
 // Runs a task to its end on the event loop and returns its result.
 template<typename T>
 T runTask(QCoro::Task<T> task)
@@ -23,6 +25,10 @@ inline void runTask(QCoro::Task<> task)
 
 // Runs the event loop until the condition holds or the time is up; returns the condition.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+
+// A local date and time as a clock time point, for fixed time stamps in tests.
+Clock::TimePoint localTimePoint(int year, int month, int day, int hour, int minute, int second,
+                                long microseconds = 0);
 
 QByteArray readFileBytes(const QString &path);
 QString readFileText(const QString &path);

@@ -9,31 +9,13 @@
 
 using namespace std::chrono;
 
-namespace {
-
-// A fixed local time, so the time stamp can be checked to the digit.
-Clock::TimePoint localTime(int y, int mo, int d, int h, int mi, int s, long micros)
-{
-    std::tm tm {};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    tm.tm_isdst = -1;
-    return system_clock::from_time_t(std::mktime(&tm)) + microseconds(micros);
-}
-
-}  // namespace
-
 TEST(Clock, TimestampFormat)
 {
-    EXPECT_EQ(Clock::formatLocalTimestamp(localTime(2025, 11, 26, 14, 46, 11, 947827)),
+    EXPECT_EQ(Clock::formatLocalTimestamp(localTimePoint(2025, 11, 26, 14, 46, 11, 947827)),
               QString("2025-11-26 14:46:11.947827"));
-    EXPECT_EQ(Clock::formatLocalTimestamp(localTime(2025, 1, 2, 3, 4, 5, 6000)),
+    EXPECT_EQ(Clock::formatLocalTimestamp(localTimePoint(2025, 1, 2, 3, 4, 5, 6000)),
               QString("2025-01-02 03:04:05.006"));
-    EXPECT_EQ(Clock::formatLocalTimestamp(localTime(2025, 1, 2, 3, 4, 5, 0)),
+    EXPECT_EQ(Clock::formatLocalTimestamp(localTimePoint(2025, 1, 2, 3, 4, 5, 0)),
               QString("2025-01-02 03:04:05.000"));
 }
 
@@ -48,7 +30,7 @@ protected:
 
 TEST_F(LogTest, EntryFormatAndMultiLineMessages)
 {
-    Clock::setSource([] { return localTime(2025, 11, 26, 14, 46, 11, 947827); });
+    Clock::setSource([] { return localTimePoint(2025, 11, 26, 14, 46, 11, 947827); });
     openLog(1);
     EXPECT_TRUE(logMessage("first\nsecond"));
     EXPECT_EQ(logText(), QString("2025-11-26 14:46:11.947827: first\nsecond\n"));
@@ -109,7 +91,7 @@ TEST_F(LogTest, DeleteLogFile)
 
 TEST_F(LogTest, StartupBufferEntries)
 {
-    Clock::setSource([] { return localTime(2025, 1, 2, 3, 4, 5, 6000); });
+    Clock::setSource([] { return localTimePoint(2025, 1, 2, 3, 4, 5, 6000); });
     appendStartupLog(": Created \"x\"\n");
     EXPECT_EQ(startupLogBuffer, QString("2025-01-02 03:04:05.006: Created \"x\"\n"));
 }

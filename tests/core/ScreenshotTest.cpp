@@ -14,19 +14,6 @@ using namespace std::chrono;
 
 namespace {
 
-Clock::TimePoint localTime(int y, int mo, int d, int h, int mi, int s)
-{
-    std::tm tm {};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    tm.tm_isdst = -1;
-    return system_clock::from_time_t(std::mktime(&tm));
-}
-
 class ScreenshotTest : public AppFolderTest
 {
 protected:
@@ -58,8 +45,8 @@ TEST(ScreenshotName, SkinPartAndTimeFollowTheirPatterns)
     EXPECT_EQ(screenshotSkinPart(skins, 2), QString("Plain-Skin_1"));
     EXPECT_EQ(screenshotSkinPart(skins, 0), QString("unknownSkin"));
     EXPECT_EQ(screenshotSkinPart(skins, 3), QString("unknownSkin"));
-    EXPECT_EQ(screenshotTimeText(localTime(2025, 3, 7, 0, 30, 5)), QString("20250307-243005"));
-    EXPECT_EQ(screenshotTimeText(localTime(2025, 12, 31, 13, 4, 59)), QString("20251231-130459"));
+    EXPECT_EQ(screenshotTimeText(localTimePoint(2025, 3, 7, 0, 30, 5)), QString("20250307-243005"));
+    EXPECT_EQ(screenshotTimeText(localTimePoint(2025, 12, 31, 13, 4, 59)), QString("20251231-130459"));
 }
 
 TEST_F(ScreenshotTest, SavesAPngThreeTimesTheLogicalSizeAndAnnouncesIt)
@@ -82,7 +69,7 @@ TEST_F(ScreenshotTest, SavesAPngThreeTimesTheLogicalSizeAndAnnouncesIt)
 
 TEST_F(ScreenshotTest, TwoShotsInOneSecondKeepBothFiles)
 {
-    Clock::setSource([] { return localTime(2025, 3, 7, 10, 0, 0); });
+    Clock::setSource([] { return localTimePoint(2025, 3, 7, 10, 0, 0); });
     auto first = saveScreenshot(&widget, {}, 0);
     auto second = saveScreenshot(&widget, {}, 0);
     const auto a = runTask(std::move(first));
