@@ -8,6 +8,7 @@
 #include "library/CoverArt.h"
 #include "library/MetadataSources.h"
 #include "library/MimeType.h"
+#include "tagreader/TagText.h"
 
 std::optional<qint64> tagInteger(const QVariant &value)
 {
@@ -28,6 +29,19 @@ std::optional<qint64> tagInteger(const QVariant &value)
     bool ok = false;
     const qint64 number = value.toString().trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(number) : std::nullopt;
+}
+
+void readDigitPair(const std::optional<QString> &text, std::optional<qint64> &first,
+    std::optional<qint64> &second)
+{
+    if (!text || text->isEmpty()) {
+        return;
+    }
+    const QStringList parts = text->split(u'/');
+    first = parseDigits(parts[0]);
+    if (parts.size() == 2) {
+        second = parseDigits(parts[1]);
+    }
 }
 
 std::optional<CombinedMetadata> readCombinedMetadataNow(

@@ -16,13 +16,7 @@ std::optional<CombinedMetadata> readFormatTagMetadata(const QString &path)
             return std::nullopt;
         }
         CombinedMetadata r;
-        if (const auto trackNo = model->trackNo(); trackNo && !trackNo->isEmpty()) {
-            const QStringList parts = trackNo->split(u'/');
-            r.trackNumber = parseDigits(parts[0]);
-            if (parts.size() == 2) {
-                r.albumLength = parseDigits(parts[1]);
-            }
-        }
+        readDigitPair(model->trackNo(), r.trackNumber, r.albumLength);
         if (const auto ms = model->duration(); ms && *ms > 0) {
             r.duration = double(*ms);
         }

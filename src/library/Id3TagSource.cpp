@@ -128,19 +128,6 @@ std::optional<QString> present(const QHash<QString, QString> &map, const QString
     return it == map.constEnd() || it->isEmpty() ? std::nullopt : std::optional<QString>(*it);
 }
 
-void readPair(
-    const std::optional<QString> &text, std::optional<qint64> &first, std::optional<qint64> &second)
-{
-    if (!text) {
-        return;
-    }
-    const QStringList parts = text->split(u'/');
-    first = parseDigits(parts[0]);
-    if (parts.size() == 2) {
-        second = parseDigits(parts[1]);
-    }
-}
-
 } // namespace
 
 std::optional<CombinedMetadata> readId3TagMetadata(const QString &path)
@@ -189,8 +176,8 @@ std::optional<CombinedMetadata> readId3TagMetadata(const QString &path)
         r.userText = present(map, QStringLiteral("TXXX"));
         r.year = tagInteger(map.value(QStringLiteral("year")).left(4));
         r.genres = splitNameList(map.value(QStringLiteral("genre")));
-        readPair(present(map, QStringLiteral("track")), r.trackNumber, r.albumLength);
-        readPair(present(map, QStringLiteral("setinfo")), r.discNumber, r.discTotal);
+        readDigitPair(present(map, QStringLiteral("track")), r.trackNumber, r.albumLength);
+        readDigitPair(present(map, QStringLiteral("setinfo")), r.discNumber, r.discTotal);
         if (const auto tlen = present(map, QStringLiteral("TLEN"))) {
             bool ok = false;
             const double ms = tlen->toDouble(&ok);

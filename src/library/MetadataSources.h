@@ -35,3 +35,8 @@ QCoro::Task<std::optional<CombinedMetadata>> readCombinedMetadata(QString path);
 // A whole number from a tag value: a number, or a text of digits (blanks and a sign
 // allowed). Nothing otherwise.
 std::optional<qint64> tagInteger(const QVariant &value);
+
+// "3/12" as 3 and 12 (the second only when there are exactly two parts), each through
+// keepDigits, so "A3" reads 3.
+void readDigitPair(const std::optional<QString> &text, std::optional<qint64> &first,
+    std::optional<qint64> &second);
