@@ -1,4 +1,5 @@
 #include "core/JukeboxServices.h"
+#include "library/MediaLibrary.h"
 
 #include <cstdio>
 
@@ -182,8 +183,8 @@ QCoro::Task<int> JukeboxServices::changeSkin(int number)
 
 QCoro::Task<> JukeboxServices::initMediaLibrary()
 {
-    standIn(QStringLiteral("Media library: stand-in (empty)."));
-    co_return;
+    auto load = ::initMediaLibrary();
+    co_await load;
 }
 
 void JukeboxServices::setCurrentMessageName(const QString &name)
@@ -217,7 +218,7 @@ void JukeboxServices::raiseMsgIdle() {}
 
 bool JukeboxServices::mediaLibraryReady()
 {
-    return false;
+    return ::mediaLibraryReady;
 }
 
 void JukeboxServices::enterReadyState()

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// The tag metadata of one media file as every metadata source reports it. Each field may
+// be absent; a source fills only the fields it knows, and records of different sources are
+// never merged.
+struct CombinedMetadata
+{
+    std::optional<QString> title;
+    std::optional<QString> artist; // several artists separated by ","
+    std::optional<QStringList> trackArtistNames;
+    std::optional<double> duration; // milliseconds
+    std::optional<QString> album;
+    std::optional<QString> albumArtist;
+    std::optional<qint64> trackNumber;
+    std::optional<qint64> trackTotal;
+    std::optional<qint64> discNumber;
+    std::optional<qint64> discTotal;
+    std::optional<qint64> year;
+    std::optional<QStringList> genres;
+    std::optional<qint64> fileSize;
+    std::optional<qint64> albumLength;
+    std::optional<QString> authorName;
+    std::optional<QString> writerName;
+    std::optional<QString> mimeType;
+    std::optional<qint64> bitrate;
+    std::optional<QString> language;
+    std::optional<QStringList> lyrics;
+    std::optional<QString> copyright;
+    std::optional<QByteArray> albumArt; // an encoded image file
+    std::optional<QByteArray> picture; // never set
+    std::optional<QString> composer;
+    std::optional<QString> publisher;
+    std::optional<QString> userText;
+    std::optional<QString> comment;
+    std::optional<qint64> width;
+    std::optional<qint64> height;
+
+    // Fields title to publisher count; picture, userText, comment, width and height do not.
+    bool operator==(const CombinedMetadata &other) const;
+    // "CombinedMetadata(title: ..., artist: ..., ...)"
+    QString toString() const;
+    // The map form, keys in field order, albumArt as its list of byte values.
+    QList<QPair<QString, QVariant>> toMap() const;
+};
+
+// No title, album or artist text and no album artist at all (an empty album artist that
+// is present still counts as a value).
+bool isMetadataEmpty(const CombinedMetadata &record);
+
+// A name list from a tag text: brackets and parentheses removed, split at "," or "/",
+// pieces trimmed, empty pieces and "null" dropped. Nothing when no piece is left.
+std::optional<QStringList> splitNameList(const QVariant &value);
+inline std::optional<QStringList> splitGenres(const QVariant &value)
+{
+    return splitNameList(value);
+}
+
+// Deferred log lines: workers off the event loop note what they would log, and the event
+// loop writes the lines in order once the work is back.
+struct LogLine
+{
+    int level;
+    QString text;
+};
+using LogLines = QList<LogLine>;
+void writeLogLines(const LogLines &lines);

@@ -1,0 +1,151 @@
+#include "library/CoverArt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include "core/AppFolders.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+
+namespace {
+
+const QString artTag = QStringLiteral("[METADATA]: 🏷️🖼️");
+
+bool isControl(char16_t c) { return c < 32 || (c >= 128 && c <= 159); }
+
+QString foundLine(const QString &what)
+{
+    return artTag + QStringLiteral("\tCOVER ART:\tFound image:\t\"") + what + QStringLiteral("\".");
+}
+
+} // namespace
+
+QString sanitizeFileName(const QString &name, const QString &replacement, int maxBytes)
+{
+    static const QString illegal = QStringLiteral("/?<>\\:*|\"");
+    QString result;
+    result.reserve(name.size());
+    for (const QChar c : name) {
+        result += (illegal.contains(c) || isControl(c.unicode())) ? replacement : QString(c);
+    }
+    static const QRegularExpression onlyDots(QStringLiteral("^\\.+$"));
+    static const QRegularExpression reserved(
+        QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])(\\..*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression trailing(QStringLiteral("[. ]+$"));
+    if (onlyDots.match(result).hasMatch()) {
+        result = replacement;
+    }
+    if (reserved.match(result).hasMatch()) {
+        result = replacement;
+    }
+    result.replace(trailing, replacement);
+    // Cut by UTF-8 bytes so that a name of many multi-byte letters still opens.
+    while (result.toUtf8().size() > maxBytes) {
+        result.chop(result.size() >= 2 && result.at(result.size() - 1).isLowSurrogate() ? 2 : 1);
+    }
+    return result;
+}
+
+QString coverArtCacheFileForName(const QString &coverName)
+{
+    const int room = 255 - int(artworkFileExtension.size()) - 1;
+    return normalizePath(albumArtFolder + u'/'
+        + sanitizeFileName(coverName, QStringLiteral("-"), room) + u'.' + artworkFileExtension);
+}
+
+QString coverArtCacheFile(const QString &albumArtist, const QString &album)
+{
+    return coverArtCacheFileForName(albumArtist + u'-' + album);
+}
+
+bool writeArtworkFile(const QByteArray &bytes, const QString &path)
+{
+    QSaveFile file(normalizePath(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        logAtLevel(QStringLiteral("[METADATA]:🏷️❌\tERROR: Artwork not stored:\t\"") + path
+                + QStringLiteral("\"\n\t") + file.errorString(),
+            1);
+        return false;
+    }
+    return true;
+}
+
+QString coverArtFileName()
+{
+    const QString name = coverArt1.trimmed();
+    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\')
+        || name.contains(QLatin1String(".."))) {
+        return QStringLiteral("folder.jpg");
+    }
+    return name;
+}
+
+std::optional<QByteArray> readFileBytes(const QString &path, LogLines &lines)
+{
+    lines.append(
+        { 2, QStringLiteral("FILEREAD:\tOpening file \"") + path + QStringLiteral("\".") });
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        lines.append({ 1, QStringLiteral("FILEREAD:\tERROR:\tCould not read file.") });
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        lines.append({ 1, QStringLiteral("FILEREAD:\tERROR:\tCould not read file.") });
+        return std::nullopt;
+    }
+    lines.append({ 4,
+        QStringLiteral("FILEREAD:\tRead ") + QString::number(bytes.size())
+            + QStringLiteral(" bytes from file.") });
+    return bytes;
+}
+
+std::optional<QByteArray> findFolderCoverArt(const QString &mediaPath, LogLines &lines)
+{
+    const QString folder = QFileInfo(mediaPath).path();
+    lines.append({ 4,
+        artTag + QStringLiteral("\tART:\tFetching for file:\t\"") + mediaPath
+            + QStringLiteral("\".") });
+    lines.append({ 4,
+        artTag + QStringLiteral("\tCOVER ART:\tScanning:\t\"") + folder + QStringLiteral("\".") });
+
+    QString picture;
+    for (const QString &name : { coverArtFileName(), QStringLiteral("cover.jpg") }) {
+        const QString candidate = normalizePath(folder + u'/' + name);
+        if (QFileInfo(candidate).isFile()) {
+            picture = candidate;
+            lines.append({ 4, foundLine(candidate) });
+            break;
+        }
+    }
+    if (picture.isEmpty() && QFileInfo(folder).isDir()) {
+        const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+        static const QRegularExpression guidName(
+            QStringLiteral("^AlbumArt_\\{.{8}-.{4}-.{4}-.{4}-.{12}\\}_Large\\.jpg$"));
+        for (const QString &name : files) {
+            if (guidName.match(name).hasMatch()) {
+                picture = normalizePath(folder + u'/' + name);
+                lines.append({ 4, foundLine(name) });
+                break;
+            }
+        }
+        for (const char *suffix : { ".jpg", ".png" }) {
+            for (qsizetype i = 0; picture.isEmpty() && i < files.size(); ++i) {
+                const QString path = folder + u'/' + files[i];
+                if (path.toLower().endsWith(QLatin1String(suffix))) {
+                    picture = path;
+                    lines.append({ 4, foundLine(path) });
+                }
+            }
+        }
+    }
+    if (picture.isEmpty()) {
+        lines.append({ 4, artTag + QStringLiteral("❌\tCOVER ART:\tNOT FOUND.") });
+        return std::nullopt;
+    }
+    return readFileBytes(picture, lines);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QString>
+
+#include "library/CombinedMetadata.h"
+
+// The cover-art cache: one picture per album in albumArtFolder, named from the album
+// artist and the album title. Every cache file ends in ".png" whatever the picture's type.
+
+inline const QString artworkFileExtension = QStringLiteral("png");
+
+// A file name safe on every file system: path and shell characters and control characters
+// become the replacement, as do names made of dots, reserved device names and trailing dots
+// and blanks; the result fits maxBytes of UTF-8 (cut on a character boundary).
+QString sanitizeFileName(const QString &name, const QString &replacement, int maxBytes = 255);
+// The cache file of a cover name "<album artist>-<album>".
+QString coverArtCacheFileForName(const QString &coverName);
+// The cache file of an album.
+QString coverArtCacheFile(const QString &albumArtist, const QString &album);
+
+// Writes the bytes to a temporary name beside the path and renames it into place, so a
+// reader never sees half a picture. False with a level-1 line when the write fails.
+bool writeArtworkFile(const QByteArray &bytes, const QString &path);
+
+// The picture of a media file's folder: coverArt1, cover.jpg, an AlbumArt_{GUID}_Large.jpg,
+// then the first .jpg and the first .png. Safe off the event loop: it logs into lines.
+std::optional<QByteArray> findFolderCoverArt(const QString &mediaPath, LogLines &lines);
+std::optional<QByteArray> readFileBytes(const QString &path, LogLines &lines);
+
+// CoverArt1 is a bare file name; a value with a separator or ".." falls back to folder.jpg.
+QString coverArtFileName();

@@ -1,0 +1,113 @@
+// Source 2: the program's own byte-buffer reader over the mapped file.
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include "core/Startup.h"
+#include "library/CoverArt.h"
+#include "library/MetadataSources.h"
+#include "tagreader/MediaTagReader.h"
+
+namespace {
+
+constexpr qint64 headLimit = 2 * 1024 * 1024;
+constexpr qint64 wholeLimit = qint64(2) * 1024 * 1024 * 1024;
+
+// The readers store a name list where a tag repeats; the library reads it as one text.
+std::optional<QString> textEntry(const TagMap &map, const char *key)
+{
+    const QVariant value = map.value(QLatin1String(key));
+    if (!value.isValid() || value.isNull()) {
+        return std::nullopt;
+    }
+    if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList) {
+        return value.toStringList().join(QStringLiteral(", "));
+    }
+    return value.toString();
+}
+
+QVariant firstOf(const TagMap &map, const char *key, const char *alternative)
+{
+    const QVariant value = map.value(QLatin1String(key));
+    return value.isValid() ? value : map.value(QLatin1String(alternative));
+}
+
+} // namespace
+
+std::optional<CombinedMetadata> readEmbeddedMetadata(
+    const QString &path, LogLines &lines, bool headOnly)
+{
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const qint64 size = std::min(file.size(), headOnly ? headLimit : wholeLimit);
+    if (size <= 0) {
+        return std::nullopt;
+    }
+    uchar *mapped = file.map(0, size);
+    QByteArray copied;
+    if (!mapped) {
+        copied = file.read(size);
+    }
+    const QByteArray bytes = mapped
+        ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size))
+        : copied;
+    std::optional<TagMap> map;
+    try {
+        MediaTagReader reader;
+        reader.coverCacheExists
+            = [](const QString &name) { return QFile::exists(coverArtCacheFileForName(name)); };
+        initMediaTagReader(reader, bytes);
+        map = readTagsFromBytes(reader, bytes);
+    } catch (const std::exception &error) {
+        lines.append({ 3,
+            QStringLiteral("[METADATA]: 🏷️ \tExtract:\tUnreadable tags in \"") + path
+                + QStringLiteral("\": ") + QString::fromUtf8(error.what()) });
+        return std::nullopt;
+    }
+    if (!map || map->isEmpty()) {
+        return std::nullopt;
+    }
+    CombinedMetadata r;
+    const QVariant cover
+        = toTagMap(map->value(QStringLiteral("cover"))).value(QStringLiteral("bytes"));
+    if (cover.typeId() == QMetaType::QByteArray) {
+        // The picture must outlive the mapping.
+        r.albumArt = QByteArray(cover.toByteArray().constData(), cover.toByteArray().size());
+    }
+    const QVariant duration = map->value(QStringLiteral("duration"));
+    bool ok = false;
+    const double ms = duration.toDouble(&ok);
+    if (duration.isValid() && ok) {
+        r.duration = ms;
+    }
+    r.year = tagInteger(firstOf(*map, "date", "year"));
+    r.genres = splitGenres(firstOf(*map, "genres", "genre"));
+    r.title = textEntry(*map, "title");
+    r.album = textEntry(*map, "album");
+    r.artist = textEntry(*map, "artist");
+    r.albumArtist = textEntry(*map, "albumArtist");
+    r.copyright = textEntry(*map, "copyright");
+    r.language = textEntry(*map, "language");
+    r.composer = textEntry(*map, "composer");
+    r.publisher = textEntry(*map, "publisher");
+    r.trackNumber = tagInteger(map->value(QStringLiteral("trackNumber")));
+    r.discNumber = tagInteger(map->value(QStringLiteral("discNumber")));
+    r.width = tagInteger(map->value(QStringLiteral("width")));
+    r.height = tagInteger(map->value(QStringLiteral("height")));
+    r.albumLength = tagInteger(map->value(QStringLiteral("trackTotal")));
+    r.bitrate = tagInteger(map->value(QStringLiteral("bitRate")));
+    const QString elapsed = QStringLiteral("Stopwatch:\tMetadata fetch time:\t")
+        + formatElapsed(std::chrono::microseconds(stopwatch.nsecsElapsed() / 1000));
+    if (isMetadataEmpty(r)) {
+        lines.append(
+            { 3, QStringLiteral("[METADATA]: 🏷️ \tExtract:\tNo valid metadata found.") });
+    } else {
+        lines.append({ 5, elapsed });
+    }
+    lines.append({ 5, elapsed });
+    return r;
+}

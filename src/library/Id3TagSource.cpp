@@ -1,0 +1,195 @@
+// Source 3: libid3tag over the head of the file (ID3v2) and its last 128 bytes (ID3v1).
+
+#include <memory>
+
+#include <QFile>
+#include <QHash>
+
+#include <id3tag.h>
+
+#include "library/MetadataSources.h"
+#include "tagreader/TagText.h"
+
+namespace {
+
+constexpr qint64 headLimit = 2 * 1024 * 1024;
+
+struct TagDeleter
+{
+    void operator()(id3_tag *tag) const { id3_tag_delete(tag); }
+};
+using TagHandle = std::unique_ptr<id3_tag, TagDeleter>;
+
+QString fromUcs4(const id3_ucs4_t *text)
+{
+    if (!text) {
+        return QString();
+    }
+    std::unique_ptr<id3_utf8_t, decltype(&free)> utf8(id3_ucs4_utf8duplicate(text), &free);
+    return utf8 ? QString::fromUtf8(reinterpret_cast<const char *>(utf8.get())) : QString();
+}
+
+// The keys the library reads, by frame id.
+const QHash<QByteArray, QString> &frameKeys()
+{
+    static const QHash<QByteArray, QString> keys = {
+        { "TIT2", "title" },
+        { "TALB", "album" },
+        { "TPE1", "artist" },
+        { "COMM", "comment" },
+        { "TPE2", "TPE2" },
+        { "TCOM", "TCOM" },
+        { "TPUB", "TPUB" },
+        { "TXXX", "TXXX" },
+        { "TDRC", "year" },
+        { "TCON", "genre" },
+        { "TRCK", "track" },
+        { "TPOS", "setinfo" },
+        { "TLEN", "TLEN" },
+        { "USLT", "USLT" },
+    };
+    return keys;
+}
+
+// The text of one frame: the joined strings of a text frame, the full string of a comment
+// or lyrics frame, the value of a user text frame; genres resolved from "(17)" and "17".
+QString frameText(const id3_frame *frame, bool genre)
+{
+    QStringList texts;
+    for (unsigned int i = 0; i < frame->nfields; ++i) {
+        const id3_field *field = id3_frame_field(frame, i);
+        switch (id3_field_type(field)) {
+        case ID3_FIELD_TYPE_STRINGLIST:
+            for (unsigned int s = 0; s < id3_field_getnstrings(field); ++s) {
+                const id3_ucs4_t *text = id3_field_getstrings(field, s);
+                texts.append(fromUcs4(genre ? id3_genre_name(text) : text));
+            }
+            break;
+        case ID3_FIELD_TYPE_STRINGFULL:
+            // Comments and lyrics: the text itself, not its short description.
+            return fromUcs4(id3_field_getfullstring(field));
+        case ID3_FIELD_TYPE_STRING:
+            // The description of TXXX comes first; its value is the second string.
+            if (std::string_view(frame->id) == "TXXX" && i + 1 < frame->nfields) {
+                texts.clear();
+            }
+            texts.append(fromUcs4(id3_field_getstring(field)));
+            break;
+        default:
+            break;
+        }
+    }
+    if (std::string_view(frame->id) == "TXXX" && !texts.isEmpty()) {
+        return texts.last();
+    }
+    return texts.join(genre ? QStringLiteral(", ") : QStringLiteral("/"));
+}
+
+QHash<QString, QString> tagMap(const id3_tag *tag, QStringList &lyrics)
+{
+    QHash<QString, QString> map;
+    for (unsigned int i = 0; i < tag->nframes; ++i) {
+        const id3_frame *frame = tag->frames[i];
+        const QString key = frameKeys().value(QByteArray(frame->id));
+        if (key.isEmpty()) {
+            continue;
+        }
+        const QString text = cleanTagText(frameText(frame, key == u"genre"));
+        if (key == u"USLT") {
+            if (!text.trimmed().isEmpty() && !lyrics.contains(text.trimmed())) {
+                lyrics.append(text.trimmed());
+            }
+            continue;
+        }
+        if (!map.contains(key)) {
+            map.insert(key, text);
+        }
+    }
+    return map;
+}
+
+TagHandle parseAt(const QByteArray &bytes, qsizetype offset)
+{
+    const auto *data = reinterpret_cast<const id3_byte_t *>(bytes.constData()) + offset;
+    const qsizetype available = bytes.size() - offset;
+    if (available < ID3_TAG_QUERYSIZE) {
+        return nullptr;
+    }
+    const long size = id3_tag_query(data, id3_length_t(available));
+    if (size <= 0 || size > available) {
+        return nullptr;
+    }
+    return TagHandle(id3_tag_parse(data, id3_length_t(size)));
+}
+
+std::optional<QString> present(const QHash<QString, QString> &map, const QString &key)
+{
+    const auto it = map.constFind(key);
+    return it == map.constEnd() || it->isEmpty() ? std::nullopt : std::optional<QString>(*it);
+}
+
+} // namespace
+
+std::optional<CombinedMetadata> readId3TagMetadata(const QString &path)
+{
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return std::nullopt;
+        }
+        const QByteArray head = file.read(std::min(file.size(), headLimit));
+        QByteArray tail;
+        if (file.size() >= 128 && file.seek(file.size() - 128)) {
+            tail = file.read(128);
+        }
+        std::vector<TagHandle> tags;
+        if (TagHandle v2 = parseAt(head, 0)) {
+            tags.push_back(std::move(v2));
+        }
+        if (TagHandle v1 = parseAt(tail, 0)) {
+            tags.push_back(std::move(v1));
+        }
+        if (tags.empty()) {
+            return std::nullopt;
+        }
+        QHash<QString, QString> map;
+        QStringList lyrics;
+        for (const TagHandle &tag : tags) {
+            const QHash<QString, QString> one = tagMap(tag.get(), lyrics);
+            for (auto it = one.constBegin(); it != one.constEnd(); ++it) {
+                if (!map.contains(it.key())) {
+                    map.insert(it.key(), it.value());
+                }
+            }
+        }
+        CombinedMetadata r;
+        r.title = present(map, QStringLiteral("title"));
+        r.album = present(map, QStringLiteral("album"));
+        r.artist = present(map, QStringLiteral("artist"));
+        r.comment = present(map, QStringLiteral("comment"));
+        r.albumArtist = present(map, QStringLiteral("albumArtist"));
+        if (!r.albumArtist) {
+            r.albumArtist = present(map, QStringLiteral("TPE2"));
+        }
+        r.composer = present(map, QStringLiteral("TCOM"));
+        r.publisher = present(map, QStringLiteral("TPUB"));
+        r.userText = present(map, QStringLiteral("TXXX"));
+        r.year = tagInteger(map.value(QStringLiteral("year")).left(4));
+        r.genres = splitNameList(map.value(QStringLiteral("genre")));
+        readDigitPair(present(map, QStringLiteral("track")), r.trackNumber, r.albumLength);
+        readDigitPair(present(map, QStringLiteral("setinfo")), r.discNumber, r.discTotal);
+        if (const auto tlen = present(map, QStringLiteral("TLEN"))) {
+            bool ok = false;
+            const double ms = tlen->toDouble(&ok);
+            if (ok) {
+                r.duration = ms;
+            }
+        }
+        if (!lyrics.isEmpty()) {
+            r.lyrics = lyrics;
+        }
+        return r;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}

@@ -1,0 +1,279 @@
+#include "library/MediaLibrary.h"
+
+#include <deque>
+#include <set>
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+#include "core/AppFolders.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "core/Startup.h"
+#include "library/MediaDatabase.h"
+#include "library/MediaExtensions.h"
+#include "library/MediaList.h"
+#include "library/MetadataSources.h"
+#include "library/ScanTimestamp.h"
+#include "library/TrackImport.h"
+#include "screen/DisplayLines.h"
+#include "screen/TitlePages.h"
+
+int trackCount = 0;
+bool mediaLibraryReady = false;
+
+namespace {
+
+const QString mediaTag = QStringLiteral("[MEDIA]:💽");
+
+// Tag reads run on their own pool so the scan cannot starve other background work.
+QThreadPool &tagReadPool()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return pool;
+}
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+std::optional<FolderId> folderId(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FolderId(info.st_dev, info.st_ino);
+}
+
+void walk(const QString &folder, std::set<FolderId> &visited, FolderListing &listing)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        ++listing.entryCount;
+        if (entry.isDir()) {
+            const QString path = entry.filePath();
+            const auto id = folderId(path);
+            if (!id || !visited.insert(*id).second) {
+                listing.loops.append(path);
+                continue;
+            }
+            walk(path, visited, listing);
+        } else if (entry.isFile()) {
+            listing.files.append(entry.filePath());
+        }
+    }
+}
+
+} // namespace
+
+FolderListing listMediaFolder(const QString &path)
+{
+    FolderListing listing;
+    const QFileInfo root(path);
+    if (!root.exists()) {
+        listing.error = QStringLiteral("folder not found");
+        return listing;
+    }
+    if (!root.isDir() || !root.isReadable()) {
+        listing.error = QStringLiteral("not a readable folder");
+        return listing;
+    }
+    std::set<FolderId> visited;
+    if (const auto id = folderId(path)) {
+        visited.insert(*id);
+    }
+    walk(path, visited, listing);
+    return listing;
+}
+
+QCoro::Task<int> addMediaFromFolder(QString path)
+{
+    logAtLevel(
+        mediaTag + QStringLiteral("\tAdding media from \"") + path + QStringLiteral("\"..."), 3);
+    QFuture<FolderListing> listed = QtConcurrent::run(&tagReadPool(), listMediaFolder, path);
+    const FolderListing listing = co_await listed;
+    int accepted = 0;
+    if (!listing.error.isEmpty()) {
+        logAtLevel(mediaTag
+                + QStringLiteral("⚠️\tWARNING:\tNo media found to process in SongPath: ") + path
+                + QStringLiteral(" (") + listing.error + QStringLiteral(")."),
+            4);
+    } else {
+        logAtLevel(mediaTag + QStringLiteral("\tProcessing: ") + path + QStringLiteral(" (")
+                + QString::number(listing.entryCount) + QStringLiteral(" entries)."),
+            3);
+        for (const QString &loop : listing.loops) {
+            logAtLevel(mediaTag
+                    + QStringLiteral(
+                        "⚠️\tWARNING:\tFolder already scanned (link loop), skipped: \"")
+                    + loop + u'"',
+                2);
+        }
+        updateDisplayLine(1, 1, path);
+
+        // Tags are read several files at a time; the results are stored strictly in
+        // listing order on this thread, so rows and TrackIDs follow the listing.
+        const qsizetype window = 2 * tagReadPool().maxThreadCount();
+        std::deque<QFuture<PreparedTrack>> inFlight;
+        qsizetype next = 0;
+        const auto startReads = [&] {
+            while (next < listing.files.size() && qsizetype(inFlight.size()) < window) {
+                const QString p = normalizePath(listing.files[next++]);
+                logAtLevel(
+                    mediaTag + QStringLiteral("\tProcessing item: \"") + p + QStringLiteral("\"."),
+                    3);
+                if (!isAcceptedMediaFile(p)) {
+                    logAtLevel(mediaTag
+                            + QStringLiteral(
+                                "⚠️\tWARNING:\tFile name not a valid/supported media file: \"")
+                            + p + u'"',
+                        3);
+                    continue;
+                }
+                logAtLevel(
+                    mediaTag + QStringLiteral("\tFile name to get meta data: \"") + p + u'"', 4);
+                inFlight.push_back(
+                    QtConcurrent::run(&tagReadPool(), prepareTrack, p, ++scanTrackCounter));
+            }
+        };
+        MediaWriteBatch batch;
+        startReads();
+        while (!inFlight.empty()) {
+            QFuture<PreparedTrack> future = std::move(inFlight.front());
+            inFlight.pop_front();
+            PreparedTrack prepared = co_await future;
+            startReads();
+            storeTrack(std::move(prepared));
+            ++accepted;
+        }
+    }
+    updateDisplayLine(1, 2, QStringLiteral("Media item count:\t") + QString::number(accepted));
+    for (int line = 3; line <= nowPlayingLineCount; ++line) {
+        updateDisplayLine(1, line, QStringLiteral(" "));
+    }
+    logAtLevel(
+        mediaTag + QStringLiteral("\tMedia item count:\t") + QString::number(accepted) + u'.', 4);
+    co_return accepted;
+}
+
+QCoro::Task<int> scanMediaFolders()
+{
+    initNativeTagLibrary();
+    int sum = 0;
+    const qsizetype total = songPaths.size();
+    for (qsizetype j = 0; j < total; ++j) {
+        const QString path = songPaths[j];
+        logAtLevel(mediaTag + QStringLiteral("\tScanning media from:\t") + path
+                + QStringLiteral(" (Directory ") + QString::number(j + 1) + QStringLiteral(" of ")
+                + QString::number(total) + u')',
+            4);
+        auto added = addMediaFromFolder(path);
+        sum += co_await added;
+        logAtLevel(mediaTag + QStringLiteral("\tAdded ") + QString::number(sum)
+                + QStringLiteral(" tracks."),
+            3);
+    }
+    co_return sum;
+}
+
+QCoro::Task<> updateMediaLibrary()
+{
+    mediaLibraryReady = false;
+    makeDirectory(albumArtFolder);
+    updateDisplayLine(1, 1, QStringLiteral("Updating media library..."));
+    logDb(QStringLiteral("Updating media database - scanning for available media."));
+    const Clock::TimePoint stamp = scanTimestamp();
+    logDb(QStringLiteral("Adding/updating tracks in database, as at:\t\"") + scanTimestampText()
+        + u'"');
+    mediaDatabase().markUnavailableTracks(stamp);
+    mediaList = {};
+    auto scan = scanMediaFolders();
+    const int count = co_await scan;
+    logAtLevel(
+        QStringLiteral("Media paths processed:\t") + QString::number(songPaths.size()) + u'.', 4);
+    mediaList = mediaDatabase().getAvailableTracks();
+    // A file reached through two song paths is one title: the count follows the list.
+    trackCount = int(mediaList.size());
+    logAtLevel(QStringLiteral("Song List contains:\t ") + QString::number(trackCount)
+            + QStringLiteral(" media items."),
+        4);
+    mediaLibraryReady = true;
+    logDb(QStringLiteral("Database now contains ") + QString::number(count)
+        + QStringLiteral(" media items (in total) - ") + QString::number(trackCount)
+        + QStringLiteral(" available."));
+}
+
+bool needsLibraryScan()
+{
+    if (mediaList.isEmpty()) {
+        logDb(QStringLiteral(
+            "No media information found. Initializing, and scanning for available media."));
+        updateIndex = true;
+        return true;
+    }
+    logDb(QStringLiteral("Available Tracks: ") + QString::number(trackCount));
+    return updateIndex;
+}
+
+void reportEmptyLibrary()
+{
+    mediaLibraryReady = false;
+    updateDisplayLine(1, 1, QStringLiteral("Media Library is empty!"));
+}
+
+QCoro::Task<> initMediaLibrary()
+{
+    logDb(QStringLiteral("Initializing."));
+    updateDisplayLine(1, 2, QStringLiteral("Initializing database..."));
+    if (!mediaDatabase().getMediaDb()) {
+        logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tThe media database cannot be opened: ")
+                + mediaDatabase().lastOpenError(),
+            1);
+        mediaList = {};
+        trackCount = 0;
+        reportEmptyLibrary();
+        co_return;
+    }
+    mediaList = mediaDatabase().getAvailableTracks();
+    logDb(QStringLiteral("Database now contains ") + QString::number(mediaList.size())
+        + QStringLiteral(" media items."));
+    trackCount = int(mediaList.size());
+    if (needsLibraryScan()) {
+        auto update = updateMediaLibrary();
+        co_await update;
+    } else {
+        logDb(QStringLiteral("Update media database disabled."));
+        mediaLibraryReady = true;
+    }
+    logDb(QStringLiteral("Database ready: ") + formatElapsed(startupStopwatch().elapsed()) + u'.');
+    if (mediaList.isEmpty()) {
+        reportEmptyLibrary();
+        co_return;
+    }
+    sortMediaList();
+    pageCount = titlesPerPage > 0 ? int((trackCount + titlesPerPage - 1) / titlesPerPage) : 0;
+    refreshAllCards();
+}
+
+void resetMediaLibraryForTesting()
+{
+    trackCount = 0;
+    mediaLibraryReady = false;
+    resetMediaListForTesting();
+    resetTrackImportForTesting();
+}

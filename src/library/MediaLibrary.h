@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+// The library load at start-up and the scan of the media folders.
+
+// Selectable titles: never more than mediaList holds, so every index below it is valid.
+extern int trackCount;
+// Loaded (or scanned) and not empty.
+extern bool mediaLibraryReady;
+
+QCoro::Task<> initMediaLibrary();
+bool needsLibraryScan();
+QCoro::Task<> updateMediaLibrary();
+QCoro::Task<int> scanMediaFolders();
+QCoro::Task<int> addMediaFromFolder(QString path);
+void reportEmptyLibrary();
+
+// Every entry below the folder, depth first in name order, following links. A folder
+// reached again (same device and inode, as through a link loop) is not walked twice.
+// Empty with error set when the folder cannot be listed.
+struct FolderListing
+{
+    QStringList files;
+    qsizetype entryCount = 0; // files and folders
+    QStringList loops; // folders skipped because they were already walked
+    QString error;
+};
+FolderListing listMediaFolder(const QString &path);
+
+void resetMediaLibraryForTesting();

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "library/CombinedMetadata.h"
+
+// The five metadata sources, asked in this order; the first non-empty record wins. Each
+// is synchronous and safe to run off the event loop, several files at a time: none logs
+// directly, and none lets an error escape (a source that fails gives nothing, so the
+// next one is asked).
+
+// Prepares the native tag library once before the first read.
+void initNativeTagLibrary();
+
+std::optional<CombinedMetadata> readNativeTagMetadata(const QString &path);
+// The program's own byte-buffer reader over the mapped file; with headOnly, only its
+// first 2 MiB.
+std::optional<CombinedMetadata> readEmbeddedMetadata(
+    const QString &path, LogLines &lines, bool headOnly = false);
+std::optional<CombinedMetadata> readId3TagMetadata(const QString &path);
+std::optional<CombinedMetadata> readFormatTagMetadata(const QString &path);
+std::optional<CombinedMetadata> readPlatformMediaMetadata(const QString &path, LogLines &lines);
+
+// The first non-empty record of the five sources, with a folder picture added when it has
+// none. skipFolderArt: the caller already holds a cover for this file's album.
+std::optional<CombinedMetadata> readCombinedMetadataNow(
+    const QString &path, LogLines &lines, bool skipFolderArt = false);
+// The same off the event loop.
+QCoro::Task<std::optional<CombinedMetadata>> readCombinedMetadata(QString path);
+
+// A whole number from a tag value: a number, or a text of digits (blanks and a sign
+// allowed). Nothing otherwise.
+std::optional<qint64> tagInteger(const QVariant &value);
+
+// "3/12" as 3 and 12 (the second only when there are exactly two parts), each through
+// keepDigits, so "A3" reads 3.
+void readDigitPair(const std::optional<QString> &text, std::optional<qint64> &first,
+    std::optional<qint64> &second);

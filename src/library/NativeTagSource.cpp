@@ -1,0 +1,145 @@
+// Source 1: TagLib, with the pictures of each format's own tag.
+
+#include <memory>
+
+#include <QFileInfo>
+
+#include <taglib/asffile.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/tdebuglistener.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/xiphcomment.h>
+
+#include "library/MetadataSources.h"
+
+namespace {
+
+QString qtext(const TagLib::String &s) { return QString::fromStdWString(s.toWString()); }
+
+QByteArray qbytes(const TagLib::ByteVector &v) { return QByteArray(v.data(), int(v.size())); }
+
+// "3/12" into its two numbers.
+std::pair<std::optional<qint64>, std::optional<qint64>> numberPair(
+    const TagLib::PropertyMap &map, const char *key)
+{
+    const auto it = map.find(key);
+    if (it == map.end() || it->second.isEmpty()) {
+        return {};
+    }
+    const QStringList parts = qtext(it->second.front()).split(u'/');
+    std::optional<qint64> total;
+    if (parts.size() > 1) {
+        total = tagInteger(parts[1]);
+    }
+    return { tagInteger(parts[0]), total };
+}
+
+std::optional<QByteArray> xiphPicture(TagLib::Ogg::XiphComment *comment)
+{
+    if (comment && !comment->pictureList().isEmpty()) {
+        return qbytes(comment->pictureList().front()->data());
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> pictureOf(TagLib::File *file)
+{
+    if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(file)) {
+        if (mpeg->hasID3v2Tag()) {
+            const auto &frames = mpeg->ID3v2Tag()->frameListMap()["APIC"];
+            if (!frames.isEmpty()) {
+                if (auto *apic
+                    = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(frames.front())) {
+                    return qbytes(apic->picture());
+                }
+            }
+        }
+    } else if (auto *flac = dynamic_cast<TagLib::FLAC::File *>(file)) {
+        if (!flac->pictureList().isEmpty()) {
+            return qbytes(flac->pictureList().front()->data());
+        }
+        return xiphPicture(flac->xiphComment());
+    } else if (auto *vorbis = dynamic_cast<TagLib::Ogg::Vorbis::File *>(file)) {
+        return xiphPicture(vorbis->tag());
+    } else if (auto *opus = dynamic_cast<TagLib::Ogg::Opus::File *>(file)) {
+        return xiphPicture(opus->tag());
+    } else if (auto *mp4 = dynamic_cast<TagLib::MP4::File *>(file)) {
+        if (mp4->tag() && mp4->tag()->contains("covr")) {
+            const auto covers = mp4->tag()->item("covr").toCoverArtList();
+            if (!covers.isEmpty()) {
+                return qbytes(covers.front().data());
+            }
+        }
+    } else if (auto *asf = dynamic_cast<TagLib::ASF::File *>(file)) {
+        if (asf->tag() && asf->tag()->contains("WM/Picture")) {
+            const auto pictures = asf->tag()->attribute("WM/Picture");
+            if (!pictures.isEmpty()) {
+                return qbytes(pictures.front().toPicture().picture());
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// TagLib reports damaged files on stderr; the scan reports them itself.
+class QuietListener : public TagLib::DebugListener
+{
+public:
+    void printMessage(const TagLib::String &) override { }
+};
+
+} // namespace
+
+void initNativeTagLibrary()
+{
+    static QuietListener listener;
+    TagLib::setDebugListener(&listener);
+}
+
+std::optional<CombinedMetadata> readNativeTagMetadata(const QString &path)
+{
+    try {
+        TagLib::FileRef ref(
+            QFile::encodeName(path).constData(), true, TagLib::AudioProperties::Average);
+        if (ref.isNull() || !ref.tag()) {
+            return std::nullopt;
+        }
+        const TagLib::Tag *tag = ref.tag();
+        const TagLib::PropertyMap properties = ref.file()->properties();
+        CombinedMetadata r;
+        const auto text = [](const TagLib::String &s) -> std::optional<QString> {
+            return s.isEmpty() ? std::nullopt : std::optional<QString>(qtext(s));
+        };
+        r.title = text(tag->title());
+        r.artist = text(tag->artist());
+        r.album = text(tag->album());
+        if (properties.contains("ALBUMARTIST") && !properties["ALBUMARTIST"].isEmpty()) {
+            r.albumArtist = qtext(properties["ALBUMARTIST"].toString(", "));
+        }
+        if (ref.audioProperties()) {
+            r.duration = double(ref.audioProperties()->lengthInMilliseconds());
+        }
+        std::tie(r.trackNumber, r.trackTotal) = numberPair(properties, "TRACKNUMBER");
+        if (!r.trackNumber && tag->track() > 0) {
+            r.trackNumber = tag->track();
+        }
+        std::tie(r.discNumber, r.discTotal) = numberPair(properties, "DISCNUMBER");
+        if (tag->year() > 0) {
+            r.year = tag->year();
+        }
+        r.genres = splitNameList(qtext(tag->genre()));
+        r.albumArt = pictureOf(ref.file());
+        r.fileSize = QFileInfo(path).size();
+        return r;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}

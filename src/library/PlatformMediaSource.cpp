@@ -1,0 +1,108 @@
+// Source 5: FFmpeg's libavformat: the container's metadata dictionary, its duration and bit
+// rate, and an attached picture stream.
+
+#include <memory>
+
+#include <QFile>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+#include "library/MetadataSources.h"
+#include "library/MimeType.h"
+
+namespace {
+
+struct InputCloser
+{
+    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
+};
+
+std::optional<QString> entry(AVDictionary *metadata, const char *key)
+{
+    const AVDictionaryEntry *found = av_dict_get(metadata, key, nullptr, 0);
+    if (!found || !found->value) {
+        return std::nullopt;
+    }
+    const QString text = QString::fromUtf8(found->value).trimmed();
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+std::pair<std::optional<qint64>, std::optional<qint64>> pair(const std::optional<QString> &text)
+{
+    if (!text) {
+        return {};
+    }
+    const QStringList parts = text->split(u'/');
+    return { tagInteger(parts[0]), parts.size() > 1 ? tagInteger(parts[1]) : std::nullopt };
+}
+
+} // namespace
+
+std::optional<CombinedMetadata> readPlatformMediaMetadata(const QString &path, LogLines &lines)
+{
+    static const bool quiet = [] {
+        av_log_set_level(AV_LOG_QUIET);
+        return true;
+    }();
+    Q_UNUSED(quiet);
+    try {
+        AVFormatContext *opened = nullptr;
+        if (avformat_open_input(&opened, QFile::encodeName(path).constData(), nullptr, nullptr)
+            < 0) {
+            return std::nullopt;
+        }
+        const std::unique_ptr<AVFormatContext, InputCloser> context(opened);
+        if (avformat_find_stream_info(context.get(), nullptr) < 0) {
+            return std::nullopt;
+        }
+        // Tags may sit on the container or, as in Ogg, on the audio stream.
+        AVDictionary *metadata = context->metadata;
+        if (!av_dict_count(metadata)) {
+            for (unsigned int i = 0; i < context->nb_streams; ++i) {
+                if (av_dict_count(context->streams[i]->metadata)) {
+                    metadata = context->streams[i]->metadata;
+                    break;
+                }
+            }
+        }
+        CombinedMetadata r;
+        r.title = entry(metadata, "title");
+        r.album = entry(metadata, "album");
+        r.albumArtist = entry(metadata, "album_artist");
+        r.trackArtistNames = splitNameList(entry(metadata, "artist").value_or(QString()));
+        std::tie(r.trackNumber, r.albumLength) = pair(entry(metadata, "track"));
+        r.discNumber = pair(entry(metadata, "disc")).first;
+        r.year = tagInteger(entry(metadata, "date").value_or(QString()).left(4));
+        r.genres = splitNameList(entry(metadata, "genre").value_or(QString()));
+        r.authorName = entry(metadata, "author");
+        r.writerName = entry(metadata, "lyricist");
+        if (context->iformat && context->iformat->mime_type) {
+            r.mimeType = QString::fromUtf8(context->iformat->mime_type).section(u',', 0, 0);
+        }
+        if (context->duration > 0) {
+            r.duration = double(context->duration) / 1000.0;
+        }
+        if (context->bit_rate > 0) {
+            r.bitrate = context->bit_rate;
+        }
+        for (unsigned int i = 0; i < context->nb_streams; ++i) {
+            const AVStream *stream = context->streams[i];
+            if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+                && stream->attached_pic.size > 0) {
+                r.albumArt = QByteArray(reinterpret_cast<const char *>(stream->attached_pic.data),
+                    stream->attached_pic.size);
+                if (const auto type = detectMimeType(*r.albumArt)) {
+                    lines.append(
+                        { 1, QStringLiteral("Embedded image found. Format: \"") + *type + u'"' });
+                }
+                break;
+            }
+        }
+        return r;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}

@@ -1,0 +1,365 @@
+#include "library/TrackImport.h"
+
+#include <stdexcept>
+
+#include <QFileInfo>
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "library/CoverArt.h"
+#include "library/MediaDatabase.h"
+#include "library/MediaExtensions.h"
+#include "library/MediaList.h"
+#include "library/MetadataSources.h"
+#include "screen/DisplayLines.h"
+
+qint64 scanTrackCounter = -1;
+
+namespace {
+
+const QString metaTag = QStringLiteral("[METADATA]:🏷️");
+
+std::optional<qint64> wholeNumber(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+void note(LogLines *lines, int level, const QString &text)
+{
+    if (lines) {
+        lines->append({ level, text });
+    }
+}
+
+} // namespace
+
+FileNameNames namesFromFileName(const QString &baseName, LogLines *lines)
+{
+    FileNameNames names;
+    const QStringList parts = baseName.split(u'-');
+    if (parts.size() == 5) {
+        note(lines, 5, metaTag + QStringLiteral("\tTrack filename is \"Split5\" format."));
+        names.album = parts[0].trimmed();
+        note(
+            lines, 5, metaTag + QStringLiteral("\tFrom file:\tAlbum Name:\t") + names.album + u'.');
+        names.disc = wholeNumber(parts[1]);
+        note(lines, 5,
+            names.disc ? metaTag + QStringLiteral("\tFrom file:\tDisc Number:\t")
+                    + QString::number(*names.disc) + u'.'
+                       : metaTag + QStringLiteral("❌\tERROR:\tFrom file:\tNo Disc Number."));
+        names.track = wholeNumber(parts[2]);
+        if (!names.track) {
+            note(lines, 5, metaTag + QStringLiteral("❌\tERROR:\tFrom file:\t No Track Number."));
+        }
+    }
+    if (parts.size() >= 2) {
+        names.artist = parts[parts.size() - 2].trimmed();
+        if (names.artist.isEmpty()) {
+            names.artist = defaultArtist;
+        }
+        names.title = parts.last().trimmed();
+        if (names.title.isEmpty()
+            || names.title.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0) {
+            names.title = QStringLiteral("Unnamed Track");
+        }
+    } else {
+        names.title = parts.first().trimmed();
+        note(lines, 5,
+            metaTag + QStringLiteral("\tFilename used as Track Title:\t\"") + names.title + u'"'
+                + u'.');
+    }
+    // A 0 read from the name means "not given".
+    if (names.disc == 0) {
+        names.disc.reset();
+    }
+    if (names.track == 0) {
+        names.track.reset();
+    }
+    return names;
+}
+
+QString moveLeadingArticle(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.left(4).toLower() == u"the ") {
+        return trimmed.mid(4).trimmed() + QStringLiteral(", The");
+    }
+    return trimmed;
+}
+
+QString joinArtistNames(const QStringList &names, bool moveArticle)
+{
+    QStringList joined;
+    for (const QString &name : names) {
+        joined.append(moveArticle ? moveLeadingArticle(name) : name.trimmed());
+    }
+    return joined.join(QStringLiteral(" / "));
+}
+
+QString joinGenreNames(const CombinedMetadata &tags)
+{
+    return tags.genres ? tags.genres->join(QStringLiteral(", ")) : QString();
+}
+
+PreparedTrack prepareTrack(QString path, qint64 number)
+{
+    PreparedTrack p;
+    p.path = normalizePath(path);
+    p.number = number;
+    p.baseName = QFileInfo(p.path).completeBaseName();
+    LogLines &lines = p.lines;
+    lines.append({ 4,
+        metaTag + QStringLiteral("\tFetching metadata for Track# ") + QString::number(number)
+            + QStringLiteral(" from file: \"") + p.path + u'"' });
+
+    std::optional<CombinedMetadata> tags;
+    if (useID3) {
+        tags = readCombinedMetadataNow(p.path, lines, true);
+    }
+    QString title;
+    QStringList artists;
+    QString albumArtist;
+    QString album = defaultAlbum;
+    std::optional<qint64> disc;
+    std::optional<qint64> track;
+    std::optional<qint64> year;
+    QString genre;
+    const double duration = tags && tags->duration ? *tags->duration : 10.0;
+    if (!tags || isMetadataEmpty(*tags)) {
+        if (useID3) {
+            lines.append({ 2,
+                metaTag + QStringLiteral("⚠️\tWARNNG: Unable to fetch metadata from file: \"")
+                    + p.path + QStringLiteral("\" (Track ") + QString::number(number) + u')' });
+        }
+        const FileNameNames names = namesFromFileName(p.baseName, &lines);
+        title = names.title;
+        const QString artist = names.artist.isEmpty() ? defaultArtist : names.artist;
+        artists = { artist };
+        albumArtist = artist;
+        if (!names.album.isEmpty()) {
+            album = names.album;
+        }
+        disc = names.disc;
+        track = names.track;
+        year = 0;
+    } else {
+        title = tags->title ? *tags->title : p.baseName;
+        artists = !tags->artist || tags->artist->isEmpty() ? QStringList { defaultArtist }
+                                                           : tags->artist->split(u',');
+        albumArtist = tags->albumArtist ? tags->albumArtist->trimmed() : defaultArtist;
+        if (tags->album) {
+            album = tags->album->trimmed();
+        }
+        disc = tags->discNumber;
+        track = tags->trackNumber;
+        year = tags->year;
+        genre = joinGenreNames(*tags);
+    }
+    QString artistText = joinArtistNames(artists, ignoreLeadingArticleArtist);
+    if (ignoreLeadingArticleAlbum) {
+        album = moveLeadingArticle(album);
+    }
+    // The stored album artist, so the cover is named the way the play queue will look for it.
+    if (albumArtist.isEmpty()) {
+        albumArtist = artistText;
+    }
+    if (artistText.isEmpty()) {
+        artistText = albumArtist;
+    }
+    if (albumArtist.isEmpty()) {
+        albumArtist = artistText = defaultArtist;
+    }
+
+    p.coverFile = coverArtCacheFile(albumArtist, album);
+    if (tags && tags->albumArt) {
+        p.albumArt = tags->albumArt;
+    } else if (useID3 && tags && !QFileInfo::exists(p.coverFile)) {
+        p.albumArt = findFolderCoverArt(p.path, lines);
+    }
+
+    TrackRecord &r = p.record;
+    r.trackId = number;
+    r.trackTitle = title;
+    r.filename = p.path;
+    r.trackNumber = track;
+    r.partOfSet = disc;
+    r.trackDuration = duration;
+    r.trackReleaseYear = year;
+    r.trackChecksum = QString();
+    r.artistName = artistText;
+    r.albumArtistName = albumArtist;
+    r.albumName = album;
+    r.genreName = genre;
+    return p;
+}
+
+TrackRecord addOrUpdateTrack(TrackRecord record)
+{
+    MediaDatabase &db = mediaDatabase();
+    const QString path = normalizePath(record.filename.value_or(QString()));
+    logAtLevel(dbTag + QStringLiteral("\tSearching database for track."), 5);
+    const std::optional<TrackRecord> known = db.getTrackByFilename(path);
+    if (known) {
+        TrackRecord stored = *known;
+        logAtLevel(dbTag + QStringLiteral("\tTrack \"") + stored.filename.value_or(QString())
+                + QStringLiteral("\" already exists, was added to database:\t")
+                + (stored.trackDateAdded ? stored.trackDateAdded->toString(Qt::ISODateWithMs)
+                                         : QStringLiteral("null"))
+                + QStringLiteral(" .\tUpdating date, setting to available."),
+            5);
+        const int changed = db.setTrackAvailable(path);
+        stored.artistId = db.getArtistIdByName(record.artistName.value_or(QString()));
+        const QList<AlbumRecord> albums
+            = db.getAlbumsByTitleAndArtist(*stored.artistId, record.albumName.value_or(QString()));
+        if (!albums.isEmpty()) {
+            stored.albumId = albums.first().albumId;
+        }
+        if (changed > 0) {
+            logAtLevel(
+                dbTag + QStringLiteral("\tUpdated Track: ") + stored.filename.value_or(QString()),
+                4);
+        } else {
+            logAtLevel(dbTag + QStringLiteral("⚠️\tWARNING:\tAttempt to update Track: \"")
+                    + stored.filename.value_or(QString()) + QStringLiteral("\" failed."),
+                2);
+        }
+        return stored;
+    }
+
+    record.filename = path;
+    logAtLevel(
+        dbTag + QStringLiteral("\tMedia Not found in database. Adding item:\t\"") + path + u'"', 5);
+    QString albumArtist = record.albumArtistName.value_or(QString());
+    QString artist = record.artistName.value_or(QString());
+    if (albumArtist.isEmpty()) {
+        albumArtist = artist;
+    }
+    if (artist.isEmpty()) {
+        artist = albumArtist;
+    }
+    if (albumArtist.isEmpty()) {
+        albumArtist = artist = defaultArtist;
+    }
+    record.albumArtistName = albumArtist;
+    record.artistName = artist;
+
+    const auto artistRows = [&db](const QString &name, const char *kind) {
+        QList<ArtistRecord> rows = db.getArtistsByName(name);
+        if (rows.isEmpty()) {
+            logAtLevel(dbTag + QStringLiteral("\t") + QLatin1String(kind) + QStringLiteral(" \"")
+                    + name + QStringLiteral("\" not found in database. Adding."),
+                5);
+            db.insertArtist(name);
+            rows = db.getArtistsByName(name);
+        }
+        if (rows.isEmpty() || !rows.first().artistId) {
+            throw std::runtime_error("no artist row for " + name.toStdString());
+        }
+        return *rows.first().artistId;
+    };
+    record.albumArtistId = artistRows(albumArtist, "Album Artist");
+    record.artistId
+        = artist == albumArtist ? *record.albumArtistId : artistRows(artist, "Track Artist");
+
+    const QString albumName = record.albumName.value_or(QString());
+    QList<AlbumRecord> albums = db.getAlbumsByTitleAndArtist(*record.albumArtistId, albumName);
+    if (albums.isEmpty()) {
+        logAtLevel(dbTag + QStringLiteral("\tAlbum \"") + albumName
+                + QStringLiteral("\" not found in database. Adding."),
+            5);
+        db.insertAlbum(albumName, *record.albumArtistId);
+        albums = db.getAlbumsByTitleAndArtist(*record.albumArtistId, albumName);
+    }
+    if (albums.isEmpty()) {
+        throw std::runtime_error("no album row for " + albumName.toStdString());
+    }
+    record.albumId = albums.first().albumId;
+
+    const QString genre = record.genreName.value_or(QString());
+    if (genre.isEmpty() || genre == u"null") {
+        record.genreId = 0;
+    } else {
+        QList<DBGenres> genres = db.getGenresByName(genre);
+        if (genres.isEmpty()) {
+            logAtLevel(dbTag + QStringLiteral("\tGenre \"") + genre
+                    + QStringLiteral("\" not found in database. Adding."),
+                5);
+            db.insertGenre(genre);
+            genres = db.getGenresByName(genre);
+        }
+        if (genres.isEmpty()) {
+            throw std::runtime_error("no genre row for " + genre.toStdString());
+        }
+        record.genreId = genres.first().genreID;
+    }
+
+    const MediaKind kind = mediaKindOf(path);
+    record.mediaTypeId = mediaTypeIdOf(kind);
+    record.mediaFiletype = fileNameExtension(path);
+    logAtLevel(dbTag + QStringLiteral("\tMedia type: \"") + QString::number(*record.mediaTypeId)
+            + QStringLiteral("\" (") + mediaTypeNameOf(kind) + QStringLiteral(")."),
+        5);
+    record.partOfSet = record.partOfSet.value_or(0);
+    record.setSize = 0;
+    record.trackPlayCount = 0;
+    logAtLevel(dbTag + QStringLiteral("\tAdding media information for Track:\t\"")
+            + record.trackTitle.value_or(QString()) + QStringLiteral("  - ") + artist + u'"',
+        5);
+    db.insertTrack(record);
+    return record;
+}
+
+TrackRecord storeTrack(PreparedTrack p)
+{
+    writeLogLines(p.lines);
+    updateDisplayLine(1, 2, QString::number(p.number) + QStringLiteral(": ") + p.baseName);
+    const TrackRecord &r = p.record;
+    updateDisplayLine(1, 3, r.albumName.value_or(QString()));
+    updateDisplayLine(1, 4, r.trackTitle.value_or(QString()));
+    updateDisplayLine(1, 5, r.artistName.value_or(QString()));
+
+    if (QFileInfo::exists(p.coverFile)) {
+        logAtLevel(metaTag + QStringLiteral("\tArtwork already exists. Not replacing:\t\"")
+                + p.coverFile + u'"',
+            4);
+    } else if (p.albumArt) {
+        if (writeArtworkFile(*p.albumArt, p.coverFile)) {
+            logAtLevel(
+                metaTag + QStringLiteral("\tArtwork file created:\t\"") + p.coverFile + u'"', 4);
+        }
+    } else {
+        logAtLevel(metaTag + QStringLiteral("ℹ️\tNo Artwork to write for file \"") + p.path
+                + QStringLiteral("\"."),
+            4);
+    }
+
+    try {
+        TrackRecord stored = addOrUpdateTrack(r);
+        mediaList.append(stored);
+        logAtLevel(metaTag + QStringLiteral("\tMetadata for \"") + p.path
+                + QStringLiteral("\" fetch completed successfully. "),
+            4);
+        return stored;
+    } catch (const std::exception &error) {
+        logAtLevel(metaTag + QStringLiteral("❌\tERROR: Problem writing Metadata for \"") + p.path
+                + QStringLiteral("\" to database!\n\"") + QString::fromUtf8(error.what()) + u'"',
+            1);
+        return r;
+    }
+}
+
+QCoro::Task<TrackRecord> fetchTrackMetadata(QString path)
+{
+    const qint64 number = ++scanTrackCounter;
+    QFuture<PreparedTrack> future = QtConcurrent::run(prepareTrack, path, number);
+    PreparedTrack prepared = co_await future;
+    co_return storeTrack(std::move(prepared));
+}
+
+void resetTrackImportForTesting() { scanTrackCounter = -1; }

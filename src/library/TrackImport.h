@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include "library/CombinedMetadata.h"
+#include "library/MediaRecords.h"
+
+// One media file into one stored media item: its tags (or names from its file name), the
+// album's cover in the cache, and its database rows.
+
+// Running number of the files whose metadata was fetched in this run; -1 at start.
+extern qint64 scanTrackCounter;
+
+// Everything about one file that can be worked out off the event loop.
+struct PreparedTrack
+{
+    QString path;
+    QString baseName;
+    qint64 number = 0; // scanTrackCounter for this file
+    TrackRecord record;
+    QString coverFile;
+    std::optional<QByteArray> albumArt;
+    LogLines lines;
+};
+
+// Names from a file name "Album-Disc-Track-Artist-Title", "Artist-Title" or "Title".
+struct FileNameNames
+{
+    QString album; // empty: the default album
+    std::optional<qint64> disc;
+    std::optional<qint64> track;
+    QString artist;
+    QString title;
+};
+FileNameNames namesFromFileName(const QString &baseName, LogLines *lines = nullptr);
+
+QString moveLeadingArticle(const QString &text);
+QString joinArtistNames(const QStringList &names, bool moveArticle);
+QString joinGenreNames(const CombinedMetadata &tags);
+
+// Reads the tags and derives every name; safe on a worker thread (logs into the result).
+PreparedTrack prepareTrack(QString path, qint64 number);
+// On the event loop: writes the deferred log, the display lines, the cover file and the
+// database rows, and appends the stored record to mediaList. Never throws.
+TrackRecord storeTrack(PreparedTrack prepared);
+// Both steps for one file.
+QCoro::Task<TrackRecord> fetchTrackMetadata(QString path);
+
+// Adds a new file with its artist, album and genre rows, or marks a known one available
+// and returns it as stored. Throws std::runtime_error when a row that must exist is missing.
+TrackRecord addOrUpdateTrack(TrackRecord record);
+
+void resetTrackImportForTesting();

@@ -1,0 +1,100 @@
+#include "LibraryFixture.h"
+#include "library/CoverArt.h"
+
+namespace {
+
+struct NameCase
+{
+    const char *baseName;
+    const char *album;
+    std::optional<qint64> disc;
+    std::optional<qint64> track;
+    const char *artist;
+    const char *title;
+};
+
+TEST(ImportNames, FileNameFallback)
+{
+    resetSettingsForTesting();
+    const NameCase cases[] = {
+        { "Harbour Lights - Night Ferry", "", {}, {}, "Harbour Lights", "Night Ferry" },
+        { "Greatest Hits - 01 - 07 - Harbour Lights - Night Ferry", "Greatest Hits", 1, 7,
+            "Harbour Lights", "Night Ferry" },
+        { "Hits-A-B-Harbour-Song", "Hits", {}, {}, "Harbour", "Song" },
+        { "Intro", "", {}, {}, "", "Intro" },
+        { "Artist - ", "", {}, {}, "Artist", "Unnamed Track" },
+        { "Artist - NULL", "", {}, {}, "Artist", "Unnamed Track" },
+        { "a-b-c", "", {}, {}, "b", "c" },
+        { " - Title", "", {}, {}, "Various Artists", "Title" },
+    };
+    for (const NameCase &c : cases) {
+        const FileNameNames names = namesFromFileName(QString::fromUtf8(c.baseName));
+        EXPECT_EQ(names.album, QString::fromUtf8(c.album)) << c.baseName;
+        EXPECT_EQ(names.disc, c.disc) << c.baseName;
+        EXPECT_EQ(names.track, c.track) << c.baseName;
+        EXPECT_EQ(names.artist, QString::fromUtf8(c.artist)) << c.baseName;
+        EXPECT_EQ(names.title, QString::fromUtf8(c.title)) << c.baseName;
+    }
+}
+
+TEST(ImportNames, ArtistsJoinAndLeadingArticleMoves)
+{
+    EXPECT_EQ(joinArtistNames({ "North", " South" }, false), QStringLiteral("North / South"));
+    EXPECT_EQ(joinArtistNames({ "The Lanterns", "Theatre of Echoes" }, true),
+        QStringLiteral("Lanterns, The / Theatre of Echoes"));
+    EXPECT_EQ(moveLeadingArticle(QStringLiteral("  THE Band ")), QStringLiteral("Band, The"));
+}
+
+class ImportTest : public LibraryTest
+{
+};
+
+TEST_F(ImportTest, UntaggedFileWithoutId3UsesNameAndDefaults)
+{
+    useID3 = false;
+    ASSERT_TRUE(mp3(
+        music("Harbour Lights - Night Ferry.mp3"), tags("Tag Title", "Tag Artist", "Tag Album")));
+    ASSERT_TRUE(mediaDatabase().getMediaDb());
+    const TrackRecord r = runTask(fetchTrackMetadata(music("Harbour Lights - Night Ferry.mp3")));
+    EXPECT_EQ(r.trackTitle, QStringLiteral("Night Ferry"));
+    EXPECT_EQ(r.artistName, QStringLiteral("Harbour Lights"));
+    EXPECT_EQ(r.albumArtistName, QStringLiteral("Harbour Lights"));
+    EXPECT_EQ(r.albumName, defaultAlbum);
+    EXPECT_EQ(r.trackReleaseYear, 0);
+    EXPECT_EQ(r.trackDuration, 10.0);
+    EXPECT_EQ(r.genreId, 0);
+    EXPECT_EQ(mediaList.size(), 1);
+}
+
+TEST_F(ImportTest, TagsGiveNamesGenreRowAndCoverNamedAfterFallbackAlbumArtist)
+{
+    ASSERT_TRUE(mediaDatabase().getMediaDb());
+    makeDirectory(albumArtFolder);
+    const QString cover = picture(path("c.png"));
+    // Without an album artist the default names the album and its cover.
+    ASSERT_TRUE(
+        mp3(music("a.mp3"), tags("Song A", "North, South", "Blue", { "genre=Rock/Pop" }), cover));
+    ASSERT_TRUE(mp3(music("b.mp3"), tags("Song B", "North, South", "Blue", { "genre=Rock/Pop" })));
+    openLog(4);
+    const TrackRecord a = runTask(fetchTrackMetadata(music("a.mp3")));
+    const TrackRecord b = runTask(fetchTrackMetadata(music("b.mp3")));
+    EXPECT_EQ(a.artistName, QStringLiteral("North / South"));
+    EXPECT_EQ(a.albumArtistName, defaultArtist);
+    EXPECT_TRUE(QFile::exists(albumArtFolder + "/" + defaultArtist + "-Blue.png"));
+    EXPECT_EQ(a.genreId, b.genreId);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Genres WHERE Name = 'Rock, Pop'"), 1);
+    EXPECT_TRUE(logText().contains("Artwork already exists. Not replacing"));
+}
+
+TEST_F(ImportTest, KnownFileKeepsItsStoredTitle)
+{
+    ASSERT_TRUE(mediaDatabase().getMediaDb());
+    ASSERT_TRUE(mp3(music("k.mp3"), tags("First", "Artist", "Album")));
+    runTask(fetchTrackMetadata(music("k.mp3")));
+    ASSERT_TRUE(mp3(music("k.mp3"), tags("Second", "Artist", "Album")));
+    const TrackRecord again = runTask(fetchTrackMetadata(music("k.mp3")));
+    EXPECT_EQ(again.trackTitle, QStringLiteral("First"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Tracks"), 1);
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+#include "LibraryFixture.h"
+#include "library/MetadataSources.h"
+
+namespace {
+
+TEST(MetadataNames, SplitNameList)
+{
+    const QList<QPair<QString, QStringList>> cases = {
+        { "Rock/Pop", { "Rock", "Pop" } },
+        { "Rock , Pop", { "Rock", "Pop" } },
+        { "[Rock], (Pop)", { "Rock", "Pop" } },
+        { "Rock / Pop, (Live)", { "Rock", "Pop", "Live" } },
+        { "Jazz, null, ", { "Jazz" } },
+    };
+    for (const auto &[text, names] : cases) {
+        EXPECT_EQ(splitNameList(text), names) << text.toStdString();
+    }
+    EXPECT_FALSE(splitNameList(QString()));
+    EXPECT_FALSE(splitNameList(QStringLiteral("NULL")));
+    EXPECT_FALSE(splitNameList(QVariant()));
+}
+
+TEST(MetadataNames, EmptinessCountsAPresentAlbumArtist)
+{
+    CombinedMetadata record;
+    record.title = QString();
+    record.duration = 1000.0;
+    EXPECT_TRUE(isMetadataEmpty(record));
+    record.albumArtist = QString();
+    EXPECT_FALSE(isMetadataEmpty(record));
+}
+
+class MetadataTest : public LibraryTest
+{
+protected:
+    std::optional<CombinedMetadata> read(const QString &file)
+    {
+        LogLines lines;
+        return readCombinedMetadataNow(file, lines);
+    }
+};
+
+TEST_F(MetadataTest, EachSourceReadsItsFormats)
+{
+    ASSERT_TRUE(ffmpeg(tone(),
+        QStringList { "-c:a", "libmp3lame", "-id3v2_version", "4", "-write_id3v1", "1" }
+            + tags("Id3 Title", "Id3 Artist", "Id3 Album",
+                { "album_artist=Band", "track=3/12", "disc=1/2", "genre=Rock", "date=2019" }),
+        music("t.mp3")));
+    // Source 1 wins for an ordinary file.
+    const auto native = readNativeTagMetadata(music("t.mp3"));
+    ASSERT_TRUE(native);
+    EXPECT_EQ(native->title, QStringLiteral("Id3 Title"));
+    EXPECT_EQ(native->albumArtist, QStringLiteral("Band"));
+    EXPECT_EQ(native->trackNumber, 3);
+    EXPECT_EQ(native->trackTotal, 12);
+    EXPECT_EQ(native->discNumber, 1);
+    EXPECT_EQ(native->year, 2019);
+    EXPECT_EQ(read(music("t.mp3")), native);
+
+    const auto id3 = readId3TagMetadata(music("t.mp3"));
+    ASSERT_TRUE(id3);
+    EXPECT_EQ(id3->title, QStringLiteral("Id3 Title"));
+    EXPECT_EQ(id3->albumArtist, QStringLiteral("Band"));
+    EXPECT_EQ(id3->trackNumber, 3);
+    EXPECT_EQ(id3->albumLength, 12);
+    EXPECT_EQ(id3->discTotal, 2);
+    EXPECT_EQ(id3->genres, QStringList { "Rock" });
+    EXPECT_EQ(id3->year, 2019);
+
+    const auto format = readFormatTagMetadata(music("t.mp3"));
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->title, QStringLiteral("Id3 Title"));
+
+    LogLines lines;
+    const auto embedded = readEmbeddedMetadata(music("t.mp3"), lines);
+    ASSERT_TRUE(embedded);
+    EXPECT_EQ(embedded->album, QStringLiteral("Id3 Album"));
+
+    ASSERT_TRUE(video(music("v.mkv"), tags("Mkv Title", "Mkv Artist", "Mkv Album")));
+    EXPECT_FALSE(readNativeTagMetadata(music("v.mkv")));
+    const auto platform = readPlatformMediaMetadata(music("v.mkv"), lines);
+    ASSERT_TRUE(platform);
+    EXPECT_EQ(platform->title, QStringLiteral("Mkv Title"));
+    EXPECT_FALSE(platform->artist);
+    EXPECT_EQ(platform->trackArtistNames, QStringList { "Mkv Artist" });
+    EXPECT_EQ(read(music("v.mkv"))->album, QStringLiteral("Mkv Album"));
+}
+
+TEST_F(MetadataTest, Id3v1OnlyAndNumericGenreAreReadByTheId3Parser)
+{
+    ASSERT_TRUE(untaggedMp3(music("plain.mp3")));
+    QByteArray v1(128, '\0');
+    v1.replace(0, 3, "TAG");
+    v1.replace(3, 5, "Title");
+    v1.replace(33, 6, "Artist");
+    v1[127] = char(17);
+    QFile file(music("plain.mp3"));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(v1);
+    file.close();
+    const auto id3 = readId3TagMetadata(music("plain.mp3"));
+    ASSERT_TRUE(id3);
+    EXPECT_EQ(id3->title, QStringLiteral("Title"));
+    EXPECT_EQ(id3->genres, QStringList { "Rock" });
+}
+
+TEST_F(MetadataTest, NoTagsGiveNothingAndBrokenFilesFallThrough)
+{
+    ASSERT_TRUE(untaggedMp3(music("none.mp3")));
+    EXPECT_FALSE(read(music("none.mp3")));
+    // Broken: truncated boxes and a false ID3 header must give nothing, never a crash.
+    const QList<QByteArray> broken = {
+        QByteArray("\0\0\0\x20"
+                   "ftypM4A \0\0\0\0\0\0\xff\xff"
+                   "moov",
+            24),
+        QByteArray("ID3\x04\x00\x00\x7f\x7f\x7f\x7f", 10),
+        QByteArray("fLaC\0\0\0\x22", 8),
+        QByteArray(),
+    };
+    int i = 0;
+    for (const QByteArray &bytes : broken) {
+        const QString file = music(QStringLiteral("broken%1.m4a").arg(i++));
+        writeFileBytes(file, bytes);
+        EXPECT_FALSE(read(file)) << i;
+    }
+}
+
+TEST_F(MetadataTest, FolderPictureFillsARecordWithoutOne)
+{
+    ASSERT_TRUE(mp3(music("f.mp3"), tags("T", "A", "B")));
+    picture(music("folder.jpg"));
+    const auto record = read(music("f.mp3"));
+    ASSERT_TRUE(record && record->albumArt);
+    EXPECT_TRUE(record->albumArt->startsWith("\xFF\xD8\xFF"));
+}
+
+} // namespace
