@@ -20,6 +20,8 @@ PACKAGES=(
     libbenchmark-dev
     # a real X server with two monitors for the window tests (scripts/with-two-monitors.sh)
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+    # the real program's window on that server: xwininfo and xprop, and xcb for the close request
+    x11-utils libxcb1-dev
     # fuzzing (clang with libFuzzer and the sanitizer runtimes)
     clang-14 libclang-rt-14-dev
 )

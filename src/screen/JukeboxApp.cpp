@@ -6,8 +6,8 @@
 
 #include "core/AppServices.h"
 #include "core/Async.h"
-#include "core/Screenshot.h"
 #include "core/ProductInfo.h"
+#include "core/Screenshot.h"
 #include "core/Shutdown.h"
 #include "screen/ButtonAction.h"
 #include "screen/HomePage.h"
@@ -17,12 +17,9 @@
 
 namespace {
 JukeboxApp *mainWindow = nullptr;
-}  // namespace
+} // namespace
 
-JukeboxApp *jukeboxApp()
-{
-    return mainWindow;
-}
+JukeboxApp *jukeboxApp() { return mainWindow; }
 
 namespace {
 // Screenshot notices go to the notification queue, the action's sound to the effects.
@@ -48,9 +45,10 @@ void connectScreenshotHooks()
         }
     };
 }
-}  // namespace
+} // namespace
 
-JukeboxApp::JukeboxApp(QWidget *parent) : QMainWindow(parent)
+JukeboxApp::JukeboxApp(QWidget *parent)
+    : QMainWindow(parent)
 {
     mainWindow = this;
     connectScreenshotHooks();
@@ -63,6 +61,15 @@ JukeboxApp::JukeboxApp(QWidget *parent) : QMainWindow(parent)
     m_pages->addWidget(m_loading);
     connect(m_loading, &LoadingScreen::finished, this, &JukeboxApp::showHomePage);
     m_loading->start();
+}
+
+JukeboxApp::~JukeboxApp()
+{
+    // Tasks still running after the window is gone (a screenshot, a notice) must find no
+    // window rather than a destroyed one.
+    if (mainWindow == this) {
+        mainWindow = nullptr;
+    }
 }
 
 void JukeboxApp::showHomePage()
@@ -81,10 +88,7 @@ void JukeboxApp::showHomePage()
     m_home->start();
 }
 
-QWidget *JukeboxApp::currentPage() const
-{
-    return m_pages->currentWidget();
-}
+QWidget *JukeboxApp::currentPage() const { return m_pages->currentWidget(); }
 
 void JukeboxApp::closeEvent(QCloseEvent *event)
 {
@@ -103,7 +107,4 @@ void JukeboxApp::keyPressEvent(QKeyEvent *event)
     QMainWindow::keyPressEvent(event);
 }
 
-HomePage *JukeboxApp::homePage() const
-{
-    return m_home;
-}
+HomePage *JukeboxApp::homePage() const { return m_home; }

@@ -15,6 +15,7 @@ class JukeboxApp : public QMainWindow
     Q_OBJECT
 public:
     explicit JukeboxApp(QWidget *parent = nullptr);
+    ~JukeboxApp() override;
 
     void showHomePage();
     HomePage *homePage() const;

@@ -1,0 +1,62 @@
+#include "JukeboxProcess.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+
+#include "TestSupport.h"
+
+JukeboxProcess::JukeboxProcess()
+{
+    if (!m_dir.isValid()) {
+        return;
+    }
+    m_exe = m_dir.path() + QStringLiteral("/jukebox");
+    if (!QFile::copy(QStringLiteral(JUKEBOX_EXECUTABLE), m_exe)) {
+        return;
+    }
+    QFile::setPermissions(m_exe, QFile::permissions(m_exe) | QFileDevice::ExeOwner);
+    m_prepared = true;
+}
+
+JukeboxProcess::~JukeboxProcess()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool JukeboxProcess::start(const QString &platform)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    env.insert(QStringLiteral("JUKEBOX_AUDIO_OUTPUT"), QStringLiteral("null"));
+    env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    m_process.setProcessEnvironment(env);
+    m_process.setWorkingDirectory(QDir::tempPath()); // the program must not rely on it
+    m_process.start(m_exe, {});
+    return m_process.waitForStarted(10000);
+}
+
+QString JukeboxProcess::log() const { return readFileText(path(QStringLiteral("JBDEBUG.LOG"))); }
+
+bool JukeboxProcess::waitForLog(const QString &text, int timeoutMs) const
+{
+    return waitUntil([&] { return log().contains(text); }, timeoutMs);
+}
+
+int JukeboxProcess::terminate()
+{
+    ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
+    return waitForExit();
+}
+
+int JukeboxProcess::waitForExit(int timeoutMs)
+{
+    if (!m_process.waitForFinished(timeoutMs)) {
+        return -1;
+    }
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// The real jukebox executable, copied into a fresh folder of its own (its application
+// folder) and run as a separate process, with the null audio output. Killed if still
+// running when destroyed.
+class JukeboxProcess
+{
+public:
+    JukeboxProcess();
+    ~JukeboxProcess();
+
+    // Whether the folder exists and holds the executable.
+    bool isPrepared() const { return m_prepared; }
+    QString folder() const { return m_dir.path(); }
+    QString path(const QString &relative) const { return m_dir.path() + u'/' + relative; }
+
+    // Starts the program on the given Qt platform ("offscreen", "xcb").
+    bool start(const QString &platform);
+    QString log() const;
+    bool waitForLog(const QString &text, int timeoutMs = 20000) const;
+    // Sends SIGTERM and waits for the exit; the exit code, or -1 when it did not end.
+    int terminate();
+    // Waits for the program to end by itself; the exit code, or -1 when it did not end.
+    int waitForExit(int timeoutMs = 20000);
+    qint64 processId() const { return m_process.processId(); }
+    QProcess &process() { return m_process; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_exe;
+    QProcess m_process;
+    bool m_prepared = false;
+};

@@ -1,0 +1,267 @@
+// The real jukebox executable on a real X server (scripts/with-two-monitors.sh): where its
+// window opens, whether it has decorations, and how it stops. Elsewhere these skip.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QScreen>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "JukeboxProcess.h"
+#include "TestSupport.h"
+#include "core/AppFolders.h"
+
+namespace {
+
+struct XWindow
+{
+    QString id; // as xwininfo and xprop take it: 0x...
+    QRect geometry;
+};
+
+QString runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(10000)) {
+        tool.kill();
+        tool.waitForFinished();
+        return QString();
+    }
+    return QString::fromLocal8Bit(tool.readAllStandardOutput());
+}
+
+// The jukebox's mapped top-level window (class "jukebox"), the largest if there are
+// several (Qt also keeps small helper windows).
+std::optional<XWindow> findJukeboxWindow()
+{
+    static const QRegularExpression line(
+        QStringLiteral("^\\s*(0x[0-9a-f]+) \".*\": \\(\"jukebox\" "
+                       "\"jukebox\"\\)\\s+(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)"),
+        QRegularExpression::MultilineOption);
+    std::optional<XWindow> found;
+    auto matches = line.globalMatch(runTool(
+        QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-children") }));
+    while (matches.hasNext()) {
+        const auto match = matches.next();
+        const XWindow window { match.captured(1),
+            QRect(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(2).toInt(),
+                match.captured(3).toInt()) };
+        const bool mapped
+            = runTool(QStringLiteral("xwininfo"), { QStringLiteral("-id"), window.id })
+                  .contains(QStringLiteral("Map State: IsViewable"));
+        if (mapped
+            && (!found
+                || window.geometry.width() * window.geometry.height()
+                    > found->geometry.width() * found->geometry.height())) {
+            found = window;
+        }
+    }
+    return found;
+}
+
+// Waits until the window is mapped with the expected geometry; the last one seen.
+std::optional<XWindow> waitForWindow(const std::function<bool(const QRect &)> &settled)
+{
+    std::optional<XWindow> window;
+    waitUntil(
+        [&] {
+            window = findJukeboxWindow();
+            return window && settled(window->geometry);
+        },
+        10000);
+    return window;
+}
+
+// Motif hints with the decorations flag set and no decorations: what Qt writes for a
+// frameless window, and what a window manager reads to leave the frame off.
+bool isUndecorated(const QString &windowId)
+{
+    const QString hints = runTool(QStringLiteral("xprop"),
+        { QStringLiteral("-id"), windowId, QStringLiteral("_MOTIF_WM_HINTS") });
+    static const QRegularExpression values(
+        QStringLiteral("= (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+)"));
+    const auto match = values.match(hints);
+    if (!match.hasMatch()) {
+        return false;
+    }
+    const uint flags = match.captured(1).toUInt(nullptr, 16);
+    const uint decorations = match.captured(3).toUInt(nullptr, 16);
+    constexpr uint decorationsFlag = 0x2;
+    return (flags & decorationsFlag) && decorations == 0;
+}
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    const auto cookie
+        = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    return reply ? reply->atom : XCB_ATOM_NONE;
+}
+
+// What a window manager sends when the user clicks the close button: a WM_PROTOCOLS
+// client message with WM_DELETE_WINDOW.
+bool sendCloseRequest(const QString &windowId)
+{
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    if (xcb_connection_has_error(connection.get())) {
+        return false;
+    }
+    const xcb_atom_t protocols = internAtom(connection.get(), "WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = internAtom(connection.get(), "WM_DELETE_WINDOW");
+    if (protocols == XCB_ATOM_NONE || deleteWindow == XCB_ATOM_NONE) {
+        return false;
+    }
+    xcb_client_message_event_t event {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = windowId.toUInt(nullptr, 16);
+    event.type = protocols;
+    event.data.data32[0] = deleteWindow;
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection.get(), 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+        reinterpret_cast<const char *>(&event));
+    // A round trip before disconnecting: the server may drop requests that a client
+    // closing its connection has not seen answered.
+    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> synced(
+        xcb_get_input_focus_reply(connection.get(), xcb_get_input_focus(connection.get()), nullptr),
+        &std::free);
+    return synced != nullptr;
+}
+
+class JukeboxWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+            GTEST_SKIP() << "needs a real X server (run under scripts/with-two-monitors.sh)";
+        }
+        ASSERT_TRUE(m_jukebox.isPrepared());
+    }
+
+    // Starts the program with the shipped settings, changed by the given lines, at the
+    // most verbose log level, and waits until its window is set up.
+    void start(QList<std::pair<QString, QString>> settings = {})
+    {
+        settings.append({ QStringLiteral("DebugLevel"), QStringLiteral("5") });
+        const auto shipped = loadAssetBytes(QStringLiteral("assets/settings/jukebox.ini"));
+        ASSERT_TRUE(shipped);
+        QString ini = QString::fromUtf8(*shipped);
+        for (const auto &[key, value] : settings) {
+            const QRegularExpression setting(QStringLiteral("(?m)^%1\\s*=.*$").arg(key));
+            ASSERT_TRUE(ini.contains(setting)) << key.toStdString();
+            ini.replace(setting, key + QStringLiteral(" = ") + value);
+        }
+        writeFileBytes(m_jukebox.path(QStringLiteral("jukebox.ini")), ini.toUtf8());
+        ASSERT_TRUE(m_jukebox.start(QStringLiteral("xcb")));
+        ASSERT_TRUE(
+            m_jukebox.waitForLog(QStringLiteral("[SCREEN]: 🟢 Viewport window is ready.")))
+            << m_jukebox.log().toStdString();
+    }
+    void expectOrderlyShutdown(int exitCode)
+    {
+        EXPECT_EQ(exitCode, 0) << m_jukebox.process().readAllStandardError().toStdString();
+        EXPECT_TRUE(m_jukebox.log().contains(QStringLiteral("⏻ Shutdown complete. Exiting. ⏻")))
+            << m_jukebox.log().toStdString();
+    }
+    QString log() const { return m_jukebox.log(); }
+
+    JukeboxProcess m_jukebox;
+};
+
+const QRect leftDisplay(0, 0, 1920, 1080);
+const QRect rightDisplay(1920, 0, 1280, 1024);
+
+class JukeboxOnTwoMonitors : public JukeboxWindow
+{
+protected:
+    void SetUp() override
+    {
+        JukeboxWindow::SetUp();
+        if (!IsSkipped()) {
+            ASSERT_EQ(QGuiApplication::screens().size(), 2)
+                << "the server should have two monitors";
+        }
+    }
+};
+
+class JukeboxOnOneMonitor : public JukeboxWindow
+{
+protected:
+    void SetUp() override
+    {
+        JukeboxWindow::SetUp();
+        if (!IsSkipped()) {
+            ASSERT_EQ(QGuiApplication::screens().size(), 1) << "the server should have one monitor";
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(JukeboxOnTwoMonitors, SpansBothDisplaysFramelessAndStopsOnSigterm)
+{
+    start();
+    const QRect both(0, 0, 3200, 1080);
+    const auto window = waitForWindow([&](const QRect &geometry) { return geometry == both; });
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->geometry, both);
+    EXPECT_TRUE(isUndecorated(window->id));
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("[DISPLAYINFO]: 🖥️ Display (DISPLAY1 (LEFT) Position: "
+                                      "⬅️0,⬆️0\tSize: ↔️1920 x ↕️1080)")))
+        << log().toStdString();
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("[DISPLAYINFO]: 🖥️ Display (DISPLAY2 (RIGHT) Position: "
+                                      "⬅️1920,⬆️0\tSize: ↔️1280 x ↕️1024)")))
+        << log().toStdString();
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+TEST_F(JukeboxOnTwoMonitors, SingleScreenModeOpensOnTheChosenDisplayWithItsFrame)
+{
+    start({ { QStringLiteral("SingleScreenMode"), QStringLiteral("true") },
+        { QStringLiteral("PrimaryDisplay"), QStringLiteral("2") } });
+    const auto window
+        = waitForWindow([&](const QRect &geometry) { return rightDisplay.contains(geometry); });
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(rightDisplay.contains(window->geometry))
+        << window->geometry.x() << "," << window->geometry.y() << " " << window->geometry.width()
+        << "x" << window->geometry.height();
+    EXPECT_FALSE(isUndecorated(window->id));
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+TEST_F(JukeboxOnTwoMonitors, ClosingTheWindowThroughTheWindowSystemShutsDownInOrder)
+{
+    start();
+    const auto window
+        = waitForWindow([](const QRect &geometry) { return geometry.width() == 3200; });
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(sendCloseRequest(window->id));
+    expectOrderlyShutdown(m_jukebox.waitForExit());
+}
+
+TEST_F(JukeboxOnOneMonitor, OpensOnTheOneDisplayAndClosesInOrder)
+{
+    start();
+    const QRect display = QGuiApplication::primaryScreen()->geometry();
+    const auto window
+        = waitForWindow([&](const QRect &geometry) { return display.contains(geometry); });
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(display.contains(window->geometry));
+    EXPECT_TRUE(log().contains(QStringLiteral("[DISPLAYINFO]: 🖥️ Display (DISPLAY1")));
+    EXPECT_FALSE(log().contains(QStringLiteral("[DISPLAYINFO]: 🖥️ Display (DISPLAY2")));
+    ASSERT_TRUE(sendCloseRequest(window->id));
+    expectOrderlyShutdown(m_jukebox.waitForExit());
+}
