@@ -1,6 +1,5 @@
 #include "screen/HomePage.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 
 #include <QPointer>
@@ -107,9 +106,4 @@ void HomePage::paintEvent(QPaintEvent *)
         y += lineHeight / 2;
         painter.setPen(Qt::white);
     }
-}
-
-void HomePage::keyPressEvent(QKeyEvent *event)
-{
-    QWidget::keyPressEvent(event);
 }
