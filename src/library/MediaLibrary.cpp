@@ -152,6 +152,7 @@ QCoro::Task<int> addMediaFromFolder(QString path)
             }
         };
         MediaWriteBatch batch;
+        RememberedRowIds rowIds;
         startReads();
         while (!inFlight.empty()) {
             QFuture<PreparedTrack> future = std::move(inFlight.front());
