@@ -306,8 +306,11 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
     }
 
     record.filename = path;
-    logAtLevel(
-        dbTag + QStringLiteral("\tMedia Not found in database. Adding item:\t\"") + path + u'"', 5);
+    if (debugLevel >= 5) {
+        logAtLevel(
+            dbTag + QStringLiteral("\tMedia Not found in database. Adding item:\t\"") + path + u'"',
+            5);
+    }
     QString albumArtist = record.albumArtistName.value_or(QString());
     QString artist = record.artistName.value_or(QString());
     if (albumArtist.isEmpty()) {
@@ -386,15 +389,19 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
     const MediaKind kind = mediaKindOf(path);
     record.mediaTypeId = mediaTypeIdOf(kind);
     record.mediaFiletype = fileNameExtension(path);
-    logAtLevel(dbTag + QStringLiteral("\tMedia type: \"") + QString::number(*record.mediaTypeId)
-            + QStringLiteral("\" (") + mediaTypeNameOf(kind) + QStringLiteral(")."),
-        5);
+    if (debugLevel >= 5) {
+        logAtLevel(dbTag + QStringLiteral("\tMedia type: \"") + QString::number(*record.mediaTypeId)
+                + QStringLiteral("\" (") + mediaTypeNameOf(kind) + QStringLiteral(")."),
+            5);
+    }
     record.partOfSet = record.partOfSet.value_or(0);
     record.setSize = 0;
     record.trackPlayCount = 0;
-    logAtLevel(dbTag + QStringLiteral("\tAdding media information for Track:\t\"")
-            + record.trackTitle.value_or(QString()) + QStringLiteral("  - ") + artist + u'"',
-        5);
+    if (debugLevel >= 5) {
+        logAtLevel(dbTag + QStringLiteral("\tAdding media information for Track:\t\"")
+                + record.trackTitle.value_or(QString()) + QStringLiteral("  - ") + artist + u'"',
+            5);
+    }
     db.insertTrack(record);
     return record;
 }
@@ -409,15 +416,17 @@ TrackRecord storeTrack(PreparedTrack p)
     updateDisplayLine(1, 5, r.artistName.value_or(QString()));
 
     if (QFileInfo::exists(p.coverFile)) {
-        logAtLevel(metaTag + QStringLiteral("\tArtwork already exists. Not replacing:\t\"")
-                + p.coverFile + u'"',
-            4);
+        if (debugLevel >= 4) {
+            logAtLevel(metaTag + QStringLiteral("\tArtwork already exists. Not replacing:\t\"")
+                    + p.coverFile + u'"',
+                4);
+        }
     } else if (p.albumArt) {
         if (writeArtworkFile(*p.albumArt, p.coverFile)) {
             logAtLevel(
                 metaTag + QStringLiteral("\tArtwork file created:\t\"") + p.coverFile + u'"', 4);
         }
-    } else {
+    } else if (debugLevel >= 4) {
         logAtLevel(metaTag + QStringLiteral("ℹ️\tNo Artwork to write for file \"") + p.path
                 + QStringLiteral("\"."),
             4);
@@ -426,9 +435,11 @@ TrackRecord storeTrack(PreparedTrack p)
     try {
         TrackRecord stored = addOrUpdateTrack(r);
         mediaList.append(stored);
-        logAtLevel(metaTag + QStringLiteral("\tMetadata for \"") + p.path
-                + QStringLiteral("\" fetch completed successfully. "),
-            4);
+        if (debugLevel >= 4) {
+            logAtLevel(metaTag + QStringLiteral("\tMetadata for \"") + p.path
+                    + QStringLiteral("\" fetch completed successfully. "),
+                4);
+        }
         return stored;
     } catch (const std::exception &error) {
         logAtLevel(metaTag + QStringLiteral("❌\tERROR: Problem writing Metadata for \"") + p.path
