@@ -176,6 +176,7 @@ SqliteConnection *MediaDatabase::getMediaDb()
     }
     m_lastOpenError.clear();
     mediaDbHandle = std::move(opened.connection);
+    ++m_openCount;
     return mediaDbHandle.get();
 }
 

@@ -53,6 +53,9 @@ public:
     SqliteConnection *getMediaDb();
     // The text of the last failed open, empty after a successful one.
     const QString &lastOpenError() const { return m_lastOpenError; }
+    // Rises with every successful open, so what was learnt of one connection's rows is
+    // not taken for the next one's.
+    quint64 openCount() const { return m_openCount; }
     static void createMediaSchema(SqliteConnection &db);
     static void seedGenre(SqliteConnection &db, qint64 genreId, const QString &name);
 
@@ -104,6 +107,7 @@ private:
     int m_batchDepth = 0;
     int m_writesPerCommit = 500;
     int m_writesInBatch = 0;
+    quint64 m_openCount = 0;
 };
 
 // The one access object.

@@ -134,9 +134,12 @@ QCoro::Task<int> addMediaFromFolder(QString path)
         const auto startReads = [&] {
             while (next < listing.files.size() && qsizetype(inFlight.size()) < window) {
                 const QString p = normalizePath(listing.files[next++]);
-                logAtLevel(
-                    mediaTag + QStringLiteral("\tProcessing item: \"") + p + QStringLiteral("\"."),
-                    3);
+                // Per-file texts are built only when their level is logged.
+                if (debugLevel >= 3) {
+                    logAtLevel(mediaTag + QStringLiteral("\tProcessing item: \"") + p
+                            + QStringLiteral("\"."),
+                        3);
+                }
                 if (!isAcceptedMediaFile(p)) {
                     logAtLevel(mediaTag
                             + QStringLiteral(
@@ -145,13 +148,17 @@ QCoro::Task<int> addMediaFromFolder(QString path)
                         3);
                     continue;
                 }
-                logAtLevel(
-                    mediaTag + QStringLiteral("\tFile name to get meta data: \"") + p + u'"', 4);
+                if (debugLevel >= 4) {
+                    logAtLevel(
+                        mediaTag + QStringLiteral("\tFile name to get meta data: \"") + p + u'"',
+                        4);
+                }
                 inFlight.push_back(
                     QtConcurrent::run(&tagReadPool(), prepareTrack, p, ++scanTrackCounter));
             }
         };
         MediaWriteBatch batch;
+        RememberedRowIds rowIds;
         startReads();
         while (!inFlight.empty()) {
             QFuture<PreparedTrack> future = std::move(inFlight.front());

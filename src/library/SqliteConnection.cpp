@@ -220,33 +220,64 @@ SqliteConnection::OpenResult SqliteConnection::open(const QString &path, int ver
     return result;
 }
 
+std::unique_ptr<SQLite::Statement> SqliteConnection::takeStatement(const std::string &sql)
+{
+    // A statement is taken out of the cache while it runs, so a nested use of the same
+    // text compiles its own, and one that fails is dropped rather than reused.
+    if (auto node = m_statements.extract(sql)) {
+        return std::move(node.mapped());
+    }
+    return std::make_unique<SQLite::Statement>(*m_db, sql);
+}
+
+void SqliteConnection::keepStatement(std::string sql, std::unique_ptr<SQLite::Statement> statement)
+{
+    // Reset at once: a statement left mid-way would hold a read lock on the database.
+    if (statement->tryReset() != SQLITE_OK) {
+        return;
+    }
+    statement->clearBindings();
+    // The texts are the program's own, so the cache stays small; the bound is a safeguard.
+    constexpr size_t maxCachedStatements = 64;
+    if (m_statements.size() >= maxCachedStatements) {
+        m_statements.clear();
+    }
+    m_statements.emplace(std::move(sql), std::move(statement));
+}
+
 int SqliteConnection::runStatement(const QString &sql, const SqlArgs &args, SqlRows *rows)
 {
-    SQLite::Statement statement(*m_db, sql.toStdString());
+    std::string text = sql.toStdString();
+    std::unique_ptr<SQLite::Statement> statement = takeStatement(text);
     for (size_t i = 0; i < args.size(); ++i) {
-        bindValue(statement, static_cast<int>(i) + 1, args[i]);
+        bindValue(*statement, static_cast<int>(i) + 1, args[i]);
     }
-    const int columns = statement.getColumnCount();
+    const int columns = statement->getColumnCount();
     QStringList names;
     for (int c = 0; c < columns; ++c) {
-        names << QString::fromUtf8(statement.getColumnName(c));
+        names << QString::fromUtf8(statement->getColumnName(c));
     }
-    while (statement.executeStep()) {
+    while (statement->executeStep()) {
         if (!rows) {
             continue;
         }
         SqlRow row;
         for (int c = 0; c < columns; ++c) {
-            row.append(names[c], columnValue(statement.getColumn(c)));
+            row.append(names[c], columnValue(statement->getColumn(c)));
         }
         rows->push_back(std::move(row));
     }
-    return m_db->getChanges();
+    const int changes = m_db->getChanges();
+    keepStatement(std::move(text), std::move(statement));
+    return changes;
 }
 
 int SqliteConnection::execute(const QString &sql, const SqlArgs &args)
 {
     if (args.empty()) {
+        // Free text may change the schema (a "SELECT *" would then return other
+        // columns), so compiled statements are not kept across it.
+        m_statements.clear();
         return m_db->exec(sql.toStdString());
     }
     return runStatement(sql, args, nullptr);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -14,6 +16,7 @@
 
 namespace SQLite {
 class Database;
+class Statement;
 }
 
 // A thin client layer over SQLiteCpp: open with a schema version and a create step,
@@ -128,7 +131,13 @@ public:
 private:
     SqliteConnection(QString path, std::unique_ptr<SQLite::Database> db);
     int runStatement(const QString &sql, const SqlArgs &args, SqlRows *rows);
+    std::unique_ptr<SQLite::Statement> takeStatement(const std::string &sql);
+    void keepStatement(std::string sql, std::unique_ptr<SQLite::Statement> statement);
 
     QString m_path;
     std::unique_ptr<SQLite::Database> m_db;
+    // Compiled statements by their text, reused because compiling costs far more than
+    // running the small lookups and inserts of a scan. Declared after m_db so they are
+    // finalised before the database closes.
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> m_statements;
 };

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <QFileInfo>
+#include <QHash>
 #include <QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
@@ -28,6 +29,65 @@ std::optional<qint64> wholeNumber(const QString &text)
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+// The artist, album and genre ids found or added while RememberedRowIds is alive. Rows
+// of these tables are never deleted, so an id once found stays right for the scan.
+struct RowIdMemo
+{
+    int depth = 0;
+    quint64 openCount = 0; // of the connection the ids belong to
+    QHash<QString, qint64> artists;
+    QHash<std::pair<qint64, QString>, qint64> albums;
+    QHash<QString, qint64> genres;
+
+    void clear()
+    {
+        openCount = 0;
+        artists.clear();
+        albums.clear();
+        genres.clear();
+    }
+};
+
+RowIdMemo &rowIdMemo()
+{
+    static RowIdMemo memo;
+    return memo;
+}
+
+// Whether lookups may be answered from the memo. At level 5 every lookup writes its own
+// trace line, so then each one goes to the database as before.
+bool useRowIdMemo(MediaDatabase &db)
+{
+    RowIdMemo &memo = rowIdMemo();
+    if (memo.depth == 0 || debugLevel >= 5) {
+        return false;
+    }
+    if (!db.getMediaDb()) {
+        return false;
+    }
+    if (db.openCount() != memo.openCount) {
+        memo.clear();
+        memo.openCount = db.openCount();
+    }
+    return true;
+}
+
+template <typename Key, typename Lookup>
+std::optional<qint64> rememberedId(
+    QHash<Key, qint64> &ids, const Key &key, bool remember, const Lookup &lookup)
+{
+    if (remember) {
+        if (const auto found = ids.constFind(key); found != ids.cend()) {
+            return *found;
+        }
+    }
+    const std::optional<qint64> id = lookup();
+    if (remember && id) {
+        ids.insert(key, *id);
+    }
+    return id;
 }
 
 void note(LogLines *lines, int level, const QString &text)
@@ -214,11 +274,24 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
                 + QStringLiteral(" .\tUpdating date, setting to available."),
             5);
         const int changed = db.setTrackAvailable(path);
-        stored.artistId = db.getArtistIdByName(record.artistName.value_or(QString()));
-        const QList<AlbumRecord> albums
-            = db.getAlbumsByTitleAndArtist(*stored.artistId, record.albumName.value_or(QString()));
-        if (!albums.isEmpty()) {
-            stored.albumId = albums.first().albumId;
+        const bool remember = useRowIdMemo(db);
+        RowIdMemo &memo = rowIdMemo();
+        const QString artistName = record.artistName.value_or(QString());
+        stored.artistId = rememberedId(memo.artists, artistName, remember,
+            [&]() -> std::optional<qint64> {
+                const qint64 id = db.getArtistIdByName(artistName);
+                return id >= 0 ? std::optional<qint64>(id) : std::nullopt;
+            })
+                              .value_or(-1);
+        const std::pair<qint64, QString> albumKey(
+            *stored.artistId, record.albumName.value_or(QString()));
+        if (const auto albumId = rememberedId(memo.albums, albumKey, remember,
+                [&]() -> std::optional<qint64> {
+                    const QList<AlbumRecord> albums
+                        = db.getAlbumsByTitleAndArtist(albumKey.first, albumKey.second);
+                    return albums.isEmpty() ? std::nullopt : std::optional<qint64>(albums.first().albumId);
+                })) {
+            stored.albumId = albumId;
         }
         if (changed > 0) {
             logAtLevel(
@@ -233,8 +306,11 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
     }
 
     record.filename = path;
-    logAtLevel(
-        dbTag + QStringLiteral("\tMedia Not found in database. Adding item:\t\"") + path + u'"', 5);
+    if (debugLevel >= 5) {
+        logAtLevel(
+            dbTag + QStringLiteral("\tMedia Not found in database. Adding item:\t\"") + path + u'"',
+            5);
+    }
     QString albumArtist = record.albumArtistName.value_or(QString());
     QString artist = record.artistName.value_or(QString());
     if (albumArtist.isEmpty()) {
@@ -249,68 +325,83 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
     record.albumArtistName = albumArtist;
     record.artistName = artist;
 
-    const auto artistRows = [&db](const QString &name, const char *kind) {
-        QList<ArtistRecord> rows = db.getArtistsByName(name);
-        if (rows.isEmpty()) {
-            logAtLevel(dbTag + QStringLiteral("\t") + QLatin1String(kind) + QStringLiteral(" \"")
-                    + name + QStringLiteral("\" not found in database. Adding."),
-                5);
-            db.insertArtist(name);
-            rows = db.getArtistsByName(name);
-        }
-        if (rows.isEmpty() || !rows.first().artistId) {
-            throw std::runtime_error("no artist row for " + name.toStdString());
-        }
-        return *rows.first().artistId;
+    const bool remember = useRowIdMemo(db);
+    RowIdMemo &memo = rowIdMemo();
+    const auto artistRows = [&](const QString &name, const char *kind) {
+        return *rememberedId(memo.artists, name, remember, [&]() -> std::optional<qint64> {
+            QList<ArtistRecord> rows = db.getArtistsByName(name);
+            if (rows.isEmpty()) {
+                logAtLevel(dbTag + QStringLiteral("\t") + QLatin1String(kind)
+                        + QStringLiteral(" \"") + name
+                        + QStringLiteral("\" not found in database. Adding."),
+                    5);
+                db.insertArtist(name);
+                rows = db.getArtistsByName(name);
+            }
+            if (rows.isEmpty() || !rows.first().artistId) {
+                throw std::runtime_error("no artist row for " + name.toStdString());
+            }
+            return rows.first().artistId;
+        });
     };
     record.albumArtistId = artistRows(albumArtist, "Album Artist");
     record.artistId
         = artist == albumArtist ? *record.albumArtistId : artistRows(artist, "Track Artist");
 
     const QString albumName = record.albumName.value_or(QString());
-    QList<AlbumRecord> albums = db.getAlbumsByTitleAndArtist(*record.albumArtistId, albumName);
-    if (albums.isEmpty()) {
-        logAtLevel(dbTag + QStringLiteral("\tAlbum \"") + albumName
-                + QStringLiteral("\" not found in database. Adding."),
-            5);
-        db.insertAlbum(albumName, *record.albumArtistId);
-        albums = db.getAlbumsByTitleAndArtist(*record.albumArtistId, albumName);
-    }
-    if (albums.isEmpty()) {
-        throw std::runtime_error("no album row for " + albumName.toStdString());
-    }
-    record.albumId = albums.first().albumId;
+    record.albumId = rememberedId(memo.albums, std::pair(*record.albumArtistId, albumName),
+        remember, [&]() -> std::optional<qint64> {
+            QList<AlbumRecord> albums
+                = db.getAlbumsByTitleAndArtist(*record.albumArtistId, albumName);
+            if (albums.isEmpty()) {
+                logAtLevel(dbTag + QStringLiteral("\tAlbum \"") + albumName
+                        + QStringLiteral("\" not found in database. Adding."),
+                    5);
+                db.insertAlbum(albumName, *record.albumArtistId);
+                albums = db.getAlbumsByTitleAndArtist(*record.albumArtistId, albumName);
+            }
+            if (albums.isEmpty()) {
+                throw std::runtime_error("no album row for " + albumName.toStdString());
+            }
+            return albums.first().albumId;
+        });
 
     const QString genre = record.genreName.value_or(QString());
     if (genre.isEmpty() || genre == u"null") {
         record.genreId = 0;
     } else {
-        QList<DBGenres> genres = db.getGenresByName(genre);
-        if (genres.isEmpty()) {
-            logAtLevel(dbTag + QStringLiteral("\tGenre \"") + genre
-                    + QStringLiteral("\" not found in database. Adding."),
-                5);
-            db.insertGenre(genre);
-            genres = db.getGenresByName(genre);
-        }
-        if (genres.isEmpty()) {
-            throw std::runtime_error("no genre row for " + genre.toStdString());
-        }
-        record.genreId = genres.first().genreID;
+        record.genreId = rememberedId(memo.genres, genre, remember, [&]() -> std::optional<qint64> {
+            QList<DBGenres> genres = db.getGenresByName(genre);
+            if (genres.isEmpty()) {
+                logAtLevel(dbTag + QStringLiteral("\tGenre \"") + genre
+                        + QStringLiteral("\" not found in database. Adding."),
+                    5);
+                db.insertGenre(genre);
+                genres = db.getGenresByName(genre);
+            }
+            if (genres.isEmpty()) {
+                throw std::runtime_error("no genre row for " + genre.toStdString());
+            }
+            return genres.first().genreID;
+        });
     }
 
     const MediaKind kind = mediaKindOf(path);
     record.mediaTypeId = mediaTypeIdOf(kind);
     record.mediaFiletype = fileNameExtension(path);
-    logAtLevel(dbTag + QStringLiteral("\tMedia type: \"") + QString::number(*record.mediaTypeId)
-            + QStringLiteral("\" (") + mediaTypeNameOf(kind) + QStringLiteral(")."),
-        5);
+    if (debugLevel >= 5) {
+        logAtLevel(dbTag + QStringLiteral("\tMedia type: \"") + QString::number(*record.mediaTypeId)
+                + QStringLiteral("\" (") + mediaTypeNameOf(kind) + QStringLiteral(")."),
+            5);
+    }
     record.partOfSet = record.partOfSet.value_or(0);
     record.setSize = 0;
     record.trackPlayCount = 0;
-    logAtLevel(dbTag + QStringLiteral("\tAdding media information for Track:\t\"")
-            + record.trackTitle.value_or(QString()) + QStringLiteral("  - ") + artist + u'"',
-        5);
+    if (debugLevel >= 5) {
+        logAtLevel(dbTag + QStringLiteral("\tAdding media information for Track:\t\"")
+                + record.trackTitle.value_or(QString()) + QStringLiteral("  - ") + artist + u'"',
+            5);
+    }
     db.insertTrack(record);
     return record;
 }
@@ -325,15 +416,17 @@ TrackRecord storeTrack(PreparedTrack p)
     updateDisplayLine(1, 5, r.artistName.value_or(QString()));
 
     if (QFileInfo::exists(p.coverFile)) {
-        logAtLevel(metaTag + QStringLiteral("\tArtwork already exists. Not replacing:\t\"")
-                + p.coverFile + u'"',
-            4);
+        if (debugLevel >= 4) {
+            logAtLevel(metaTag + QStringLiteral("\tArtwork already exists. Not replacing:\t\"")
+                    + p.coverFile + u'"',
+                4);
+        }
     } else if (p.albumArt) {
         if (writeArtworkFile(*p.albumArt, p.coverFile)) {
             logAtLevel(
                 metaTag + QStringLiteral("\tArtwork file created:\t\"") + p.coverFile + u'"', 4);
         }
-    } else {
+    } else if (debugLevel >= 4) {
         logAtLevel(metaTag + QStringLiteral("ℹ️\tNo Artwork to write for file \"") + p.path
                 + QStringLiteral("\"."),
             4);
@@ -342,9 +435,11 @@ TrackRecord storeTrack(PreparedTrack p)
     try {
         TrackRecord stored = addOrUpdateTrack(r);
         mediaList.append(stored);
-        logAtLevel(metaTag + QStringLiteral("\tMetadata for \"") + p.path
-                + QStringLiteral("\" fetch completed successfully. "),
-            4);
+        if (debugLevel >= 4) {
+            logAtLevel(metaTag + QStringLiteral("\tMetadata for \"") + p.path
+                    + QStringLiteral("\" fetch completed successfully. "),
+                4);
+        }
         return stored;
     } catch (const std::exception &error) {
         logAtLevel(metaTag + QStringLiteral("❌\tERROR: Problem writing Metadata for \"") + p.path
@@ -362,4 +457,22 @@ QCoro::Task<TrackRecord> fetchTrackMetadata(QString path)
     co_return storeTrack(std::move(prepared));
 }
 
-void resetTrackImportForTesting() { scanTrackCounter = -1; }
+RememberedRowIds::RememberedRowIds()
+{
+    if (rowIdMemo().depth++ == 0) {
+        rowIdMemo().clear();
+    }
+}
+
+RememberedRowIds::~RememberedRowIds()
+{
+    if (--rowIdMemo().depth == 0) {
+        rowIdMemo().clear();
+    }
+}
+
+void resetTrackImportForTesting()
+{
+    scanTrackCounter = -1;
+    rowIdMemo().clear();
+}

@@ -56,4 +56,16 @@ QCoro::Task<TrackRecord> fetchTrackMetadata(QString path);
 // and returns it as stored. Throws std::runtime_error when a row that must exist is missing.
 TrackRecord addOrUpdateTrack(TrackRecord record);
 
+// While one is alive (they nest), addOrUpdateTrack remembers the artist, album and genre
+// ids it has looked up or added, so a folder of one album costs one lookup per name rather
+// than one per track. Meant to span one scan.
+class RememberedRowIds
+{
+public:
+    RememberedRowIds();
+    ~RememberedRowIds();
+    RememberedRowIds(const RememberedRowIds &) = delete;
+    RememberedRowIds &operator=(const RememberedRowIds &) = delete;
+};
+
 void resetTrackImportForTesting();

@@ -97,4 +97,47 @@ TEST_F(ImportTest, KnownFileKeepsItsStoredTitle)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Tracks"), 1);
 }
 
+// Ids remembered during a scan are the rows' own, for new and known files, and are not
+// carried over to another connection, whose rows may have other ids.
+TEST_F(ImportTest, RememberedIdsMatchTheRowsOfTheOpenDatabase)
+{
+    openLog(4); // below the level whose lines trace every lookup
+    const auto record = [this](const char *file, const char *artist) {
+        TrackRecord r;
+        r.trackTitle = QStringLiteral("T");
+        r.trackDuration = 1.0;
+        r.filename = music(QString::fromLatin1(file));
+        r.artistName = QString::fromLatin1(artist);
+        r.albumArtistName = QStringLiteral("Band");
+        r.albumName = QStringLiteral("Album");
+        r.genreName = QStringLiteral("Skiffle");
+        return r;
+    };
+    const auto idOf = [this](const char *sql, const char *name) {
+        return std::get<qint64>(scalar(QString::fromLatin1(sql), { QString::fromLatin1(name) }));
+    };
+    RememberedRowIds rowIds;
+    ASSERT_TRUE(mediaDatabase().getMediaDb());
+    for (const char *file : { "a.mp3", "b.mp3", "a.mp3" }) { // a.mp3 is known the second time
+        const TrackRecord stored = addOrUpdateTrack(record(file, "Singer"));
+        EXPECT_EQ(stored.artistId, idOf("SELECT ArtistID FROM Artists WHERE ArtistName = ?", "Singer"))
+            << file;
+        EXPECT_EQ(stored.albumId, idOf("SELECT AlbumID FROM Albums WHERE AlbumTitle = ?", "Album"))
+            << file;
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Tracks"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Albums WHERE AlbumTitle = 'Album'"), 1);
+
+    mediaDatabase().closeDatabaseConnection();
+    ASSERT_TRUE(QFile::remove(mediaDatabasePath()));
+    ASSERT_TRUE(mediaDatabase().getMediaDb());
+    mediaDatabase().insertArtist(QStringLiteral("Someone Else"));
+    mediaDatabase().insertGenre(QStringLiteral("Polka"));
+    const TrackRecord fresh = addOrUpdateTrack(record("c.mp3", "Singer"));
+    EXPECT_EQ(fresh.albumArtistId, idOf("SELECT ArtistID FROM Artists WHERE ArtistName = ?", "Band"));
+    EXPECT_EQ(fresh.artistId, idOf("SELECT ArtistID FROM Artists WHERE ArtistName = ?", "Singer"));
+    EXPECT_EQ(fresh.albumId, idOf("SELECT AlbumID FROM Albums WHERE AlbumTitle = ?", "Album"));
+    EXPECT_EQ(fresh.genreId, idOf("SELECT GenreID FROM Genres WHERE Name = ?", "Skiffle"));
+}
+
 } // namespace

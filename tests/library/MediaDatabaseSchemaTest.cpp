@@ -180,3 +180,39 @@ TEST(SqliteConnection, DeclaredNamesConflictRuleAndIdentifiers)
     EXPECT_THROW(requiredInt(result[0], "Name"), SqlError); // text where an integer is due
     EXPECT_EQ(c.query("T").size(), 1u);
 }
+
+TEST(SqliteConnection, RepeatedStatementsSeeTheirOwnArgumentsAndTheCurrentSchema)
+{
+    QTemporaryDir dir;
+    SqliteConnection::OpenResult opened = SqliteConnection::open(dir.path() + "/t.db", 1, {},
+        [](SqliteConnection &c) {
+            c.execute("CREATE TABLE T (TrackID INTEGER PRIMARY KEY, Name TEXT UNIQUE);");
+        },
+        {});
+    ASSERT_TRUE(opened.connection) << opened.error.toStdString();
+    SqliteConnection &c = *opened.connection;
+
+    // The same text run again: a failure in between leaves nothing behind, and each run
+    // binds its own values.
+    EXPECT_EQ(c.insert("T", { { "Name", QString("a") } }), 1);
+    EXPECT_THROW(c.insert("T", { { "Name", QString("a") } }), std::exception);
+    EXPECT_EQ(c.insert("T", { { "Name", QString("b") } }), 2);
+    for (const char *name : { "a", "b", "c" }) {
+        const SqlRows found = c.query("T", { "TrackID" }, "Name = ?", { QString(name) });
+        EXPECT_EQ(found.size(), *name == 'c' ? 0u : 1u) << name;
+    }
+    EXPECT_EQ(c.execute("UPDATE T SET Name = ? WHERE TrackID = ?", { QString("z"), qint64(9) }), 0);
+    EXPECT_EQ(c.execute("UPDATE T SET Name = ? WHERE TrackID = ?", { QString("z"), qint64(2) }), 1);
+
+    // A query stopped after its first row holds no lock that blocks a later schema change,
+    // and an all-columns query afterwards shows the new column.
+    EXPECT_EQ(c.query("T", {}, {}, {}, "TrackID", 1).size(), 1u);
+    EXPECT_EQ(c.rawQuery("SELECT * FROM T").front().size(), 2);
+    c.execute("ALTER TABLE T ADD COLUMN Extra TEXT;");
+    const SqlRows widened = c.rawQuery("SELECT * FROM T");
+    ASSERT_EQ(widened.size(), 2u);
+    EXPECT_EQ(widened.front().size(), 3);
+    EXPECT_EQ(widened.front().at(2).first, "Extra");
+    c.execute("DROP TABLE T;");
+    EXPECT_THROW(c.query("T"), std::exception);
+}
