@@ -40,6 +40,7 @@ function(jukebox_add_asset_bundle target)
         COMMAND ${CMAKE_COMMAND} -E copy ${JUKEBOX_FONT_ARIMO} ${skins}/Arial.ttf
         COMMAND ${CMAKE_COMMAND} -E copy ${JUKEBOX_FONT_ARIMO_BOLD} ${skins}/Arial-Bold.ttf
         COMMAND ${CMAKE_COMMAND} -E copy ${doc}/fonts-croscore/copyright ${skins}/Arial.LICENSE.txt
+        COMMAND ${CMAKE_COMMAND} -E copy ${doc}/fonts-croscore/copyright ${skins}/Arial-Bold.LICENSE.txt
         COMMAND ${CMAKE_COMMAND} -E copy ${JUKEBOX_FONT_ICONS} ${skins}/MaterialIcons-Regular.ttf
         COMMAND ${CMAKE_COMMAND} -E copy ${doc}/fonts-material-design-icons-iconfont/copyright
             ${skins}/MaterialIcons-Regular.LICENSE.txt
