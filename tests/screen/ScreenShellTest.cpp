@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "RecordingPresenter.h"
 #include "RecordingServices.h"
 #include "TestSupport.h"
 #include "app/Shutdown.h"
@@ -16,6 +17,7 @@
 #include "screen/ButtonAction.h"
 #include "screen/LoadingScreen.h"
 #include "screen/OptionsMenu.h"
+#include "settings/Settings.h"
 
 class ScreenShellTest : public AppFolderTest {
 protected:
@@ -126,7 +128,7 @@ TEST_F(ScreenShellTest, LoadingScreenWaitsForTheSkinStepAndTheWindow)
 {
     LoadingScreen screen;
     bool finished = false;
-    QObject::connect(&screen, &LoadingScreen::finished, [&] { finished = true; });
+    QObject::connect(&screen, &LoadingScreen::homeRequested, [&] { finished = true; });
     screen.start();
     viewportReady().complete();
     QCoreApplication::processEvents();
@@ -137,7 +139,10 @@ TEST_F(ScreenShellTest, LoadingScreenWaitsForTheSkinStepAndTheWindow)
 
 TEST_F(ScreenShellTest, NotificationsAreSkippedWhileSuppressedAndDeduplicated)
 {
+    RecordingPresenter presenter;
     snackbarQueue().clear();
+    snackbarQueue().setPresenter(&presenter);
+    notificationsEnabled.reset(true);
     snackbarsSuppressed.set(true);
     showSnackbar(SnackbarRequest { .title = "hidden" });
     EXPECT_FALSE(snackbarQueue().current().has_value());
@@ -145,10 +150,12 @@ TEST_F(ScreenShellTest, NotificationsAreSkippedWhileSuppressedAndDeduplicated)
     snackbarsSuppressed.set(false);
     showSnackbar(SnackbarRequest { .title = "Skin 1 loaded" });
     showSnackbar(SnackbarRequest { .title = "Skin 1 loaded" });
-    showSnackbar(SnackbarRequest { .title = "Next" });
     ASSERT_TRUE(snackbarQueue().current().has_value());
     EXPECT_EQ(snackbarQueue().current()->title, QString("Skin 1 loaded"));
-    EXPECT_EQ(snackbarQueue().waiting(), 1);
+    showSnackbar(SnackbarRequest { .title = "Next" });
+    EXPECT_EQ(presenter.titles(), QStringList({ "Skin 1 loaded", "Next" }));
     snackbarQueue().clear();
+    snackbarQueue().setPresenter(nullptr);
     snackbarsSuppressed.set(true);
+    notificationsEnabled.reset(false);
 }

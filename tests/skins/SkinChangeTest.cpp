@@ -28,7 +28,7 @@ protected:
         layoutRevision.reset(0);
         currentMessageName.clear();
         snackbarsSuppressed.reset(true);
-        notificationsEnabledForQueue = true;
+        notificationsEnabled.reset(true);
         skinSoundPlayer = [this](QString name) -> QCoro::Task<> {
             sounds << name;
             co_return;
