@@ -16,6 +16,8 @@ PACKAGES=(
     libsqlite3-dev libsqlitecpp-dev libzip-dev zlib1g-dev
     # tests and media fixtures
     libgtest-dev libgmock-dev ffmpeg sox
+    # fallback glyphs for the rain saver (Coptic, mathematical operators)
+    fonts-symbola
     # benchmarks
     libbenchmark-dev
     # a real X server with two monitors for the window tests (scripts/with-two-monitors.sh)

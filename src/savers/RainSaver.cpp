@@ -52,6 +52,11 @@ void RainSaver::resizeRainGrid(int width, int height)
     if (m_rowCount == 0) {
         return;
     }
+    // Every glyph rendered now, at the start, not in the middle of the animation: the
+    // first use of a glyph looks up its fallback font.
+    for (const QChar glyph : glyphs) {
+        glyphImage(glyph);
+    }
     for (int c = 0; c < columnCount; ++c) {
         glyphColumns.append(QList<QChar>(m_rowCount, emptyCell));
         brightnessColumns.append(QList<int>(m_rowCount, 0));

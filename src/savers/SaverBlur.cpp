@@ -4,13 +4,19 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include <QTransform>
 
 namespace {
 
 constexpr int passCount = 3;
+// Sums of up to 255 boxes of 8-bit values fit 16 bits, which lets the compiler work on
+// many lanes at once.
+constexpr int maxRadius = 127;
 
-// The widths of the three boxes whose repeated use comes closest to a Gaussian of sigma.
+// The radii of the three boxes whose repeated use comes closest to a Gaussian of sigma.
 std::array<int, passCount> boxRadii(qreal sigma)
 {
     const qreal ideal = std::sqrt(12.0 * sigma * sigma / passCount + 1.0);
@@ -30,35 +36,51 @@ std::array<int, passCount> boxRadii(qreal sigma)
     return radii;
 }
 
-// One box pass along a line of count pixels of four bytes each, stride bytes apart, through
-// a scratch copy of the line.
-void boxLine(std::uint8_t *line, int count, int stride, int radius, std::vector<std::uint8_t> &copy)
+// Writes count lanes of one row and moves their sums on by one row.
+template<int Count>
+void boxLanes(std::uint8_t *__restrict out, std::uint16_t *__restrict sum,
+              const std::uint8_t *__restrict entering, const std::uint8_t *__restrict leaving,
+              std::uint16_t scale, int count = Count)
 {
-    if (radius <= 0 || count <= 1) {
-        return;
+    for (int k = 0; k < (Count > 1 ? Count : count); ++k) {
+        out[k] = static_cast<std::uint8_t>((std::uint32_t(sum[k]) * scale) >> 16);
+        sum[k] = static_cast<std::uint16_t>(sum[k] + entering[k] - leaving[k]);
     }
-    copy.resize(static_cast<size_t>(count) * 4);
-    for (int i = 0; i < count; ++i) {
-        std::copy_n(line + static_cast<size_t>(i) * stride, 4, copy.data() + static_cast<size_t>(i) * 4);
-    }
+}
+
+// One box pass down every column at once: a running sum a byte lane, row after row, read
+// from a copy of the image. The sums start with half a box added, so the division below
+// rounds to the nearest value instead of down.
+void boxColumns(QImage &image, int radius, std::vector<std::uint8_t> &copy,
+                std::vector<std::uint16_t> &sums)
+{
+    const int height = image.height();
+    const int lanes = image.width() * 4;
+    const auto stride = static_cast<size_t>(image.bytesPerLine());
+    copy.resize(stride * height);
+    std::memcpy(copy.data(), image.constBits(), copy.size());
+    auto source = [&](int y) { return copy.data() + stride * std::clamp(y, 0, height - 1); };
     const int width = 2 * radius + 1;
-    const std::uint32_t scale = (1u << 24) / static_cast<std::uint32_t>(width);
-    auto at = [&](int i, int channel) -> std::uint32_t {
-        return copy[static_cast<size_t>(std::clamp(i, 0, count - 1)) * 4 + channel];
-    };
-    std::uint32_t sums[4] = {};
-    for (int channel = 0; channel < 4; ++channel) {
-        for (int i = -radius; i <= radius; ++i) {
-            sums[channel] += at(i, channel);
+    sums.assign(lanes, static_cast<std::uint16_t>(width / 2));
+    for (int y = -radius; y <= radius; ++y) {
+        const std::uint8_t *line = source(y);
+        for (int i = 0; i < lanes; ++i) {
+            sums[i] = static_cast<std::uint16_t>(sums[i] + line[i]);
         }
     }
-    for (int i = 0; i < count; ++i) {
-        std::uint8_t *out = line + static_cast<size_t>(i) * stride;
-        for (int channel = 0; channel < 4; ++channel) {
-            out[channel] = static_cast<std::uint8_t>(
-                (std::uint64_t(sums[channel]) * scale + (1u << 23)) >> 24);
-            sums[channel] += at(i + radius + 1, channel) - at(i - radius, channel);
+    const auto scale = static_cast<std::uint16_t>(65536u / static_cast<std::uint32_t>(width));
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t *__restrict out = image.scanLine(y);
+        const std::uint8_t *__restrict entering = source(y + radius + 1);
+        const std::uint8_t *__restrict leaving = source(y - radius);
+        std::uint16_t *__restrict sum = sums.data();
+        // Blocks of a fixed lane count: loops of a known length become vector code.
+        constexpr int block = 32;
+        int i = 0;
+        for (; i + block <= lanes; i += block) {
+            boxLanes<block>(out + i, sum + i, entering + i, leaving + i, scale);
         }
+        boxLanes<1>(out + i, sum + i, entering + i, leaving + i, scale, lanes - i);
     }
 }
 
@@ -73,22 +95,21 @@ void blurImage(QImage &image, qreal sigma)
         && image.format() != QImage::Format_ARGB32_Premultiplied) {
         image.convertTo(QImage::Format_ARGB32_Premultiplied);
     }
-    const int width = image.width();
-    const int height = image.height();
     const auto radii = boxRadii(sigma);
     std::vector<std::uint8_t> copy;
-    // Rows first, then columns; each box pass reads only what the previous one wrote.
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t *row = image.scanLine(y);
+    std::vector<std::uint16_t> sums;
+    auto blurColumns = [&](QImage &target) {
         for (const int radius : radii) {
-            boxLine(row, width, 4, radius, copy);
+            if (radius > 0) {
+                boxColumns(target, std::min(radius, maxRadius), copy, sums);
+            }
         }
-    }
-    const int stride = static_cast<int>(image.bytesPerLine());
-    std::uint8_t *bits = image.bits();
-    for (int x = 0; x < width; ++x) {
-        for (const int radius : radii) {
-            boxLine(bits + static_cast<size_t>(x) * 4, height, stride, radius, copy);
-        }
-    }
+    };
+    blurColumns(image);
+    // The rows as columns of the image turned a quarter: the column pass runs down whole
+    // rows at a time, which the compiler turns into vector code; a pass along each row
+    // does not.
+    QImage turned = image.transformed(QTransform().rotate(90));
+    blurColumns(turned);
+    image = turned.transformed(QTransform().rotate(-90));
 }

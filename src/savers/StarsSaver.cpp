@@ -113,16 +113,44 @@ QPolygonF StarsSaver::starOutline(QPointF centre, qreal radius, int points)
     return outline;
 }
 
-void StarsSaver::paint(QPainter &painter, QSizeF)
+void StarsSaver::makeSprite(Star &star) const
 {
-    painter.save();
+    // The sprite keeps the star's place to the fraction of a pixel: it is drawn at a whole
+    // pixel and the outline inside it carries the rest.
+    const qreal reach = star.radius + 1;
+    star.spriteOrigin = QPoint(static_cast<int>(std::floor(star.position.x() - reach)),
+                               static_cast<int>(std::floor(star.position.y() - reach)));
+    const int side = static_cast<int>(std::ceil(2 * reach)) + 2;
+    star.sprite = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+    star.sprite.fill(Qt::transparent);
+    QPainter painter(&star.sprite);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    for (const Star &star : std::as_const(stars)) {
-        QColor color = star.color;
-        color.setAlpha(std::clamp(static_cast<int>(star.brightness * 255), 0, 255));
-        painter.setBrush(color);
-        painter.drawPolygon(starOutline(star.position, star.radius, starsPoints));
+    painter.setBrush(star.color);
+    painter.drawPolygon(starOutline(star.position - QPointF(star.spriteOrigin), star.radius, starsPoints));
+}
+
+void StarsSaver::paint(QPainter &painter, QSizeF)
+{
+    // Hundreds of small antialiased fills a frame are slow on the raster engine; each star
+    // is filled once into its own small picture and then only blended, at its brightness.
+    if (m_spritePoints != starsPoints) {
+        m_spritePoints = starsPoints;
+        for (Star &star : stars) {
+            star.sprite = QImage();
+        }
+    }
+    painter.save();
+    for (Star &star : stars) {
+        const int alpha = std::clamp(static_cast<int>(star.brightness * 255), 0, 255);
+        if (alpha == 0) {
+            continue;
+        }
+        if (star.sprite.isNull()) {
+            makeSprite(star);
+        }
+        painter.setOpacity(alpha / 255.0);
+        painter.drawImage(star.spriteOrigin, star.sprite);
     }
     painter.restore();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 
@@ -22,6 +23,10 @@ public:
         qreal brightness = 0;
         qreal targetBrightness = 0;
         QColor color;
+        // The star drawn once at full strength, made at its first paint, and where its
+        // top-left corner goes.
+        QImage sprite;
+        QPoint spriteOrigin;
     };
 
     using Saver::Saver;
@@ -37,4 +42,8 @@ public:
     static QPolygonF starOutline(QPointF centre, qreal radius, int points);
 
     QList<Star> stars;
+
+private:
+    void makeSprite(Star &star) const;
+    int m_spritePoints = 0;
 };

@@ -28,7 +28,7 @@ constexpr int particlesPerCrash = 20;
 constexpr qreal particleFade = 0.05;
 constexpr qreal glowSigma = 6.0;
 constexpr qreal headSigma = 10.0;
-constexpr int glowScale = 2; // the glow layer has half the area's resolution
+constexpr int glowScale = 4; // the glow layer has half the area's resolution
 
 int alpha(qreal fraction)
 {
@@ -280,16 +280,42 @@ const QImage &TronSaver::headSprite(const QColor &color, qreal cell)
 
 void TronSaver::paintGlow(QPainter &painter, QSizeF size, qreal cell)
 {
-    const QSize layerSize(static_cast<int>(std::ceil(size.width() / glowScale)),
-                          static_cast<int>(std::ceil(size.height() / glowScale)));
-    if (m_glowLayer.size() != layerSize) {
-        m_glowLayer = QImage(layerSize, QImage::Format_ARGB32_Premultiplied);
+    // Only the part of the area the trails reach, with room for the pen and the blur.
+    QRectF reach;
+    for (const LightCycle &cycle : std::as_const(cycles)) {
+        if (cycle.trail.size() < 2 || std::clamp(cycle.opacity, 0.0, 1.0) <= 0) {
+            continue;
+        }
+        for (const QPoint &c : cycle.trail) {
+            reach |= QRectF(QPointF(c) * cell, QSizeF(cell, cell));
+        }
     }
-    m_glowLayer.fill(Qt::transparent);
-    QPainter glow(&m_glowLayer);
+    if (reach.isEmpty()) {
+        return;
+    }
+    const qreal margin = 0.9 * cell + 3 * glowSigma;
+    reach = reach.adjusted(-margin, -margin, margin, margin) & QRectF(QPointF(0, 0), size);
+    const QRect layerRect(
+        QPoint(static_cast<int>(std::floor(reach.left() / glowScale)),
+               static_cast<int>(std::floor(reach.top() / glowScale))),
+        QPoint(static_cast<int>(std::ceil(reach.right() / glowScale)) - 1,
+               static_cast<int>(std::ceil(reach.bottom() / glowScale)) - 1));
+    if (layerRect.isEmpty()) {
+        return;
+    }
+    // The layer's memory is kept from paint to paint; the layer itself is a view of it.
+    const QSize fullLayer(static_cast<int>(std::ceil(size.width() / glowScale)),
+                          static_cast<int>(std::ceil(size.height() / glowScale)));
+    if (m_glowLayer.width() < fullLayer.width() || m_glowLayer.height() < fullLayer.height()) {
+        m_glowLayer = QImage(fullLayer, QImage::Format_ARGB32_Premultiplied);
+    }
+    QImage layer(m_glowLayer.bits(), layerRect.width(), layerRect.height(),
+                 m_glowLayer.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QPainter glow(&layer);
     glow.setRenderHint(QPainter::Antialiasing);
     glow.scale(1.0 / glowScale, 1.0 / glowScale);
-    bool any = false;
+    glow.translate(-QPointF(layerRect.topLeft()) * glowScale);
     for (const LightCycle &cycle : std::as_const(cycles)) {
         const qreal o = std::clamp(cycle.opacity, 0.0, 1.0);
         if (cycle.trail.size() < 2 || o <= 0) {
@@ -303,17 +329,14 @@ void TronSaver::paintGlow(QPainter &painter, QSizeF size, qreal cell)
         QColor color = cycle.color;
         color.setAlpha(alpha(o * 255));
         glow.strokePath(path, QPen(color, 1.8 * cell, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        any = true;
     }
     glow.end();
-    if (!any) {
-        return;
-    }
-    blurImage(m_glowLayer, glowSigma / glowScale);
+    blurImage(layer, glowSigma / glowScale);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(0, 0, layerSize.width() * glowScale, layerSize.height() * glowScale),
-                      m_glowLayer);
+    painter.drawImage(QRectF(QPointF(layerRect.topLeft()) * glowScale,
+                             QSizeF(layerRect.size()) * glowScale),
+                      layer);
     painter.restore();
 }
 

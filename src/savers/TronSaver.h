@@ -86,7 +86,7 @@ private:
     bool m_roundOver = false;
     SaverTimers::TimerId m_tickTimer = 0;
     SaverTimers::TimerId m_restartTimer = 0;
-    // The trails' glow at half the area's resolution, blurred, reused from paint to paint.
+    // Memory for the trails' glow, drawn at half the area's resolution and blurred.
     QImage m_glowLayer;
     // A blurred head dot of each cycle colour at the current cell size.
     QHash<QRgb, QImage> m_headSprites;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 
@@ -38,5 +39,6 @@ private:
     QPointF startPosition();
 
     int m_spawned = 0;
+    QImage m_layer; // the dots of one paint, kept for its memory
     SaverTimers::TimerId m_spawnTimer = 0;
 };
