@@ -138,14 +138,19 @@ void TronSaver::tronTick()
             clearDeadCycles();
         }
         cycle.direction = chooseCycleDirection(cycle);
-        cycle.position += cycle.direction;
-        if (isTronCellBlocked(cycle.position)) {
-            cycle.alive = false;
-            spawnCrashParticles(cycle);
-        } else {
-            cycle.trail.append(cycle.position);
-            occupiedCells.insert(cycle.position);
-        }
+        driveCycle(cycle);
+    }
+}
+
+void TronSaver::driveCycle(LightCycle &cycle)
+{
+    cycle.position += cycle.direction;
+    if (isTronCellBlocked(cycle.position)) {
+        cycle.alive = false;
+        spawnCrashParticles(cycle);
+    } else {
+        cycle.trail.append(cycle.position);
+        occupiedCells.insert(cycle.position);
     }
 }
 

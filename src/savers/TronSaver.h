@@ -59,6 +59,8 @@ public:
 
     void startTronRound();
     void tronTick();
+    // One move of a cycle in its direction: into a free cell, or a crash.
+    void driveCycle(LightCycle &cycle);
     QPoint chooseCycleDirection(const LightCycle &cycle);
     int scoreCycleDirection(const LightCycle &cycle, QPoint direction) const;
     int countFreeCellsAhead(QPoint cell, QPoint direction) const;
