@@ -186,7 +186,8 @@ SlideshowSaver::DecodedSlide SlideshowSaver::decodeSlide(const QString &path, QS
                        picture.size());
 
     if (!outgoing.isNull()) {
-        // The outgoing slide on black, blurred, where the incoming picture lets it through.
+        // The outgoing slide on black, blurred: what shows through the incoming picture's
+        // transparent parts while it fades in.
         const int margin = static_cast<int>(std::ceil(3 * blurSigma));
         const QRect region
             = outgoingRect.adjusted(-margin, -margin, margin, margin) & QRect(QPoint(0, 0), box);
@@ -197,21 +198,6 @@ SlideshowSaver::DecodedSlide SlideshowSaver::decodeSlide(const QString &path, QS
             painter.drawImage(outgoingRect.topLeft() - region.topLeft(), outgoing);
             painter.end();
             blurImage(behind, blurSigma);
-            behind.convertTo(QImage::Format_ARGB32_Premultiplied);
-            // Only as much of the blur shows as the picture's alpha lets through.
-            const QRect covered = region & slide.rect;
-            for (int y = covered.top(); y <= covered.bottom(); ++y) {
-                auto *line = reinterpret_cast<QRgb *>(behind.scanLine(y - region.top()));
-                const auto *above
-                    = reinterpret_cast<const QRgb *>(picture.constScanLine(y - slide.rect.top()));
-                for (int x = covered.left(); x <= covered.right(); ++x) {
-                    const int through = 255 - qAlpha(above[x - slide.rect.left()]);
-                    QRgb &p = line[x - region.left()];
-                    p = through == 0 ? 0
-                                     : qRgba(qRed(p) * through / 255, qGreen(p) * through / 255,
-                                             qBlue(p) * through / 255, qAlpha(p) * through / 255);
-                }
-            }
             slide.blurBehind = behind;
             slide.blurOffset = region.topLeft();
         }
@@ -290,24 +276,30 @@ void SlideshowSaver::paintSlides(QPainter &painter, QSizeF size)
         }
         return;
     }
-    // Both slides fade linearly; the incoming one is a layer of its picture over the blur
-    // of what lies behind it. Over black this sums to (1-t)^2 outgoing + t incoming
-    // + t(1-t) blur, where the blur already holds back what the picture covers.
+    // Both slides fade linearly. The incoming one is a layer of its picture over the blur
+    // of what lies behind it, and that is the outgoing slide, itself fading, on black.
     const qreal t = std::clamp(m_fadeElapsedMs / qreal(fadeMs), 0.0, 1.0);
     if (!m_outgoing.isNull()) {
-        painter.setOpacity((1 - t) * (1 - t));
+        painter.setOpacity(1 - t);
         painter.drawImage(m_outgoingRect.topLeft(), m_outgoing);
     }
-    painter.setCompositionMode(QPainter::CompositionMode_Plus);
-    if (!m_picture.isNull()) {
-        painter.setOpacity(t);
-        painter.drawImage(m_pictureRect.topLeft(), m_picture);
+    const QSize layerSize = size.toSize();
+    if (m_incomingLayer.size() != layerSize) {
+        m_incomingLayer = QImage(layerSize, QImage::Format_RGB32);
     }
+    m_incomingLayer.fill(Qt::black);
+    QPainter layer(&m_incomingLayer);
     if (!m_blurBehind.isNull()) {
-        painter.setOpacity(t * (1 - t));
-        painter.drawImage(m_blurOffset, m_blurBehind);
+        layer.setOpacity(1 - t);
+        layer.drawImage(m_blurOffset, m_blurBehind);
+        layer.setOpacity(1);
     }
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!m_picture.isNull()) {
+        layer.drawImage(m_pictureRect.topLeft(), m_picture);
+    }
+    layer.end();
+    painter.setOpacity(t);
+    painter.drawImage(QPointF(0, 0), m_incomingLayer);
     painter.setOpacity(1);
 }
 

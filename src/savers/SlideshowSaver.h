@@ -33,8 +33,8 @@ public:
         QString error;
     };
     // What the worker hands back for one slide: the picture at the size it is shown, its
-    // place in the slide box, and the blur of the outgoing slide that shows through the
-    // incoming one's transparent parts during the fade.
+    // place in the slide box, and the blur of the outgoing slide (on black) that shows
+    // through the incoming one's transparent parts during the fade.
     struct DecodedSlide {
         QImage picture;
         QRect rect;
@@ -97,6 +97,7 @@ private:
     QImage m_blurBehind;
     QPoint m_blurOffset;
     int m_fadeElapsedMs = 0;
+    QImage m_incomingLayer; // the incoming slide over its blur, made anew each fade frame
     SaverTimers::TimerId m_fadeTimer = 0;
 
     SaverTimers::TimerId m_spinnerTimer = 0;
