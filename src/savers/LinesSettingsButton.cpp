@@ -1,0 +1,52 @@
+#include "savers/LinesSettingsButton.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+
+namespace {
+
+constexpr int diameter = 56;
+constexpr int margin = 16;
+constexpr char16_t settingsIcon = 0xE57F;  // Material Icons "settings"
+
+} // namespace
+
+LinesSettingsButton::LinesSettingsButton(QWidget *host) : QToolButton(host)
+{
+    setObjectName(QStringLiteral("linesSettingsButton"));
+    setToolTip(QStringLiteral("Screensaver Settings"));
+    setAccessibleName(QStringLiteral("Screensaver Settings"));
+    setFixedSize(diameter, diameter);
+    setCursor(Qt::PointingHandCursor);
+    if (QFontDatabase::families().contains(QStringLiteral("Material Icons"))) {
+        QFont font(QStringLiteral("Material Icons"));
+        font.setPixelSize(28);
+        setFont(font);
+        setText(QString(QChar(settingsIcon)));
+    } else {
+        setText(QStringLiteral("\u2699"));  // gear
+    }
+    setStyleSheet(QStringLiteral(
+        "QToolButton { border-radius: %1px; background: rgba(103, 58, 183, 220); color: white; }"
+        "QToolButton:hover, QToolButton:focus { background: rgba(126, 87, 194, 240); }"
+        "QToolButton:pressed { background: rgba(81, 45, 168, 255); }")
+                      .arg(diameter / 2));
+    host->installEventFilter(this);
+    place();
+    show();
+}
+
+bool LinesSettingsButton::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        place();
+    }
+    return QToolButton::eventFilter(watched, event);
+}
+
+void LinesSettingsButton::place()
+{
+    if (QWidget *host = parentWidget()) {
+        move(host->width() - diameter - margin, host->height() - diameter - margin);
+    }
+}
