@@ -1,13 +1,15 @@
 #include "savers/LinesSettingsButton.h"
 
 #include <QEvent>
-#include <QFontDatabase>
+
+#include "savers/MaterialIcon.h"
 
 namespace {
 
 constexpr int diameter = 56;
 constexpr int margin = 16;
 constexpr char16_t settingsIcon = 0xE57F;  // Material Icons "settings"
+constexpr char16_t olderSettingsIcon = 0xE8B8;
 
 } // namespace
 
@@ -18,14 +20,10 @@ LinesSettingsButton::LinesSettingsButton(QWidget *host) : QToolButton(host)
     setAccessibleName(QStringLiteral("Screensaver Settings"));
     setFixedSize(diameter, diameter);
     setCursor(Qt::PointingHandCursor);
-    if (QFontDatabase::families().contains(QStringLiteral("Material Icons"))) {
-        QFont font(QStringLiteral("Material Icons"));
-        font.setPixelSize(28);
-        setFont(font);
-        setText(QString(QChar(settingsIcon)));
-    } else {
-        setText(QStringLiteral("\u2699"));  // gear
-    }
+    const MaterialIcon icon =
+        materialIcon(settingsIcon, olderSettingsIcon, QStringLiteral("\u2699"), 28, font());
+    setFont(icon.font);
+    setText(icon.text);
     setStyleSheet(QStringLiteral(
         "QToolButton { border-radius: %1px; background: rgba(103, 58, 183, 220); color: white; }"
         "QToolButton:hover, QToolButton:focus { background: rgba(126, 87, 194, 240); }"

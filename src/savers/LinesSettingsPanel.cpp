@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -20,6 +19,7 @@
 #include "models/Snackbar.h"
 #include "savers/LinesPreview.h"
 #include "savers/LinesSettingsFile.h"
+#include "savers/MaterialIcon.h"
 #include "settings/SaverSettings.h"
 
 namespace {
@@ -30,23 +30,12 @@ constexpr char16_t loadedIcon = 0xE156;
 constexpr char16_t loadErrorIcon = 0xE237;
 constexpr char16_t savedIcon = 0xE550;
 constexpr char16_t helpIcon = 0xE33D;
+constexpr char16_t olderHelpIcon = 0xE8FD;  // help_outline
 constexpr char16_t backIcon = 0xE5C4;
 
 qint64 integerPart(double value)
 {
     return static_cast<qint64>(std::trunc(value));
-}
-
-bool haveIconFont()
-{
-    return QFontDatabase::families().contains(QStringLiteral("Material Icons"));
-}
-
-QFont iconFont(int pixelSize)
-{
-    QFont font(QStringLiteral("Material Icons"));
-    font.setPixelSize(pixelSize);
-    return font;
 }
 
 QFrame *divider()
@@ -77,10 +66,9 @@ QWidget *switchWithHelp(QCheckBox *box, const QString &help)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(box);
-    auto *icon = new QLabel(haveIconFont() ? QString(QChar(helpIcon)) : QStringLiteral("?"));
-    if (haveIconFont()) {
-        icon->setFont(iconFont(12));
-    }
+    const MaterialIcon glyph = materialIcon(helpIcon, olderHelpIcon, QStringLiteral("?"), 12);
+    auto *icon = new QLabel(glyph.text);
+    icon->setFont(glyph.font);
     icon->setToolTip(help);
     box->setToolTip(help);
     layout->addWidget(icon);
@@ -187,12 +175,9 @@ void LinesSettingsPanel::buildPage()
     back->setObjectName(QStringLiteral("back"));
     back->setToolTip(QStringLiteral("Back"));
     back->setAccessibleName(QStringLiteral("Back"));
-    if (haveIconFont()) {
-        back->setFont(iconFont(24));
-        back->setText(QString(QChar(backIcon)));
-    } else {
-        back->setText(QStringLiteral("\u2190"));
-    }
+    const MaterialIcon arrow = materialIcon(backIcon, 0, QStringLiteral("\u2190"), 24, back->font());
+    back->setFont(arrow.font);
+    back->setText(arrow.text);
     connect(back, &QToolButton::clicked, this, &QDialog::reject);
     auto *title = new QLabel(QStringLiteral("Screensaver Settings"));
     QFont titleFont = title->font();

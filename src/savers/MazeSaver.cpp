@@ -200,7 +200,16 @@ MazeSaver::MazeSaver(SaverTimers &timers, SaverRandom &random) : Saver(timers, r
     };
 }
 
-MazeSaver::~MazeSaver() = default;
+MazeSaver::~MazeSaver()
+{
+    // The round's steps follow one another, so at most one wait is pending.
+    timers().stop(m_pending);
+}
+
+void MazeSaver::after(int delayMs, std::function<void()> step)
+{
+    m_pending = timers().once(delayMs, std::move(step));
+}
 
 void MazeSaver::setUp(QSizeF size)
 {
@@ -287,10 +296,10 @@ void MazeSaver::scheduleNextCell()
     }
     if (m_nextCell >= m_path.size()) {
         m_holding = true;
-        timers().once(frameDelayMs, [this] { finishMazeRound(); });
+        after(frameDelayMs, [this] { finishMazeRound(); });
         return;
     }
-    timers().once(mazeSolveSpeed, [this] { revealNextCell(); });
+    after(mazeSolveSpeed, [this] { revealNextCell(); });
 }
 
 void MazeSaver::revealNextCell()
@@ -302,7 +311,7 @@ void MazeSaver::revealNextCell()
     requestRepaint();
     const bool wanted = mazeExportFrames && !(mazeOnlyExportSolution && mazeFrameCounter != 0);
     if (wanted && mayExportStepFrame()) {
-        timers().once(frameDelayMs, [this] {
+        after(frameDelayMs, [this] {
             if (isShown()) {
                 exportMazeFrame([this] { scheduleNextCell(); });
             }
@@ -346,7 +355,7 @@ void MazeSaver::reportFrameLimit()
     notice.slideOutMs = 300;
     notice.iconSize = 64;
     notice.bounds = primaryArea.value();
-    showSnackbar(notice);
+    m_notify(notice);
 }
 
 void MazeSaver::exportMazeFrame(std::function<void()> done)
@@ -388,7 +397,7 @@ void MazeSaver::exportMazeFrame(std::function<void()> done)
             notice.slideOutMs = 500;
             notice.iconSize = 64;
             notice.bounds = primaryArea.value();
-            showSnackbar(notice);
+            m_notify(notice);
         }
         done();
     });
@@ -400,7 +409,7 @@ void MazeSaver::finishMazeRound()
         holdThenRestart();
         return;
     }
-    timers().once(frameDelayMs, [this] {
+    after(frameDelayMs, [this] {
         auto afterFinalFrame = [this] {
             SnackbarRequest notice;
             notice.background = snackbarInfoColor;
@@ -417,7 +426,7 @@ void MazeSaver::finishMazeRound()
             notice.slideOutMs = 300;
             notice.iconSize = 64;
             notice.bounds = primaryArea.value();
-            showSnackbar(notice);
+            m_notify(notice);
             holdThenRestart();
         };
         if (m_exportsThisRound < m_frameLimit) {
@@ -434,12 +443,12 @@ void MazeSaver::holdThenRestart()
     if (!isShown()) {
         return;
     }
-    timers().once(mazeFinalDelay * 1000, [this] {
+    after(mazeFinalDelay * 1000, [this] {
         if (!isShown()) {
             return;
         }
         requestRepaint();
-        timers().once(restartDelayMs, [this] {
+        after(restartDelayMs, [this] {
             if (!isShown()) {
                 return;
             }

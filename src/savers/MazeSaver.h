@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 
+#include "models/Snackbar.h"
 #include "savers/MazeModel.h"
 #include "savers/Saver.h"
 
@@ -80,6 +81,8 @@ public:
     QImage renderFrame() const;
     void setFrameWriter(MazeFrameWriter writer) { m_writeFrame = std::move(writer); }
     void setFrameLimit(int framesPerRound) { m_frameLimit = framesPerRound; }
+    // Where the round's notifications go; showSnackbar unless replaced.
+    void setNotifier(std::function<void(SnackbarRequest)> notify) { m_notify = std::move(notify); }
 
     int rows() const { return m_rows; }
     int columns() const { return m_columns; }
@@ -94,6 +97,7 @@ public:
 
 private:
     MazePicture picture() const;
+    void after(int delayMs, std::function<void()> step);
     void scheduleNextCell();
     void revealNextCell();
     void finishMazeRound();
@@ -105,6 +109,7 @@ private:
     QString exportFolder() const;
 
     MazeFrameWriter m_writeFrame;
+    std::function<void(SnackbarRequest)> m_notify = showSnackbar;
     int m_rows = 0;
     int m_columns = 0;
     MazeGrid m_grid;
@@ -114,6 +119,7 @@ private:
     std::vector<MazeCell> m_displayedPath;
     size_t m_nextCell = 0;
     int m_rounds = 0;
+    SaverTimers::TimerId m_pending = 0;
     int m_frameLimit = maxFramesPerRound;
     int m_exportsThisRound = 0;  // attempts: a failing folder must not retry for ever
     bool m_limitReported = false;
