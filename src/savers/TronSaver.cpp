@@ -28,7 +28,20 @@ constexpr int particlesPerCrash = 20;
 constexpr qreal particleFade = 0.05;
 constexpr qreal glowSigma = 6.0;
 constexpr qreal headSigma = 10.0;
-constexpr int glowScale = 4; // the glow layer has half the area's resolution
+constexpr int glowScale = 4; // the glow layer has a quarter of the area's resolution
+
+bool holdsAnyPixel(const QImage &image, QRect rect)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (line[x] != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 int alpha(qreal fraction)
 {
@@ -337,11 +350,30 @@ void TronSaver::paintGlow(QPainter &painter, QSizeF size, qreal cell)
     }
     glow.end();
     blurImage(layer, glowSigma / glowScale);
+    // Scaling the layer up is the dearest part of a frame: only its tiles that hold any
+    // glow are drawn. Each tile is drawn with a pixel more on every side and clipped back,
+    // so that the smoothing at its edges sees its neighbours and no seam shows.
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(QPointF(layerRect.topLeft()) * glowScale,
-                             QSizeF(layerRect.size()) * glowScale),
-                      layer);
+    const QRectF hostClip = painter.hasClipping() ? painter.clipBoundingRect()
+                                                  : QRectF(QPointF(0, 0), size);
+    constexpr int tile = 16;
+    for (int ty = 0; ty < layer.height(); ty += tile) {
+        for (int tx = 0; tx < layer.width(); tx += tile) {
+            const QRect source = QRect(tx, ty, tile, tile) & layer.rect();
+            if (!holdsAnyPixel(layer, source)) {
+                continue;
+            }
+            const QRect padded = source.adjusted(-1, -1, 1, 1) & layer.rect();
+            const QPointF origin(layerRect.topLeft());
+            painter.setClipRect(QRectF((origin + source.topLeft()) * glowScale,
+                                       QSizeF(source.size()) * glowScale)
+                                & hostClip);
+            painter.drawImage(QRectF((origin + padded.topLeft()) * glowScale,
+                                     QSizeF(padded.size()) * glowScale),
+                              layer, padded);
+        }
+    }
     painter.restore();
 }
 

@@ -88,7 +88,7 @@ private:
     bool m_roundOver = false;
     SaverTimers::TimerId m_tickTimer = 0;
     SaverTimers::TimerId m_restartTimer = 0;
-    // Memory for the trails' glow, drawn at half the area's resolution and blurred.
+    // Memory for the trails' glow, drawn at a quarter of the area's resolution and blurred.
     QImage m_glowLayer;
     // A blurred head dot of each cycle colour at the current cell size.
     QHash<QRgb, QImage> m_headSprites;

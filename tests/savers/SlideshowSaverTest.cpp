@@ -207,6 +207,7 @@ TEST_F(SlideshowSaverTest, TheFadeBlendsTheSlidesOverABlurOfTheOutgoingOne)
 {
     writePicture("a.png", box, Qt::red);
     writePicture("b.png", QSize(100, 50), QColor(0, 0, 255));
+    slideShowInterval = 2; // room for a whole fade before the next change
     SlideshowSaver &saver = start();
     // Black box to b, b to a, a to b.
     for (const char *name : { "b.png", "a.png", "b.png" }) {
