@@ -6,7 +6,8 @@
 //  - the CPU time the process spends per second of playback in a spectrum mode polled
 //    every 4 ms (the audio thread's mixing and the event loop's polling together).
 // Medians and ranges over several rounds. Run with SDL_AUDIODRIVER=dummy on a machine
-// without a sound card:  bench_audio [rounds (7)] [seconds of playback a round (5)]
+// without a sound card:
+//   bench_audio [rounds (7)] [seconds of playback a round (5)] [load | visualizer (both)]
 
 #include <algorithm>
 #include <cmath>
@@ -286,9 +287,28 @@ void benchLoad(const QString &mp3, int rounds)
     print("peak memory of the load / result size", peakRatios, "x", 2);
 }
 
+// The floor under the visualizer's cost: a timer at the poll period with nothing to do,
+// on the same event loop (its wake-ups alone).
+double bareTimerCpuMs(int periodMs, double seconds)
+{
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(periodMs);
+    int ticks = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    QElapsedTimer wall;
+    wall.start();
+    timer.start();
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+    return 1000.0 * (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start) / (double(wall.nsecsElapsed()) / 1e9);
+}
+
 void benchVisualizer(SdlAudioEngine &engine, const QString &track, int rounds, double playSeconds)
 {
-    std::vector<double> total, eventLoop, others, frameRates;
+    std::vector<double> total, eventLoop, others, frameRates, bare;
     int pollMs = 0;
     for (int round = 0; round < rounds; ++round) {
         AudioController controller(engine, AudioControllerInputs {[] { return true; }, [] { return true; }});
@@ -313,6 +333,7 @@ void benchVisualizer(SdlAudioEngine &engine, const QString &track, int rounds, d
         eventLoop.push_back(1000.0 * loopCpu / elapsed);
         others.push_back(1000.0 * (process - loopCpu) / elapsed);
         frameRates.push_back(frames / elapsed);
+        bare.push_back(bareTimerCpuMs(pollMs, std::min(playSeconds, 3.0)));
         QCoro::waitFor(controller.stop());
         controller.dispose();
         if (!engine.isInitialised() && engine.init()) {
@@ -325,6 +346,7 @@ void benchVisualizer(SdlAudioEngine &engine, const QString &track, int rounds, d
     print("  of it the event loop (polling, frames)", eventLoop, "ms", 1);
     print("  of it other threads (audio mixing)", others, "ms", 1);
     print("frames delivered per second", frameRates, "", 0);
+    print("a bare timer at the poll period, for reference", bare, "ms", 1);
 }
 
 }  // namespace
@@ -337,6 +359,7 @@ int main(int argc, char **argv)
     }
     const int rounds = std::max(1, argc > 1 ? std::atoi(argv[1]) : 7);
     const double playSeconds = argc > 2 ? std::atof(argv[2]) : 5.0;
+    const QByteArray only = argc > 3 ? QByteArray(argv[3]) : QByteArray();
     QTemporaryDir dir;
 
     SdlAudioEngine engine;
@@ -345,13 +368,18 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString mp3 = dir.filePath("five-minutes.mp3");
-    if (makeMp3(mp3)) {
+    if (only == "visualizer") {
+        // the load is left out
+    } else if (makeMp3(mp3)) {
         plainDecode(mp3.toUtf8());  // brings the file into the page cache
         benchLoad(mp3, rounds);
     } else {
         std::printf("ffmpeg could not make the mp3; the load is not measured\n");
     }
 
+    if (only == "load") {
+        return 0;
+    }
     const QString track = dir.filePath("track.wav");
     writeFile(track, wav::bytes(wav::sine(1000, playSeconds + 1.0, 0.5)));
     benchVisualizer(engine, track, std::max(1, rounds / 2), playSeconds);

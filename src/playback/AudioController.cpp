@@ -590,7 +590,7 @@ EngineError AudioController::computeFrame(bool zeroing)
             return error;
         }
         data = m_audioData.get();
-    } else {
+    } else if (debugLevel >= 6) {
         logTraceMessage(tag + QStringLiteral(" Raw visualization data is null / invalid length."));
     }
 
@@ -606,7 +606,9 @@ EngineError AudioController::computeFrame(bool zeroing)
         } else if (isSpectrumMode(current)) {
             wave = zeros;
             if (fftPostProcessing.value()) {
-                logTraceMessage(tag + QStringLiteral(" Post-processing FFT data."));
+                if (debugLevel >= 6) {
+                    logTraceMessage(tag + QStringLiteral(" Post-processing FFT data."));
+                }
                 fft = postProcessSpectrum(spectrum);
             } else {
                 fft = smoothSpectrum(spectrum);
