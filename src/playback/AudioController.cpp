@@ -348,7 +348,8 @@ void AudioController::startPolling()
     m_pollTimer->setTimerType(Qt::PreciseTimer);
     m_pollTimer->setInterval(m_pollIntervalMs);
     QObject::connect(m_pollTimer.get(), &QTimer::timeout, m_pollTimer.get(), [this] {
-        startDetached(pollEvents(), tag + QStringLiteral(" poll"));
+        static const QString what = tag + QStringLiteral(" poll");  // up to 250 times a second
+        startDetached(pollEvents(), what);
     });
     m_pollTimer->start();
 }
