@@ -6,12 +6,13 @@
 #include <QPointer>
 
 #include "core/Log.h"
-#include "core/Screenshot.h"
-#include "core/Settings.h"
-#include "core/Shutdown.h"
+#include "models/ShutdownRequests.h"
 #include "playback/Messages.h"
 #include "screen/HomePage.h"
 #include "screen/JukeboxApp.h"
+#include "screen/Screenshot.h"
+#include "screen/SkinChange.h"
+#include "settings/Settings.h"
 #include "skins/SkinGlobals.h"
 
 namespace {
@@ -24,14 +25,14 @@ struct ButtonRow {
 
 QCoro::Task<> runExit()
 {
-    exitProgram();
+    requestAppShutdown(ShutdownRequest::exitButton);
     co_return;
 }
 
 QCoro::Task<> runShutdown()
 {
-    auto shutdown = shutdownAction();
-    co_await shutdown;
+    requestAppShutdown(ShutdownRequest::shutdownButton);
+    co_return;
 }
 
 QCoro::Task<> runScreenshot()
@@ -46,11 +47,19 @@ QCoro::Task<> runScreenshot()
 
 std::vector<ButtonRow> &buttonRows()
 {
-    static std::vector<ButtonRow> rows = {
-        { QStringLiteral("BTN_EXIT"), runExit, false },
-        { QStringLiteral("BTN_SHUTDOWN"), runShutdown, false },
-        { QStringLiteral("BTN_SCREENSHOT"), runScreenshot, false },
-    };
+    static std::vector<ButtonRow> rows = [] {
+        std::vector<ButtonRow> table = {
+            { QStringLiteral("BTN_EXIT"), runExit, false },
+            { QStringLiteral("BTN_SHUTDOWN"), runShutdown, false },
+            { QStringLiteral("BTN_SCREENSHOT"), runScreenshot, false },
+        };
+        for (int n = 1; n <= 20; ++n) {
+            table.push_back({ QStringLiteral("BTN_SKIN_%1").arg(n), [n] { return selectSkin(n); }, true });
+        }
+        table.push_back({ QStringLiteral("BTN_SKIN_NEXT"), nextSkin, true });
+        table.push_back({ QStringLiteral("BTN_SKIN_PREV"), previousSkin, true });
+        return table;
+    }();
     return rows;
 }
 
