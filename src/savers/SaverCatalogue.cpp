@@ -2,6 +2,8 @@
 
 #include "savers/BubblesSaver.h"
 #include "savers/LifeSaver.h"
+#include "savers/LinesSaver.h"
+#include "savers/MazeSaver.h"
 #include "savers/MondrianSaver.h"
 #include "savers/PipesSaver.h"
 #include "savers/RainSaver.h"
@@ -39,6 +41,11 @@ std::unique_ptr<Saver> makeSaver(const QString &name, SaverTimers &timers, Saver
     if (name == QLatin1String("pipes")) {
         return std::make_unique<PipesSaver>(timers, random);
     }
-    // "lines" and "maze" join here.
+    if (name == QLatin1String("lines")) {
+        return makeLinesSaver(timers, random);
+    }
+    if (name == QLatin1String("maze")) {
+        return makeMazeSaver(timers, random);
+    }
     return nullptr;
 }

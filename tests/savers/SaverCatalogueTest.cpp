@@ -17,6 +17,7 @@ const QList<QPair<QString, QString>> catalogue = {
     { "bubbles", "BubblesSaver" }, { "life", "LifeSaver" },       { "mondrian", "MondrianSaver" },
     { "rain", "RainSaver" },       { "slideshow", "SlideshowSaver" }, { "stars", "StarsSaver" },
     { "warp", "WarpSaver" },       { "tron", "TronSaver" },       { "pipes", "PipesSaver" },
+    { "lines", "LinesSaver" },     { "maze", "MazeSaver" },
 };
 
 }  // namespace
