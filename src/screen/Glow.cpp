@@ -45,7 +45,7 @@ double blurSigma(double blurRadius)
     return blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0.0;
 }
 
-void blurImage(QImage &image, double sigma)
+void blurSoftly(QImage &image, double sigma)
 {
     if (sigma <= 0.0 || image.isNull()) {
         return;
@@ -97,7 +97,7 @@ void drawGlowText(QPainter &painter, QPointF baseline, const QFont &font, const 
         p.setPen(glowColor);
         p.drawText(QPointF(margin - textBox.left(), margin - textBox.top()), text);
     }
-    blurImage(glow, sigma);
+    blurSoftly(glow, sigma);
     painter.drawImage(baseline + glowOffset + QPointF(textBox.left() - margin, textBox.top() - margin), glow);
     painter.setFont(font);
     painter.setPen(textColor);

@@ -12,7 +12,7 @@ class QPainter;
 
 // Blurs an ARGB32 premultiplied image in place, close to a Gaussian blur of the given
 // sigma (three box blurs each way).
-void blurImage(QImage &image, double sigma);
+void blurSoftly(QImage &image, double sigma);
 // The sigma of a shadow's blur radius, as the toolkits that speak of blur radii use.
 double blurSigma(double blurRadius);
 

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QStackedWidget>
 
 #include "core/ProductInfo.h"
@@ -25,6 +26,8 @@ JukeboxApp::JukeboxApp(QWidget *parent) : QMainWindow(parent)
 {
     mainWindow = this;
     setWindowTitle(productShortName);
+    // The screen speaks US English only.
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     setMinimumSize(640, 480);
     resize(1280, 800);
     m_pages = new QStackedWidget(this);

@@ -74,6 +74,8 @@ LoadingScreen::~LoadingScreen()
 
 void LoadingScreen::start()
 {
+    setAccessibleDescription(QStringLiteral("App name: ") + productTitle + QStringLiteral("\nApp Version: ")
+                             + appVersion + QStringLiteral("\nLoading in progress"));
     m_listener = readyToLoadSkin.subscribe([this](const bool &ready) { onReadyToLoadSkin(ready); });
     m_areaListener = userPrimaryRect.subscribe([this](const QRectF &) {
         m_cache = QPixmap();

@@ -74,8 +74,8 @@ void MainLayer::build()
 {
     const QString file = skinWallpaperFile.value();
     const bool active = !homeDisposing;
-    m_built = active && !file.isEmpty();
     m_wallpaperRect = primaryArea.value();
+    m_built = active && !file.isEmpty() && !m_wallpaperRect.isEmpty();
     if (!m_built) {
         m_wallpaper->hide();
         m_parts->hide();
@@ -93,7 +93,11 @@ void MainLayer::build()
 
 void MainLayer::resizeEvent(QResizeEvent *)
 {
-    m_builder->buildNow();
+    // The area's own change rebuilds the layer; a resize alone only follows it when the
+    // wallpaper's area has not been taken from it yet.
+    if (!m_built || m_wallpaper->size() != m_wallpaperRect.size().toSize()) {
+        m_builder->buildNow();
+    }
 }
 
 void MainLayer::setWallpaper(QWidget *wallpaper)

@@ -254,7 +254,7 @@ void SnackbarView::renderBox()
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(boxPath.translated(0, 5), QColor(0, 0, 0, 110));
         p.end();
-        blurImage(shadow, 7.0 * ratio);
+        blurSoftly(shadow, 7.0 * ratio);
         QPainter onto(&image);
         onto.drawImage(QPointF(0, 0), shadow);
     }
