@@ -45,16 +45,6 @@ void AsyncCleanupState::unregisterFromCleanup()
     std::erase_if(registry, [this](const RegistryEntry &entry) { return entry.state == this; });
 }
 
-bool AsyncCleanupState::isRegisteredForCleanup() const
-{
-    for (const RegistryEntry &entry : cleanupRegistry()) {
-        if (entry.state == this) {
-            return true;
-        }
-    }
-    return false;
-}
-
 QCoro::Task<> AsyncCleanupState::disposeState()
 {
     const QString type = typeName();

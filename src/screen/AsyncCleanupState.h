@@ -26,7 +26,6 @@ public:
     // Leaves the registry when this state is the one registered for its type (a newer
     // state of the same type keeps its place).
     void unregisterFromCleanup();
-    bool isRegisteredForCleanup() const;
     // The state's own dispose step: runs the clean-up (once) and logs a failure.
     QCoro::Task<> disposeState();
 
