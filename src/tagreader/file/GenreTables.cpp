@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include <QStringList>
+
 namespace {
 
 const char *const id3v1GenreNames[id3v1GenreCount] = {
@@ -291,6 +293,56 @@ std::optional<QString> id3v1GenreName(int64_t code)
         return std::nullopt;
     }
     return QString::fromLatin1(id3v1GenreNames[code]);
+}
+
+namespace {
+
+std::optional<QString> genreOfCode(const QString &code)
+{
+    bool ok = false;
+    const int number = code.toInt(&ok);
+    if (!ok || code.isEmpty() || !std::all_of(code.begin(), code.end(), [](QChar c) { return c.isDigit(); })) {
+        return std::nullopt;
+    }
+    return id3v1GenreName(number);
+}
+
+} // namespace
+
+QString resolveId3Genre(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (const auto name = genreOfCode(trimmed)) {
+        return *name;
+    }
+    QStringList names;
+    qsizetype position = 0;
+    while (position < trimmed.size() && trimmed[position] == u'(' && !trimmed.mid(position).startsWith(u"((")) {
+        const qsizetype close = trimmed.indexOf(u')', position + 1);
+        if (close < 0) {
+            break;
+        }
+        const QString reference = trimmed.mid(position + 1, close - position - 1);
+        std::optional<QString> name = genreOfCode(reference);
+        if (!name && reference == u"RX") {
+            name = QStringLiteral("Remix");
+        } else if (!name && reference == u"CR") {
+            name = QStringLiteral("Cover");
+        }
+        if (!name) {
+            break; // an ordinary text in brackets
+        }
+        names.append(*name);
+        position = close + 1;
+    }
+    if (names.isEmpty()) {
+        return text;
+    }
+    QString refinement = trimmed.mid(position).trimmed();
+    if (refinement.startsWith(u"((")) {
+        refinement.remove(0, 1);
+    }
+    return refinement.isEmpty() ? names.join(QStringLiteral(", ")) : refinement;
 }
 
 const StoreGenre *findStoreGenre(uint64_t id)
