@@ -14,6 +14,8 @@ const QStringList supportedVideoExtensions = { QStringLiteral("m4a"), QStringLit
     QStringLiteral("mpg"), QStringLiteral("vob") };
 const QStringList supportedMediaExtensions = supportedAudioExtensions + supportedVideoExtensions;
 QStringList mediaExtensions;
+QStringList configuredAudioExtensions;
+QStringList configuredVideoExtensions;
 bool blinkCredit;
 std::optional<QString> overlayFontFace1;
 NamedColor overlayFontColor1;
@@ -103,6 +105,8 @@ void resetSettingsForTesting()
     writeDisplayTxt = false;
     displayOutputFile.clear();
     mediaExtensions.clear();
+    configuredAudioExtensions.clear();
+    configuredVideoExtensions.clear();
     blinkCredit = false;
     overlayFontFace1.reset();
     overlayFontColor1 = overlayFontColor2 = overlayFontColor3 = NamedColor();

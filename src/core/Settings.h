@@ -27,6 +27,10 @@ extern const QStringList supportedAudioExtensions;
 extern const QStringList supportedVideoExtensions;
 extern const QStringList supportedMediaExtensions; // both lists, audio first
 extern QStringList mediaExtensions; // extensions the scan accepts, lower case
+// The accepted pieces of ExtensionsAudio and ExtensionsVideo: an extension outside the
+// built-in lists is audio or video by the list that names it.
+extern QStringList configuredAudioExtensions;
+extern QStringList configuredVideoExtensions;
 extern bool blinkCredit;
 extern std::optional<QString> overlayFontFace1;
 extern NamedColor overlayFontColor1;
