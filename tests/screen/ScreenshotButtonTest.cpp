@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "core/AppFolders.h"
+#include "core/Settings.h"
 #include "core/Screenshot.h"
 #include "screen/ButtonAction.h"
 #include "screen/HomePage.h"
@@ -26,6 +27,7 @@ protected:
         AppFolderTest::SetUp();
         openLog(5);
         snackbarQueue().clear();
+        notificationsEnabled.set(true);
         snackbarsSuppressed.set(false);
         m_window = std::make_unique<JukeboxApp>();
         m_window->resize(800, 600);
@@ -36,6 +38,7 @@ protected:
         m_window.reset();
         snackbarQueue().clear();
         snackbarsSuppressed.set(true);
+        notificationsEnabled.set(false);
         resetScreenshotForTesting();
         AppFolderTest::TearDown();
     }
