@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/ProductInfo.h"
 #include "core/ScreenAreas.h"
+#include "core/Settings.h"
 #include "platform/MonitorPhysicalSize.h"
 #include "platform/WindowService.h"
 
@@ -94,6 +95,7 @@ QCoro::Task<> setupScreens(CompletionSignal *viewportReadySignal)
     if (allDisplays.size() == 1) {
         logAtLevel(QStringLiteral("[SCREEN]: ℹ️ Only one display found. Disabling multi-screen functionality."), 2);
         s.singleScreenMode = true;
+        singleScreenActive = true; // later code reads the global, not this copy
     }
     try {
         logAtLevel(QStringLiteral("[SCREEN]: 🖥️ Virtual canvas initialized: ") + describeRect(virtualCanvasRect()), 5);
@@ -122,6 +124,7 @@ QCoro::Task<> setupScreens(CompletionSignal *viewportReadySignal)
         secondaryRect = w.secondaryDisplayRect().value_or(QRectF());
         minimumSize = userViewportRect().value_or(*viewport).size();
         s.startFullscreen = false;
+        startFullscreen = false;
         titleBarHidden = true;
         windowButtonsVisible = false;
     }
