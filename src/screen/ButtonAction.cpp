@@ -1,5 +1,6 @@
 #include "screen/ButtonAction.h"
 
+#include <exception>
 #include <vector>
 
 #include "core/Async.h"
@@ -86,11 +87,22 @@ QCoro::Task<> ButtonAction(QString actionName)
         if (row.name != actionName) {
             continue;
         }
-        if (row.waits) {
-            auto handled = row.handler();
+        // The handler and its captures stay alive in this frame while it runs, whatever
+        // happens to the table meanwhile.
+        const ButtonHandler handler = row.handler;
+        if (!row.waits) {
+            startDetached(handler(), actionName);
+            co_return;
+        }
+        // Awaited: the action is over when its handler is, and an error of the handler is
+        // logged under the action instead of reaching whoever pressed the button.
+        try {
+            auto handled = handler();
             co_await handled;
-        } else {
-            startDetached(row.handler(), actionName);
+        } catch (const std::exception &error) {
+            logAtLevel(QStringLiteral("ERROR:\t") + actionName + QStringLiteral(" failed: ")
+                           + QString::fromUtf8(error.what()),
+                1);
         }
         co_return;
     }
