@@ -161,7 +161,7 @@ std::optional<QString> AacMetadata::genres() const
     try {
         if (const AacDataAtom *id = withData("geID")) {
             const StoreGenre *genre = findStoreGenre(readAacDataNumber(*id));
-            return genre ? std::optional(QString::fromUtf8(genre->name)) : std::nullopt;
+            return genre ? std::optional(genre->name) : std::nullopt;
         }
         if (const AacDataAtom *code = withData("gnre")) {
             const uint64_t number = readAacDataNumber(*code);
