@@ -51,7 +51,8 @@ QCoro::Task<bool> initScreens(ScreenSettings settings, CompletionSignal *viewpor
     QList<DisplayInfo> displays;
     std::optional<DisplayInfo> primary;
     try {
-        co_await startDisplayServices();
+        auto services = startDisplayServices();
+        co_await services;
         displays = fetchAllDisplays();
         primary = fetchPrimaryDisplay();
     } catch (const DisplayError &error) {
@@ -67,11 +68,13 @@ QCoro::Task<bool> initScreens(ScreenSettings settings, CompletionSignal *viewpor
 
 QCoro::Task<> startDisplayServices()
 {
-    co_await startDisplayManager();
+    auto manager = startDisplayManager();
+    co_await manager;
     if (WindowService *window = windowService()) {
         checkWindowCall(window->setPreventClose(true), QStringLiteral("prevent close"));
     }
-    co_await watcherReady();
+    auto watcher = watcherReady();
+    co_await watcher;
 }
 
 QCoro::Task<> setupScreens(CompletionSignal *viewportReadySignal)
@@ -106,7 +109,8 @@ QCoro::Task<> setupScreens(CompletionSignal *viewportReadySignal)
     DisplayWatcher &watcher = displayWatcher();
     watcher.setMultiScreenOverride(s.singleScreenMode);
     setPreferredPrimaryDisplay(s.primaryDisplayNumber);
-    co_await waitForValidDisplayConfig();
+    auto displayConfig = waitForValidDisplayConfig();
+    co_await displayConfig;
 
     DisplayWatcher &w = displayWatcher();
     std::optional<QRectF> viewport = userViewportRect();
@@ -158,9 +162,11 @@ QCoro::Task<> setupScreens(CompletionSignal *viewportReadySignal)
     } catch (const DisplayError &error) {
         logAtLevel(QStringLiteral("[SCREEN]: ❌ Window bounds failed: ") + error.message(), 1);
     }
-    const PlatformStatus shown = co_await window->showWhenReady(options);
+    auto showing = window->showWhenReady(options);
+    const PlatformStatus shown = co_await showing;
     checkWindowCall(shown, QStringLiteral("show"));
-    co_await onViewportReady(viewportReadySignal);
+    auto ready = onViewportReady(viewportReadySignal);
+    co_await ready;
 }
 
 QCoro::Task<> onViewportReady(CompletionSignal *viewportReadySignal)
@@ -171,8 +177,10 @@ QCoro::Task<> onViewportReady(CompletionSignal *viewportReadySignal)
         }
         checkWindowCall(window->focus(), QStringLiteral("focus"));
     }
-    co_await waitForValidDisplayConfig();
-    co_await delayMs(viewportSettleMs);
+    auto displayConfig = waitForValidDisplayConfig();
+    co_await displayConfig;
+    auto settle = delayMs(viewportSettleMs);
+    co_await settle;
     displayWatcher().logDisplaySnapshot();
     completeViewport(viewportReadySignal);
 }
