@@ -7,12 +7,13 @@
 #include <QPointer>
 
 #include "core/Log.h"
-#include "core/Screenshot.h"
-#include "core/Settings.h"
-#include "core/Shutdown.h"
+#include "models/ShutdownRequests.h"
 #include "playback/Messages.h"
 #include "screen/HomePage.h"
 #include "screen/JukeboxApp.h"
+#include "screen/Screenshot.h"
+#include "screen/SkinChange.h"
+#include "settings/Settings.h"
 #include "skins/SkinGlobals.h"
 
 namespace {
@@ -25,14 +26,14 @@ struct ButtonRow {
 
 QCoro::Task<> runExit()
 {
-    exitProgram();
+    requestAppShutdown(ShutdownRequest::exitButton);
     co_return;
 }
 
 QCoro::Task<> runShutdown()
 {
-    auto shutdown = shutdownAction();
-    co_await shutdown;
+    requestAppShutdown(ShutdownRequest::shutdownButton);
+    co_return;
 }
 
 QCoro::Task<> runScreenshot()
@@ -45,13 +46,29 @@ QCoro::Task<> runScreenshot()
     co_await save;
 }
 
+// Runs a copy of the handler: the copy (with its captures) lives in this frame until the
+// handler is done, whatever happens to the table meanwhile.
+QCoro::Task<> runHandler(ButtonHandler handler)
+{
+    auto handled = handler();
+    co_await handled;
+}
+
 std::vector<ButtonRow> &buttonRows()
 {
-    static std::vector<ButtonRow> rows = {
-        { QStringLiteral("BTN_EXIT"), runExit, false },
-        { QStringLiteral("BTN_SHUTDOWN"), runShutdown, false },
-        { QStringLiteral("BTN_SCREENSHOT"), runScreenshot, false },
-    };
+    static std::vector<ButtonRow> rows = [] {
+        std::vector<ButtonRow> table = {
+            { QStringLiteral("BTN_EXIT"), runExit, false },
+            { QStringLiteral("BTN_SHUTDOWN"), runShutdown, false },
+            { QStringLiteral("BTN_SCREENSHOT"), runScreenshot, false },
+        };
+        for (int n = 1; n <= 20; ++n) {
+            table.push_back({ QStringLiteral("BTN_SKIN_%1").arg(n), [n] { return selectSkin(n); }, true });
+        }
+        table.push_back({ QStringLiteral("BTN_SKIN_NEXT"), nextSkin, true });
+        table.push_back({ QStringLiteral("BTN_SKIN_PREV"), previousSkin, true });
+        return table;
+    }();
     return rows;
 }
 
@@ -87,17 +104,14 @@ QCoro::Task<> ButtonAction(QString actionName)
         if (row.name != actionName) {
             continue;
         }
-        // The handler and its captures stay alive in this frame while it runs, whatever
-        // happens to the table meanwhile.
-        const ButtonHandler handler = row.handler;
         if (!row.waits) {
-            startDetached(handler(), actionName);
+            startDetached(runHandler(row.handler), actionName);
             co_return;
         }
         // Awaited: the action is over when its handler is, and an error of the handler is
         // logged under the action instead of reaching whoever pressed the button.
         try {
-            auto handled = handler();
+            auto handled = runHandler(row.handler);
             co_await handled;
         } catch (const std::exception &error) {
             logAtLevel(QStringLiteral("ERROR:\t") + actionName + QStringLiteral(" failed: ")

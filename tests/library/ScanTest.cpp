@@ -2,7 +2,7 @@
 
 #include "LibraryFixture.h"
 #include "core/IniDocument.h"
-#include "core/JukeboxIni.h"
+#include "settings/JukeboxIni.h"
 #include "library/CoverArt.h"
 #include "library/MediaList.h"
 #include "library/ScanTimestamp.h"

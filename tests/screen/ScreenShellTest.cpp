@@ -9,18 +9,18 @@
 
 #include "RecordingServices.h"
 #include "TestSupport.h"
+#include "app/Shutdown.h"
 #include "core/Async.h"
 #include "core/Log.h"
-#include "core/Settings.h"
-#include "core/Shutdown.h"
 #include "core/StartupSignals.h"
+#include "models/DisplayLines.h"
+#include "models/ScreenGlobals.h"
+#include "models/Snackbar.h"
 #include "playback/Messages.h"
 #include "screen/ButtonAction.h"
-#include "screen/DisplayLines.h"
 #include "screen/LoadingScreen.h"
 #include "screen/OptionsMenu.h"
-#include "screen/ScreenGlobals.h"
-#include "screen/Snackbar.h"
+#include "settings/Settings.h"
 
 class ScreenShellTest : public AppFolderTest {
 protected:
@@ -183,7 +183,6 @@ TEST(ScreenGlobals, IdleTimeStartsAtTheSaverFallback)
 TEST_F(ScreenShellTest, NotificationsAreSkippedWhileSuppressedAndDeduplicated)
 {
     snackbarQueue().clear();
-    notificationsEnabled.set(true);
     snackbarsSuppressed.set(true);
     showSnackbar(SnackbarRequest { .title = "hidden" });
     EXPECT_FALSE(snackbarQueue().current().has_value());
@@ -197,7 +196,6 @@ TEST_F(ScreenShellTest, NotificationsAreSkippedWhileSuppressedAndDeduplicated)
     EXPECT_EQ(snackbarQueue().waiting(), 1);
     snackbarQueue().clear();
     snackbarsSuppressed.set(true);
-    notificationsEnabled.set(false);
 }
 
 TEST_F(ScreenShellTest, NoNotificationShowsWhileTheSettingsTurnThemOff)
@@ -211,4 +209,5 @@ TEST_F(ScreenShellTest, NoNotificationShowsWhileTheSettingsTurnThemOff)
     EXPECT_EQ(snackbarQueue().waiting(), 0);
     EXPECT_TRUE(logText().contains("Notification skipped: \"Now playing\""));
     snackbarsSuppressed.set(true);
+    notificationsEnabled.set(true);
 }

@@ -9,13 +9,14 @@
 #include <memory>
 
 #include "TestSupport.h"
+#include "app/ScreenHooks.h"
 #include "core/AppFolders.h"
-#include "core/Settings.h"
-#include "core/Screenshot.h"
+#include "models/Snackbar.h"
 #include "screen/ButtonAction.h"
 #include "screen/HomePage.h"
 #include "screen/JukeboxApp.h"
-#include "screen/Snackbar.h"
+#include "screen/Screenshot.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ protected:
         AppFolderTest::SetUp();
         openLog(5);
         snackbarQueue().clear();
-        notificationsEnabled.set(true);
         snackbarsSuppressed.set(false);
+        connectScreenHooks();
         m_window = std::make_unique<JukeboxApp>();
         m_window->resize(800, 600);
         m_window->show();
@@ -38,7 +39,7 @@ protected:
         m_window.reset();
         snackbarQueue().clear();
         snackbarsSuppressed.set(true);
-        notificationsEnabled.set(false);
+        disconnectScreenHooks();
         resetScreenshotForTesting();
         AppFolderTest::TearDown();
     }
