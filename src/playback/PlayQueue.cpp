@@ -135,14 +135,13 @@ QCoro::Task<TrackSelectionStatus> ValidateSelection(std::optional<int> index, Se
         const PlayState state = playState.value();
         const bool nothingPlays = queuePosition == -1 || state == PlayState::stopped
             || state == PlayState::ready || state == PlayState::nothingPlaying;
-        if (nothingPlays) {
-            if (state == PlayState::paused) {
-                raiseMsgSongPause();
-                logAtLevel(QStringLiteral("ValidateSelection:\tPlayback is paused."), 3);
-            } else if (state != PlayState::playing) {
-                auto start = startPlaybackForSelection();
-                co_await start;
-            }
+        if (state == PlayState::paused) {
+            // Also with a track paused: the selection waits, and the user is reminded.
+            raiseMsgSongPause();
+            logAtLevel(QStringLiteral("ValidateSelection:\tPlayback is paused."), 3);
+        } else if (nothingPlays && state != PlayState::playing) {
+            auto start = startPlaybackForSelection();
+            co_await start;
         }
     }
     co_return TrackSelectionStatus::success;

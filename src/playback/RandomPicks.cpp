@@ -77,7 +77,9 @@ int weightedPickIndex(double u, int preference, int n)
 {
     const int w = std::clamp(preference, 0, 10);
     const double r = w == 0 ? u : std::pow(u, w * 0.5 + 1.0);
-    const int position = static_cast<int>(std::ceil(r * (n - 1)));
+    // Rounded down over all n places: rounding up over n - 1 would never give place 0, the
+    // most played title that the preference favours most.
+    const int position = static_cast<int>(std::floor(r * n));
     return std::clamp(position, 0, std::max(0, n - 1));
 }
 

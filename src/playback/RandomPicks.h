@@ -21,7 +21,7 @@ double randomUnit();  // uniform in [0, 1)
 // {media-list index, play count} of every filled entry, most played first.
 QList<std::pair<int, qint64>> weightedPickCandidates();
 // The popularity position for a uniform u in [0, 1): u raised to w / 2 + 1 (w the clamped
-// preference), scaled to the list length n.
+// preference), scaled to the list length n and rounded down.
 int weightedPickIndex(double u, int preference, int n);
 
 // Tests: one generator with a fixed seed for every pick from now on; nothing: back to new
