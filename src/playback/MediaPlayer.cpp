@@ -116,6 +116,8 @@ MediaPlayer::MediaPlayer(QString name, QObject *parent) : QObject(parent), m_nam
     mpv_observe_property(handle, pitchProperty, "pitch", MPV_FORMAT_DOUBLE);
     mpv_observe_property(handle, playlistProperty, "playlist", MPV_FORMAT_NODE);
     mpv_observe_property(handle, subTextProperty, "sub-text", MPV_FORMAT_STRING);
+    m_positionTimer.setInterval(positionIntervalMs);
+    connect(&m_positionTimer, &QTimer::timeout, this, &MediaPlayer::positionTick);
     mpv_set_wakeup_callback(
         handle,
         [](void *context) {
@@ -128,10 +130,10 @@ MediaPlayer::MediaPlayer(QString name, QObject *parent) : QObject(parent), m_nam
 
 MediaPlayer::~MediaPlayer() = default;
 
-void MediaPlayer::command(std::initializer_list<const char *> args)
+bool MediaPlayer::command(std::initializer_list<const char *> args)
 {
     if (!m_handle) {
-        return;
+        return false;
     }
     std::vector<const char *> argv(args);
     argv.push_back(nullptr);
@@ -140,7 +142,9 @@ void MediaPlayer::command(std::initializer_list<const char *> args)
         logAtLevel(QStringLiteral("[PLAYER]: ❌ ") + m_name + QStringLiteral(": command failed: ")
                        + QString::fromUtf8(mpv_error_string(status)),
                    1);
+        return false;
     }
+    return true;
 }
 
 void MediaPlayer::setProperty(const char *name, const char *value)
@@ -155,7 +159,9 @@ void MediaPlayer::open(const QString &path)
     const QByteArray file = path.toUtf8();
     setProperty("pause", "no");
     m_openPending = true;
-    command({ "loadfile", file.constData(), "replace" });
+    if (!command({ "loadfile", file.constData(), "replace" })) {
+        m_openPending = false;
+    }
 }
 
 void MediaPlayer::play()
@@ -170,6 +176,7 @@ void MediaPlayer::pause()
 
 void MediaPlayer::stop()
 {
+    m_suppressEnd = m_fileStarted || m_openPending;
     m_openPending = false;
     command({ "stop" });
 }
@@ -209,12 +216,38 @@ void MediaPlayer::updatePlaying()
 {
     // Only a loaded file plays or pauses; a stop, an end or an idle player says nothing.
     if (!m_fileReady) {
+        m_positionTimer.stop();
         return;
     }
     const bool playing = !m_paused;
+    if (playing) {
+        if (!m_positionTimer.isActive()) {
+            m_positionTimer.start();
+        }
+    } else {
+        m_positionTimer.stop();
+    }
     if (playing != m_reportedPlaying) {
         m_reportedPlaying = playing;
         emitEvent(PlayerEventType::playing, playing);
+    }
+}
+
+void MediaPlayer::reportPosition(double seconds)
+{
+    if (seconds == m_lastPosition && !m_positionDue) {
+        return;
+    }
+    m_lastPosition = seconds;
+    emitEvent(PlayerEventType::position, secondsToSpan(seconds));
+}
+
+void MediaPlayer::positionTick()
+{
+    double seconds = 0.0;
+    if (m_handle && m_fileReady
+        && mpv_get_property(m_handle.get(), "time-pos", MPV_FORMAT_DOUBLE, &seconds) >= 0) {
+        reportPosition(seconds);
     }
 }
 
@@ -228,6 +261,7 @@ void MediaPlayer::drainEvents()
         switch (event->event_id) {
         case MPV_EVENT_START_FILE:
             m_openPending = false;
+            m_suppressEnd = false;
             m_fileStarted = true;
             m_fileReady = false;
             m_reportedPlaying = false;
@@ -240,9 +274,17 @@ void MediaPlayer::drainEvents()
             break;
         case MPV_EVENT_END_FILE: {
             const auto *end = static_cast<mpv_event_end_file *>(event->data);
+            m_positionTimer.stop();
             m_fileStarted = false;
             m_fileReady = false;
             m_reportedPlaying = false;
+            // The end of a file that was stopped or replaced meanwhile is old news: it must
+            // not end the file that plays now.
+            const bool stale = m_openPending || m_suppressEnd;
+            m_suppressEnd = false;
+            if (stale) {
+                break;
+            }
             if (end && end->reason == MPV_END_FILE_REASON_EOF) {
                 emitEvent(PlayerEventType::completed, true);
             } else if (end && end->reason == MPV_END_FILE_REASON_ERROR) {
@@ -265,11 +307,11 @@ void MediaPlayer::drainEvents()
                 }
                 break;
             case timePosProperty:
-                if (isDouble && m_fileReady
-                    && (m_positionDue || std::abs(number - m_lastPosition) * 1000.0 >= positionIntervalMs)) {
+                // The first position of a file and the one after a seek go out at once; the
+                // rest come with the position timer.
+                if (isDouble && m_fileReady && m_positionDue) {
                     m_positionDue = false;
-                    m_lastPosition = number;
-                    emitEvent(PlayerEventType::position, secondsToSpan(number));
+                    reportPosition(number);
                 }
                 break;
             case durationProperty:

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QObject>
+#include <QTimer>
 #include <QString>
 
 #include "playback/PlayerControl.h"
@@ -53,8 +54,10 @@ Q_SIGNALS:
 private:
     void drainEvents();
     void updatePlaying();
+    void reportPosition(double seconds);
+    void positionTick();
     void emitEvent(PlayerEventType type, PlayerEvent::Value value);
-    void command(std::initializer_list<const char *> args);
+    bool command(std::initializer_list<const char *> args);
     void setProperty(const char *name, const char *value);
 
     struct HandleDeleter {
@@ -67,10 +70,12 @@ private:
     bool m_openPending = false;  // open() called, libmpv has not started the file yet
     bool m_fileStarted = false;  // between the start and the end of a file
     bool m_fileReady = false;    // the file is loaded (decoding can run)
+    bool m_suppressEnd = false;  // the file was stopped: its end reports nothing
     bool m_paused = false;
     bool m_reportedPlaying = false;
     bool m_positionDue = true;  // the next position is reported whatever its distance
-    double m_lastPosition = 0.0;
+    double m_lastPosition = -1.0;
+    QTimer m_positionTimer;
 };
 
 // The three players, created once by initMediaPlayers and kept until shutdown.

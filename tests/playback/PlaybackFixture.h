@@ -28,6 +28,8 @@
 #include "playback/PlayerControl.h"
 #include "playback/QueueRunner.h"
 #include "playback/SelectorState.h"
+#include "playback/SoundEffects.h"
+#include "playback/Volume.h"
 #include "playback/TrackPlayer.h"
 #include "settings/Settings.h"
 #include "skins/SkinModels.h"
