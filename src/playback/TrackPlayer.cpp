@@ -29,6 +29,17 @@ Observable<double> mediaOpacity(0.0);
 
 namespace {
 
+void countPlayInDatabase(const QString &file)
+{
+    mediaDatabase().incrementPlayCount(file);
+}
+
+} // namespace
+
+std::function<void(const QString &file)> playCountWriter = countPlayInDatabase;
+
+namespace {
+
 const QString playQueuedTag = QStringLiteral("[PLAYQUEUED]:🚦\t");
 bool trackPlayerSubscribed = false;
 AudioController *connectedController = nullptr;
@@ -199,7 +210,7 @@ QCoro::Task<> playQueuedItem()
         playState.set(PlayState::transitioning);
     }
     resetRunTimeLine(position);
-    mediaDatabase().incrementPlayCount(file);
+    playCountWriter(file);
 }
 
 void ShowPlayer()
@@ -395,6 +406,7 @@ void connectAudioController(AudioController &controller)
 
 void resetTrackPlayerForTesting()
 {
+    playCountWriter = countPlayInDatabase;
     nowPlaying.reset(QueueItem {});
     currentAudioFile.clear();
     mediaDisplayVisible.reset(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -40,5 +42,8 @@ QCoro::Task<> handleAudioEvent(PlayerEventType type, AudioPlayerEvent event);
 // the current audio file) and delivers its events to handleAudioEvent, once. Call before
 // the controller's init.
 void connectAudioController(AudioController &controller);
+
+// How a started file's play is counted; the benchmark measures the advance without it.
+extern std::function<void(const QString &file)> playCountWriter;
 
 void resetTrackPlayerForTesting();
