@@ -37,16 +37,6 @@
 #include "skins/FontRegistry.h"
 #include "skins/SkinGlobals.h"
 
-// Until their subsystems land, some services are stand-ins that do what the start-up
-// relies on and say so in the log.
-namespace {
-
-void standIn(const QString &what)
-{
-    logAtLevel(QStringLiteral("[STARTUP]: ") + what, 4);
-}
-}  // namespace
-
 bool JukeboxServices::createAppFolders()
 {
     return ::createAppFolders();

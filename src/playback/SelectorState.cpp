@@ -5,18 +5,27 @@
 #include "playback/Messages.h"
 #include "playback/Messaging.h"
 #include "playback/SoundEffects.h"
+#include "skins/SkinGlobals.h"
 
 QString selectorSymbol1;
 QString selectorSymbol2;
 QString selectorCode;
 QString selectorDisplayText;
-QString emptySelectorText = QStringLiteral("--");
+QString emptySelectorText;
 bool selectorActive = false;
 bool selectorSelecting = false;
 bool selectionValid = true;
 
+void fixEmptySelectorText()
+{
+    if (emptySelectorText.isEmpty()) {
+        emptySelectorText = QString(qMax(1, selectorCodeLength), u'-');
+    }
+}
+
 void clearSelector()
 {
+    fixEmptySelectorText();
     startDetachedSound(currentMessageName);
     if (debugLevel == 5) {
         logMessage(QStringLiteral("\t\tClearing the selector."));
@@ -40,7 +49,7 @@ void resetSelectorStateForTesting()
     selectorSymbol2.clear();
     selectorCode.clear();
     selectorDisplayText.clear();
-    emptySelectorText = QStringLiteral("--");
+    emptySelectorText.clear();
     selectorActive = false;
     selectorSelecting = false;
     selectionValid = true;

@@ -11,8 +11,7 @@
 #include "playback/SelectorState.h"
 #include "playback/SoundEffects.h"
 #include "settings/SettingsValues.h"
-
-SelectorCodeRules selectorCodeRules;
+#include "skins/SkinGlobals.h"
 
 namespace {
 
@@ -47,8 +46,7 @@ bool isNumericKey(const QString &key)
 bool isSelectorKey(const QString &key)
 {
     const QString upper = key.toUpper();
-    const QString valid = selectorCodeRules.firstKeys + selectorCodeRules.secondKeys;
-    const bool accepted = !upper.isEmpty() && valid.contains(upper);
+    const bool accepted = !upper.isEmpty() && validSelectorKeys.contains(upper);
     if (debugLevel > 4) {
         logMessage(accepted ? QStringLiteral("SELECT: Valid Selector Key detected: ") + quotedText(key)
                             : QStringLiteral("SELECT: Not a selector Key."));
@@ -72,7 +70,7 @@ QCoro::Task<> processSelectorKey(QString symbol)
 
 QCoro::Task<> enterSelectorSymbol(QString symbol)
 {
-    const SelectorCodeRules &rules = selectorCodeRules;
+    fixEmptySelectorText();
     selectionValid = true;
     raiseMsgInvalid();
     if (selectorCode.contains(symbol)) {
@@ -95,21 +93,21 @@ QCoro::Task<> enterSelectorSymbol(QString symbol)
         selectorCode.clear();
     }
     const bool numeric = isNumericKey(symbol);
-    if (rules.method == QStringLiteral("alphanumeric") || rules.method == QStringLiteral("singleletter")) {
+    if (selectionMethod == QStringLiteral("alphanumeric") || selectionMethod == QStringLiteral("singleletter")) {
         if (!numeric) {
             selectorSymbol1 = symbol;
             if (debugLevel > 4) {
                 logMessage(QStringLiteral("\tKeystroke is alpha, adding to selector (digit 1). Digit 2 is: ")
                            + quotedText(selectorSymbol2));
             }
-        } else if (rules.method == QStringLiteral("alphanumeric")) {
+        } else if (selectionMethod == QStringLiteral("alphanumeric")) {
             selectorSymbol2 = symbol;
             if (debugLevel > 4) {
                 logMessage(QStringLiteral("\tKeystroke is numeric, adding to selector (digit 2). Digit 1 is: ")
                            + quotedText(selectorSymbol1));
             }
         }
-    } else if (rules.method == QStringLiteral("singlenumber")) {
+    } else if (selectionMethod == QStringLiteral("singlenumber")) {
         if (numeric) {
             selectorSymbol1 = symbol;
             if (debugLevel > 4) {
@@ -117,8 +115,8 @@ QCoro::Task<> enterSelectorSymbol(QString symbol)
                            + quotedText(symbol));
             }
         }
-    } else if (rules.method == QStringLiteral("numeric")) {
-        if (numeric && symbol.toInt() < iniIntSetting(rules.highNumber)) {
+    } else if (selectionMethod == QStringLiteral("numeric")) {
+        if (numeric && symbol.toInt() < iniIntSetting(highNumber)) {
             (selectorSymbol1.isEmpty() ? selectorSymbol1 : selectorSymbol2) = symbol;
         } else {
             selectorSymbol1.clear();
@@ -142,17 +140,17 @@ QCoro::Task<> enterSelectorSymbol(QString symbol)
         logMessage(QStringLiteral("SELECT: Updating Song Selector Display: ") + quotedText(selectorDisplayText));
     }
     updateDisplayLine(3, 1, selectorDisplayText);
-    if (selectorCode.size() != rules.codeLength) {
+    if (selectorCode.size() != selectorCodeLength) {
         co_return;
     }
-    const int u = int(rules.firstKeys.indexOf(selectorSymbol1));
-    const int v = selectorSymbol2.isEmpty() ? 0 : int(rules.secondKeys.indexOf(selectorSymbol2));
+    const int u = int(selectorFirstKeys.indexOf(selectorSymbol1));
+    const int v = selectorSymbol2.isEmpty() ? 0 : int(selectorSecondKeys.indexOf(selectorSymbol2));
     if (u < 0 || v < 0) {
         selectionValid = false;
         raiseMsgInvalid();
         co_return;
     }
-    const int slot = u * int(rules.secondKeys.size()) + v;
+    const int slot = u * int(selectorSecondKeys.size()) + v;
     selectorSymbol1.clear();
     selectorSymbol2.clear();
     selectorSelecting = false;
@@ -181,6 +179,5 @@ QCoro::Task<> enterSelectorSymbol(QString symbol)
 
 void resetSelectorEntryForTesting()
 {
-    selectorCodeRules = SelectorCodeRules {};
     titleInSlot = titleOnPage;
 }

@@ -19,6 +19,7 @@
 #include "screen/SelectorEntry.h"
 #include "settings/KeyBindings.h"
 #include "settings/Settings.h"
+#include "skins/SkinGlobals.h"
 
 namespace {
 
@@ -34,6 +35,13 @@ protected:
         resetStartupSignalsForTesting();
         resetPlaybackEngineForTesting();
         resetSelectorEntryForTesting();
+        resetSkinGlobalsForTesting();
+        selectionMethod = QStringLiteral("alphanumeric");
+        highNumber = QStringLiteral("8");
+        selectorFirstKeys = QStringLiteral("ABCDEFGH");
+        selectorSecondKeys = QStringLiteral("12345678");
+        validSelectorKeys = selectorFirstKeys + selectorSecondKeys;
+        selectorCodeLength = 2;
         setDisplayLineCounts(5, 3);
         startupComplete = true;
         songCardIndex = 0;
@@ -49,6 +57,7 @@ protected:
         resetSelectorEntryForTesting();
         resetKeyBindingsForTesting();
         resetPlaybackEngineForTesting();
+        resetSkinGlobalsForTesting();
         resetMediaListForTesting();
         resetMediaLibraryForTesting();
         AppFolderTest::TearDown();
