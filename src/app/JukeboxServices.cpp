@@ -25,6 +25,7 @@
 #include "playback/Messaging.h"
 #include "playback/PlayState.h"
 #include "playback/PlaybackDevices.h"
+#include "playback/PlaybackModes.h"
 #include "playback/QueueRunner.h"
 #include "playback/SoundEffects.h"
 #include "playback/TrackPlayer.h"
@@ -72,6 +73,7 @@ void JukeboxServices::initMediaPlayerLibrary()
     playbackDevices.effectsPlayer = effectsPlayer;
     playbackDevices.audio = &audioController();
     playbackDevices.systemVolume = &systemVolume;
+    publishPlayModes();  // the modes as jukebox.ini set them
 }
 
 QCoro::Task<> JukeboxServices::subscribeTrackPlayerEvents()
