@@ -20,6 +20,8 @@ PACKAGES=(
     fonts-dseg fonts-dotgothic16 fonts-croscore fonts-material-design-icons-iconfont
     # tests and media fixtures
     libgtest-dev libgmock-dev ffmpeg sox
+    # fallback glyphs for the rain saver (Coptic, mathematical operators)
+    fonts-symbola
     # benchmarks
     libbenchmark-dev
     # a real X server with two monitors for the window tests (scripts/with-two-monitors.sh)

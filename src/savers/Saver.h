@@ -19,8 +19,12 @@ class Saver : public QObject
 {
     Q_OBJECT
 public:
+    // Savers that move on every displayed frame step on a repeating timer of this period.
+    static constexpr int frameIntervalMs = 16;
+
     Saver(SaverTimers &timers, SaverRandom &random) : m_timers(timers), m_random(random) {}
-    ~Saver() override = default;
+    // The timers serve this one saver: none of them may call into it once it has gone.
+    ~Saver() override { m_timers.stopAll(); }
 
     // Once, when the host prepares the run, with the area's size.
     virtual void setUp(QSizeF size) { m_size = size; }
