@@ -20,7 +20,7 @@
 struct SnackbarRequest {
     QColor backgroundColor;
     QChar icon;                 // a Material Icons glyph, drawn in iconColor
-    QString iconImagePath;      // a picture shown instead of the glyph when it can be read
+    QString iconImage;      // a picture shown instead of the glyph when it can be read
     QColor iconColor = Qt::white;
     std::optional<QString> title;
     std::optional<QRectF> bounds;  // relative to the window; the secondary area when absent

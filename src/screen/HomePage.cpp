@@ -17,6 +17,7 @@
 #include "models/TitlePages.h"
 #include "platform/WindowService.h"
 #include "screen/FirstFrame.h"
+#include "screen/KeyHandling.h"
 #include "screen/MainLayer.h"
 #include "screen/MultiNotifierBuilder.h"
 #include "settings/SaverSettings.h"
@@ -316,11 +317,22 @@ void HomePage::keyPressEvent(QKeyEvent *event)
     if (m_idleTimer) {
         m_idleTimer->reportActivity(QStringLiteral("keyboard"));
     }
-    if (homeHooks().handleKeyEvent) {
-        homeHooks().handleKeyEvent(event);
+    // Bound keys run their action; the rest go on to the window (Escape's exit question).
+    const std::optional<QString> name
+        = keyNameForKey(event->key(), event->modifiers().testFlag(Qt::KeypadModifier));
+    if (!name || !hasKeyBinding(*name)) {
+        event->ignore();
         return;
     }
-    event->ignore();
+    event->accept();
+    const QString description = QStringLiteral("key 0x") + QString::number(event->key(), 16)
+        + QStringLiteral(" text \"") + event->text() + u'"';
+    startDetached(
+        [](std::optional<QString> key, QString text) -> QCoro::Task<> {
+            auto handled = handleKeyEvent(std::move(key), std::move(text));
+            co_await handled;
+        }(name, description),
+        QStringLiteral("The key handler"));
 }
 
 void HomePage::keyReleaseEvent(QKeyEvent *event)

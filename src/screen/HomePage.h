@@ -40,8 +40,6 @@ struct HomeHooks {
     std::function<void()> stopGamepadPolling;
     // Given the activation (show the saver overlay) and reset callbacks.
     std::function<std::unique_ptr<HomeIdleTimer>(std::function<void()>, std::function<void()>)> createIdleTimer;
-    // Every key event but releases, after it counted as keyboard activity.
-    std::function<void(QKeyEvent *)> handleKeyEvent;
 };
 HomeHooks &homeHooks();
 

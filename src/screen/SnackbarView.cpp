@@ -272,8 +272,8 @@ void SnackbarView::renderBox()
     iconPath.addRoundedRect(iconRect, iconCornerRadius, iconCornerRadius);
     painter.setClipPath(iconPath, Qt::IntersectClip);
     QImage picture;
-    if (!m_request.iconImagePath.isEmpty()) {
-        QImageReader reader(m_request.iconImagePath);
+    if (!m_request.iconImage.isEmpty()) {
+        QImageReader reader(m_request.iconImage);
         const QSize original = reader.size();
         if (original.isValid()) {
             reader.setScaledSize(original.scaled((iconRect.size() * ratio).toSize(), Qt::KeepAspectRatioByExpanding));

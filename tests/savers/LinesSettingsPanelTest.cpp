@@ -45,7 +45,7 @@ protected:
         snackbarQueue().clear();
         snackbarQueue().setPresenter(nullptr);
         snackbarsSuppressed.reset(true);
-        notificationsEnabled.reset(false);
+        notificationsEnabled.reset(true);
         resetSaverSettingsForTesting();
         AppFolderTest::TearDown();
     }

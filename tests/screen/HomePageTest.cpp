@@ -61,7 +61,7 @@ protected:
         resetStartupSignalsForTesting();
         resetSkinGlobalsForTesting();
         resetTitlePagesForTesting();
-        notificationsEnabled.reset(false);
+        notificationsEnabled.reset(true);
         snackbarsSuppressed.reset(true);
         AppFolderTest::TearDown();
     }

@@ -47,7 +47,7 @@ protected:
     {
         snackbarQueue().clear();
         snackbarQueue().setPresenter(nullptr);
-        notificationsEnabled.reset(false);
+        notificationsEnabled.reset(true);
         snackbarsSuppressed.reset(true);
         AppFolderTest::TearDown();
     }

@@ -40,7 +40,7 @@ protected:
         m_window.reset();
         snackbarQueue().clear();
         snackbarsSuppressed.set(true);
-        notificationsEnabled.reset(false);
+        notificationsEnabled.reset(true);
         disconnectScreenHooks();
         resetScreenshotForTesting();
         AppFolderTest::TearDown();
