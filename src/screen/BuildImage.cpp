@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr char16_t missingImageIcon = 0xE415;
+// The "image" glyph of the Material Icons font the jukebox ships (the toolkits number
+// their icons differently; 0xE415 is a PDF symbol in this font).
+constexpr char16_t missingImageIcon = 0xE3F4;
 constexpr int missingImageIconSize = 48;
 
 QString real(double v)

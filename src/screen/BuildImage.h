@@ -39,5 +39,5 @@ private:
 QString materialIconsFamily();
 
 // The picture element of an image file, width x height (height first, as everywhere it is
-// called); the image icon (0xE415, 48 pixels) when no file exists at the path.
+// called); the image icon (48 pixels) when no file exists at the path.
 QWidget *BuildImage(const QString &path, double height, double width, QWidget *parent = nullptr);
