@@ -9,6 +9,7 @@
 #include <mpv/client.h>
 
 #include "core/Log.h"
+#include "playback/VideoFrameSource.h"
 
 MediaPlayer *trackPlayer = nullptr;
 MediaPlayer *effectsPlayer = nullptr;
@@ -20,7 +21,8 @@ void MediaPlayer::HandleDeleter::operator()(mpv_handle *handle) const
     mpv_terminate_destroy(handle);
 }
 
-MediaPlayer::MediaPlayer(QString name, QObject *parent) : QObject(parent), m_name(std::move(name))
+MediaPlayer::MediaPlayer(QString name, QObject *parent, VideoOutput video)
+    : QObject(parent), m_name(std::move(name))
 {
     // libmpv refuses to start unless numbers are formatted the C way.
     std::setlocale(LC_NUMERIC, "C");
@@ -33,7 +35,7 @@ MediaPlayer::MediaPlayer(QString name, QObject *parent) : QObject(parent), m_nam
         ? qgetenv("JUKEBOX_AUDIO_OUTPUT")
         : QByteArray("auto");
     mpv_set_option_string(handle, "ao", audioOutput.constData());
-    mpv_set_option_string(handle, "vo", "null");
+    mpv_set_option_string(handle, "vo", video == VideoOutput::software ? "libmpv" : "null");
     mpv_set_option_string(handle, "idle", "yes");
     mpv_set_option_string(handle, "terminal", "no");
     mpv_set_option_string(handle, "input-default-bindings", "no");
@@ -44,6 +46,9 @@ MediaPlayer::MediaPlayer(QString name, QObject *parent) : QObject(parent), m_nam
         m_handle.reset();
         throw std::runtime_error(std::string("the media player library (libmpv) could not start: ")
                                  + mpv_error_string(status));
+    }
+    if (video == VideoOutput::software) {
+        m_videoFrames = std::make_unique<VideoFrameSource>(handle);
     }
     mpv_observe_property(handle, 0, "pause", MPV_FORMAT_FLAG);
     mpv_set_wakeup_callback(
@@ -167,7 +172,8 @@ void initMediaPlayers()
     }
     auto track = std::make_unique<MediaPlayer>(QStringLiteral("track"));
     auto effects = std::make_unique<MediaPlayer>(QStringLiteral("effects"));
-    auto wallpaper = std::make_unique<MediaPlayer>(QStringLiteral("wallpaper"));
+    auto wallpaper = std::make_unique<MediaPlayer>(QStringLiteral("wallpaper"), nullptr,
+                                                   MediaPlayer::VideoOutput::software);
     trackPlayer = track.release();
     effectsPlayer = effects.release();
     wallpaperPlayer = wallpaper.release();

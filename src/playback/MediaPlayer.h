@@ -6,6 +6,7 @@
 #include <QString>
 
 struct mpv_handle;
+class VideoFrameSource;
 
 // One media player over libmpv: the track player, the sound-effect player and the
 // wallpaper player are each one of these. Every libmpv call of a player lives here, and
@@ -15,9 +16,12 @@ class MediaPlayer : public QObject
     Q_OBJECT
 public:
     enum class PlaylistMode { none, single, loop };
+    // none: libmpv decodes no picture; software: pictures through videoFrames().
+    enum class VideoOutput { none, software };
 
     // Throws std::runtime_error when libmpv cannot be started.
-    explicit MediaPlayer(QString name, QObject *parent = nullptr);
+    explicit MediaPlayer(QString name, QObject *parent = nullptr,
+                         VideoOutput video = VideoOutput::none);
     ~MediaPlayer() override;
 
     const QString &name() const { return m_name; }
@@ -32,6 +36,8 @@ public:
     PlaylistMode playlistMode() const { return m_playlistMode; }
     bool isPlaying() const { return m_playing; }
     double volume() const { return m_volume; }
+    // The pictures of the video output; null without one.
+    VideoFrameSource *videoFrames() const { return m_videoFrames.get(); }
 
 Q_SIGNALS:
     void started();
@@ -49,6 +55,8 @@ private:
     };
     QString m_name;
     std::unique_ptr<mpv_handle, HandleDeleter> m_handle;
+    // After the handle: its render context is freed before the core.
+    std::unique_ptr<VideoFrameSource> m_videoFrames;
     PlaylistMode m_playlistMode = PlaylistMode::none;
     bool m_playing = false;
     double m_volume = 100.0;
