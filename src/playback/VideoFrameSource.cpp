@@ -9,6 +9,17 @@ namespace {
 // libmpv's software renderer wants a target even when nobody paints; a tiny one keeps
 // the player's video timing going at almost no cost.
 const QSize idleTargetSize(2, 2);
+
+// libmpv leaves the fourth byte of "bgr0" undefined, while Qt's RGB32 wants it 0xFF.
+void makeOpaque(QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto *pixel = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            pixel[x] |= 0xFF000000u;
+        }
+    }
+}
 }  // namespace
 
 void VideoFrameSource::ContextDeleter::operator()(mpv_render_context *context) const
@@ -127,6 +138,7 @@ void VideoFrameSource::renderLoop()
             };
             const bool rendered = mpv_render_context_render(m_context.get(), params) >= 0;
             if (rendered && !wanted.isEmpty()) {
+                makeOpaque(back);
                 deliveredSize = wanted;
                 lock.lock();
                 std::swap(back, m_latest);

@@ -159,7 +159,7 @@ void WallpaperLayer::rebuild()
                    + QString::number(m_controller.opacity.value()),
                5);
     setGeometry((m_atOrigin ? local : area).toRect());
-    fadeTo(m_controller.opacity.value());
+    fadeTo(m_controller.opacity.value(), m_shows != Shows::nothing);
     if (wallpaperIsVideo) {
         showVideo(path);
     } else {
@@ -169,10 +169,10 @@ void WallpaperLayer::rebuild()
     update();
 }
 
-void WallpaperLayer::fadeTo(double opacity)
+void WallpaperLayer::fadeTo(double opacity, bool animated)
 {
     opacity = std::clamp(opacity, 0.0, 1.0);
-    if (m_shows == Shows::nothing || !isVisible()) {
+    if (!animated) {
         // A layer that comes into view starts at its opacity.
         m_fade.stop();
         m_opacity = opacity;

@@ -54,7 +54,7 @@ private:
     };
 
     void rebuild();
-    void fadeTo(double opacity);
+    void fadeTo(double opacity, bool animated);
     void showImage(const QString &path);
     void showVideo(const QString &path);
     void openWallpaperVideo(const QString &path);

@@ -61,6 +61,9 @@ TEST_F(VideoFrameSourceTest, StretchedPictureFillsTheTargetWithTheRightColours)
     EXPECT_TRUE(near(frame.pixel(1, 88), qRgb(255, 0, 0)));
     EXPECT_TRUE(near(frame.pixel(318, 1), qRgb(0, 0, 255))) << std::hex << frame.pixel(318, 1);
     EXPECT_TRUE(near(frame.pixel(318, 88), qRgb(0, 0, 255)));
+    // Qt's RGB32 wants the fourth byte full, whatever libmpv left there.
+    const auto *bytes = reinterpret_cast<const quint32 *>(frame.constBits());
+    EXPECT_EQ(bytes[0] >> 24, 0xFFu);
 }
 
 TEST_F(VideoFrameSourceTest, ContainedPictureKeepsItsProportionsBetweenBlackBars)
