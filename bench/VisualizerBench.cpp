@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -23,7 +24,8 @@
 #include "WavWriter.h"
 #include "playback/AudioController.h"
 #include "playback/SdlAudioEngine.h"
-
+#include "screen/AudioVisualizer.h"
+#include "screen/VisualizerCanvas.h"
 #include "screen/VisualizerPainters.h"
 #include "settings/Settings.h"
 
@@ -64,7 +66,7 @@ void benchPainters()
             QPainter painter(&target);
             painterForMode(mode, frame)->paint(painter, target.size());
         }
-        double worst = 0;
+        std::vector<double> times;
         QElapsedTimer total;
         total.start();
         for (int i = 0; i < rounds; ++i) {
@@ -75,10 +77,13 @@ void benchPainters()
             QPainter painter(&target);
             painterForMode(mode, frame)->paint(painter, target.size());
             painter.end();
-            worst = std::max(worst, one.nsecsElapsed() / 1e6);
+            times.push_back(one.nsecsElapsed() / 1e6);
         }
-        std::printf("%-9s painter, 1920x1080: %.2f ms a frame on average, %.2f ms at worst (clear included)\n",
-                    qPrintable(visualizerModeName(mode)), total.nsecsElapsed() / 1e6 / rounds, worst);
+        std::sort(times.begin(), times.end());
+        std::printf("%-9s painter, 1920x1080: median %.2f ms, mean %.2f ms, 95th percentile %.2f ms "
+                    "(clearing the image included)\n",
+                    qPrintable(visualizerModeName(mode)), times[times.size() / 2],
+                    total.nsecsElapsed() / 1e6 / rounds, times[times.size() * 95 / 100]);
         QImage copy = target;
         copy.save(QStringLiteral("/tmp/vis/bench-%1.png").arg(visualizerModeName(mode)));
     }
@@ -90,6 +95,73 @@ void writeFile(const QString &path, const QByteArray &bytes)
     if (file.open(QIODevice::WriteOnly)) {
         file.write(bytes);
     }
+}
+
+// CPU of the whole process per second of playback in bars mode: first the engine and
+// controller alone, then with the visualizer view shown at the given size.
+void playWithVisualizer(double seconds, QSize size)
+{
+    QTemporaryDir dir;
+    const QString track = dir.filePath("track.wav");
+    // A chord with a beat, so the spectrum moves.
+    wav::Samples samples = wav::sine(220, 2 * seconds + 2.0, 0.3);
+    const wav::Samples high = wav::sine(3520, 2 * seconds + 2.0, 0.2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double beat = (i / 2 / 11025) % 2 ? 1.0 : 0.3;
+        samples[i] = std::int16_t(samples[i] + high[i] * beat);
+    }
+    writeFile(track, wav::bytes(samples));
+
+    masterVolume.reset(100.0);
+    visualizerEnabled = true;
+    visualizerMode = VisualizerMode::bars;
+    SdlAudioEngine engine;
+    AudioController controller(engine, AudioControllerInputs {[] { return true; }, [] { return true; }});
+    QCoro::waitFor(controller.init());
+    controller.setVisualizerMode(VisualizerMode::bars);
+    int frames = 0;
+    controller.frames().subscribe([&](const VisualizationFrame &) { ++frames; });
+    QCoro::waitFor(controller.onAudioFileChanged(track));
+
+    const auto measure = [&](const char *what, VisualizerCanvas *canvas) {
+        const int framesBefore = frames;
+        const int paintsBefore = canvas ? canvas->paintCount() : 0;
+        const double cpuStart = cpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        QEventLoop loop;
+        QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+        loop.exec();
+        const double cpu = cpuSeconds() - cpuStart;
+        const double elapsed = double(wall.elapsed()) / 1000.0;
+        std::printf("%s: %.1f %% of a core, %.0f frames/s from the controller", what, 100.0 * cpu / elapsed,
+                    (frames - framesBefore) / elapsed);
+        if (canvas) {
+            std::printf(", %.1f paints/s", (canvas->paintCount() - paintsBefore) / elapsed);
+        }
+        std::printf("\n");
+    };
+    std::printf("platform %s, poll %d ms\n", qPrintable(QGuiApplication::platformName()),
+                controller.pollIntervalMs());
+    measure("engine and controller playing, no view", nullptr);
+
+    QWidget window;
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    window.resize(size);
+    auto *view = new AudioVisualizer(controller, &window);
+    view->resize(size);
+    window.show();
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
+    char label[96];
+    std::snprintf(label, sizeof label, "the same with the bars visualizer shown at %dx%d", size.width(), size.height());
+    measure(label, view->canvas());
+    window.grab().save(QStringLiteral("/tmp/vis/bench-view.png"));
+    controller.dispose();
 }
 
 }  // namespace
@@ -104,5 +176,9 @@ int main(int argc, char **argv)
     if (what == "painter") {
         return 0;
     }
+    const double seconds = argc > 2 ? std::atof(argv[2]) : 10.0;
+    const int width = argc > 4 ? std::atoi(argv[3]) : 1920;
+    const int height = argc > 4 ? std::atoi(argv[4]) : 1080;
+    playWithVisualizer(seconds, QSize(width, height));
     return 0;
 }

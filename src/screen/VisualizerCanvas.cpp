@@ -1,8 +1,25 @@
 #include "screen/VisualizerCanvas.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "screen/VisualizerPainters.h"
+
+namespace {
+// Antialiased edges reach a little past the painters' rectangles.
+constexpr int edgeMargin = 2;
+
+QRectF hull(const QRectF &a, const QRectF &b)
+{
+    if (a.isEmpty()) {
+        return b;
+    }
+    if (b.isEmpty()) {
+        return a;
+    }
+    return a.united(b);
+}
+}  // namespace
 
 VisualizerCanvas::VisualizerCanvas(AudioController &controller, QWidget *parent)
     : QWidget(parent), m_controller(controller)
@@ -10,10 +27,7 @@ VisualizerCanvas::VisualizerCanvas(AudioController &controller, QWidget *parent)
     setAttribute(Qt::WA_NoSystemBackground);
     m_repaintTimer.setSingleShot(true);
     m_repaintTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_repaintTimer, &QTimer::timeout, this, [this] {
-        m_repaintPending = true;
-        update();
-    });
+    connect(&m_repaintTimer, &QTimer::timeout, this, [this] { repaintNewest(); });
     m_subscription = m_controller.frames().subscribe([this](const VisualizationFrame &frame) {
         onFrame(frame);
     });
@@ -26,12 +40,12 @@ VisualizerCanvas::~VisualizerCanvas()
 
 void VisualizerCanvas::onFrame(const VisualizationFrame &frame)
 {
-    m_frame = frame;
+    m_newest = frame;
     requestRepaint();
 }
 
-// A repaint already asked for will show the newest frame; otherwise one is asked for
-// now, or when a display frame has passed since the last one.
+// A repaint already asked for shows the newest frame when its turn comes; otherwise one
+// is asked for now, or when a display frame has passed since the last one.
 void VisualizerCanvas::requestRepaint()
 {
     const qint64 waited = m_sinceRepaint.isValid() ? m_sinceRepaint.elapsed() : repaintIntervalMs;
@@ -39,25 +53,61 @@ void VisualizerCanvas::requestRepaint()
     if (m_repaintPending && waited > 250) {
         m_repaintPending = false;
     }
-    if (m_repaintPending || m_repaintTimer.isActive() || !isVisible()) {
+    if (m_repaintPending || m_repaintTimer.isActive()) {
         return;
     }
     if (waited >= repaintIntervalMs) {
-        m_repaintPending = true;
-        update();
+        repaintNewest();
     } else {
         m_repaintTimer.start(int(repaintIntervalMs - waited));
     }
+}
+
+// Takes the newest frame as the one to show and marks what the old and the new picture
+// cover: only that is painted again (and the parent's background beneath it).
+void VisualizerCanvas::repaintNewest()
+{
+    if (!m_newest) {
+        return;
+    }
+    m_shown = std::move(m_newest);
+    m_newest.reset();
+    if (!isVisible()) {
+        return;
+    }
+    const QSizeF area(size());
+    const std::vector<QRectF> next = painterForMode(m_controller.mode(), *m_shown)->paintedRects(area);
+    m_repaintPending = true;
+    if (area != m_paintedSize || next.size() != m_paintedRects.size()) {
+        update();
+        return;
+    }
+    QRegion dirty;
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        const QRectF both = hull(m_paintedRects[i], next[i]);
+        if (!both.isEmpty()) {
+            dirty += both.toAlignedRect().adjusted(-edgeMargin, -edgeMargin, edgeMargin, edgeMargin);
+        }
+    }
+    if (dirty.isEmpty()) {
+        m_repaintPending = false;  // nothing was on screen and nothing will be
+        return;
+    }
+    update(dirty);
 }
 
 void VisualizerCanvas::paintEvent(QPaintEvent *)
 {
     m_repaintPending = false;
     m_sinceRepaint.start();
-    if (!m_frame) {
+    if (!m_shown) {
         return;
     }
-    QPainter painter(this);
-    painterForMode(m_controller.mode(), *m_frame)->paint(painter, QSizeF(size()));
+    const QSizeF area(size());
+    const auto painter = painterForMode(m_controller.mode(), *m_shown);
+    QPainter canvas(this);
+    painter->paint(canvas, area);
+    m_paintedRects = painter->paintedRects(area);
+    m_paintedSize = area;
     ++m_paintCount;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QElapsedTimer>
+#include <QRectF>
 #include <QTimer>
 #include <QWidget>
 
@@ -10,7 +12,8 @@
 
 // Paints the audio controller's newest visualization frame over its whole area with the
 // painter of the controller's mode. Frames arrive up to every 4 ms; the canvas keeps only
-// the newest and repaints at most once a display frame (about 60 a second).
+// the newest and repaints at most once a display frame (about 60 a second), and then only
+// the columns the old and the new picture cover.
 class VisualizerCanvas : public QWidget
 {
     Q_OBJECT
@@ -20,7 +23,8 @@ public:
     explicit VisualizerCanvas(AudioController &controller, QWidget *parent = nullptr);
     ~VisualizerCanvas() override;
 
-    bool hasFrame() const { return m_frame.has_value(); }
+    // Whether a frame has been taken to be shown (at most a display frame after it came).
+    bool hasFrame() const { return m_shown.has_value(); }
     int paintCount() const { return m_paintCount; }
 
 protected:
@@ -29,10 +33,15 @@ protected:
 private:
     void onFrame(const VisualizationFrame &frame);
     void requestRepaint();
+    void repaintNewest();
 
     AudioController &m_controller;
     BroadcastStream<VisualizationFrame>::SubscriptionId m_subscription = 0;
-    std::optional<VisualizationFrame> m_frame;
+    std::optional<VisualizationFrame> m_newest;  // arrived, not yet asked to be shown
+    std::optional<VisualizationFrame> m_shown;   // the frame every paint shows
+    // What the picture on screen covers, and the size it was painted at.
+    std::vector<QRectF> m_paintedRects;
+    QSizeF m_paintedSize;
     QElapsedTimer m_sinceRepaint;
     QTimer m_repaintTimer;
     bool m_repaintPending = false;

@@ -140,30 +140,46 @@ Slots slotsFor(double width, std::size_t count, double share)
 
 }  // namespace
 
+namespace {
+
+// The waveform's points: x steps evenly from 0 to w, y from the middle line by six times
+// the value at the built-in gain and full volume, kept inside the area.
+std::vector<QPointF> wavePoints(std::span<const float> values, double gain, const QSizeF &size)
+{
+    const std::size_t n = values.size();
+    const double w = size.width();
+    const double h = size.height();
+    const double dx = n >= 2 ? w / double(n - 1) : 0.0;
+    const double amplitude = (h / 2.0) * gain * volumePercent() / 25.0;
+    std::vector<QPointF> points(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        const float v = values[j];
+        const double a = std::isfinite(v) ? std::clamp(double(v), -1.0, 1.0) : 0.0;
+        double y = h / 2.0 - a * amplitude;
+        y = std::isfinite(y) ? std::clamp(y, 0.0, h) : h / 2.0;
+        points[j] = QPointF(double(j) * dx, y);
+    }
+    return points;
+}
+
+constexpr double wavePenWidth = 2.0;
+constexpr std::size_t waveStepsPerRect = 16;
+
+}  // namespace
+
 void WaveformPainter::paint(QPainter &painter, const QSizeF &size) const
 {
     const std::size_t n = m_values.size();
     if (n == 0) {
         return;
     }
-    const double w = size.width();
-    const double h = size.height();
-    const double dx = n >= 2 ? w / double(n - 1) : 0.0;
-    const double amplitude = (h / 2.0) * m_gain * volumePercent() / 25.0;
-    std::vector<QPointF> points(n);
-    for (std::size_t j = 0; j < n; ++j) {
-        const float v = m_values[j];
-        const double a = std::isfinite(v) ? std::clamp(double(v), -1.0, 1.0) : 0.0;
-        double y = h / 2.0 - a * amplitude;
-        y = std::isfinite(y) ? std::clamp(y, 0.0, h) : h / 2.0;
-        points[j] = QPointF(double(j) * dx, y);
-    }
+    const std::vector<QPointF> points = wavePoints(m_values, m_gain, size);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QColor colour = waveColor.isValid() ? waveColor : QColor::fromRgba(VisualizerColors::defaultWave);
     // One stroke per step: Qt's antialiased stroke of a single long zigzag costs a hundred
     // times more. Square caps close the joints.
-    painter.setPen(QPen(colour, 2.0, Qt::SolidLine, Qt::SquareCap));
+    painter.setPen(QPen(colour, wavePenWidth, Qt::SolidLine, Qt::SquareCap));
     painter.setBrush(Qt::NoBrush);
     if (n == 1) {
         painter.drawPoint(points.front());
@@ -176,6 +192,29 @@ void WaveformPainter::paint(QPainter &painter, const QSizeF &size) const
         painter.drawLines(lines.data(), int(lines.size()));
     }
     painter.restore();
+}
+
+// One rectangle per run of 16 steps, around its points and the pen.
+std::vector<QRectF> WaveformPainter::paintedRects(const QSizeF &size) const
+{
+    std::vector<QRectF> rects;
+    const std::vector<QPointF> points = wavePoints(m_values, m_gain, size);
+    for (std::size_t first = 0; first < points.size(); first += waveStepsPerRect) {
+        const std::size_t last = std::min(first + waveStepsPerRect, points.size() - 1);
+        double top = points[first].y();
+        double bottom = top;
+        for (std::size_t j = first; j <= last; ++j) {
+            top = std::min(top, points[j].y());
+            bottom = std::max(bottom, points[j].y());
+        }
+        const double reach = wavePenWidth;  // half the pen and the square cap
+        rects.emplace_back(QPointF(points[first].x() - reach, top - reach),
+                           QPointF(points[last].x() + reach, bottom + reach));
+        if (last == points.size() - 1) {
+            break;
+        }
+    }
+    return rects;
 }
 
 void BarsPainter::paint(QPainter &painter, const QSizeF &size) const
@@ -194,6 +233,23 @@ void BarsPainter::paint(QPainter &painter, const QSizeF &size) const
             painter.fillRect(QRectF(slots.left(j), h / 2.0 - level / 2.0, slots.bar, level), green);
         }
     }
+}
+
+std::vector<QRectF> BarsPainter::paintedRects(const QSizeF &size) const
+{
+    std::vector<QRectF> rects;
+    const std::size_t n = m_values.size();
+    if (n == 0) {
+        return rects;
+    }
+    const double h = size.height();
+    const double volume = volumePercent();
+    const Slots slots = slotsFor(size.width(), n, barWidthShare);
+    for (std::size_t j = 0; j < n; ++j) {
+        const double level = levelOf(m_values[j], h, m_gain, volume, barsDivisor);
+        rects.emplace_back(slots.left(j), h / 2.0 - level / 2.0, slots.bar, level);
+    }
+    return rects;
 }
 
 void ZonedPainter::paint(QPainter &painter, const QSizeF &size) const
@@ -222,6 +278,23 @@ void ZonedPainter::paint(QPainter &painter, const QSizeF &size) const
         band(std::max(top, redLine), yellowLine, yellow);
         band(top, redLine, red);
     }
+}
+
+std::vector<QRectF> ZonedPainter::paintedRects(const QSizeF &size) const
+{
+    std::vector<QRectF> rects;
+    const std::size_t n = m_values.size();
+    if (n == 0) {
+        return rects;
+    }
+    const double h = size.height();
+    const double volume = volumePercent();
+    const Slots slots = slotsFor(size.width(), n, barWidthShare);
+    for (std::size_t j = 0; j < n; ++j) {
+        const double level = levelOf(m_values[j], h, m_gain, volume, barsDivisor);
+        rects.emplace_back(slots.left(j), h - level, slots.bar, level);
+    }
+    return rects;
 }
 
 int ZonedLedPainter::litSegments(float value, double height, double gain, double volumePercent)
@@ -268,6 +341,31 @@ void ZonedLedPainter::paint(QPainter &painter, const QSizeF &size) const
             painter.fillRect(QRectF(x, capBottom - capHeight, slots.bar, capHeight), white);
         }
     }
+}
+
+// Per column, from the glow above the cap down to the bottom edge.
+std::vector<QRectF> ZonedLedPainter::paintedRects(const QSizeF &size) const
+{
+    std::vector<QRectF> rects;
+    const std::size_t n = m_values.size();
+    const double h = size.height();
+    const double pitch = h / segmentCount;
+    if (n == 0 || pitch - segmentGap <= 0.0) {
+        return rects;
+    }
+    const double volume = volumePercent();
+    const Slots slots = slotsFor(size.width(), n, ledWidthShare);
+    const double spill = 1.0 + glowReach;
+    for (std::size_t j = 0; j < n; ++j) {
+        const int lit = litSegments(m_values[j], h, m_gain, volume);
+        if (lit == 0) {
+            rects.emplace_back();
+            continue;
+        }
+        const double top = h - lit * pitch - std::max(capHeight, spill);
+        rects.emplace_back(QPointF(slots.left(j) - spill, top), QPointF(slots.left(j) + slots.bar + spill, h));
+    }
+    return rects;
 }
 
 std::unique_ptr<VisualizerPainter> painterForMode(VisualizerMode mode, const VisualizationFrame &frame)

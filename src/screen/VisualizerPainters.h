@@ -3,8 +3,10 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include <QColor>
+#include <QRectF>
 #include <QSizeF>
 
 #include "settings/VisualizerMode.h"
@@ -34,6 +36,10 @@ class VisualizerPainter
 public:
     virtual ~VisualizerPainter() = default;
     virtual void paint(QPainter &painter, const QSizeF &size) const = 0;
+    // Rectangles that hold everything paint would draw, in a fixed order: two painters of
+    // the same kind over the same number of values give the same number of rectangles,
+    // each about the same column, so a canvas can repaint only what changed.
+    virtual std::vector<QRectF> paintedRects(const QSizeF &size) const = 0;
 };
 
 // The waveform as one line of width 2 in waveColor, six times its value at the built-in
@@ -43,6 +49,7 @@ class WaveformPainter final : public VisualizerPainter
 public:
     WaveformPainter(std::span<const float> values, double gain) : m_values(values), m_gain(gain) {}
     void paint(QPainter &painter, const QSizeF &size) const override;
+    std::vector<QRectF> paintedRects(const QSizeF &size) const override;
 
 private:
     std::span<const float> m_values;
@@ -55,6 +62,7 @@ class BarsPainter final : public VisualizerPainter
 public:
     BarsPainter(std::span<const float> values, double gain) : m_values(values), m_gain(gain) {}
     void paint(QPainter &painter, const QSizeF &size) const override;
+    std::vector<QRectF> paintedRects(const QSizeF &size) const override;
 
 private:
     std::span<const float> m_values;
@@ -68,6 +76,7 @@ class ZonedPainter final : public VisualizerPainter
 public:
     ZonedPainter(std::span<const float> values, double gain) : m_values(values), m_gain(gain) {}
     void paint(QPainter &painter, const QSizeF &size) const override;
+    std::vector<QRectF> paintedRects(const QSizeF &size) const override;
 
 private:
     std::span<const float> m_values;
@@ -84,6 +93,7 @@ public:
 
     ZonedLedPainter(std::span<const float> values, double gain) : m_values(values), m_gain(gain) {}
     void paint(QPainter &painter, const QSizeF &size) const override;
+    std::vector<QRectF> paintedRects(const QSizeF &size) const override;
 
     // How many segments a value lights in an area of the given height.
     static int litSegments(float value, double height, double gain, double volumePercent);
@@ -97,6 +107,7 @@ class NonePainter final : public VisualizerPainter
 {
 public:
     void paint(QPainter &, const QSizeF &) const override {}
+    std::vector<QRectF> paintedRects(const QSizeF &) const override { return {}; }
 };
 
 // The painter for a mode over the frame's values (the wave for the waveform, the
