@@ -3,7 +3,7 @@
 // spectrum visualizer shown at 60 frames a second. Run with SDL_AUDIODRIVER=dummy on a
 // machine without a sound card, and under a real X server (or QT_QPA_PLATFORM=offscreen).
 //
-//   bench_visualizer [painter|play|all] [seconds of playback] [width height]
+//   bench_visualizer [painter|play|all] [seconds of playback] [width height [mode]]
 
 #include <ctime>
 #include <cstdio>
@@ -97,9 +97,9 @@ void writeFile(const QString &path, const QByteArray &bytes)
     }
 }
 
-// CPU of the whole process per second of playback in bars mode: first the engine and
+// CPU of the whole process per second of playback in a visualizer mode: first the engine and
 // controller alone, then with the visualizer view shown at the given size.
-void playWithVisualizer(double seconds, QSize size)
+void playWithVisualizer(double seconds, QSize size, VisualizerMode mode)
 {
     QTemporaryDir dir;
     const QString track = dir.filePath("track.wav");
@@ -114,11 +114,11 @@ void playWithVisualizer(double seconds, QSize size)
 
     masterVolume.reset(100.0);
     visualizerEnabled = true;
-    visualizerMode = VisualizerMode::bars;
+    visualizerMode = mode;
     SdlAudioEngine engine;
     AudioController controller(engine, AudioControllerInputs {[] { return true; }, [] { return true; }});
     QCoro::waitFor(controller.init());
-    controller.setVisualizerMode(VisualizerMode::bars);
+    controller.setVisualizerMode(mode);
     int frames = 0;
     controller.frames().subscribe([&](const VisualizationFrame &) { ++frames; });
     QCoro::waitFor(controller.onAudioFileChanged(track));
@@ -158,7 +158,8 @@ void playWithVisualizer(double seconds, QSize size)
     QTimer::singleShot(500, &settle, &QEventLoop::quit);
     settle.exec();
     char label[96];
-    std::snprintf(label, sizeof label, "the same with the bars visualizer shown at %dx%d", size.width(), size.height());
+    std::snprintf(label, sizeof label, "the same with the %s visualizer shown at %dx%d",
+                  qPrintable(visualizerModeName(mode)), size.width(), size.height());
     measure(label, view->canvas());
     window.grab().save(QStringLiteral("/tmp/vis/bench-view.png"));
     controller.dispose();
@@ -179,6 +180,13 @@ int main(int argc, char **argv)
     const double seconds = argc > 2 ? std::atof(argv[2]) : 10.0;
     const int width = argc > 4 ? std::atoi(argv[3]) : 1920;
     const int height = argc > 4 ? std::atoi(argv[4]) : 1080;
-    playWithVisualizer(seconds, QSize(width, height));
+    VisualizerMode mode = VisualizerMode::bars;
+    for (VisualizerMode m : {VisualizerMode::waveform, VisualizerMode::bars, VisualizerMode::zoned,
+                             VisualizerMode::zonedLED, VisualizerMode::none}) {
+        if (argc > 5 && visualizerModeName(m) == QLatin1String(argv[5])) {
+            mode = m;
+        }
+    }
+    playWithVisualizer(seconds, QSize(width, height), mode);
     return 0;
 }
