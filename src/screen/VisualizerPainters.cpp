@@ -308,37 +308,88 @@ int ZonedLedPainter::litSegments(float value, double height, double gain, double
     return std::clamp(int(segments), 0, segmentCount);
 }
 
+namespace {
+
+// The top of a column of lit segments: its cap or the glow of its top segment.
+double columnTop(int lit, double height)
+{
+    return height - lit * (height / ZonedLedPainter::segmentCount) - std::max(capHeight, 1.0 + glowReach);
+}
+
+// One whole column of lit segments, painted once in the painter's order (from the
+// bottom: each segment's glow, then the segment; then the cap) into a picture as wide
+// as the column and its glow, from the column's top down to the bottom edge.
+QImage makeColumn(int lit, double bar, double height, double dpr)
+{
+    static constexpr std::array<QRgb, 3> solids {VisualizerColors::green, VisualizerColors::yellow,
+                                                 VisualizerColors::red};
+    const double pitch = height / ZonedLedPainter::segmentCount;
+    const double segmentHeight = pitch - segmentGap;
+    const double spill = 1.0 + glowReach;
+    const double top = columnTop(lit, height);
+    const QSizeF size(bar + 2 * spill, height - top);
+    QImage image((size * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(dpr);
+    QPainter painter(&image);
+    painter.translate(spill, -top);
+    for (int i = 0; i < lit; ++i) {
+        const int zone = i < 45 ? 0 : (i < 48 ? 1 : 2);
+        const double y = height - (i + 1) * pitch;
+        painter.drawImage(QPointF(-spill, y - spill), glowFor(solids[zone], bar + 2.0, segmentHeight + 2.0, dpr));
+        painter.fillRect(QRectF(0, y, bar, segmentHeight), QColor::fromRgba(solids[zone]));
+    }
+    const double capBottom = height - lit * pitch;
+    painter.fillRect(QRectF(0, capBottom - capHeight, bar, capHeight), QColor::fromRgba(VisualizerColors::white));
+    return image;
+}
+
+// The column pictures of the size in use, by lit count (at most 50, a few megabytes at
+// full HD); another size empties it.
+struct ColumnCache
+{
+    std::tuple<qint64, qint64, qint64> geometry;
+    std::map<int, QImage> columns;
+};
+ColumnCache &columnCache()
+{
+    static ColumnCache cache;
+    return cache;
+}
+
+const QImage &columnFor(int lit, double bar, double height, double dpr)
+{
+    const auto quantise = [](double v) { return qint64(std::llround(v * 64.0)); };
+    auto &[geometry, columns] = columnCache();
+    const auto key = std::make_tuple(quantise(bar), quantise(height), quantise(dpr));
+    if (key != geometry) {
+        columns.clear();
+        geometry = key;
+    }
+    auto it = columns.find(lit);
+    if (it == columns.end()) {
+        it = columns.emplace(lit, makeColumn(lit, bar, height, dpr)).first;
+    }
+    return it->second;
+}
+
+}  // namespace
+
 void ZonedLedPainter::paint(QPainter &painter, const QSizeF &size) const
 {
     const std::size_t n = m_values.size();
     const double h = size.height();
-    const double pitch = h / segmentCount;
-    const double segmentHeight = pitch - segmentGap;
-    if (n == 0 || segmentHeight <= 0.0) {
+    if (n == 0 || h / segmentCount - segmentGap <= 0.0) {
         return;
     }
     const double volume = volumePercent();
     const Slots slots = slotsFor(size.width(), n, ledWidthShare);
     const double dpr = devicePixelRatio(painter);
-    static constexpr std::array<QRgb, 3> solids {VisualizerColors::green, VisualizerColors::yellow,
-                                                 VisualizerColors::red};
-    std::array<const QImage *, 3> glows {};
-    for (std::size_t c = 0; c < solids.size(); ++c) {
-        glows[c] = &glowFor(solids[c], slots.bar + 2.0, segmentHeight + 2.0, dpr);
-    }
-    const QColor white = QColor::fromRgba(VisualizerColors::white);
+    const double spill = 1.0 + glowReach;
     for (std::size_t j = 0; j < n; ++j) {
         const int lit = litSegments(m_values[j], h, m_gain, volume);
-        const double x = slots.left(j);
-        for (int i = 0; i < lit; ++i) {
-            const int zone = i < 45 ? 0 : (i < 48 ? 1 : 2);
-            const double y = h - (i + 1) * pitch;
-            painter.drawImage(QPointF(x - 1.0 - glowReach, y - 1.0 - glowReach), *glows[zone]);
-            painter.fillRect(QRectF(x, y, slots.bar, segmentHeight), QColor::fromRgba(solids[zone]));
-        }
         if (lit > 0) {
-            const double capBottom = h - lit * pitch;
-            painter.fillRect(QRectF(x, capBottom - capHeight, slots.bar, capHeight), white);
+            painter.drawImage(QPointF(slots.left(j) - spill, columnTop(lit, h)), columnFor(lit, slots.bar, h, dpr));
         }
     }
 }
@@ -362,7 +413,7 @@ std::vector<QRectF> ZonedLedPainter::paintedRects(const QSizeF &size) const
             rects.emplace_back();
             continue;
         }
-        const double top = h - lit * pitch - std::max(capHeight, spill);
+        const double top = columnTop(lit, h);
         rects.emplace_back(QPointF(slots.left(j) - spill, top), QPointF(slots.left(j) + slots.bar + spill, h));
     }
     return rects;
@@ -389,4 +440,5 @@ std::unique_ptr<VisualizerPainter> painterForMode(VisualizerMode mode, const Vis
 void clearVisualizerGlowCache()
 {
     glowCache().clear();
+    columnCache().columns.clear();
 }

@@ -85,7 +85,9 @@ private:
 
 // Columns of 50 glowing segments (45 green, 3 yellow, 2 red) with a white cap above the
 // top lit one. An area too low for a segment (below 150 units, where a segment would
-// have no height) shows no columns.
+// have no height) shows no columns. The glows are pictures blurred once per colour and
+// size, and each column height is painted once into a picture of its own, so a frame
+// is one picture per column.
 class ZonedLedPainter final : public VisualizerPainter
 {
 public:
@@ -115,5 +117,5 @@ public:
 // the painter.
 std::unique_ptr<VisualizerPainter> painterForMode(VisualizerMode mode, const VisualizationFrame &frame);
 
-// Drops the cached glow pictures (they are rebuilt on the next paint).
+// Drops the cached glow and column pictures (they are made again on the next paint).
 void clearVisualizerGlowCache();
