@@ -209,4 +209,17 @@ TEST_F(WallpaperLayerTest, AVideoPlaysStretchedSilentLoopingAndIsNotOpenedTwice)
     EXPECT_TRUE(waitUntil([&] { return !player.isPlaying(); }));
 }
 
+TEST_F(WallpaperLayerTest, AVideoThatCannotBeOpenedIsLoggedAndShowsBlack)
+{
+    openLog(1);
+    MediaPlayer player(QStringLiteral("wallpaper test"), nullptr, MediaPlayer::VideoOutput::software);
+    WallpaperLayer layer(*controller, &player, &window);
+    const QString broken = path(QStringLiteral("broken.mp4"));
+    writeFileBytes(broken, QByteArray(4096, 'x'));
+    show(broken, true);
+    ASSERT_TRUE(waitUntil([&] { return logText().contains(QStringLiteral("[WALLPAPER]: 🖼️ 📽️ ❌ Failed to open video: ")); }, 10000));
+    EXPECT_EQ(layer.shows(), WallpaperLayer::Shows::video);
+    EXPECT_EQ(render(layer).pixel(100, 60), 0xFF000000u);
+}
+
 }  // namespace
