@@ -22,9 +22,11 @@
 #include "playback/Messages.h"
 #include "playback/PlayState.h"
 #include "screen/JukeboxApp.h"
+#include "screen/SkinChange.h"
 #include "settings/JukeboxIni.h"
 #include "settings/SaverSettings.h"
 #include "settings/Settings.h"
+#include "skins/FontRegistry.h"
 #include "skins/SkinGlobals.h"
 
 // Until their subsystems land, some services are stand-ins that do what the start-up
@@ -136,11 +138,14 @@ QCoro::Task<> JukeboxServices::exportPaletteSwatches()
 
 QCoro::Task<> JukeboxServices::registerFontFolders()
 {
-    standIn(QStringLiteral("Font folders: stand-in."));
-    co_return;
+    auto fonts = ::registerFontFolders(appFolder);
+    co_await fonts;
 }
 
-void JukeboxServices::logAvailableFonts() {}
+void JukeboxServices::logAvailableFonts()
+{
+    ::logAvailableFonts();
+}
 
 void JukeboxServices::setWindowTitle(const QString &title)
 {
@@ -175,10 +180,9 @@ int JukeboxServices::currentSkinNumber()
 
 QCoro::Task<int> JukeboxServices::changeSkin(int number)
 {
-    standIn(QStringLiteral("Skin: stand-in layout."));
-    setDisplayLineCounts(5, 10);
-    snackbarsSuppressed.set(false);
-    co_return number;
+    auto change = ::changeSkin(number);
+    const int used = co_await change;
+    co_return used;
 }
 
 QCoro::Task<> JukeboxServices::initMediaLibrary()

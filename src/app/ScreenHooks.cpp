@@ -6,6 +6,7 @@
 #include "models/ShutdownRequests.h"
 #include "models/Snackbar.h"
 #include "screen/Screenshot.h"
+#include "screen/SkinChange.h"
 
 namespace {
 
@@ -54,6 +55,13 @@ void connectScreenHooks()
             services->playSound(services->currentMessageName());
         }
     };
+    // The skin buttons wait for their sound; the sound effects start it without waiting.
+    skinSoundPlayer = [](QString name) -> QCoro::Task<> {
+        if (AppServices *services = appServices()) {
+            services->playSound(name);
+        }
+        co_return;
+    };
 }
 
 void disconnectScreenHooks()
@@ -61,4 +69,5 @@ void disconnectScreenHooks()
     setShutdownRequestHandler({});
     screenshotNotifier = {};
     screenshotSoundPlayer = {};
+    skinSoundPlayer = {};
 }

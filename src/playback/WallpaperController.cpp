@@ -9,7 +9,7 @@
 #include "display/ScreenAreas.h"
 #include "display/ScreenSetup.h"
 #include "playback/MediaPlayer.h"
-#include "skins/SkinCanvas.h"
+#include "skins/SkinGlobals.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ double scaleFactor(double extent, double designExtent)
 }  // namespace
 
 WallpaperController::WallpaperController()
-    : rect(userPrimaryRect.value()), filename(skinBackgroundPath)
+    : rect(userPrimaryRect.value()), filename(skinWallpaperFile), scale(skinScale)
 {
     m_areaListener = primaryArea.subscribe([this](const QRectF &) {
         startDetached(updateRect(), QStringLiteral("The wallpaper rectangle update"));
@@ -85,7 +85,7 @@ QCoro::Task<> WallpaperController::updateScale()
     const QSizeF design = skinDesignSize.value();
     const double x = scaleFactor(rect.value().width(), design.width());
     const double y = scaleFactor(rect.value().height(), design.height());
-    scale.set(QSizeF(x, y));
+    scale.set(SkinScale {x, y});
     logAtLevel(tag + QStringLiteral("📐 Scale:\t\t") + QString::number(x) + QStringLiteral(", ")
                    + QString::number(y) + u'.',
                4);

@@ -4,22 +4,23 @@
 
 #include <QColor>
 #include <QRectF>
-#include <QSizeF>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include "core/Observable.h"
+#include "skins/SkinGlobals.h"
 
 // The wallpaper's shared state: where it lies, whether and how it shows, which file, and
 // the skin scale (window pixels per skin design pixel across and down) that the whole
 // screen layout reads. It follows the primary display area and the skin's design size
-// for as long as it lives.
+// for as long as it lives. The file name and the scale are the skin's own values
+// (skinWallpaperFile and skinScale), which the skin loader writes at every load.
 class WallpaperController
 {
 public:
-    // Starts at userPrimaryRect and skinBackgroundPath, listens to primaryArea and
-    // skinDesignSize, and starts one updateRect.
+    // Starts at userPrimaryRect, listens to primaryArea and skinDesignSize, and starts
+    // one updateRect.
     WallpaperController();
     ~WallpaperController();
     WallpaperController(const WallpaperController &) = delete;
@@ -29,8 +30,8 @@ public:
     Observable<bool> active {false};            // shown only while true
     Observable<QColor> color {QColor(0, 0, 0, 0)};  // painted behind the wallpaper
     Observable<double> opacity {1.0};           // 0 to 1
-    Observable<QString> filename;               // full path of the wallpaper file
-    Observable<QSizeF> scale {QSizeF(1.0, 1.0)};
+    Observable<QString> &filename;              // full path of the wallpaper file
+    Observable<SkinScale> &scale;               // 1 x 1 until a skin is laid out
 
     // Both wait for mainUiReady first; the calls that waited run in the order they began.
     // updateRect copies primaryArea and then runs updateScale.

@@ -11,7 +11,7 @@
 #include "playback/MediaPlayer.h"
 #include "playback/VideoFrameSource.h"
 #include "playback/WallpaperController.h"
-#include "skins/SkinCanvas.h"
+#include "skins/SkinGlobals.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "display/ScreenAreas.h"
 #include "display/ScreenSetup.h"
 #include "playback/WallpaperController.h"
-#include "skins/SkinCanvas.h"
+#include "skins/SkinGlobals.h"
 
 namespace {
 
@@ -18,29 +18,34 @@ protected:
         AppFolderTest::SetUp();
         resetStartupSignalsForTesting();
         resetScreenAreasForTesting();
-        resetSkinCanvasForTesting();
+        resetSkinGlobalsForTesting();
         userPrimaryRect.reset(QRectF(0, 0, 1920, 1080));
     }
     void TearDown() override
     {
         resetStartupSignalsForTesting();
         resetScreenAreasForTesting();
-        resetSkinCanvasForTesting();
+        resetSkinGlobalsForTesting();
         userPrimaryRect.reset(QRectF());
         AppFolderTest::TearDown();
     }
 };
 
-TEST_F(WallpaperControllerTest, StartsFromTheUserPrimaryRectAndTheSkinBackground)
+TEST_F(WallpaperControllerTest, StartsFromTheUserPrimaryRectAndFollowsTheSkinsFileAndScale)
 {
-    skinBackgroundPath = QStringLiteral("/skins/back.png");
+    skinWallpaperFile.set(QStringLiteral("/skins/back.png"));
     WallpaperController controller;
     EXPECT_EQ(controller.rect.value(), QRectF(0, 0, 1920, 1080));
     EXPECT_EQ(controller.filename.value(), QStringLiteral("/skins/back.png"));
     EXPECT_FALSE(controller.active.value());
     EXPECT_EQ(controller.color.value().rgba(), 0x00000000u);
     EXPECT_EQ(controller.opacity.value(), 1.0);
-    EXPECT_EQ(controller.scale.value(), QSizeF(1, 1));
+    EXPECT_EQ(controller.scale.value(), (SkinScale {1, 1}));
+    // The skin loader writes the skin's values; the controller shows them.
+    skinWallpaperFile.set(QStringLiteral("/skins/other.mp4"));
+    skinScale.set(SkinScale {2, 3});
+    EXPECT_EQ(controller.filename.value(), QStringLiteral("/skins/other.mp4"));
+    EXPECT_EQ(controller.scale.value(), (SkinScale {2, 3}));
 }
 
 TEST_F(WallpaperControllerTest, UpdatesWaitForTheMainScreenThenRunInOrder)
@@ -52,11 +57,11 @@ TEST_F(WallpaperControllerTest, UpdatesWaitForTheMainScreenThenRunInOrder)
     skinDesignSize.set(QSizeF(3840, 1920));
     QCoreApplication::processEvents();
     EXPECT_EQ(controller.rect.value(), QRectF(0, 0, 1920, 1080));
-    EXPECT_EQ(controller.scale.value(), QSizeF(1, 1));
+    EXPECT_EQ(controller.scale.value(), (SkinScale {1, 1}));
     EXPECT_FALSE(logText().contains(QStringLiteral("Scale:")));
 
     mainUiReady().complete();
-    ASSERT_TRUE(waitUntil([&] { return controller.scale.value() == QSizeF(0.5, 0.5); }));
+    ASSERT_TRUE(waitUntil([&] { return controller.scale.value() == SkinScale {0.5, 0.5}; }));
     EXPECT_EQ(controller.rect.value(), QRectF(0, 0, 1920, 960));
     const QString log = logText();
     EXPECT_TRUE(log.contains(QStringLiteral("[WALLPAPER]: Controller: 🪞🎛️👣 Wallpaper:\t")));
@@ -66,7 +71,7 @@ TEST_F(WallpaperControllerTest, UpdatesWaitForTheMainScreenThenRunInOrder)
     // Once the screen is up, a change is applied inside its notification.
     primaryArea.set(QRectF(0, 0, 1280, 1024));
     EXPECT_EQ(controller.rect.value(), QRectF(0, 0, 1280, 1024));
-    EXPECT_EQ(controller.scale.value(), QSizeF(1280.0 / 3840, 1024.0 / 1920));
+    EXPECT_EQ(controller.scale.value(), (SkinScale {1280.0 / 3840, 1024.0 / 1920}));
 }
 
 TEST_F(WallpaperControllerTest, ScaleIsTheAreaOverTheDesignAndNeverZeroOrInfinite)
@@ -76,13 +81,13 @@ TEST_F(WallpaperControllerTest, ScaleIsTheAreaOverTheDesignAndNeverZeroOrInfinit
     struct Case {
         QRectF area;
         QSizeF design;
-        QSizeF scale;
+        SkinScale scale;
     } cases[] = {
-        {QRectF(0, 0, 1920, 1080), QSizeF(1600, 1200), QSizeF(1.2, 0.9)},
-        {QRectF(1920, 0, 1280, 1024), QSizeF(1280, 1024), QSizeF(1, 1)},
-        {QRectF(0, 0, 0, 1080), QSizeF(1600, 1200), QSizeF(1, 0.9)},   // no width
-        {QRectF(0, 0, 1920, 1080), QSizeF(0, 1200), QSizeF(1, 0.9)},   // a design of no width
-        {QRectF(0, 0, 1920, 1080), QSizeF(0, 0), QSizeF(1, 1)},
+        {QRectF(0, 0, 1920, 1080), QSizeF(1600, 1200), {1.2, 0.9}},
+        {QRectF(1920, 0, 1280, 1024), QSizeF(1280, 1024), {1, 1}},
+        {QRectF(0, 0, 0, 1080), QSizeF(1600, 1200), {1, 0.9}},   // no width
+        {QRectF(0, 0, 1920, 1080), QSizeF(0, 1200), {1, 0.9}},   // a design of no width
+        {QRectF(0, 0, 1920, 1080), QSizeF(0, 0), {1, 1}},
     };
     for (const Case &c : cases) {
         skinDesignSize.set(c.design);
@@ -90,8 +95,8 @@ TEST_F(WallpaperControllerTest, ScaleIsTheAreaOverTheDesignAndNeverZeroOrInfinit
         auto update = controller.updateScale();
         runTask(std::move(update));
         EXPECT_EQ(controller.rect.value(), c.area);
-        EXPECT_DOUBLE_EQ(controller.scale.value().width(), c.scale.width()) << c.area.width() << " / " << c.design.width();
-        EXPECT_DOUBLE_EQ(controller.scale.value().height(), c.scale.height());
+        EXPECT_DOUBLE_EQ(controller.scale.value().across, c.scale.across) << c.area.width() << " / " << c.design.width();
+        EXPECT_DOUBLE_EQ(controller.scale.value().down, c.scale.down);
     }
 }
 

@@ -13,7 +13,7 @@
 #include "playback/VideoFrameSource.h"
 #include "playback/WallpaperController.h"
 #include "screen/WallpaperLayer.h"
-#include "skins/SkinCanvas.h"
+#include "skins/SkinGlobals.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ protected:
     {
         AppFolderTest::SetUp();
         ASSERT_TRUE(s_error.isEmpty()) << s_error.toStdString();
-        resetSkinCanvasForTesting();
+        resetSkinGlobalsForTesting();
         userPrimaryRect.reset(QRectF(0, 0, 200, 120));
         controller = std::make_unique<WallpaperController>();
         window.resize(400, 400);
@@ -58,7 +58,7 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        resetSkinCanvasForTesting();
+        resetSkinGlobalsForTesting();
         userPrimaryRect.reset(QRectF());
         AppFolderTest::TearDown();
     }
