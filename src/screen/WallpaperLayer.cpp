@@ -50,32 +50,31 @@ WallpaperLayer::WallpaperLayer(WallpaperController &controller, MediaPlayer *pla
         update();
     });
 
-    const auto rebuildOnChange = [this](auto &value, int which) {
-        m_listeners.emplace_back(which, value.subscribe([this](const auto &) { rebuild(); }));
+    const auto rebuildOnChange = [this](auto &value) {
+        const int id = value.subscribe([this](const auto &) { rebuild(); });
+        m_unsubscribers.push_back([&value, id] { value.unsubscribe(id); });
     };
-    rebuildOnChange(m_controller.filename, 0);
-    rebuildOnChange(m_controller.active, 1);
-    rebuildOnChange(m_controller.opacity, 2);
-    rebuildOnChange(m_controller.color, 3);
-    rebuildOnChange(m_controller.rect, 4);
+    rebuildOnChange(m_controller.filename);
+    rebuildOnChange(m_controller.active);
+    rebuildOnChange(m_controller.opacity);
+    rebuildOnChange(m_controller.color);
+    rebuildOnChange(m_controller.rect);
     m_opacity = m_controller.opacity.value();
     rebuild();
 }
 
 WallpaperLayer::~WallpaperLayer()
 {
-    if (!m_released) {
-        for (const auto &[which, id] : m_listeners) {
-            switch (which) {
-            case 0: m_controller.filename.unsubscribe(id); break;
-            case 1: m_controller.active.unsubscribe(id); break;
-            case 2: m_controller.opacity.unsubscribe(id); break;
-            case 3: m_controller.color.unsubscribe(id); break;
-            default: m_controller.rect.unsubscribe(id); break;
-            }
-        }
-        stopVideo();
+    stopListening();
+    stopVideo();
+}
+
+void WallpaperLayer::stopListening()
+{
+    for (const auto &unsubscribe : m_unsubscribers) {
+        unsubscribe();
     }
+    m_unsubscribers.clear();
 }
 
 void WallpaperLayer::setPlacedAtOrigin(bool atOrigin)
@@ -90,16 +89,7 @@ void WallpaperLayer::release()
         return;
     }
     logAtLevel(QStringLiteral("[MAINUI]: ⚓🪞🗑️ Cleaning up Wallpaper resources..."), 5);
-    for (const auto &[which, id] : m_listeners) {
-        switch (which) {
-        case 0: m_controller.filename.unsubscribe(id); break;
-        case 1: m_controller.active.unsubscribe(id); break;
-        case 2: m_controller.opacity.unsubscribe(id); break;
-        case 3: m_controller.color.unsubscribe(id); break;
-        default: m_controller.rect.unsubscribe(id); break;
-        }
-    }
-    m_listeners.clear();
+    stopListening();
     m_released = true;
     stopVideo();
     m_frames = nullptr;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include <QFutureWatcher>
 #include <QImage>
 #include <QPointer>
@@ -59,6 +62,7 @@ private:
     void showVideo(const QString &path);
     void openWallpaperVideo(const QString &path);
     void stopVideo();
+    void stopListening();
     MediaPlayer *player();
     QSize pixelSize() const;
 
@@ -66,7 +70,7 @@ private:
     QPointer<MediaPlayer> m_player;
     bool m_usesGlobalPlayer;
     QPointer<VideoFrameSource> m_frames;
-    std::vector<std::pair<int, int>> m_listeners;  // which value (0..4), listener id
+    std::vector<std::function<void()>> m_unsubscribers;
     bool m_atOrigin = false;
     bool m_released = false;
     Shows m_shows = Shows::nothing;

@@ -209,6 +209,23 @@ TEST_F(WallpaperLayerTest, AVideoPlaysStretchedSilentLoopingAndIsNotOpenedTwice)
     EXPECT_TRUE(waitUntil([&] { return !player.isPlaying(); }));
 }
 
+TEST_F(WallpaperLayerTest, ReleaseStopsFollowingAndDisposesTheWallpaperPlayer)
+{
+    openLog(5);
+    wallpaperPlayer = new MediaPlayer(QStringLiteral("wallpaper"), nullptr, MediaPlayer::VideoOutput::software);
+    WallpaperLayer layer(*controller, nullptr, &window);
+    show(media(QStringLiteral("halves.mp4")), true);
+    ASSERT_TRUE(waitUntil([&] { return layer.hasPicture(); }, 10000));
+    EXPECT_TRUE(logText().contains(QStringLiteral("VIDEOPLAYER:\t Wallpaper Initialisation complete.")));
+
+    layer.release();
+    EXPECT_EQ(wallpaperPlayer, nullptr);
+    EXPECT_TRUE(logText().contains(QStringLiteral("[MAINUI]: ⚓🪞🗑️ Cleaning up Wallpaper resources...")));
+    EXPECT_FALSE(layer.hasPicture());
+    controller->filename.set(writeQuadrants());
+    EXPECT_EQ(layer.shows(), WallpaperLayer::Shows::video);  // no longer follows
+}
+
 TEST_F(WallpaperLayerTest, AVideoThatCannotBeOpenedIsLoggedAndShowsBlack)
 {
     openLog(1);
