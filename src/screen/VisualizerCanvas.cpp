@@ -76,18 +76,34 @@ void VisualizerCanvas::repaintNewest()
         return;
     }
     const QSizeF area(size());
-    const std::vector<QRectF> next = painterForMode(m_controller.mode(), *m_shown)->paintedRects(area);
+    const VisualizerMode mode = m_controller.mode();
+    const auto painter = painterForMode(mode, *m_shown);
+    const std::vector<QRectF> next = painter->paintedRects(area);
     m_repaintPending = true;
     if (area != m_paintedSize || next.size() != m_paintedRects.size()) {
         update();
         return;
     }
+    // Insets apply only between two pictures of the same painter.
+    const auto insets = mode == m_paintedMode ? painter->stableInsets() : std::nullopt;
     QRegion dirty;
-    for (std::size_t i = 0; i < next.size(); ++i) {
-        const QRectF both = hull(m_paintedRects[i], next[i]);
-        if (!both.isEmpty()) {
-            dirty += both.toAlignedRect().adjusted(-edgeMargin, -edgeMargin, edgeMargin, edgeMargin);
+    const auto add = [&dirty](const QRectF &r) {
+        if (!r.isEmpty()) {
+            dirty += r.toAlignedRect().adjusted(-edgeMargin, -edgeMargin, edgeMargin, edgeMargin);
         }
+    };
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        const QRectF &before = m_paintedRects[i];
+        const QRectF &after = next[i];
+        const QRectF both = hull(before, after);
+        const QRectF same = before.intersected(after).adjusted(0, insets ? insets->top : 0, 0,
+                                                               insets ? -insets->bottom : 0);
+        if (!insets || before.isEmpty() || after.isEmpty() || same.height() <= 0) {
+            add(both);
+            continue;
+        }
+        add(QRectF(QPointF(both.left(), both.top()), QPointF(both.right(), same.top())));
+        add(QRectF(QPointF(both.left(), same.bottom()), QPointF(both.right(), both.bottom())));
     }
     if (dirty.isEmpty()) {
         m_repaintPending = false;  // nothing was on screen and nothing will be
@@ -104,7 +120,8 @@ void VisualizerCanvas::paintEvent(QPaintEvent *)
         return;
     }
     const QSizeF area(size());
-    const auto painter = painterForMode(m_controller.mode(), *m_shown);
+    m_paintedMode = m_controller.mode();
+    const auto painter = painterForMode(m_paintedMode, *m_shown);
     QPainter canvas(this);
     painter->paint(canvas, area);
     m_paintedRects = painter->paintedRects(area);

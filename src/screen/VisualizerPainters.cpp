@@ -394,6 +394,11 @@ void ZonedLedPainter::paint(QPainter &painter, const QSizeF &size) const
     }
 }
 
+std::optional<VisualizerPainter::StableInsets> ZonedLedPainter::stableInsets() const
+{
+    return StableInsets {2.0 * (1.0 + glowReach), 0.0};
+}
+
 // Per column, from the glow above the cap down to the bottom edge.
 std::vector<QRectF> ZonedLedPainter::paintedRects(const QSizeF &size) const
 {

@@ -40,6 +40,16 @@ public:
     // the same kind over the same number of values give the same number of rectangles,
     // each about the same column, so a canvas can repaint only what changed.
     virtual std::vector<QRectF> paintedRects(const QSizeF &size) const = 0;
+    // For painters whose columns grow from a fixed line: how far in from the top and the
+    // bottom of the overlap of an old and a new rectangle of one column the pixels may
+    // differ. Inside that the two pictures are the same, so only the bands beyond it need
+    // painting. None: the whole of both rectangles may change.
+    struct StableInsets
+    {
+        double top = 0.0;
+        double bottom = 0.0;
+    };
+    virtual std::optional<StableInsets> stableInsets() const { return std::nullopt; }
 };
 
 // The waveform as one line of width 2 in waveColor, six times its value at the built-in
@@ -63,6 +73,7 @@ public:
     BarsPainter(std::span<const float> values, double gain) : m_values(values), m_gain(gain) {}
     void paint(QPainter &painter, const QSizeF &size) const override;
     std::vector<QRectF> paintedRects(const QSizeF &size) const override;
+    std::optional<StableInsets> stableInsets() const override { return StableInsets {}; }
 
 private:
     std::span<const float> m_values;
@@ -77,6 +88,7 @@ public:
     ZonedPainter(std::span<const float> values, double gain) : m_values(values), m_gain(gain) {}
     void paint(QPainter &painter, const QSizeF &size) const override;
     std::vector<QRectF> paintedRects(const QSizeF &size) const override;
+    std::optional<StableInsets> stableInsets() const override { return StableInsets {}; }
 
 private:
     std::span<const float> m_values;
@@ -96,6 +108,9 @@ public:
     ZonedLedPainter(std::span<const float> values, double gain) : m_values(values), m_gain(gain) {}
     void paint(QPainter &painter, const QSizeF &size) const override;
     std::vector<QRectF> paintedRects(const QSizeF &size) const override;
+    // Below a column's top the cap, the top segment's glow and the glow of the segment
+    // above it reach down at most two glow spills.
+    std::optional<StableInsets> stableInsets() const override;
 
     // How many segments a value lights in an area of the given height.
     static int litSegments(float value, double height, double gain, double volumePercent);

@@ -203,7 +203,10 @@ TEST_F(AudioVisualizerTest, RepaintingOnlyTheChangedColumnsLeavesNoTraceOfTheOld
     for (VisualizerMode mode : {VisualizerMode::bars, VisualizerMode::zoned, VisualizerMode::zonedLED,
                                 VisualizerMode::waveform}) {
         controller->setVisualizerMode(mode);
-        const std::vector<FloatList> pictures {{1.0f, 0.2f, 0.9f, 0.0f}, {0.1f, 0.8f, 0.0f, 0.5f}, {0.0f, 0.0f, 0.3f, 0.05f}};
+        // Big jumps, then small steps where most of each column stays as it was.
+        const std::vector<FloatList> pictures {{1.0f, 0.2f, 0.9f, 0.0f}, {0.1f, 0.8f, 0.0f, 0.5f},
+                                               {0.0f, 0.0f, 0.3f, 0.05f}, {0.5f, 0.52f, 0.6f, 0.3f},
+                                               {0.53f, 0.5f, 0.58f, 0.32f}, {0.5f, 0.55f, 0.58f, 0.29f}};
         for (const FloatList &values : pictures) {
             FloatList wave(64);
             for (std::size_t i = 0; i < wave.size(); ++i) {
