@@ -236,9 +236,9 @@ void WallpaperLayer::showVideo(const QString &path)
         m_frames->setTargetSize(pixelSize());
     }
     if (!m_errorConnection) {
-        m_errorConnection = connect(video, &MediaPlayer::errorOccurred, this, [this](const QString &error) {
-            if (!m_openedPath.isEmpty()) {
-                logAtLevel(tag + QStringLiteral("📽️ ❌ Failed to open video: ") + error, 1);
+        m_errorConnection = connect(video, &MediaPlayer::playerEvent, this, [this](const PlayerEvent &event) {
+            if (event.type == PlayerEventType::error && !m_openedPath.isEmpty()) {
+                logAtLevel(tag + QStringLiteral("📽️ ❌ Failed to open video: ") + event.text(), 1);
             }
         });
     }

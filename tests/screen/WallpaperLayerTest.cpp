@@ -168,8 +168,11 @@ TEST_F(WallpaperLayerTest, AVideoPlaysStretchedSilentLoopingAndIsNotOpenedTwice)
     MediaPlayer player(QStringLiteral("wallpaper test"), nullptr, MediaPlayer::VideoOutput::software);
     int opens = 0;
     int ends = 0;
-    QObject::connect(&player, &MediaPlayer::started, [&] { ++opens; });
-    QObject::connect(&player, &MediaPlayer::completed, [&] { ++ends; });
+    // A file's start is announced as a buffer event; a file looping in place starts once.
+    QObject::connect(&player, &MediaPlayer::playerEvent, [&](const PlayerEvent &event) {
+        opens += event.type == PlayerEventType::buffer;
+        ends += event.type == PlayerEventType::completed;
+    });
     WallpaperLayer layer(*controller, &player, &window);
     controller->rect.set(QRectF(0, 0, 300, 60));
     show(media(QStringLiteral("halves.mp4")), true);
