@@ -2,10 +2,10 @@
 
 #include "LibraryFixture.h"
 #include "core/IniDocument.h"
-#include "settings/JukeboxIni.h"
 #include "library/CoverArt.h"
 #include "library/MediaList.h"
 #include "library/ScanTimestamp.h"
+#include "settings/JukeboxIni.h"
 
 namespace {
 
