@@ -148,9 +148,4 @@ std::optional<QStringList> splitNameList(const QVariant &value)
     return names;
 }
 
-void writeLogLines(const LogLines &lines)
-{
-    for (const LogLine &line : lines) {
-        logAtLevel(line.text, line.level);
-    }
-}
+

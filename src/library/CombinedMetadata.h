@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "core/Log.h"
+
 // The tag metadata of one media file as every metadata source reports it. Each field may
 // be absent; a source fills only the fields it knows, and records of different sources are
 // never merged.
@@ -64,12 +66,3 @@ inline std::optional<QStringList> splitGenres(const QVariant &value)
     return splitNameList(value);
 }
 
-// Deferred log lines: workers off the event loop note what they would log, and the event
-// loop writes the lines in order once the work is back.
-struct LogLine
-{
-    int level;
-    QString text;
-};
-using LogLines = QList<LogLine>;
-void writeLogLines(const LogLines &lines);

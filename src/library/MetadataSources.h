@@ -17,8 +17,8 @@
 void initNativeTagLibrary();
 
 std::optional<CombinedMetadata> readNativeTagMetadata(const QString &path);
-// The program's own byte-buffer reader over the mapped file; with headOnly, only its
-// first 2 MiB.
+// The program's own byte-buffer reader over the file read into memory (at most its first
+// 64 MiB); with headOnly, only its first 2 MiB.
 std::optional<CombinedMetadata> readEmbeddedMetadata(
     const QString &path, LogLines &lines, bool headOnly = false);
 std::optional<CombinedMetadata> readId3TagMetadata(const QString &path);

@@ -1,3 +1,9 @@
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "LibraryFixture.h"
 #include "library/MetadataSources.h"
 
@@ -134,6 +140,44 @@ TEST_F(MetadataTest, FolderPictureFillsARecordWithoutOne)
     const auto record = read(music("f.mp3"));
     ASSERT_TRUE(record && record->albumArt);
     EXPECT_TRUE(record->albumArt->startsWith("\xFF\xD8\xFF"));
+}
+
+} // namespace
+
+namespace {
+
+// Another process cutting a file while the scan reads it: the read comes back short and the
+// file has no tags this time; nothing else happens (a memory mapping would die of SIGBUS).
+TEST_F(MetadataTest, AFileCutWhileItIsReadIsAReadErrorOfThatFileAlone)
+{
+    // The Ogg reader walks every page of the file.
+    ASSERT_TRUE(ffmpeg(tone(60),
+        QStringList { "-c:a", "libvorbis", "-q:a", "10" } + tags("Cut Title", "Cut Artist", "Cut Album"),
+        music("cut.ogg")));
+    const qint64 size = QFileInfo(music("cut.ogg")).size();
+
+    const int fd = ::open(QFile::encodeName(music("cut.ogg")).constData(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    std::atomic<bool> stop = false;
+    std::thread cutter([&] {
+        while (!stop) {
+            [[maybe_unused]] const int cut = ::ftruncate(fd, 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            [[maybe_unused]] const int grown = ::ftruncate(fd, size);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    int read = 0;
+    for (int i = 0; i < 200; ++i) {
+        LogLines lines;
+        if (readEmbeddedMetadata(music("cut.ogg"), lines)) {
+            ++read;
+        }
+    }
+    stop = true;
+    cutter.join();
+    ::close(fd);
+    EXPECT_GT(read, 0); // the file is whole part of the time
 }
 
 } // namespace

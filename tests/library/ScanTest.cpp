@@ -7,6 +7,54 @@
 
 namespace {
 
+quint32 be32(const QByteArray &bytes, qsizetype at)
+{
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData()) + at;
+    return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3]);
+}
+
+void setBe32(QByteArray &bytes, qsizetype at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + i] = char(value >> (24 - 8 * i));
+    }
+}
+
+// The offset of the first box of the given type among the boxes from begin to end.
+qsizetype findBox(const QByteArray &bytes, qsizetype begin, qsizetype end, const char *type)
+{
+    for (qsizetype at = begin; at + 8 <= end;) {
+        const quint32 size = be32(bytes, at);
+        if (bytes.mid(at + 4, 4) == type) {
+            return at;
+        }
+        if (size < 8) {
+            return -1;
+        }
+        at += size;
+    }
+    return -1;
+}
+
+// Appends a box of an unknown type to the first track box of an MP4 whose movie box comes
+// last, so no sample offset moves.
+bool addUnknownTrackChild(QByteArray &bytes)
+{
+    const qsizetype moov = findBox(bytes, 0, bytes.size(), "moov");
+    if (moov < 0 || moov + be32(bytes, moov) != bytes.size()) {
+        return false;
+    }
+    const qsizetype trak = findBox(bytes, moov + 8, bytes.size(), "trak");
+    if (trak < 0) {
+        return false;
+    }
+    const quint32 trakSize = be32(bytes, trak);
+    bytes.insert(trak + trakSize, QByteArray("\0\0\0\x0czzzz\0\0\0\0", 12));
+    setBe32(bytes, trak, trakSize + 12);
+    setBe32(bytes, moov, be32(bytes, moov) + 12);
+    return true;
+}
+
 class ScanTest : public LibraryTest
 {
 protected:
@@ -117,6 +165,45 @@ TEST_F(ScanTest, ScansEveryFormatSurvivesBrokenFilesAndLoopsAndMarksRemovedFiles
                   { normalizePath(music("Other/song.ogg")) }),
         0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Tracks"), 11);
+}
+
+// The byte-buffer reader runs on the scan's workers; its lines must come back with its
+// result, so every file's lines stand together and the log stays whole.
+TEST_F(ScanTest, ReaderLinesOfManyFilesOnThePoolStayWithTheirFile)
+{
+    ASSERT_TRUE(video(music("seed.mp4"),
+        { "-c:v", "libx264", "-map_metadata", "-1", "-fflags", "+bitexact" }));
+    QByteArray bytes = readFileBytes(music("seed.mp4"));
+    ASSERT_TRUE(addUnknownTrackChild(bytes));
+    QFile::remove(music("seed.mp4"));
+    constexpr int files = 300;
+    for (int i = 0; i < files; ++i) {
+        writeFileBytes(music(QStringLiteral("clips/clip%1.mp4").arg(i, 3, 10, QChar(u'0'))), bytes);
+    }
+    songPaths = { music() };
+    openLog(5);
+    runTask(initMediaLibrary());
+    EXPECT_EQ(trackCount, files);
+
+    const QStringList lines = logText().split(u'\n');
+    int fetched = 0;
+    int unknownSinceFetch = 0;
+    int unknownTotal = 0;
+    for (const QString &line : lines) {
+        if (line.contains(QStringLiteral("Fetching metadata for Track# "))) {
+            if (fetched > 0) {
+                EXPECT_EQ(unknownSinceFetch, 1) << "before track " << fetched;
+            }
+            ++fetched;
+            unknownSinceFetch = 0;
+        } else if (line.contains(QStringLiteral("Unknown atom in trak: zzzz"))) {
+            ASSERT_GT(fetched, 0) << "a reader line before any file's own lines";
+            ++unknownSinceFetch;
+            ++unknownTotal;
+        }
+    }
+    EXPECT_EQ(fetched, files);
+    EXPECT_EQ(unknownTotal, files);
 }
 
 TEST_F(ScanTest, ExtensionsMatchWithoutRegardToCaseOnTheFileNameOnly)
