@@ -176,7 +176,7 @@ SqliteConnection *MediaDatabase::getMediaDb()
     }
     m_lastOpenError.clear();
     mediaDbHandle = std::move(opened.connection);
-    ++m_openCount;
+    ++m_rowIdEpoch;
     return mediaDbHandle.get();
 }
 
@@ -259,20 +259,56 @@ void MediaDatabase::createMediaSchema(SqliteConnection &db)
         QStringLiteral("\"Genres\" Table checks out OK. %1 genres added.").arg(genres.size()));
 }
 
-void MediaDatabase::commitBatch()
+bool MediaDatabase::commitBatch()
 {
-    if (!mediaDbHandle || !mediaDbHandle->inTransaction()) {
-        return;
+    m_writesInBatch = 0;
+    if (!mediaDbHandle) {
+        return true;
+    }
+    if (m_transactionBegun && !mediaDbHandle->inTransaction()) {
+        // SQLite ended the transaction itself after a failed write.
+        m_transactionBegun = false;
+        m_batchLost = true;
+        ++m_rowIdEpoch;
+        return false;
+    }
+    m_transactionBegun = false;
+    if (!mediaDbHandle->inTransaction()) {
+        return true;
     }
     try {
+        if (m_commitFailuresForTesting > 0) {
+            --m_commitFailuresForTesting;
+            mediaDbHandle->failNextCommitForTesting();
+        }
         mediaDbHandle->commit();
+        return true;
     } catch (const std::exception &e) {
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tCommitting a batch of writes failed: ")
                 + QString::fromUtf8(e.what()),
             1);
         mediaDbHandle->rollback();
+        m_batchLost = true;
+        ++m_rowIdEpoch;
+        return false;
     }
-    m_writesInBatch = 0;
+}
+
+bool MediaDatabase::commitWrites()
+{
+    commitBatch();
+    const bool kept = !m_batchLost;
+    m_batchLost = false;
+    return kept;
+}
+
+void MediaDatabase::noteFailedWrite()
+{
+    ++m_rowIdEpoch;
+    if (m_transactionBegun && mediaDbHandle && !mediaDbHandle->inTransaction()) {
+        m_transactionBegun = false;
+        m_batchLost = true;
+    }
 }
 
 void MediaDatabase::beginWriteBatch(int writesPerCommit)
@@ -290,6 +326,7 @@ void MediaDatabase::endWriteBatch()
     }
     if (--m_batchDepth == 0) {
         commitBatch();
+        m_batchLost = false;
     }
 }
 
@@ -304,9 +341,15 @@ void MediaDatabase::noteWrite()
     if (m_writesInBatch >= m_writesPerCommit) {
         commitBatch();
     }
+    if (m_transactionBegun && !mediaDbHandle->inTransaction()) {
+        m_transactionBegun = false;
+        m_batchLost = true;
+        ++m_rowIdEpoch;
+    }
     if (!mediaDbHandle->inTransaction()) {
         try {
             mediaDbHandle->beginTransaction();
+            m_transactionBegun = true;
         } catch (const std::exception &e) {
             logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tStarting a batch of writes failed: ")
                     + QString::fromUtf8(e.what()),
@@ -324,6 +367,8 @@ bool MediaDatabase::closeDatabaseConnection()
     }
     m_batchDepth = 0;
     m_writesInBatch = 0;
+    m_transactionBegun = false;
+    m_batchLost = false;
     return true;
 }
 
@@ -405,4 +450,5 @@ void resetMediaDatabaseForTesting()
     db.m_lastOpenError.clear();
     db.m_backupMade = false;
     db.m_changedSinceBackup = false;
+    db.m_commitFailuresForTesting = 0;
 }

@@ -53,9 +53,11 @@ public:
     SqliteConnection *getMediaDb();
     // The text of the last failed open, empty after a successful one.
     const QString &lastOpenError() const { return m_lastOpenError; }
-    // Rises with every successful open, so what was learnt of one connection's rows is
-    // not taken for the next one's.
-    quint64 openCount() const { return m_openCount; }
+    // Rises with every successful open, with every write that failed and with every
+    // batch of writes that was rolled back: ids learnt before may then name rows that no
+    // longer exist (AUTOINCREMENT hands a rolled-back id to the next row), so whoever
+    // remembers ids forgets them when this changes.
+    quint64 rowIdEpoch() const { return m_rowIdEpoch; }
     static void createMediaSchema(SqliteConnection &db);
     static void seedGenre(SqliteConnection &db, qint64 genreId, const QString &name);
 
@@ -73,6 +75,12 @@ public:
     // every writesPerCommit writes and when the outermost batch ends. Batches nest.
     void beginWriteBatch(int writesPerCommit = 500);
     void endWriteBatch();
+    // Commits the running batch now. False when writes issued since the last call were
+    // lost: a commit failed, or SQLite rolled the transaction back after a failed write.
+    // The caller may issue them again.
+    bool commitWrites();
+    // Makes the next count batch commits fail as a refused commit would.
+    void failCommitsForTesting(int count) { m_commitFailuresForTesting = count; }
 
     // Reads.
     std::optional<TrackRecord> getTrackByFilename(const QString &path);
@@ -99,7 +107,8 @@ public:
 private:
     friend void resetMediaDatabaseForTesting();
     void noteWrite();
-    void commitBatch();
+    bool commitBatch();
+    void noteFailedWrite();
 
     QString m_lastOpenError;
     bool m_backupMade = false;
@@ -107,7 +116,10 @@ private:
     int m_batchDepth = 0;
     int m_writesPerCommit = 500;
     int m_writesInBatch = 0;
-    quint64 m_openCount = 0;
+    bool m_transactionBegun = false; // by a batch, and not ended since
+    bool m_batchLost = false;
+    quint64 m_rowIdEpoch = 0;
+    int m_commitFailuresForTesting = 0;
 };
 
 // The one access object.

@@ -1,6 +1,7 @@
 #include "library/MediaLibrary.h"
 
 #include <deque>
+#include <limits>
 #include <set>
 
 #include <sys/stat.h>
@@ -29,6 +30,7 @@
 
 int trackCount = 0;
 bool mediaLibraryReady = false;
+int scanTracksPerCommit = 200;
 
 namespace {
 
@@ -78,6 +80,60 @@ void walk(const QString &folder, std::set<FolderId> &visited, FolderListing &lis
         }
     }
 }
+
+// The tracks the scan stored since its writes were last committed. When a commit is refused
+// (the database is locked past the busy timeout, the disk is full) SQLite has rolled them
+// back: they are stored once more, with every remembered row id forgotten, and only when
+// that fails too are they given up, with a line that says so.
+class ScanCommits
+{
+public:
+    void stored(TrackRecord record)
+    {
+        m_pending.append(std::move(record));
+        if (m_pending.size() >= scanTracksPerCommit) {
+            commit();
+        }
+    }
+
+    void commit()
+    {
+        MediaDatabase &db = mediaDatabase();
+        if (db.commitWrites()) {
+            m_pending.clear();
+            return;
+        }
+        logAtLevel(dbTag + QStringLiteral("⚠️\tWARNING:\tThe database refused a batch of ")
+                + QString::number(m_pending.size())
+                + QStringLiteral(" tracks; storing them once more."),
+            1);
+        for (const TrackRecord &record : std::as_const(m_pending)) {
+            try {
+                addOrUpdateTrack(record);
+            } catch (const std::exception &error) {
+                logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tProblem storing \"")
+                        + record.filename.value_or(QString()) + QStringLiteral("\" again: ")
+                        + QString::fromUtf8(error.what()),
+                    1);
+            }
+        }
+        if (!db.commitWrites()) {
+            logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tThe database refused the batch again; ")
+                    + QString::number(m_pending.size())
+                    + QStringLiteral(" tracks are not stored in this scan."),
+                1);
+            for (const TrackRecord &record : std::as_const(m_pending)) {
+                logAtLevel(dbTag + QStringLiteral("❌\tNot stored:\t\"")
+                        + record.filename.value_or(QString()) + u'"',
+                    2);
+            }
+        }
+        m_pending.clear();
+    }
+
+private:
+    QList<TrackRecord> m_pending;
+};
 
 } // namespace
 
@@ -157,17 +213,22 @@ QCoro::Task<int> addMediaFromFolder(QString path)
                     QtConcurrent::run(&tagReadPool(), prepareTrack, p, ++scanTrackCounter));
             }
         };
-        MediaWriteBatch batch;
+        // The scan commits by itself, every scanTracksPerCommit tracks.
+        MediaWriteBatch batch(std::numeric_limits<int>::max());
         RememberedRowIds rowIds;
+        ScanCommits commits;
         startReads();
         while (!inFlight.empty()) {
             QFuture<PreparedTrack> future = std::move(inFlight.front());
             inFlight.pop_front();
             PreparedTrack prepared = co_await future;
             startReads();
+            TrackRecord record = prepared.record;
             storeTrack(std::move(prepared));
+            commits.stored(std::move(record));
             ++accepted;
         }
+        commits.commit();
     }
     updateDisplayLine(1, 2, QStringLiteral("Media item count:\t") + QString::number(accepted));
     for (int line = 3; line <= nowPlayingLineCount; ++line) {
@@ -280,6 +341,7 @@ QCoro::Task<> initMediaLibrary()
 void resetMediaLibraryForTesting()
 {
     trackCount = 0;
+    scanTracksPerCommit = 200;
     mediaLibraryReady = false;
     resetMediaListForTesting();
     resetTrackImportForTesting();

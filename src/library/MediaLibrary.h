@@ -11,6 +11,9 @@
 extern int trackCount;
 // Loaded (or scanned) and not empty.
 extern bool mediaLibraryReady;
+// The scan commits its writes every so many tracks; a batch the database refuses is stored
+// once more before the scan gives up on it.
+extern int scanTracksPerCommit;
 
 QCoro::Task<> initMediaLibrary();
 bool needsLibraryScan();

@@ -1,4 +1,9 @@
+#include <atomic>
+#include <thread>
+
 #include <QFile>
+
+#include <SQLiteCpp/Database.h>
 
 #include "LibraryFixture.h"
 #include "library/CoverArt.h"
@@ -204,6 +209,98 @@ TEST_F(ScanTest, ReaderLinesOfManyFilesOnThePoolStayWithTheirFile)
     }
     EXPECT_EQ(fetched, files);
     EXPECT_EQ(unknownTotal, files);
+}
+
+// Files named "<n> - <artist> - <title>.mp3", listed in this order; the artist of every
+// stored row must be the one in its file name.
+class ScanCommitTest : public ScanTest
+{
+protected:
+    void makeFiles(const QStringList &names)
+    {
+        ASSERT_TRUE(untaggedMp3(path("seed.mp3")));
+        for (const QString &name : names) {
+            ASSERT_TRUE(QFile::copy(path("seed.mp3"), music(name + ".mp3")));
+        }
+        songPaths = { music() };
+    }
+    // Stored file names; fails when a row's artist is not the one its file name gives.
+    QStringList storedWithTheirOwnArtist()
+    {
+        QStringList stored;
+        for (const SqlRow &row : rows("SELECT t.Filename, a.ArtistName FROM Tracks t "
+                                      "LEFT JOIN Artists a ON a.ArtistID = t.ArtistId")) {
+            const QString file = optionalText(row, "Filename").value_or(QString());
+            const QString artist = optionalText(row, "ArtistName").value_or(QString());
+            EXPECT_TRUE(QFileInfo(file).completeBaseName().contains(" - " + artist + " - "))
+                << file.toStdString() << " stored under " << artist.toStdString();
+            stored << QFileInfo(file).completeBaseName();
+        }
+        return stored;
+    }
+};
+
+TEST_F(ScanCommitTest, ARefusedBatchIsStoredAgainAndNoRowGetsAnotherArtistsId)
+{
+    const QStringList names = { "1a - First - one", "1b - First - two", "1c - Third - three",
+        "2a - Second - four", "2b - Second - five", "2c - First - six", "3a - Third - seven",
+        "3b - First - eight", "3c - Fourth - nine" };
+    makeFiles(names);
+    if (HasFatalFailure()) {
+        return;
+    }
+    struct Case
+    {
+        int refusedCommits;
+        qsizetype stored; // the first batch is lost when its second try is refused too
+        const char *logged;
+    } cases[] = {
+        { 1, 9, "refused a batch of 3 tracks; storing them once more." },
+        { 2, 6, "refused the batch again; 3 tracks are not stored in this scan." },
+    };
+    openLog(4);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.refusedCommits);
+        resetMediaDatabaseForTesting();
+        resetMediaLibraryForTesting();
+        QFile::remove(mediaDatabasePath());
+        scanTracksPerCommit = 3;
+        open();
+        db().failCommitsForTesting(c.refusedCommits);
+        runTask(initMediaLibrary());
+        const QStringList stored = storedWithTheirOwnArtist();
+        EXPECT_EQ(stored.size(), c.stored);
+        EXPECT_EQ(trackCount, c.stored);
+        EXPECT_TRUE(logText().contains(c.logged));
+    }
+}
+
+// Another reader of the database file holds its lock for a moment while the scan commits:
+// the scan waits for it instead of losing its tracks.
+TEST_F(ScanCommitTest, AnotherReaderOfTheDatabaseCostsNoTracks)
+{
+    makeFiles({ "1 - Artist - one", "2 - Artist - two", "3 - Other - three" });
+    if (HasFatalFailure()) {
+        return;
+    }
+    open();
+    std::atomic<bool> holding = false;
+    std::thread reader([&] {
+        SQLite::Database other(mediaDatabasePath().toStdString(), SQLite::OPEN_READONLY);
+        other.exec("BEGIN");
+        other.execAndGet("SELECT COUNT(*) FROM Genres");
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        other.exec("COMMIT");
+    });
+    while (!holding) {
+        std::this_thread::yield();
+    }
+    openLog(4);
+    runTask(initMediaLibrary());
+    reader.join();
+    EXPECT_EQ(storedWithTheirOwnArtist().size(), 3) << logText().toStdString();
+    EXPECT_FALSE(logText().contains("refused"));
 }
 
 TEST_F(ScanTest, ExtensionsMatchWithoutRegardToCaseOnTheFileNameOnly)
