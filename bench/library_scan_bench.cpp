@@ -18,11 +18,11 @@
 #include <taglib/id3v2tag.h>
 
 #include "core/AppFolders.h"
-#include "core/Settings.h"
 #include "library/MediaDatabase.h"
 #include "library/MediaLibrary.h"
 #include "library/MediaList.h"
 #include "library/ScanTimestamp.h"
+#include "settings/Settings.h"
 
 namespace {
 

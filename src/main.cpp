@@ -9,11 +9,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/JukeboxServices.h"
+#include "app/Shutdown.h"
+#include "app/Startup.h"
 #include "core/Async.h"
-#include "core/DisplayManager.h"
-#include "core/JukeboxServices.h"
-#include "core/Shutdown.h"
-#include "core/Startup.h"
+#include "display/DisplayManager.h"
 #include "platform/PlatformChoice.h"
 #include "platform/QtDisplayService.h"
 #include "platform/QtWindowService.h"

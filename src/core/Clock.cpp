@@ -50,3 +50,54 @@ QString nowText()
 }
 
 }  // namespace Clock
+
+void Stopwatch::start()
+{
+    if (!m_running) {
+        m_startedAt = SteadyClock::now();
+        m_running = true;
+    }
+}
+
+void Stopwatch::stop()
+{
+    if (m_running) {
+        m_accumulated += std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now()
+                                                                               - m_startedAt);
+        m_running = false;
+    }
+}
+
+std::chrono::microseconds Stopwatch::elapsed() const
+{
+    auto total = m_accumulated;
+    if (m_running) {
+        total += std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - m_startedAt);
+    }
+    return total;
+}
+
+void Stopwatch::reset()
+{
+    m_running = false;
+    m_accumulated = std::chrono::microseconds(0);
+}
+
+Stopwatch &startupStopwatch()
+{
+    static Stopwatch stopwatch;
+    return stopwatch;
+}
+
+QString formatElapsed(std::chrono::microseconds elapsed)
+{
+    long long us = elapsed.count();
+    if (us < 0) {
+        us = 0;
+    }
+    const long long hours = us / 3600000000LL;
+    const long long minutes = (us / 60000000LL) % 60;
+    const long long seconds = (us / 1000000LL) % 60;
+    const long long micros = us % 1000000LL;
+    return QString::asprintf("%lld:%02lld:%02lld.%06lld", hours, minutes, seconds, micros);
+}

@@ -21,3 +21,28 @@ QString formatLocalTimestamp(TimePoint time);
 QString nowText();
 
 }  // namespace Clock
+
+// A stopwatch of microsecond resolution.
+class Stopwatch
+{
+public:
+    void start();
+    void stop();
+    std::chrono::microseconds elapsed() const;
+    bool isRunning() const { return m_running; }
+    void reset();
+
+private:
+    using SteadyClock = std::chrono::steady_clock;
+    bool m_running = false;
+    SteadyClock::time_point m_startedAt {};
+    std::chrono::microseconds m_accumulated { 0 };
+};
+
+// The process's start-up stopwatch: the start-up sequence starts it as its first action and
+// stops it after its last step; the steps log their times against it.
+Stopwatch &startupStopwatch();
+
+// hours (as many digits as needed), ":", minutes, ":", seconds, ".", six digits of
+// microseconds: four and a half seconds read 0:00:04.500000.
+QString formatElapsed(std::chrono::microseconds elapsed);

@@ -8,7 +8,7 @@
 #include "core/AppFolders.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
-#include "core/Settings.h"
+#include "settings/Settings.h"
 
 namespace {
 

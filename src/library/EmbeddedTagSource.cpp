@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include "core/Startup.h"
+#include "core/Clock.h"
 #include "library/CoverArt.h"
 #include "library/MetadataSources.h"
 #include "tagreader/MediaTagReader.h"

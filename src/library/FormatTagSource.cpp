@@ -1,8 +1,8 @@
 // Source 4: the program's own per-format file reader, run synchronously on a worker.
 
 #include "library/MetadataSources.h"
-#include "tagreader/TagText.h"
 #include "tagreader/file/TagFileReader.h"
+#include "tagreader/TagText.h"
 
 std::optional<CombinedMetadata> readFormatTagMetadata(const QString &path)
 {

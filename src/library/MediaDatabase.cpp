@@ -9,9 +9,9 @@
 #include "core/AppFolders.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
-#include "core/Settings.h"
 #include "library/FileSwap.h"
 #include "library/GenreList.h"
+#include "settings/Settings.h"
 
 std::unique_ptr<SqliteConnection> mediaDbHandle;
 

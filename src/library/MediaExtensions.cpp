@@ -3,8 +3,8 @@
 #include <QFileInfo>
 
 #include "core/Log.h"
-#include "core/Settings.h"
-#include "playback/MediaKindFlags.h"
+#include "library/MediaKindFlags.h"
+#include "settings/Settings.h"
 
 const QStringList ignoredExtensions = { QStringLiteral("jpg"), QStringLiteral("png"),
     QStringLiteral("ini"), QStringLiteral("xml"), QStringLiteral("itc2"), QStringLiteral("itdb"),

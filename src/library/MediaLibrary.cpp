@@ -15,18 +15,18 @@
 #include <qcoro/qcorofuture.h>
 
 #include "core/AppFolders.h"
+#include "core/Clock.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
-#include "core/Settings.h"
-#include "core/Startup.h"
 #include "library/MediaDatabase.h"
 #include "library/MediaExtensions.h"
 #include "library/MediaList.h"
 #include "library/MetadataSources.h"
 #include "library/ScanTimestamp.h"
 #include "library/TrackImport.h"
-#include "screen/DisplayLines.h"
-#include "screen/TitlePages.h"
+#include "models/DisplayLines.h"
+#include "models/TitlePages.h"
+#include "settings/Settings.h"
 
 int trackCount = 0;
 bool mediaLibraryReady = false;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <random>
 
-#include "core/Settings.h"
-#include "core/Startup.h"
+#include "core/Clock.h"
 #include "library/MediaDatabase.h"
+#include "settings/Settings.h"
 
 QList<TrackRecord> mediaList;
 

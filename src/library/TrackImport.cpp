@@ -10,13 +10,13 @@
 
 #include "core/FileUtils.h"
 #include "core/Log.h"
-#include "core/Settings.h"
 #include "library/CoverArt.h"
 #include "library/MediaDatabase.h"
 #include "library/MediaExtensions.h"
 #include "library/MediaList.h"
 #include "library/MetadataSources.h"
-#include "screen/DisplayLines.h"
+#include "models/DisplayLines.h"
+#include "settings/Settings.h"
 
 qint64 scanTrackCounter = -1;
 

@@ -9,12 +9,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/BroadcastStream.h"
 #include "core/Observable.h"
 #include "playback/AudioEngine.h"
-#include "playback/BroadcastStream.h"
 #include "playback/PlayState.h"
-#include "playback/VisualizerMode.h"
 #include "playback/VisualizerProcessing.h"
+#include "settings/VisualizerMode.h"
 
 class QTimer;
 

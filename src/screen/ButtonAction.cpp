@@ -6,12 +6,12 @@
 #include <QPointer>
 
 #include "core/Log.h"
-#include "core/Screenshot.h"
-#include "core/Settings.h"
-#include "core/Shutdown.h"
+#include "models/ShutdownRequests.h"
 #include "playback/Messages.h"
 #include "screen/HomePage.h"
 #include "screen/JukeboxApp.h"
+#include "screen/Screenshot.h"
+#include "settings/Settings.h"
 #include "skins/SkinGlobals.h"
 
 namespace {
@@ -24,14 +24,14 @@ struct ButtonRow {
 
 QCoro::Task<> runExit()
 {
-    exitProgram();
+    requestAppShutdown(ShutdownRequest::exitButton);
     co_return;
 }
 
 QCoro::Task<> runShutdown()
 {
-    auto shutdown = shutdownAction();
-    co_await shutdown;
+    requestAppShutdown(ShutdownRequest::shutdownButton);
+    co_return;
 }
 
 QCoro::Task<> runScreenshot()

@@ -5,15 +5,15 @@
 #include <QPointer>
 
 #include "core/Async.h"
-#include "core/DisplayManager.h"
-#include "core/DisplayWatcher.h"
 #include "core/Log.h"
-#include "core/ScreenAreas.h"
-#include "core/Shutdown.h"
-#include "platform/WindowService.h"
-#include "screen/Snackbar.h"
 #include "core/StartupSignals.h"
-#include "screen/DisplayLines.h"
+#include "display/DisplayManager.h"
+#include "display/DisplayWatcher.h"
+#include "display/ScreenAreas.h"
+#include "models/DisplayLines.h"
+#include "models/ShutdownRequests.h"
+#include "models/Snackbar.h"
+#include "platform/WindowService.h"
 
 HomePage::HomePage(QWidget *parent) : QWidget(parent)
 {
@@ -42,7 +42,7 @@ void HomePage::start()
     if (WindowService *window = windowService()) {
         m_windowListener = window->addListener([](const QString &eventName) {
             if (eventName == QStringLiteral("close")) {
-                startDetached(onAppWindowClose(), QStringLiteral("onAppWindowClose"));
+                requestAppShutdown(ShutdownRequest::windowClose);
             }
         });
     }

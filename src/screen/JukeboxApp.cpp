@@ -4,16 +4,12 @@
 #include <QKeyEvent>
 #include <QStackedWidget>
 
-#include "core/AppServices.h"
-#include "core/Async.h"
 #include "core/ProductInfo.h"
-#include "core/Screenshot.h"
-#include "core/Shutdown.h"
+#include "models/ShutdownRequests.h"
 #include "screen/ButtonAction.h"
 #include "screen/HomePage.h"
 #include "screen/LoadingScreen.h"
 #include "screen/OptionsMenu.h"
-#include "screen/Snackbar.h"
 
 namespace {
 JukeboxApp *mainWindow = nullptr;
@@ -21,37 +17,10 @@ JukeboxApp *mainWindow = nullptr;
 
 JukeboxApp *jukeboxApp() { return mainWindow; }
 
-namespace {
-// Screenshot notices go to the notification queue, the action's sound to the effects.
-void connectScreenshotHooks()
-{
-    screenshotNotifier = [](const ScreenshotNotice &notice) {
-        SnackbarRequest request;
-        request.background = notice.saved ? snackbarInfoColor : snackbarErrorColor;
-        request.icon = QChar(notice.icon);
-        request.title = notice.title;
-        request.titleColor = QColor(255, 193, 7);
-        request.titleFontSize = 24;
-        request.iconSize = 64;
-        request.slideInMs = notice.slideInMs;
-        request.holdMs = notice.holdMs;
-        request.slideOutMs = notice.slideOutMs;
-        request.bounds = notice.bounds;
-        showSnackbar(request);
-    };
-    screenshotSoundPlayer = [] {
-        if (AppServices *services = appServices()) {
-            services->playSound(services->currentMessageName());
-        }
-    };
-}
-} // namespace
-
 JukeboxApp::JukeboxApp(QWidget *parent)
     : QMainWindow(parent)
 {
     mainWindow = this;
-    connectScreenshotHooks();
     setWindowTitle(productShortName);
     setMinimumSize(640, 480);
     resize(1280, 800);
@@ -94,7 +63,7 @@ void JukeboxApp::closeEvent(QCloseEvent *event)
 {
     // The window stays until the orderly shutdown has run its clean-ups.
     event->ignore();
-    startDetached(onAppWindowClose(), QStringLiteral("onAppWindowClose"));
+    requestAppShutdown(ShutdownRequest::windowClose);
 }
 
 void JukeboxApp::keyPressEvent(QKeyEvent *event)

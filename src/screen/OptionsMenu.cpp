@@ -3,8 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "core/Async.h"
-#include "core/Shutdown.h"
+#include "models/ShutdownRequests.h"
 
 QMessageBox *showExitConfirmation(QWidget *parent)
 {
@@ -16,7 +15,7 @@ QMessageBox *showExitConfirmation(QWidget *parent)
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton *exit = box->addButton(QStringLiteral("Exit"), QMessageBox::AcceptRole);
     QObject::connect(exit, &QPushButton::clicked, box, [] {
-        startDetached(ShutdownApp(0), QStringLiteral("ShutdownApp"));
+        requestAppShutdown(ShutdownRequest::confirmedExit);
     });
     box->open();
     return box;

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "core/AppServices.h"
+#include "app/AppServices.h"
 
 // Fake services that record every call in order, for the start-up and shutdown tests.
 class RecordingServices : public AppServices

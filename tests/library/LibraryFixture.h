@@ -6,12 +6,12 @@
 
 #include "MediaDbFixture.h"
 #include "core/FileUtils.h"
-#include "core/Settings.h"
 #include "library/MediaLibrary.h"
 #include "library/MediaList.h"
 #include "library/TrackImport.h"
-#include "screen/DisplayLines.h"
-#include "screen/TitlePages.h"
+#include "models/DisplayLines.h"
+#include "models/TitlePages.h"
+#include "settings/Settings.h"
 
 // A fresh application folder and database, every library global at its start value, all
 // media extensions accepted, and media files made by ffmpeg on demand.

@@ -5,9 +5,9 @@
 #include "TestSupport.h"
 #include "core/AppFolders.h"
 #include "core/Clock.h"
-#include "core/Settings.h"
 #include "library/MediaDatabase.h"
 #include "library/ScanTimestamp.h"
+#include "settings/Settings.h"
 
 // A fresh application folder with no database yet, a fixed clock and every database
 // global back at its start value.

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/Settings.h"
 #include "library/MediaExtensions.h"
+#include "library/MediaKindFlags.h"
 #include "library/MediaList.h"
-#include "playback/MediaKindFlags.h"
+#include "settings/Settings.h"
 
 namespace {
 

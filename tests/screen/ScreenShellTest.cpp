@@ -7,15 +7,15 @@
 
 #include "RecordingServices.h"
 #include "TestSupport.h"
+#include "app/Shutdown.h"
 #include "core/Log.h"
-#include "core/Shutdown.h"
 #include "core/StartupSignals.h"
+#include "models/DisplayLines.h"
+#include "models/Snackbar.h"
 #include "playback/Messages.h"
 #include "screen/ButtonAction.h"
-#include "screen/DisplayLines.h"
 #include "screen/LoadingScreen.h"
 #include "screen/OptionsMenu.h"
-#include "screen/Snackbar.h"
 
 class ScreenShellTest : public AppFolderTest {
 protected:

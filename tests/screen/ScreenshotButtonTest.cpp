@@ -9,12 +9,13 @@
 #include <memory>
 
 #include "TestSupport.h"
+#include "app/ScreenHooks.h"
 #include "core/AppFolders.h"
-#include "core/Screenshot.h"
+#include "models/Snackbar.h"
 #include "screen/ButtonAction.h"
 #include "screen/HomePage.h"
 #include "screen/JukeboxApp.h"
-#include "screen/Snackbar.h"
+#include "screen/Screenshot.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ protected:
         openLog(5);
         snackbarQueue().clear();
         snackbarsSuppressed.set(false);
+        connectScreenHooks();
         m_window = std::make_unique<JukeboxApp>();
         m_window->resize(800, 600);
         m_window->show();
@@ -36,6 +38,7 @@ protected:
         m_window.reset();
         snackbarQueue().clear();
         snackbarsSuppressed.set(true);
+        disconnectScreenHooks();
         resetScreenshotForTesting();
         AppFolderTest::TearDown();
     }

@@ -8,10 +8,10 @@
 
 #include "TestSupport.h"
 #include "core/Async.h"
-#include "core/DisplayManager.h"
-#include "core/DisplayWatcher.h"
-#include "core/ScreenAreas.h"
-#include "core/ScreenSetup.h"
+#include "display/DisplayManager.h"
+#include "display/DisplayWatcher.h"
+#include "display/ScreenAreas.h"
+#include "display/ScreenSetup.h"
 #include "platform/QtDisplayService.h"
 #include "platform/QtWindowService.h"
 

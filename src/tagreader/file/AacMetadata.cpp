@@ -2,9 +2,9 @@
 
 #include <QStringList>
 
-#include "tagreader/TextDecoding.h"
 #include "tagreader/file/GenreTables.h"
 #include "tagreader/file/IntegerFields.h"
+#include "tagreader/TextDecoding.h"
 
 QString AacDataAtom::toString() const
 {

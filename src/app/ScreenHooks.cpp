@@ -1,0 +1,64 @@
+#include "app/ScreenHooks.h"
+
+#include "app/AppServices.h"
+#include "app/Shutdown.h"
+#include "core/Async.h"
+#include "models/ShutdownRequests.h"
+#include "models/Snackbar.h"
+#include "screen/Screenshot.h"
+
+namespace {
+
+void onShutdownRequest(ShutdownRequest request)
+{
+    switch (request) {
+    case ShutdownRequest::exitButton:
+        exitProgram();
+        break;
+    case ShutdownRequest::shutdownButton:
+        startDetached(shutdownAction(), QStringLiteral("shutdownAction"));
+        break;
+    case ShutdownRequest::confirmedExit:
+        startDetached(ShutdownApp(0), QStringLiteral("ShutdownApp"));
+        break;
+    case ShutdownRequest::windowClose:
+        startDetached(onAppWindowClose(), QStringLiteral("onAppWindowClose"));
+        break;
+    }
+}
+
+void showScreenshotNotice(const ScreenshotNotice &notice)
+{
+    SnackbarRequest request;
+    request.background = notice.saved ? snackbarInfoColor : snackbarErrorColor;
+    request.icon = QChar(notice.icon);
+    request.title = notice.title;
+    request.titleColor = QColor(255, 193, 7);
+    request.titleFontSize = 24;
+    request.iconSize = 64;
+    request.slideInMs = notice.slideInMs;
+    request.holdMs = notice.holdMs;
+    request.slideOutMs = notice.slideOutMs;
+    request.bounds = notice.bounds;
+    showSnackbar(request);
+}
+
+}  // namespace
+
+void connectScreenHooks()
+{
+    setShutdownRequestHandler(onShutdownRequest);
+    screenshotNotifier = showScreenshotNotice;
+    screenshotSoundPlayer = [] {
+        if (AppServices *services = appServices()) {
+            services->playSound(services->currentMessageName());
+        }
+    };
+}
+
+void disconnectScreenHooks()
+{
+    setShutdownRequestHandler({});
+    screenshotNotifier = {};
+    screenshotSoundPlayer = {};
+}

@@ -1,0 +1,105 @@
+#include "app/Shutdown.h"
+
+#include "app/AppServices.h"
+#include "core/Async.h"
+#include "core/Log.h"
+#include "screen/AsyncCleanupState.h"
+
+namespace {
+bool shuttingDown = false;
+
+const QString shutdownBlock = QStringLiteral("\n") + QString(18, QChar(0x23FB))
+    + QStringLiteral("\n⏻ Shutdown complete. Exiting. ⏻\n") + QString(18, QChar(0x23FB));
+}  // namespace
+
+bool shutdownInProgress()
+{
+    return shuttingDown;
+}
+
+QCoro::Task<> ShutdownApp(int exitCode)
+{
+    if (shuttingDown) {
+        logAtLevel(QStringLiteral("[ShutdownApp]:\tShutdown already in progress; request ignored."), 3);
+        co_return;
+    }
+    shuttingDown = true;
+    AppServices *services = appServices();
+    services->setCurrentMessageName(QStringLiteral("[ShutdownApp]"));
+    const QString tag = services->currentMessageName();
+    if (services->audioControllerInitialised()) {
+        services->disposeAudioController();
+    }
+    auto pages = disposeRegisteredPages();
+    co_await pages;
+    if (services->backupDBOnExit()) {
+        if (debugLevel > 3) {
+            logMessage(tag + QStringLiteral(":\t[DB]:🗄️💾\tBacking up database."));
+        }
+        auto backup = services->backupMediaDatabase();
+        co_await backup;
+    }
+    if (debugLevel > 3) {
+        logMessage(tag + QStringLiteral(":\t[DB]:🗄️\tClosing database."));
+    }
+    auto close = services->closeMediaDatabase();
+    co_await close;
+    logAtLevel(shutdownBlock, 2);
+    closeLogFile();
+    services->exitProcess(exitCode);
+}
+
+QCoro::Task<> disposeRegisteredPages()
+{
+    for (AsyncCleanupState *state : registeredCleanupStates()) {
+        try {
+            auto dispose = disposeRegisteredPage(state);
+            co_await dispose;
+        } catch (const std::exception &error) {
+            logAtLevel(QStringLiteral("Error during async cleanup in ") + state->typeName()
+                           + QStringLiteral(": ") + QString::fromUtf8(error.what()),
+                       1);
+        }
+    }
+}
+
+void exitProgram()
+{
+    if (debugLevel > 0) {
+        logMessage(QStringLiteral("\t*************************\n\t* Program Exit.\t*\n\t*************************"));
+    }
+    AppServices *services = appServices();
+    services->playSound(services->currentMessageName());
+    startDetached(ShutdownApp(0), QStringLiteral("ShutdownApp"));
+}
+
+QCoro::Task<> shutdownAction(int exitCode)
+{
+    logAtLevel(QStringLiteral("* Commencing Shutdown. *"), 2);
+    AppServices *services = appServices();
+    services->playSound(services->currentMessageName());
+    startDetached(ShutdownApp(exitCode), QStringLiteral("ShutdownApp"));
+    co_return;
+}
+
+void requestShutdown(int exitCode)
+{
+    appServices()->updateDisplayLine(1, 1, QStringLiteral("Shutting down the Jukebox..."));
+    startDetached(shutdownAction(exitCode), QStringLiteral("shutdownAction"));
+}
+
+QCoro::Task<> onAppWindowClose()
+{
+    if (shuttingDown) {
+        co_return;
+    }
+    auto hide = appServices()->hideMainWindow();
+    co_await hide;
+    auto shutdown = ShutdownApp(0);
+    co_await shutdown;
+}
+
+void resetShutdownForTesting()
+{
+    shuttingDown = false;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+
+#include <QObject>
+#include <QSizeF>
+
+#include "savers/SaverRandom.h"
+#include "savers/SaverTimers.h"
+
+class QPainter;
+
+// One screen saver's state and steps, without a widget: the host (a SaverWidget in the
+// jukebox, a test elsewhere) owns the timers and the random source, calls the steps and
+// paints the saver into whatever it draws on. A saver draws in its area's own coordinates
+// ((0, 0) is the area's top-left corner) over a black background it need not clear.
+class Saver : public QObject
+{
+    Q_OBJECT
+public:
+    Saver(SaverTimers &timers, SaverRandom &random) : m_timers(timers), m_random(random) {}
+    ~Saver() override = default;
+
+    // Once, when the host prepares the run, with the area's size.
+    virtual void setUp(QSizeF size) { m_size = size; }
+    // Once, after the host's first frame: savers start their timers here.
+    virtual void afterFirstFrame() {}
+    // When the host's size changes during a run.
+    virtual void resize(QSizeF size) { m_size = size; }
+    // At every repaint; size is the area's current size.
+    virtual void paint(QPainter &painter, QSizeF size) = 0;
+
+    // The host asks to be told when the saver wants a repaint.
+    void setRepaintRequest(std::function<void()> request) { m_repaint = std::move(request); }
+    // False once the host has removed the saver: asynchronous work checks it after every
+    // wait and stops quietly.
+    bool isShown() const { return m_shown; }
+    void setShown(bool shown) { m_shown = shown; }
+
+protected:
+    void requestRepaint()
+    {
+        if (m_shown && m_repaint) {
+            m_repaint();
+        }
+    }
+    SaverTimers &timers() { return m_timers; }
+    SaverRandom &random() { return m_random; }
+    QSizeF size() const { return m_size; }
+
+private:
+    SaverTimers &m_timers;
+    SaverRandom &m_random;
+    std::function<void()> m_repaint;
+    QSizeF m_size;
+    bool m_shown = true;
+};

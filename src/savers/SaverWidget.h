@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QWidget>
+
+#include "savers/Saver.h"
+
+// The widget that shows one saver: it owns the saver's timers and random source, sets the
+// saver up with the area's size, starts it after the first frame, repaints it when asked
+// and stops every timer when it goes.
+class SaverWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    using SaverFactory = std::function<std::unique_ptr<Saver>(SaverTimers &, SaverRandom &)>;
+
+    SaverWidget(const SaverFactory &makeSaver, QSizeF area, QWidget *parent = nullptr);
+    ~SaverWidget() override;
+
+    Saver *saver() const { return m_saver.get(); }
+    SaverTimers &timers() { return *m_timers; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    std::unique_ptr<QtSaverTimers> m_timers;
+    SaverRandom m_random;
+    std::unique_ptr<Saver> m_saver;
+    bool m_firstFrameSeen = false;
+};

@@ -1,4 +1,0 @@
-#include "screen/ScreenGlobals.h"
-
-int songCardIndex = 0;
-int screenSaverIdleSeconds = 0;

@@ -1,0 +1,74 @@
+// The base every saver runs on: its timers (manual in tests, QTimers in the jukebox) and
+// the widget that sets a saver up, starts it after the first frame and stops it.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "TestSupport.h"
+#include "savers/SaverWidget.h"
+
+namespace {
+
+class CountingSaver : public Saver
+{
+public:
+    using Saver::Saver;
+    void afterFirstFrame() override
+    {
+        ++started;
+        timers().repeat(10, [this] {
+            ++ticks;
+            requestRepaint();
+        });
+    }
+    void paint(QPainter &painter, QSizeF size) override
+    {
+        ++paints;
+        painter.fillRect(QRectF(QPointF(0, 0), size), Qt::red);
+    }
+    int started = 0;
+    int ticks = 0;
+    int paints = 0;
+};
+
+}  // namespace
+
+TEST(SaverTimers, ManualClockFiresDueTimersInTimeOrder)
+{
+    ManualSaverTimers timers;
+    QStringList fired;
+    timers.repeat(30, [&] { fired << QString("r%1").arg(timers.now()); });
+    const auto once = timers.once(45, [&] { fired << QString("o%1").arg(timers.now()); });
+    timers.once(100, [&] { fired << "never"; });
+    timers.advance(60);
+    EXPECT_EQ(fired, QStringList({ "r30", "o45", "r60" }));
+    EXPECT_FALSE(timers.isRunning(once));
+    EXPECT_EQ(timers.runningCount(), 2);
+    // A callback may start another timer; it runs in the same advance when due.
+    timers.once(5, [&] { timers.once(5, [&] { fired << QString("chain%1").arg(timers.now()); }); });
+    timers.stopAll();
+    timers.advance(200);
+    EXPECT_EQ(fired.size(), 3);
+}
+
+TEST(SaverWidget, StartsAfterTheFirstFrameAndStopsItsTimersWhenItGoes)
+{
+    CountingSaver *saver = nullptr;
+    auto widget = std::make_unique<SaverWidget>(
+        [&](SaverTimers &timers, SaverRandom &random) {
+            auto made = std::make_unique<CountingSaver>(timers, random);
+            saver = made.get();
+            return made;
+        },
+        QSizeF(64, 48));
+    ASSERT_NE(saver, nullptr);
+    EXPECT_EQ(saver->started, 0);
+    const QImage frame = widget->grab().toImage();
+    EXPECT_EQ(frame.pixelColor(10, 10), QColor(Qt::red));
+    ASSERT_TRUE(waitUntil([&] { return saver->started == 1 && saver->ticks >= 3; }));
+    EXPECT_EQ(widget->timers().runningCount(), 1);
+    const QPointer<Saver> watched(saver);
+    widget.reset();
+    EXPECT_TRUE(watched.isNull());
+}
