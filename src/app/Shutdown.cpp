@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "core/Async.h"
 #include "core/Log.h"
+#include "models/ShutdownRequests.h"
 #include "screen/AsyncCleanupState.h"
 
 namespace {
@@ -24,6 +25,7 @@ QCoro::Task<> ShutdownApp(int exitCode)
         co_return;
     }
     shuttingDown = true;
+    markShutdownStarted();
     AppServices *services = appServices();
     services->setCurrentMessageName(QStringLiteral("[ShutdownApp]"));
     const QString tag = services->currentMessageName();
@@ -102,4 +104,5 @@ QCoro::Task<> onAppWindowClose()
 void resetShutdownForTesting()
 {
     shuttingDown = false;
+    resetShutdownStartedForTesting();
 }

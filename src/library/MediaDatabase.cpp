@@ -164,6 +164,10 @@ SqliteConnection *MediaDatabase::getMediaDb()
     if (mediaDbHandle) {
         return mediaDbHandle.get();
     }
+    if (m_closedForGood) {
+        m_lastOpenError = QStringLiteral("the database was closed for the shutdown");
+        return nullptr;
+    }
     const QString path = mediaDatabasePath();
     SqliteConnection::OpenResult opened = SqliteConnection::open(path, mediaSchemaVersion,
         configureMediaDb, &MediaDatabase::createMediaSchema, [](SqliteConnection &, int, int) {});
@@ -176,6 +180,7 @@ SqliteConnection *MediaDatabase::getMediaDb()
     }
     m_lastOpenError.clear();
     mediaDbHandle = std::move(opened.connection);
+    m_openedThisRun = true;
     ++m_rowIdEpoch;
     return mediaDbHandle.get();
 }
@@ -377,6 +382,13 @@ void MediaDatabase::backupMediaDatabase()
     const auto fail = [](const QString &error) {
         logAtLevel(dbTag + QStringLiteral("💾❌\tError creating backup: \"") + error + u'"', 4);
     };
+    if (!m_openedThisRun) {
+        // Opening it now would create a database of defaults and rotate it in.
+        logAtLevel(dbTag + QStringLiteral("💾\tThe database was not opened in this run; nothing "
+                                         "to back up."),
+            4);
+        return;
+    }
     SqliteConnection *db = getMediaDb();
     if (!db) {
         fail(m_lastOpenError);
@@ -420,6 +432,7 @@ void MediaDatabase::backupMediaDatabase()
 void MediaDatabase::closeMediaDatabase()
 {
     closeDatabaseConnection();
+    m_closedForGood = true;
     const QString first = firstBackupPath();
     if (!m_backupMade || !fileExists(first)) {
         return;
@@ -451,4 +464,6 @@ void resetMediaDatabaseForTesting()
     db.m_backupMade = false;
     db.m_changedSinceBackup = false;
     db.m_commitFailuresForTesting = 0;
+    db.m_openedThisRun = false;
+    db.m_closedForGood = false;
 }

@@ -49,7 +49,9 @@ class MediaDatabase
 {
 public:
     // The shared connection, opened (and, for a new file, created) on first use. Nothing,
-    // with a level-1 line, when the open fails; the next call tries again.
+    // with a level-1 line, when the open fails; the next call tries again. Nothing, for
+    // good, once closeMediaDatabase has run: work still going on at the shutdown must not
+    // open the file again behind the close.
     SqliteConnection *getMediaDb();
     // The text of the last failed open, empty after a successful one.
     const QString &lastOpenError() const { return m_lastOpenError; }
@@ -67,7 +69,8 @@ public:
     // was live the first backup. A failed rename undoes the earlier ones.
     void closeMediaDatabase();
     // Writes a checked copy of the database as the first backup; the earlier first backup
-    // becomes the second. A backup that fails or does not check out replaces nothing.
+    // becomes the second. A backup that fails or does not check out replaces nothing. A
+    // run that never opened the database backs up nothing (and creates nothing).
     void backupMediaDatabase();
     bool backupMade() const { return m_backupMade; }
 
@@ -113,6 +116,8 @@ private:
     QString m_lastOpenError;
     bool m_backupMade = false;
     bool m_changedSinceBackup = false;
+    bool m_openedThisRun = false;
+    bool m_closedForGood = false;
     int m_batchDepth = 0;
     int m_writesPerCommit = 500;
     int m_writesInBatch = 0;

@@ -24,6 +24,7 @@
 #include "library/MetadataSources.h"
 #include "library/ScanTimestamp.h"
 #include "library/TrackImport.h"
+#include "models/ShutdownRequests.h"
 #include "models/DisplayLines.h"
 #include "models/TitlePages.h"
 #include "settings/Settings.h"
@@ -188,7 +189,8 @@ QCoro::Task<int> addMediaFromFolder(QString path)
         std::deque<QFuture<PreparedTrack>> inFlight;
         qsizetype next = 0;
         const auto startReads = [&] {
-            while (next < listing.files.size() && qsizetype(inFlight.size()) < window) {
+            while (next < listing.files.size() && qsizetype(inFlight.size()) < window
+                && !shutdownStarted()) {
                 const QString p = normalizePath(listing.files[next++]);
                 // Per-file texts are built only when their level is logged.
                 if (debugLevel >= 3) {
@@ -222,6 +224,13 @@ QCoro::Task<int> addMediaFromFolder(QString path)
             QFuture<PreparedTrack> future = std::move(inFlight.front());
             inFlight.pop_front();
             PreparedTrack prepared = co_await future;
+            if (shutdownStarted()) {
+                // The reads still running end on their own; their results are dropped.
+                logAtLevel(mediaTag
+                        + QStringLiteral("\tScan stopped: the jukebox is shutting down."),
+                    2);
+                break;
+            }
             startReads();
             TrackRecord record = prepared.record;
             storeTrack(std::move(prepared));
@@ -244,7 +253,7 @@ QCoro::Task<int> scanMediaFolders()
     initNativeTagLibrary();
     int sum = 0;
     const qsizetype total = songPaths.size();
-    for (qsizetype j = 0; j < total; ++j) {
+    for (qsizetype j = 0; j < total && !shutdownStarted(); ++j) {
         const QString path = songPaths[j];
         logAtLevel(mediaTag + QStringLiteral("\tScanning media from:\t") + path
                 + QStringLiteral(" (Directory ") + QString::number(j + 1) + QStringLiteral(" of ")
@@ -272,6 +281,9 @@ QCoro::Task<> updateMediaLibrary()
     mediaList = {};
     auto scan = scanMediaFolders();
     const int count = co_await scan;
+    if (shutdownStarted()) {
+        co_return;
+    }
     logAtLevel(
         QStringLiteral("Media paths processed:\t") + QString::number(songPaths.size()) + u'.', 4);
     mediaList = mediaDatabase().getAvailableTracks();
@@ -324,6 +336,9 @@ QCoro::Task<> initMediaLibrary()
     if (needsLibraryScan()) {
         auto update = updateMediaLibrary();
         co_await update;
+        if (shutdownStarted()) {
+            co_return;
+        }
     } else {
         logDb(QStringLiteral("Update media database disabled."));
         mediaLibraryReady = true;

@@ -1,0 +1,152 @@
+// The real jukebox executable under faults from outside: a stop in the middle of a scan, a
+// start that fails, a second jukebox in the same folder, hostile jukebox.ini files.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <csignal>
+
+#include "JukeboxProcess.h"
+#include "TestSupport.h"
+#include "core/AppFolders.h"
+
+namespace {
+
+class FaultRun : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_jukebox.isPrepared()); }
+
+    QString path(const QString &relative) const { return m_jukebox.path(relative); }
+    void start() { ASSERT_TRUE(m_jukebox.start(QStringLiteral("offscreen"))); }
+    QString log() const { return m_jukebox.log(); }
+
+    // The shipped jukebox.ini with some keys set to other values.
+    void writeIni(const QList<QPair<QString, QString>> &values)
+    {
+        QString text = QString::fromUtf8(*loadAssetBytes(QStringLiteral("assets/settings/jukebox.ini")));
+        for (const auto &[key, value] : values) {
+            const QRegularExpression line(QStringLiteral("(?im)^\\s*") + key + QStringLiteral("\\s*=.*$"));
+            ASSERT_TRUE(text.contains(line)) << key.toStdString();
+            text.replace(line, key + QStringLiteral(" = ") + value);
+        }
+        writeFileBytes(path(QStringLiteral("jukebox.ini")), text.toUtf8());
+    }
+
+    // count copies of one short untagged mp3 under music/, a folder of 100 files each.
+    void makeMusic(int count)
+    {
+        const QString seed = path(QStringLiteral("seed.mp3"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+            { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                "sine=frequency=440:duration=0.2", "-c:a", "libmp3lame", "-map_metadata", "-1",
+                "-id3v2_version", "0", "-write_id3v1", "0", seed });
+        ASSERT_TRUE(ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0);
+        const QByteArray bytes = readFileBytes(seed);
+        QFile::remove(seed);
+        for (int i = 0; i < count; ++i) {
+            writeFileBytes(path(QStringLiteral("music/%1/Artist %2 - Title %3.mp3")
+                                    .arg(i / 100)
+                                    .arg(i % 7)
+                                    .arg(i)),
+                bytes);
+        }
+    }
+
+    // A second program in the same folder, run to its end.
+    struct OtherRun
+    {
+        int exitCode = -1;
+        QString standardError;
+        qint64 elapsedMs = 0;
+    };
+    OtherRun runAnother(int timeoutMs = 20000)
+    {
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        other.setProcessEnvironment(env);
+        QElapsedTimer timer;
+        timer.start();
+        other.start(path(QStringLiteral("jukebox")), {});
+        OtherRun run;
+        if (!other.waitForFinished(timeoutMs)) {
+            other.kill();
+            other.waitForFinished(5000);
+            return run;
+        }
+        run.elapsedMs = timer.elapsed();
+        run.exitCode = other.exitStatus() == QProcess::NormalExit ? other.exitCode() : -1;
+        run.standardError = QString::fromLocal8Bit(other.readAllStandardError());
+        return run;
+    }
+
+    JukeboxProcess m_jukebox;
+};
+
+// A stop in the middle of a scan: the scan stops at its next file, nothing opens the
+// database again after the close, and the program ends at once.
+TEST_F(FaultRun, AStopDuringTheScanEndsTheScanAndTheProgramAtOnce)
+{
+    makeMusic(4000);
+    if (HasFatalFailure()) {
+        return;
+    }
+    writeIni({ { "DebugLevel", "4" }, { "SongPath", path("music") } });
+    start();
+    ASSERT_TRUE(m_jukebox.waitForLog("fetch completed successfully", 60000)) << log().toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(m_jukebox.terminate(), 0);
+    EXPECT_LT(timer.elapsed(), 3000);
+    const QString text = log();
+    const qsizetype closed = text.indexOf("[DB]:🗄️\tClosing database.");
+    ASSERT_GE(closed, 0) << text.toStdString();
+    EXPECT_FALSE(text.mid(closed).contains("fetch completed successfully"))
+        << text.mid(closed, 2000).toStdString();
+    EXPECT_TRUE(text.contains("Shutdown complete. Exiting."));
+}
+
+// A start that stops on its jukebox.ini never opened the database: it creates, backs up
+// and rotates nothing.
+TEST_F(FaultRun, AStartThatFailsOnItsIniTouchesNoDatabaseFile)
+{
+    writeIni({ { "DebugLevel", "2" }, { "SongPath", path("music") } });
+    for (int run = 0; run < 2; ++run) { // a database and both backups
+        QFile::remove(path("JBDEBUG.LOG"));
+        start();
+        ASSERT_TRUE(m_jukebox.waitForLog("System initialisation finished")) << log().toStdString();
+        ASSERT_EQ(m_jukebox.terminate(), 0);
+    }
+    const QStringList files = { "data/jukebox.db", "data/jukebox_bk01.db", "data/jukebox_bk02.db" };
+    const QStringList namesBefore = QDir(path("data")).entryList(QDir::Files);
+    QList<QByteArray> before;
+    for (const QString &file : files) {
+        ASSERT_TRUE(QFile::exists(path(file))) << file.toStdString();
+        before << readFileBytes(path(file));
+    }
+    writeFileBytes(path("jukebox.ini"), "[Settings]\nthis line breaks the syntax\n");
+    start();
+    EXPECT_GT(m_jukebox.waitForExit(), 0);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        EXPECT_TRUE(readFileBytes(path(files[i])) == before[i]) << files[i].toStdString() << " changed";
+    }
+    EXPECT_EQ(QDir(path("data")).entryList(QDir::Files), namesBefore);
+
+    // In a fresh folder no data folder appears at all.
+    JukeboxProcess fresh;
+    ASSERT_TRUE(fresh.isPrepared());
+    writeFileBytes(fresh.path("jukebox.ini"), "[Settings]\nthis line breaks the syntax\n");
+    ASSERT_TRUE(fresh.start(QStringLiteral("offscreen")));
+    EXPECT_GT(fresh.waitForExit(), 0);
+    EXPECT_FALSE(QFileInfo::exists(fresh.path("data")));
+}
+
+} // namespace
