@@ -149,4 +149,32 @@ TEST_F(FaultRun, AStartThatFailsOnItsIniTouchesNoDatabaseFile)
     EXPECT_FALSE(QFileInfo::exists(fresh.path("data")));
 }
 
+// A second jukebox in the same folder says so and stops before it reads or writes anything;
+// a lock left by a killed jukebox does not keep the next one out.
+TEST_F(FaultRun, ASecondJukeboxInTheSameFolderStopsAndTouchesNothing)
+{
+    writeIni({ { "DebugLevel", "3" }, { "SongPath", path("music") } });
+    start();
+    ASSERT_TRUE(m_jukebox.waitForLog("System initialisation finished")) << log().toStdString();
+    const QString logBefore = log();
+    const QByteArray databaseBefore = readFileBytes(path("data/jukebox.db"));
+
+    const OtherRun second = runAnother();
+    EXPECT_GT(second.exitCode, 0);
+    EXPECT_TRUE(second.standardError.contains("already running")) << second.standardError.toStdString();
+    EXPECT_TRUE(log().startsWith(logBefore)); // not emptied by the second start
+    EXPECT_TRUE(readFileBytes(path("data/jukebox.db")) == databaseBefore);
+    EXPECT_EQ(m_jukebox.terminate(), 0);
+
+    QFile::remove(path("JBDEBUG.LOG"));
+    start();
+    ASSERT_TRUE(m_jukebox.waitForLog("System initialisation finished")) << log().toStdString();
+    ::kill(pid_t(m_jukebox.processId()), SIGKILL);
+    m_jukebox.waitForExit();
+    QFile::remove(path("JBDEBUG.LOG"));
+    start();
+    EXPECT_TRUE(m_jukebox.waitForLog("System initialisation finished")) << log().toStdString();
+    EXPECT_EQ(m_jukebox.terminate(), 0);
+}
+
 } // namespace
