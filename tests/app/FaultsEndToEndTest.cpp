@@ -10,10 +10,14 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <functional>
+
+#include <sys/stat.h>
 
 #include "JukeboxProcess.h"
 #include "TestSupport.h"
 #include "core/AppFolders.h"
+#include "core/IniDocument.h"
 
 namespace {
 
@@ -174,6 +178,50 @@ TEST_F(FaultRun, ASecondJukeboxInTheSameFolderStopsAndTouchesNothing)
     QFile::remove(path("JBDEBUG.LOG"));
     start();
     EXPECT_TRUE(m_jukebox.waitForLog("System initialisation finished")) << log().toStdString();
+    EXPECT_EQ(m_jukebox.terminate(), 0);
+}
+
+// jukebox.ini that is no regular file, or is too large, stops the start with the usual
+// message and error exit; one with very many keys starts as quickly as any other.
+TEST_F(FaultRun, HostileIniFilesAreRefusedOrReadQuickly)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &)> make;
+    } cases[] = {
+        { "a FIFO", [](const QString &ini) { ASSERT_EQ(::mkfifo(QFile::encodeName(ini), 0600), 0); } },
+        { "a link to /dev/zero", [](const QString &ini) { ASSERT_TRUE(QFile::link("/dev/zero", ini)); } },
+        { "too large",
+            [](const QString &ini) {
+                writeFileBytes(ini, "[Settings]\nDebugLevel = 2\n;" + QByteArray(iniFileSizeLimit, 'x'));
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("jukebox.ini"));
+        c.make(path("jukebox.ini"));
+        if (HasFatalFailure()) {
+            return;
+        }
+        const OtherRun run = runAnother(15000);
+        EXPECT_GT(run.exitCode, 0);
+        EXPECT_TRUE(run.standardError.contains("INI:")) << run.standardError.toStdString();
+        EXPECT_FALSE(QFile::exists(path("JBDEBUG.LOG")));
+    }
+
+    QFile::remove(path("jukebox.ini"));
+    writeIni({ { "DebugLevel", "2" }, { "SongPath", path("music") } });
+    QByteArray keys = "\n[Many]\n";
+    for (int i = 0; i < 160000; ++i) {
+        keys += "Key" + QByteArray::number(i) + " = " + QByteArray::number(i) + "\n";
+    }
+    QFile ini(path("jukebox.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write(keys);
+    ini.close();
+    start();
+    EXPECT_TRUE(m_jukebox.waitForLog("System initialisation finished", 20000)) << log().toStdString();
     EXPECT_EQ(m_jukebox.terminate(), 0);
 }
 
