@@ -35,9 +35,26 @@ QString secondBackupPath(); // dataFolder/<base>_bk02.db, the one before
 QString swapPath(); // dataFolder/<base>_bk01.db_temp, only during the close swap
 QString pendingBackupPath(); // dataFolder/<base>_bk01.db_part, a backup being written
 
+// Whether a file is a sound database: it opens and passes SQLite's quick check (damaged:
+// SQLite reports it corrupt or not a database; unknown: it could not be checked, for
+// example while another program holds a lock on it).
+struct DatabaseCheck
+{
+    enum class Health { sound, damaged, unknown };
+    Health health = Health::unknown;
+    QString problem; // empty when sound
+};
+// writable: open for writing, so a journal left by an interrupted write is rolled back
+// before the check (the check of the live file); otherwise read-only.
+DatabaseCheck checkDatabaseFile(const QString &path, bool writable = false);
 // Empty when the file opens as a database and passes SQLite's quick check; otherwise what
 // the check or the open reported.
 QString databaseCheckProblem(const QString &path);
+// The number of Tracks rows of a database file, -1 when it cannot be read.
+qint64 databaseTrackCount(const QString &path);
+// Where a damaged database is kept: dataFolder/<base>_damaged_<yyyyMMdd-HHmmss>.db (with
+// a number added when that name is taken).
+QString damagedDatabasePath();
 
 // "[DB]: 🗄️\t" and the text, at level 5; the log call of the library loader.
 void logDb(const QString &text);
@@ -109,6 +126,7 @@ public:
 
 private:
     friend void resetMediaDatabaseForTesting();
+    void recoverDamagedDatabase(const QString &path, const QString &problem);
     void noteWrite();
     bool commitBatch();
     void noteFailedWrite();
