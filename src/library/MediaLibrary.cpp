@@ -1,13 +1,20 @@
 #include "library/MediaLibrary.h"
 
+#include <algorithm>
 #include <deque>
 #include <limits>
 #include <set>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -51,33 +58,70 @@ QThreadPool &tagReadPool()
 
 using FolderId = std::pair<dev_t, ino_t>;
 
-std::optional<FolderId> folderId(const QString &path)
+QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// An entry name as the rest of the program can use it: only a name that is valid UTF-8
+// survives the trip through QString and back to the file system.
+std::optional<QString> usableName(const char *name)
 {
-    struct stat info
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-        return std::nullopt;
-    }
-    return FolderId(info.st_dev, info.st_ino);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder(QByteArrayView(name, qsizetype(std::strlen(name))));
+    return decoder.hasError() ? std::nullopt : std::optional<QString>(std::move(text));
 }
 
-void walk(const QString &folder, std::set<FolderId> &visited, FolderListing &listing)
+// Lists one folder through the system's own calls, so that every entry that cannot be
+// taken is reported with its reason instead of vanishing.
+void walk(const QByteArray &folder, const QString &folderText, std::set<FolderId> &visited,
+    FolderListing &listing)
 {
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo &entry : entries) {
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir) {
+        listing.skipped.append({ folderText, QStringLiteral("folder cannot be read: ") + errnoText(errno) });
+        return;
+    }
+    std::vector<std::pair<QString, QByteArray>> names; // decoded, as stored on disk
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+            continue;
+        }
         ++listing.entryCount;
-        if (entry.isDir()) {
-            const QString path = entry.filePath();
-            const auto id = folderId(path);
-            if (!id || !visited.insert(*id).second) {
+        const std::optional<QString> decoded = usableName(name);
+        if (!decoded) {
+            listing.skipped.append({ folderText + u'/' + QString::fromUtf8(name),
+                QStringLiteral("the file name is not valid UTF-8") });
+            continue;
+        }
+        names.emplace_back(*decoded, QByteArray(name));
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(),
+        [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    for (const auto &[name, raw] : names) {
+        const QString path = folderText + u'/' + name;
+        const QByteArray bytes = folder + '/' + raw;
+        if (bytes.size() >= PATH_MAX) {
+            listing.skipped.append({ path, QStringLiteral("the path is longer than the system allows") });
+            continue;
+        }
+        struct stat info {};
+        if (::stat(bytes.constData(), &info) != 0) {
+            const int error = errno;
+            if (error == ELOOP) {
+                listing.loops.append(path);
+            } else if (error != ENOENT) { // a link to nothing stays unlisted, as before
+                listing.skipped.append({ path, errnoText(error) });
+            }
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            if (!visited.insert(FolderId(info.st_dev, info.st_ino)).second) {
                 listing.loops.append(path);
                 continue;
             }
-            walk(path, visited, listing);
-        } else if (entry.isFile()) {
-            listing.files.append(entry.filePath());
+            walk(bytes, path, visited, listing);
+        } else if (S_ISREG(info.st_mode)) {
+            listing.files.append(path);
         }
     }
 }
@@ -146,15 +190,20 @@ FolderListing listMediaFolder(const QString &path)
         listing.error = QStringLiteral("folder not found");
         return listing;
     }
-    if (!root.isDir() || !root.isReadable()) {
+    const QByteArray bytes = QFile::encodeName(path);
+    struct stat info {};
+    if (!root.isDir() || ::stat(bytes.constData(), &info) != 0) {
         listing.error = QStringLiteral("not a readable folder");
         return listing;
     }
-    std::set<FolderId> visited;
-    if (const auto id = folderId(path)) {
-        visited.insert(*id);
+    if (DIR *dir = ::opendir(bytes.constData())) {
+        ::closedir(dir);
+    } else {
+        listing.error = QStringLiteral("not a readable folder: ") + errnoText(errno);
+        return listing;
     }
-    walk(path, visited, listing);
+    std::set<FolderId> visited { FolderId(info.st_dev, info.st_ino) };
+    walk(bytes, path, visited, listing);
     return listing;
 }
 
@@ -174,6 +223,11 @@ QCoro::Task<int> addMediaFromFolder(QString path)
         logAtLevel(mediaTag + QStringLiteral("\tProcessing: ") + path + QStringLiteral(" (")
                 + QString::number(listing.entryCount) + QStringLiteral(" entries)."),
             3);
+        for (const SkippedEntry &skipped : listing.skipped) {
+            logAtLevel(mediaTag + QStringLiteral("⚠️\tWARNING:\tSkipped \"") + skipped.path
+                    + QStringLiteral("\": ") + skipped.reason + u'.',
+                2);
+        }
         for (const QString &loop : listing.loops) {
             logAtLevel(mediaTag
                     + QStringLiteral(
@@ -232,6 +286,10 @@ QCoro::Task<int> addMediaFromFolder(QString path)
                 break;
             }
             startReads();
+            if (!prepared.openError.isEmpty()) {
+                storeTrack(std::move(prepared)); // the warning; nothing is stored
+                continue;
+            }
             TrackRecord record = prepared.record;
             storeTrack(std::move(prepared));
             commits.stored(std::move(record));

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QtConcurrent>
@@ -183,6 +184,11 @@ PreparedTrack prepareTrack(QString path, qint64 number)
     lines.append({ 4,
         metaTag + QStringLiteral("\tFetching metadata for Track# ") + QString::number(number)
             + QStringLiteral(" from file: \"") + p.path + u'"' });
+    // Listed is not the same as there: a file may vanish or be locked away before its turn.
+    if (QFile file(p.path); !file.open(QIODevice::ReadOnly)) {
+        p.openError = file.errorString();
+        return p;
+    }
 
     std::optional<CombinedMetadata> tags;
     if (useID3) {
@@ -411,6 +417,12 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
 TrackRecord storeTrack(PreparedTrack p)
 {
     writeLogLines(p.lines);
+    if (!p.openError.isEmpty()) {
+        logAtLevel(QStringLiteral("[MEDIA]:💽⚠️\tWARNING:\tCannot open \"") + p.path
+                + QStringLiteral("\" (") + p.openError + QStringLiteral("); not added."),
+            2);
+        return p.record;
+    }
     updateDisplayLine(1, 2, QString::number(p.number) + QStringLiteral(": ") + p.baseName);
     const TrackRecord &r = p.record;
     updateDisplayLine(1, 3, r.albumName.value_or(QString()));

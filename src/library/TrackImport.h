@@ -27,6 +27,9 @@ struct PreparedTrack
     QString coverFile;
     std::optional<QByteArray> albumArt;
     LogLines lines;
+    // Why the file could not be opened (it vanished, or may not be read); empty when it
+    // could. Such a file is not stored, so it never becomes a selectable title.
+    QString openError;
 };
 
 // Names from a file name "Album-Disc-Track-Artist-Title", "Artist-Title" or "Title".
@@ -47,7 +50,8 @@ QString joinGenreNames(const CombinedMetadata &tags);
 // Reads the tags and derives every name; safe on a worker thread (logs into the result).
 PreparedTrack prepareTrack(QString path, qint64 number);
 // On the event loop: writes the deferred log, the display lines, the cover file and the
-// database rows, and appends the stored record to mediaList. Never throws.
+// database rows, and appends the stored record to mediaList. Never throws. A file that
+// could not be opened gets a warning that names it and is not stored.
 TrackRecord storeTrack(PreparedTrack prepared);
 // Both steps for one file.
 QCoro::Task<TrackRecord> fetchTrackMetadata(QString path);

@@ -13,6 +13,10 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include "JukeboxProcess.h"
 #include "TestSupport.h"
@@ -223,6 +227,55 @@ TEST_F(FaultRun, HostileIniFilesAreRefusedOrReadQuickly)
     start();
     EXPECT_TRUE(m_jukebox.waitForLog("System initialisation finished", 20000)) << log().toStdString();
     EXPECT_EQ(m_jukebox.terminate(), 0);
+}
+
+// A file and a folder the jukebox may not read: each gets a warning with its reason, and
+// neither becomes a title. Run as an ordinary user, since permissions do not bind root.
+TEST_F(FaultRun, WhatTheJukeboxMayNotReadIsNamedAndNotImported)
+{
+    makeMusic(2);
+    if (HasFatalFailure()) {
+        return;
+    }
+    writeIni({ { "DebugLevel", "2" }, { "SongPath", path("music") } });
+    ASSERT_TRUE(QDir().rename(path("music/0"), path("music/locked folder")));
+    writeFileBytes(path("music/readable.mp3"), readFileBytes(path("music/locked folder/Artist 0 - Title 0.mp3")));
+    writeFileBytes(path("music/locked.mp3"), readFileBytes(path("music/readable.mp3")));
+    ASSERT_EQ(::chmod(QFile::encodeName(path("music/locked.mp3")), 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path("music/locked folder")), 0), 0);
+
+    QStringList command { path("jukebox") };
+    if (::geteuid() == 0) {
+        ASSERT_EQ(QProcess::execute("chown", { "-R", "nobody:nogroup", m_jukebox.folder() }), 0);
+        command = QStringList { "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--" } + command;
+    }
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    env.insert("HOME", m_jukebox.folder());
+    env.insert("XDG_RUNTIME_DIR", m_jukebox.folder());
+    run.setProcessEnvironment(env);
+    run.start(command.first(), command.mid(1));
+    ASSERT_TRUE(run.waitForStarted());
+    const bool ready = m_jukebox.waitForLog("System initialisation finished");
+    ::kill(pid_t(run.processId()), SIGTERM);
+    run.waitForFinished(10000);
+    ::chmod(QFile::encodeName(path("music/locked folder")), 0755);
+    ASSERT_TRUE(ready) << log().toStdString() << run.readAllStandardError().toStdString();
+    EXPECT_EQ(run.exitCode(), 0);
+    const QString text = log();
+    EXPECT_TRUE(text.contains("Skipped \"" + path("music/locked folder") + "\": folder cannot be read: "))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Cannot open \"" + path("music/locked.mp3") + "\"")) << text.toStdString();
+
+    SQLite::Database db(path("data/jukebox.db").toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement titles(db, "SELECT Filename FROM Tracks WHERE IsAvailable = 1");
+    QStringList available;
+    while (titles.executeStep()) {
+        available << QString::fromUtf8(titles.getColumn(0).getText());
+    }
+    EXPECT_EQ(available, QStringList { path("music/readable.mp3") });
 }
 
 } // namespace

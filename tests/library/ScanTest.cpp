@@ -1,7 +1,11 @@
 #include <atomic>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <QProcess>
 
 #include <SQLiteCpp/Database.h>
 
@@ -301,6 +305,61 @@ TEST_F(ScanCommitTest, AnotherReaderOfTheDatabaseCostsNoTracks)
     reader.join();
     EXPECT_EQ(storedWithTheirOwnArtist().size(), 3) << logText().toStdString();
     EXPECT_FALSE(logText().contains("refused"));
+}
+
+// Entries the scan cannot take are each logged with their own reason; the rest is imported.
+TEST_F(ScanTest, EntriesThatCannotBeTakenAreNamedWithTheirReason)
+{
+    ASSERT_TRUE(untaggedMp3(music("good.mp3")));
+    const QByteArray seed = readFileBytes(music("good.mp3"));
+    // A name that is not valid UTF-8.
+    const QByteArray badName = QFile::encodeName(music()) + "/bad\xff\xfe.mp3";
+    const int bad = ::open(badName.constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(bad, 0);
+    ASSERT_EQ(::write(bad, seed.constData(), size_t(seed.size())), seed.size());
+    ::close(bad);
+    // A file deeper than the longest path the system takes.
+    int dir = ::open(QFile::encodeName(music()).constData(), O_DIRECTORY);
+    const QByteArray segment(200, 'd');
+    for (int depth = 0; depth < 22; ++depth) {
+        ASSERT_EQ(::mkdirat(dir, segment.constData(), 0755), 0);
+        const int inner = ::openat(dir, segment.constData(), O_DIRECTORY);
+        ::close(dir);
+        dir = inner;
+    }
+    const int deep = ::openat(dir, "deep.mp3", O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(deep, 0);
+    ::close(deep);
+    ::close(dir);
+    // Two links that point at each other.
+    QFile::link(music("loop-a.mp3"), music("loop-b.mp3"));
+    QFile::link(music("loop-b.mp3"), music("loop-a.mp3"));
+
+    songPaths = { music() };
+    openLog(2);
+    runTask(initMediaLibrary());
+    const QString log = logText();
+    EXPECT_EQ(trackCount, 1);
+    EXPECT_TRUE(stored(music("good.mp3")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Skipped \"") + music("bad\uFFFD\uFFFD.mp3")
+        + QStringLiteral("\": the file name is not valid UTF-8.")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("\": the path is longer than the system allows.")) << log.toStdString();
+    EXPECT_TRUE(log.contains("link loop), skipped: \"" + music("loop-a.mp3"))) << log.toStdString();
+    EXPECT_EQ(log.count("link loop"), 2) << log.toStdString();
+    QProcess::execute("rm", { "-rf", music(QString::fromLatin1(segment)) });
+}
+
+// A file that is listed but gone (or locked away) by its turn is not stored as available.
+TEST_F(ScanTest, AFileThatCannotBeOpenedIsNotStored)
+{
+    openLog(2);
+    const TrackRecord record = runTask(fetchTrackMetadata(music("Artist - Gone.mp3")));
+    EXPECT_FALSE(stored(music("Artist - Gone.mp3")));
+    EXPECT_TRUE(mediaList.isEmpty());
+    EXPECT_TRUE(logText().contains("Cannot open \"" + normalizePath(music("Artist - Gone.mp3"))))
+        << logText().toStdString();
+    EXPECT_FALSE(record.trackTitle);
 }
 
 TEST_F(ScanTest, ExtensionsMatchWithoutRegardToCaseOnTheFileNameOnly)
