@@ -8,6 +8,7 @@
 #include "library/CoverArt.h"
 #include "library/MetadataSources.h"
 #include "library/MimeType.h"
+#include "library/TagReadBudget.h"
 #include "tagreader/TagText.h"
 
 std::optional<qint64> tagInteger(const QVariant &value)
@@ -49,18 +50,44 @@ std::optional<CombinedMetadata> readCombinedMetadataNow(
 {
     const auto usable
         = [](const std::optional<CombinedMetadata> &r) { return r && !isMetadataEmpty(*r); };
-    std::optional<CombinedMetadata> result = readNativeTagMetadata(path);
-    if (!usable(result)) {
-        result = readEmbeddedMetadata(path, lines);
+    TagReadBudget budget;
+    const TagReadBudget::Scope scope(budget);
+    // Each source in turn under the budget; false when the read of the file is abandoned.
+    std::optional<CombinedMetadata> result;
+    const auto ask = [&](const char *source, auto read) {
+        budget.startSource();
+        result = read();
+        const TagReadBudget::Stop stop = budget.stop();
+        if (stop == TagReadBudget::Stop::none) {
+            return true;
+        }
+        const bool abandoned = budget.fileAbandoned();
+        lines.append({ 2,
+            QStringLiteral("[METADATA]:🏷️⚠️\tWARNING:\tTag read of \"") + path
+                + QStringLiteral("\" stopped in the ") + QLatin1String(source)
+                + QStringLiteral(": ") + budget.stopText(stop)
+                + (abandoned ? QStringLiteral("; the file is named from its file name.")
+                             : QStringLiteral(".")) });
+        if (abandoned) {
+            result.reset();
+        }
+        return !abandoned;
+    };
+    if (!ask("native tag library", [&] { return readNativeTagMetadata(path); })) {
+        return std::nullopt;
     }
-    if (!usable(result)) {
-        result = readId3TagMetadata(path);
+    if (!usable(result) && !ask("byte-buffer reader", [&] { return readEmbeddedMetadata(path, lines); })) {
+        return std::nullopt;
     }
-    if (!usable(result)) {
-        result = readFormatTagMetadata(path);
+    if (!usable(result) && !ask("ID3 parser", [&] { return readId3TagMetadata(path); })) {
+        return std::nullopt;
     }
-    if (!usable(result)) {
-        result = readPlatformMediaMetadata(path, lines);
+    if (!usable(result) && !ask("file reader", [&] { return readFormatTagMetadata(path); })) {
+        return std::nullopt;
+    }
+    if (!usable(result)
+        && !ask("media retriever", [&] { return readPlatformMediaMetadata(path, lines); })) {
+        return std::nullopt;
     }
     if (!usable(result)) {
         return std::nullopt;

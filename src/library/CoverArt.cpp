@@ -8,6 +8,7 @@
 #include "core/AppFolders.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "library/TagReadBudget.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -89,7 +90,8 @@ std::optional<QByteArray> readFileBytes(const QString &path, LogLines &lines)
     lines.append(
         { 2, QStringLiteral("FILEREAD:\tOpening file \"") + path + QStringLiteral("\".") });
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A picture larger than a tag read may hold is not a cover worth the memory.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > TagReadBudget::sourceByteLimit) {
         lines.append({ 1, QStringLiteral("FILEREAD:\tERROR:\tCould not read file.") });
         return std::nullopt;
     }

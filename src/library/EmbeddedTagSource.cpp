@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "library/CoverArt.h"
 #include "library/MetadataSources.h"
+#include "library/TagReadBudget.h"
 #include "tagreader/MediaTagReader.h"
 
 namespace {
@@ -14,7 +15,7 @@ constexpr qint64 headLimit = 2 * 1024 * 1024;
 // What a whole-file read may cost: the byte-buffer reader holds the file in memory, and
 // several files are read at once. Larger files are read up to this size; the sources
 // after this one read their tags without holding the file.
-constexpr qint64 wholeLimit = qint64(64) * 1024 * 1024;
+constexpr qint64 wholeLimit = TagReadBudget::sourceByteLimit;
 
 // The readers store a name list where a tag repeats; the library reads it as one text.
 std::optional<QString> textEntry(const TagMap &map, const char *key)
@@ -49,7 +50,7 @@ std::optional<CombinedMetadata> readEmbeddedMetadata(
     // Read into memory, never mapped: a file that another process cuts while it is mapped
     // kills the reader with SIGBUS, where a read only comes back short.
     const qint64 size = std::min(file.size(), headOnly ? headLimit : wholeLimit);
-    if (size <= 0) {
+    if (size <= 0 || !tagReadAllowed(size)) {
         return std::nullopt;
     }
     const QByteArray bytes = file.read(size);

@@ -18,7 +18,7 @@ void initNativeTagLibrary();
 
 std::optional<CombinedMetadata> readNativeTagMetadata(const QString &path);
 // The program's own byte-buffer reader over the file read into memory (at most its first
-// 64 MiB); with headOnly, only its first 2 MiB.
+// 16 MiB, TagReadBudget::sourceByteLimit); with headOnly, only its first 2 MiB.
 std::optional<CombinedMetadata> readEmbeddedMetadata(
     const QString &path, LogLines &lines, bool headOnly = false);
 std::optional<CombinedMetadata> readId3TagMetadata(const QString &path);
@@ -26,7 +26,9 @@ std::optional<CombinedMetadata> readFormatTagMetadata(const QString &path);
 std::optional<CombinedMetadata> readPlatformMediaMetadata(const QString &path, LogLines &lines);
 
 // The first non-empty record of the five sources, with a folder picture added when it has
-// none. skipFolderArt: the caller already holds a cover for this file's album.
+// none. skipFolderArt: the caller already holds a cover for this file's album. The read
+// runs under a TagReadBudget; when the read of the file is abandoned (too slow, or the
+// shutdown began) the result is nothing, with a line that says why.
 std::optional<CombinedMetadata> readCombinedMetadataNow(
     const QString &path, LogLines &lines, bool skipFolderArt = false);
 // The same off the event loop.

@@ -278,4 +278,22 @@ TEST_F(FaultRun, WhatTheJukeboxMayNotReadIsNamedAndNotImported)
     EXPECT_EQ(available, QStringList { path("music/readable.mp3") });
 }
 
+// A huge file named like media, read when the stop comes: the exit does not wait for it.
+TEST_F(FaultRun, TheExitNeverWaitsForATagRead)
+{
+    QDir().mkpath(path("music"));
+    QFile big(path("music/big.mp3"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(qint64(8) * 1024 * 1024 * 1024)); // sparse
+    big.close();
+    writeIni({ { "DebugLevel", "4" }, { "SongPath", path("music") } });
+    start();
+    ASSERT_TRUE(m_jukebox.waitForLog("File name to get meta data: \"" + path("music/big.mp3")))
+        << log().toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(m_jukebox.terminate(), 0);
+    EXPECT_LT(timer.elapsed(), 2500);
+}
+
 } // namespace

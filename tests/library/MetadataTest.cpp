@@ -181,3 +181,27 @@ TEST_F(MetadataTest, AFileCutWhileItIsReadIsAReadErrorOfThatFileAlone)
 }
 
 } // namespace
+
+namespace {
+
+// A huge file named like media, all zeros: its tag read stops at the bound instead of
+// reading gigabytes, and says so.
+TEST_F(MetadataTest, AHugeFileOfNothingCostsABoundedRead)
+{
+    const QString big = music("big.mp3");
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(qint64(8) * 1024 * 1024 * 1024)); // sparse: no disk space used
+    file.close();
+    LogLines lines;
+    EXPECT_FALSE(readCombinedMetadataNow(big, lines));
+    QStringList texts;
+    for (const LogLine &line : lines) {
+        texts << line.text;
+    }
+    EXPECT_TRUE(texts.join(u'\n').contains("Tag read of \"" + big + "\" stopped in the native tag library: a source would read more than 16 MiB of it."))
+        << texts.join(u'\n').toStdString();
+    QFile::remove(big);
+}
+
+} // namespace
