@@ -4,6 +4,12 @@
 
 namespace {
 thread_local TagReadBudget *currentBudget = nullptr;
+
+std::function<void()> &readObserver()
+{
+    static std::function<void()> observer;
+    return observer;
+}
 }
 
 TagReadBudget::TagReadBudget()
@@ -19,6 +25,9 @@ void TagReadBudget::startSource()
 
 bool TagReadBudget::allowRead(qint64 count)
 {
+    if (readObserver()) {
+        readObserver()();
+    }
     if (stop() != Stop::none) {
         return false;
     }
@@ -66,6 +75,11 @@ QString TagReadBudget::stopText(Stop stop) const
 TagReadBudget *TagReadBudget::current()
 {
     return currentBudget;
+}
+
+void TagReadBudget::setReadObserverForTesting(std::function<void()> observer)
+{
+    readObserver() = std::move(observer);
 }
 
 TagReadBudget::Scope::Scope(TagReadBudget &budget)

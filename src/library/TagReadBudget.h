@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -33,6 +34,10 @@ public:
 
     // The budget of the tag read running on this thread, or nothing outside one.
     static TagReadBudget *current();
+
+    // Called before every read a budget allows, on the reading thread; lets a fuzz target
+    // or a test change the file at a chosen read (cut it short, as another process might).
+    static void setReadObserverForTesting(std::function<void()> observer);
 
     // Makes a budget current on this thread for its lifetime.
     class Scope
