@@ -104,6 +104,10 @@ public:
 
     // Reads.
     std::optional<TrackRecord> getTrackByFilename(const QString &path);
+    // The scan's look at a file it may know: only what the media list needs (id, title,
+    // file, artist and album ids, type, duration, play count), and the date it was added
+    // as a date-time only when withDateAdded (the one caller that shows it logs it).
+    std::optional<TrackRecord> getKnownTrack(const QString &path, bool withDateAdded);
     QList<TrackInfo> getTrackInfoById(qint64 trackId);
     std::optional<AlbumRecord> getAlbumById(qint64 albumId);
     QString getArtistNameById(std::optional<qint64> artistId);

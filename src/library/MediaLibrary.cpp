@@ -237,63 +237,75 @@ QCoro::Task<int> addMediaFromFolder(QString path)
         }
         updateDisplayLine(1, 1, path);
 
-        // Tags are read several files at a time; the results are stored strictly in
-        // listing order on this thread, so rows and TrackIDs follow the listing.
+        // Tags are read several files at a time, a batch of files a task; the results are
+        // stored strictly in listing order on this thread, so rows and TrackIDs follow the
+        // listing.
+        constexpr qsizetype filesPerTask = 16;
         const qsizetype window = 2 * tagReadPool().maxThreadCount();
-        std::deque<QFuture<PreparedTrack>> inFlight;
+        std::deque<QFuture<QList<PreparedTrack>>> inFlight;
         qsizetype next = 0;
         const auto startReads = [&] {
             while (next < listing.files.size() && qsizetype(inFlight.size()) < window
                 && !shutdownStarted()) {
-                const QString p = normalizePath(listing.files[next++]);
-                // Per-file texts are built only when their level is logged.
-                if (debugLevel >= 3) {
-                    logAtLevel(mediaTag + QStringLiteral("\tProcessing item: \"") + p
-                            + QStringLiteral("\"."),
-                        3);
+                QList<TrackToPrepare> batch;
+                while (next < listing.files.size() && batch.size() < filesPerTask) {
+                    const QString p = normalizePath(listing.files[next++]);
+                    // Per-file texts are built only when their level is logged.
+                    if (debugLevel >= 3) {
+                        logAtLevel(mediaTag + QStringLiteral("\tProcessing item: \"") + p
+                                + QStringLiteral("\"."),
+                            3);
+                    }
+                    if (!isAcceptedMediaFile(p)) {
+                        logAtLevel(mediaTag
+                                + QStringLiteral(
+                                    "⚠️\tWARNING:\tFile name not a valid/supported media file: \"")
+                                + p + u'"',
+                            3);
+                        continue;
+                    }
+                    if (debugLevel >= 4) {
+                        logAtLevel(mediaTag + QStringLiteral("\tFile name to get meta data: \"") + p
+                                + u'"',
+                            4);
+                    }
+                    batch.append({ p, ++scanTrackCounter });
                 }
-                if (!isAcceptedMediaFile(p)) {
-                    logAtLevel(mediaTag
-                            + QStringLiteral(
-                                "⚠️\tWARNING:\tFile name not a valid/supported media file: \"")
-                            + p + u'"',
-                        3);
-                    continue;
+                if (!batch.isEmpty()) {
+                    inFlight.push_back(QtConcurrent::run(&tagReadPool(), prepareTracks, batch));
                 }
-                if (debugLevel >= 4) {
-                    logAtLevel(
-                        mediaTag + QStringLiteral("\tFile name to get meta data: \"") + p + u'"',
-                        4);
-                }
-                inFlight.push_back(
-                    QtConcurrent::run(&tagReadPool(), prepareTrack, p, ++scanTrackCounter));
             }
         };
         // The scan commits by itself, every scanTracksPerCommit tracks.
         MediaWriteBatch batch(std::numeric_limits<int>::max());
         RememberedRowIds rowIds;
         ScanCommits commits;
+        mediaList.reserve(mediaList.size() + listing.files.size());
         startReads();
-        while (!inFlight.empty()) {
-            QFuture<PreparedTrack> future = std::move(inFlight.front());
+        bool stopped = false;
+        while (!inFlight.empty() && !stopped) {
+            QFuture<QList<PreparedTrack>> future = std::move(inFlight.front());
             inFlight.pop_front();
-            PreparedTrack prepared = co_await future;
-            if (shutdownStarted()) {
-                // The reads still running end on their own; their results are dropped.
-                logAtLevel(mediaTag
-                        + QStringLiteral("\tScan stopped: the jukebox is shutting down."),
-                    2);
-                break;
+            QList<PreparedTrack> prepared = co_await future;
+            for (PreparedTrack &track : prepared) {
+                if (shutdownStarted()) {
+                    // The reads still running end on their own; their results are dropped.
+                    logAtLevel(mediaTag
+                            + QStringLiteral("\tScan stopped: the jukebox is shutting down."),
+                        2);
+                    stopped = true;
+                    break;
+                }
+                if (!track.openError.isEmpty()) {
+                    storeTrack(std::move(track)); // the warning; nothing is stored
+                    continue;
+                }
+                TrackRecord record = track.record;
+                storeTrack(std::move(track));
+                commits.stored(std::move(record));
+                ++accepted;
             }
             startReads();
-            if (!prepared.openError.isEmpty()) {
-                storeTrack(std::move(prepared)); // the warning; nothing is stored
-                continue;
-            }
-            TrackRecord record = prepared.record;
-            storeTrack(std::move(prepared));
-            commits.stored(std::move(record));
-            ++accepted;
         }
         commits.commit();
     }

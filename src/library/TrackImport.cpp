@@ -174,7 +174,7 @@ QString joinGenreNames(const CombinedMetadata &tags)
     return tags.genres ? tags.genres->join(QStringLiteral(", ")) : QString();
 }
 
-PreparedTrack prepareTrack(QString path, qint64 number)
+PreparedTrack prepareTrack(QString path, qint64 number, FolderArtCache *folderArt)
 {
     PreparedTrack p;
     p.path = normalizePath(path);
@@ -252,7 +252,7 @@ PreparedTrack prepareTrack(QString path, qint64 number)
     if (tags && tags->albumArt) {
         p.albumArt = tags->albumArt;
     } else if (useID3 && tags && !QFileInfo::exists(p.coverFile)) {
-        p.albumArt = findFolderCoverArt(p.path, lines);
+        p.albumArt = findFolderCoverArt(p.path, lines, folderArt);
     }
 
     TrackRecord &r = p.record;
@@ -271,12 +271,23 @@ PreparedTrack prepareTrack(QString path, qint64 number)
     return p;
 }
 
+QList<PreparedTrack> prepareTracks(QList<TrackToPrepare> files)
+{
+    FolderArtCache folderArt;
+    QList<PreparedTrack> prepared;
+    prepared.reserve(files.size());
+    for (const TrackToPrepare &file : std::as_const(files)) {
+        prepared.append(prepareTrack(file.path, file.number, &folderArt));
+    }
+    return prepared;
+}
+
 TrackRecord addOrUpdateTrack(TrackRecord record)
 {
     MediaDatabase &db = mediaDatabase();
     const QString path = normalizePath(record.filename.value_or(QString()));
     logAtLevel(dbTag + QStringLiteral("\tSearching database for track."), 5);
-    const std::optional<TrackRecord> known = db.getTrackByFilename(path);
+    const std::optional<TrackRecord> known = db.getKnownTrack(path, debugLevel >= 5);
     if (known) {
         TrackRecord stored = *known;
         logAtLevel(dbTag + QStringLiteral("\tTrack \"") + stored.filename.value_or(QString())
@@ -466,7 +477,8 @@ TrackRecord storeTrack(PreparedTrack p)
 QCoro::Task<TrackRecord> fetchTrackMetadata(QString path)
 {
     const qint64 number = ++scanTrackCounter;
-    QFuture<PreparedTrack> future = QtConcurrent::run(prepareTrack, path, number);
+    QFuture<PreparedTrack> future
+        = QtConcurrent::run([path, number] { return prepareTrack(path, number); });
     PreparedTrack prepared = co_await future;
     co_return storeTrack(std::move(prepared));
 }
