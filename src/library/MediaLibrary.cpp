@@ -38,7 +38,7 @@
 
 int trackCount = 0;
 bool mediaLibraryReady = false;
-int scanTracksPerCommit = 200;
+int scanTracksPerCommit = 5000;
 
 namespace {
 
@@ -426,7 +426,7 @@ QCoro::Task<> initMediaLibrary()
 void resetMediaLibraryForTesting()
 {
     trackCount = 0;
-    scanTracksPerCommit = 200;
+    scanTracksPerCommit = 5000;
     mediaLibraryReady = false;
     resetMediaListForTesting();
     resetTrackImportForTesting();
