@@ -10,12 +10,18 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libgl-dev qcoro-qt6-dev
     # media player, audio engine layer and tag sources
     libmpv-dev libsdl2-dev
+    # the system output volume (PulseAudio client API; PipeWire serves it too)
+    libpulse-dev
     libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
     libsoundtouch-dev libkissfft-dev libtag1-dev libid3tag0-dev
     # database and archives
     libsqlite3-dev libsqlitecpp-dev libzip-dev zlib1g-dev
+    # the fonts the skins use (bundled into the skins archive with their licences)
+    fonts-dseg fonts-dotgothic16 fonts-croscore fonts-material-design-icons-iconfont
     # tests and media fixtures
     libgtest-dev libgmock-dev ffmpeg sox
+    # fallback glyphs for the rain saver (Coptic, mathematical operators)
+    fonts-symbola
     # benchmarks
     libbenchmark-dev
     # a real X server with two monitors for the window tests (scripts/with-two-monitors.sh)

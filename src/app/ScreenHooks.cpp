@@ -1,11 +1,13 @@
 #include "app/ScreenHooks.h"
 
 #include "app/AppServices.h"
+#include "app/ButtonWiring.h"
 #include "app/Shutdown.h"
 #include "core/Async.h"
 #include "models/ShutdownRequests.h"
 #include "models/Snackbar.h"
 #include "screen/Screenshot.h"
+#include "screen/SkinChange.h"
 
 namespace {
 
@@ -47,12 +49,20 @@ void showScreenshotNotice(const ScreenshotNotice &notice)
 
 void connectScreenHooks()
 {
+    registerButtonHandlers();
     setShutdownRequestHandler(onShutdownRequest);
     screenshotNotifier = showScreenshotNotice;
     screenshotSoundPlayer = [] {
         if (AppServices *services = appServices()) {
             services->playSound(services->currentMessageName());
         }
+    };
+    // The skin buttons wait for their sound; the sound effects start it without waiting.
+    skinSoundPlayer = [](QString name) -> QCoro::Task<> {
+        if (AppServices *services = appServices()) {
+            services->playSound(name);
+        }
+        co_return;
     };
 }
 
@@ -61,4 +71,5 @@ void disconnectScreenHooks()
     setShutdownRequestHandler({});
     screenshotNotifier = {};
     screenshotSoundPlayer = {};
+    skinSoundPlayer = {};
 }

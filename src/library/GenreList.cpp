@@ -3,7 +3,7 @@
 #include "core/AppFolders.h"
 #include "core/Log.h"
 #include "library/MediaDatabase.h"
-#include "library/TitleCase.h"
+#include "core/TitleCase.h"
 
 namespace {
 

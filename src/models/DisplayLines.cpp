@@ -7,6 +7,8 @@ int queueDisplayLineCount = 0;
 
 namespace {
 
+bool countsCleared = false;
+
 std::array<Observable<QStringList>, 4> &displays()
 {
     static std::array<Observable<QStringList>, 4> all;
@@ -15,6 +17,9 @@ std::array<Observable<QStringList>, 4> &displays()
 
 int lineCount(int display)
 {
+    if (countsCleared) {
+        return 0;
+    }
     switch (display) {
     case 1: return nowPlayingLineCount;
     case 2: return queueDisplayLineCount;
@@ -72,6 +77,7 @@ void updateDisplayLine(int display, int line, const QString &text)
 
 void setDisplayLineCounts(int nowPlayingLines, int queueLines)
 {
+    countsCleared = false;
     nowPlayingLineCount = qMax(0, nowPlayingLines);
     queueDisplayLineCount = qMax(0, queueLines);
     displayLines(1).set(resized(displayLines(1).value(), nowPlayingLineCount));
@@ -81,8 +87,16 @@ void setDisplayLineCounts(int nowPlayingLines, int queueLines)
     }
 }
 
+void clearDisplayLineCounts()
+{
+    countsCleared = true;
+    nowPlayingLineCount = 0;
+    queueDisplayLineCount = 0;
+}
+
 void resetDisplayLinesForTesting()
 {
+    countsCleared = false;
     nowPlayingLineCount = 0;
     queueDisplayLineCount = 0;
     for (int display = 1; display <= 4; ++display) {

@@ -20,5 +20,8 @@ Observable<QStringList> &displayLines(int display);  // display 1 to 4
 void updateDisplayLine(int display, int line, const QString &text);
 // Called by the skin layout: gives displays 1 and 2 their line counts.
 void setDisplayLineCounts(int nowPlayingLines, int queueLines);
+// Called when a skin change starts: no display takes a write until the layout gives the
+// line counts again. The texts stay.
+void clearDisplayLineCounts();
 
 void resetDisplayLinesForTesting();

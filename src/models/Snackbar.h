@@ -15,6 +15,7 @@
 struct SnackbarRequest {
     QColor background;
     QChar icon;                 // a Material Icons glyph
+    QString iconImage;          // a picture file shown instead of the glyph, when set
     QString title;
     QString line2;
     QString line3;

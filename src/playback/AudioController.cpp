@@ -348,7 +348,8 @@ void AudioController::startPolling()
     m_pollTimer->setTimerType(Qt::PreciseTimer);
     m_pollTimer->setInterval(m_pollIntervalMs);
     QObject::connect(m_pollTimer.get(), &QTimer::timeout, m_pollTimer.get(), [this] {
-        startDetached(pollEvents(), tag + QStringLiteral(" poll"));
+        static const QString what = tag + QStringLiteral(" poll");  // up to 250 times a second
+        startDetached(pollEvents(), what);
     });
     m_pollTimer->start();
 }
@@ -590,7 +591,7 @@ EngineError AudioController::computeFrame(bool zeroing)
             return error;
         }
         data = m_audioData.get();
-    } else {
+    } else if (debugLevel >= 6) {
         logTraceMessage(tag + QStringLiteral(" Raw visualization data is null / invalid length."));
     }
 
@@ -606,7 +607,9 @@ EngineError AudioController::computeFrame(bool zeroing)
         } else if (isSpectrumMode(current)) {
             wave = zeros;
             if (fftPostProcessing.value()) {
-                logTraceMessage(tag + QStringLiteral(" Post-processing FFT data."));
+                if (debugLevel >= 6) {
+                    logTraceMessage(tag + QStringLiteral(" Post-processing FFT data."));
+                }
                 fft = postProcessSpectrum(spectrum);
             } else {
                 fft = smoothSpectrum(spectrum);

@@ -72,8 +72,12 @@ public:
             if (bytesFor(seconds * m_rate) > m_maxBytes) {
                 return tooLarge();
             }
-            // One allocation instead of repeated growth and copies of a long track.
-            m_audio->samples.reserve(size_t(seconds * m_rate + m_rate) * 2);
+            // Room for the whole track up front; a second more covers an estimate that
+            // falls a little short. Pages are taken only as they are written.
+            if (!m_audio->samples.reserve(size_t(seconds * m_rate + m_rate) * 2)) {
+                return outOfMemory();
+            }
+            m_audio->samples.mapAheadOfWriter();
         }
         m_codec.reset(avcodec_alloc_context3(codec));
         if (!m_codec || avcodec_parameters_to_context(m_codec.get(), stream->codecpar) < 0) {
@@ -91,7 +95,7 @@ public:
         if (m_audio->samples.empty()) {
             return Result::failure(QStringLiteral("no audio samples"));
         }
-        m_audio->samples.shrink_to_fit();
+        m_audio->samples.releaseSlack();
         return {std::shared_ptr<const DecodedAudio>(m_audio), {}};
     }
 
@@ -100,6 +104,7 @@ private:
     {
         return static_cast<std::int64_t>(frames) * 2 * std::int64_t(sizeof(std::int16_t));
     }
+    static Result outOfMemory() { return Result::failure(QStringLiteral("out of memory")); }
     Result tooLarge() const
     {
         return Result::failure(
@@ -178,19 +183,22 @@ private:
         if (capacity <= 0) {
             return std::nullopt;
         }
-        const size_t oldSize = m_audio->samples.size();
-        if (bytesFor(double(oldSize / 2 + capacity)) > m_maxBytes) {
+        SampleBuffer &samples = m_audio->samples;
+        if (bytesFor(double(samples.size() / 2 + capacity)) > m_maxBytes) {
             return tooLarge().error;
         }
-        m_audio->samples.resize(oldSize + size_t(capacity) * 2);
-        uint8_t *output = reinterpret_cast<uint8_t *>(m_audio->samples.data() + oldSize);
+        // The resampler writes straight behind the samples so far.
+        std::int16_t *room = samples.appendSpace(size_t(capacity) * 2);
+        if (!room) {
+            return outOfMemory().error;
+        }
+        uint8_t *output = reinterpret_cast<uint8_t *>(room);
         const int produced = swr_convert(m_resampler.get(), &output, capacity,
                                          const_cast<const uint8_t **>(input), inputFrames);
         if (produced < 0) {
-            m_audio->samples.resize(oldSize);
             return QStringLiteral("resampling failed: ") + ffmpegError(produced);
         }
-        m_audio->samples.resize(oldSize + size_t(produced) * 2);
+        samples.commit(size_t(produced) * 2);
         return std::nullopt;
     }
 

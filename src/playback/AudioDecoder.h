@@ -2,18 +2,18 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include <QString>
 
 #include "playback/AudioEngine.h"
+#include "playback/SampleBuffer.h"
 
 // A whole audio file decoded into memory: interleaved stereo 16-bit samples at the
 // engine's rate. 16 bits halve the memory of a long track against floats and lose
 // nothing a listener can hear.
 struct DecodedAudio
 {
-    std::vector<std::int16_t> samples;
+    SampleBuffer samples;
     int sampleRate = 44100;
 
     std::int64_t frameCount() const { return static_cast<std::int64_t>(samples.size() / 2); }

@@ -121,7 +121,8 @@ void mixAudio(MixerState &state, float *out, int frames)
     for (int i = 0; i < frames * 2; ++i) {
         out[i] = std::clamp(out[i], -1.0f, 1.0f);
     }
-    if (state.visualizationEnabled) {
+    if (state.visualizationEnabled && frames > 0) {
+        ++state.historyGeneration;
         const int first = std::max(0, frames - MixerState::historySize);
         for (int i = first; i < frames; ++i) {
             state.history[state.historyStart] = 0.5f * (out[i * 2] + out[i * 2 + 1]);

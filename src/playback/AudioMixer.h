@@ -53,6 +53,8 @@ struct MixerState
     // The latest mono samples of the mix, oldest first after historyStart.
     std::array<float, historySize> history {};
     int historyStart = 0;
+    // Moves on whenever history changes, so a reader can tell new samples from old.
+    std::uint64_t historyGeneration = 0;
     std::vector<float> scratch;  // per-voice work buffer, reserved outside the callback
 
     // Copies the latest historySize mixed samples, oldest first.

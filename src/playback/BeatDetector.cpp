@@ -35,6 +35,12 @@ int wholeMs(BeatClock::TimePoint::duration d)
     return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
 }
 
+// The trace lines of every frame and beat are built only when they are written.
+bool tracing()
+{
+    return debugLevel >= 6;
+}
+
 QString bpmText()
 {
     return currentBpm.value() ? QString::number(*currentBpm.value(), 'f', 1) : QStringLiteral("–");
@@ -79,7 +85,9 @@ void detectBeat(const FloatList &spectrum)
     const FloatList frame = beatBlending.value() ? blendWithPrevious(previousSpectrum, spectrum) : spectrum;
     const double threshold = dynamicThreshold(frame);
     beatDetected = detectOnset(previousSpectrum, frame, threshold);
-    logTraceMessage(QStringLiteral("[Threshold] dynamic = ") + QString::number(threshold, 'f', 3));
+    if (tracing()) {
+        logTraceMessage(QStringLiteral("[Threshold] dynamic = ") + QString::number(threshold, 'f', 3));
+    }
     previousSpectrum = spectrum;
 }
 
@@ -128,8 +136,10 @@ bool detectOnset(const FloatList &previous, const FloatList &current, double thr
         if (ratio > threshold && current[j] > 0.01) {
             registerBeat();
             lastBeatType = classifyBeat(current);
-            logTraceMessage(QStringLiteral("[BEAT] Type: ") + beatTypeName(*lastBeatType.value())
-                            + QStringLiteral(", BPM: ") + bpmText());
+            if (tracing()) {
+                logTraceMessage(QStringLiteral("[BEAT] Type: ") + beatTypeName(*lastBeatType.value())
+                                + QStringLiteral(", BPM: ") + bpmText());
+            }
             return true;
         }
     }
@@ -176,18 +186,24 @@ void registerBeat()
 {
     const auto now = BeatClock::now();
     lastBeatTime = now;
-    const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            Clock::now().time_since_epoch())
-                            .count();
-    logTraceMessage(QStringLiteral("--- registerBeat() called at %1 ---").arg(wallMs));
-    logTraceMessage(QStringLiteral("Current queue length = %1").arg(beatTimes.size()));
+    if (tracing()) {
+        const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                Clock::now().time_since_epoch())
+                                .count();
+        logTraceMessage(QStringLiteral("--- registerBeat() called at %1 ---").arg(wallMs));
+        logTraceMessage(QStringLiteral("Current queue length = %1").arg(beatTimes.size()));
+    }
     if (beatTimes.empty()) {
         logAtLevel(QStringLiteral("ℹ️ First beat registered — waiting for next beat to calculate BPM."), 5);
     } else {
         const int interval = wholeMs(now - beatTimes.back());
-        logTraceMessage(QStringLiteral("Raw interval = %1 ms").arg(interval));
+        if (tracing()) {
+            logTraceMessage(QStringLiteral("Raw interval = %1 ms").arg(interval));
+        }
         if (interval < minIntervalMs || interval > maxIntervalMs) {
-            logTraceMessage(QStringLiteral("❌ Interval rejected (%1 ms, skipping BPM update)").arg(interval));
+            if (tracing()) {
+                logTraceMessage(QStringLiteral("❌ Interval rejected (%1 ms, skipping BPM update)").arg(interval));
+            }
             pruneBeatTimes();
             return;
         }
@@ -199,9 +215,11 @@ void registerBeat()
                 beatIntervals.clear();
             }
         }
-        logTraceMessage(QStringLiteral("✅ Beat registered. Interval = %1 ms → BPM = %2")
-                            .arg(interval)
-                            .arg(60000.0 / interval, 0, 'f', 1));
+        if (tracing()) {
+            logTraceMessage(QStringLiteral("✅ Beat registered. Interval = %1 ms → BPM = %2")
+                                .arg(interval)
+                                .arg(60000.0 / interval, 0, 'f', 1));
+        }
         beatIntervals.push_back(interval);
         if (beatIntervals.size() > keptIntervals) {
             beatIntervals.erase(beatIntervals.begin(), beatIntervals.end() - keptIntervals);
@@ -210,15 +228,19 @@ void registerBeat()
         std::sort(sorted.begin(), sorted.end());
         const int median = sorted[sorted.size() / 2];
         const double newBpm = std::clamp(60000.0 / median, 30.0, 300.0);
-        QStringList listed;
-        for (int value : beatIntervals) {
-            listed << QString::number(value);
+        if (tracing()) {
+            QStringList listed;
+            for (int value : beatIntervals) {
+                listed << QString::number(value);
+            }
+            logTraceMessage(QStringLiteral("Median intervals: [") + listed.join(QStringLiteral(", "))
+                            + QStringLiteral("]"));
+            logTraceMessage(QStringLiteral("🎵 Computed new BPM = ") + QString::number(newBpm));
         }
-        logTraceMessage(QStringLiteral("Median intervals: [") + listed.join(QStringLiteral(", "))
-                        + QStringLiteral("]"));
-        logTraceMessage(QStringLiteral("🎵 Computed new BPM = ") + QString::number(newBpm));
         currentBpm = 0.8 * currentBpm.value().value_or(newBpm) + 0.2 * newBpm;
-        logTraceMessage(QStringLiteral("💫 Smoothed BPM = ") + bpmText());
+        if (tracing()) {
+            logTraceMessage(QStringLiteral("💫 Smoothed BPM = ") + bpmText());
+        }
     }
     beatTimes.push_back(now);
     pruneBeatTimes();
@@ -230,7 +252,9 @@ void pruneBeatTimes()
     while (!beatTimes.empty() && now - beatTimes.front() > beatWindow) {
         beatTimes.pop_front();
     }
-    logTraceMessage(QStringLiteral("Queue now has %1 entries").arg(beatTimes.size()));
+    if (tracing()) {
+        logTraceMessage(QStringLiteral("Queue now has %1 entries").arg(beatTimes.size()));
+    }
 }
 
 void resetBeatDetectorForTesting()

@@ -73,6 +73,7 @@ void SdlAudioEngine::deinit()
     m_mixer.voices.clear();
     m_mixer.visualizationEnabled = false;
     m_mixer.history.fill(0.0f);
+    ++m_mixer.historyGeneration;
     m_sources.clear();
 }
 
@@ -308,14 +309,24 @@ EngineError SdlAudioEngine::readVisualization(VisualizationData &out)
         return notInitialised;
     }
     std::array<float, MixerState::historySize> history;
+    std::uint64_t generation = 0;
+    bool fresh = false;
     {
         std::lock_guard lock(m_mutex);
         if (!m_mixer.visualizationEnabled) {
             return QStringLiteral("visualization data is off");
         }
-        m_mixer.copyHistory(history);
+        generation = m_mixer.historyGeneration;
+        fresh = generation != m_analysedGeneration;
+        if (fresh) {
+            m_mixer.copyHistory(history);
+        }
     }
-    m_analyzer.compute(history, out.data());
-    std::copy(history.end() - visualizationBins, history.end(), out.begin() + visualizationBins);
+    if (fresh) {
+        m_analyzer.compute(history, m_analysed.data());
+        std::copy(history.end() - visualizationBins, history.end(), m_analysed.begin() + visualizationBins);
+        m_analysedGeneration = generation;
+    }
+    out = m_analysed;
     return std::nullopt;
 }

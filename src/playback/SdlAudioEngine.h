@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <mutex>
 
 #include "playback/AudioEngine.h"
@@ -61,4 +62,9 @@ private:
     AudioSourceId m_lastSource = 0;
     VoiceHandle m_lastVoice = 0;
     SpectrumAnalyzer m_analyzer;
+    // The visualization data of the mix as last analysed, and which state of the mixer's
+    // history it shows: the history changes once per device buffer, the reads come far
+    // more often, and only new samples are worth a transform.
+    VisualizationData m_analysed {};
+    std::optional<std::uint64_t> m_analysedGeneration;
 };

@@ -9,6 +9,7 @@
 #include "savers/SaverTimers.h"
 
 class QPainter;
+class QWidget;
 
 // One screen saver's state and steps, without a widget: the host (a SaverWidget in the
 // jukebox, a test elsewhere) owns the timers and the random source, calls the steps and
@@ -18,8 +19,12 @@ class Saver : public QObject
 {
     Q_OBJECT
 public:
+    // Savers that move on every displayed frame step on a repeating timer of this period.
+    static constexpr int frameIntervalMs = 16;
+
     Saver(SaverTimers &timers, SaverRandom &random) : m_timers(timers), m_random(random) {}
-    ~Saver() override = default;
+    // The timers serve this one saver: none of them may call into it once it has gone.
+    ~Saver() override { m_timers.stopAll(); }
 
     // Once, when the host prepares the run, with the area's size.
     virtual void setUp(QSizeF size) { m_size = size; }
@@ -29,6 +34,9 @@ public:
     virtual void resize(QSizeF size) { m_size = size; }
     // At every repaint; size is the area's current size.
     virtual void paint(QPainter &painter, QSizeF size) = 0;
+    // Once, after setUp, when the saver is shown in a widget: a saver with controls of its
+    // own (a settings button) puts them on the host widget here.
+    virtual void addControls(QWidget *host) { Q_UNUSED(host); }
 
     // The host asks to be told when the saver wants a repaint.
     void setRepaintRequest(std::function<void()> request) { m_repaint = std::move(request); }

@@ -15,6 +15,7 @@ SaverWidget::SaverWidget(const SaverFactory &makeSaver, QSizeF area, QWidget *pa
     if (m_saver) {
         m_saver->setRepaintRequest([this] { update(); });
         m_saver->setUp(area);
+        m_saver->addControls(this);
     }
 }
 

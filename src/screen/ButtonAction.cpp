@@ -11,6 +11,7 @@
 #include "screen/HomePage.h"
 #include "screen/JukeboxApp.h"
 #include "screen/Screenshot.h"
+#include "screen/SkinChange.h"
 #include "settings/Settings.h"
 #include "skins/SkinGlobals.h"
 
@@ -46,11 +47,19 @@ QCoro::Task<> runScreenshot()
 
 std::vector<ButtonRow> &buttonRows()
 {
-    static std::vector<ButtonRow> rows = {
-        { QStringLiteral("BTN_EXIT"), runExit, false },
-        { QStringLiteral("BTN_SHUTDOWN"), runShutdown, false },
-        { QStringLiteral("BTN_SCREENSHOT"), runScreenshot, false },
-    };
+    static std::vector<ButtonRow> rows = [] {
+        std::vector<ButtonRow> table = {
+            { QStringLiteral("BTN_EXIT"), runExit, false },
+            { QStringLiteral("BTN_SHUTDOWN"), runShutdown, false },
+            { QStringLiteral("BTN_SCREENSHOT"), runScreenshot, false },
+        };
+        for (int n = 1; n <= 20; ++n) {
+            table.push_back({ QStringLiteral("BTN_SKIN_%1").arg(n), [n] { return selectSkin(n); }, true });
+        }
+        table.push_back({ QStringLiteral("BTN_SKIN_NEXT"), nextSkin, true });
+        table.push_back({ QStringLiteral("BTN_SKIN_PREV"), previousSkin, true });
+        return table;
+    }();
     return rows;
 }
 

@@ -45,6 +45,7 @@ QString songSort;
 bool songSortEnabled;
 bool loopMode;
 int songDelay;
+std::optional<int> interSongDelay;
 int randomSongPopularityPreference;
 bool allowDuplicatesInQueue;
 
@@ -128,6 +129,7 @@ void resetSettingsForTesting()
     songSortEnabled = true;
     loopMode = false;
     songDelay = 0;
+    interSongDelay.reset();
     randomSongPopularityPreference = -1;
     allowDuplicatesInQueue = false;
 

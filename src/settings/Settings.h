@@ -60,6 +60,7 @@ extern QString songSort;
 extern bool songSortEnabled; // built-in start value true
 extern bool loopMode;
 extern int songDelay; // milliseconds; the skin's [Timers] replaces it
+extern std::optional<int> interSongDelay; // milliseconds, from the skin's [Timers]
 extern int randomSongPopularityPreference; // at most 10; below 1 means uniform picks
 extern bool allowDuplicatesInQueue;
 

@@ -1,3 +1,98 @@
 #include "skins/SkinGlobals.h"
 
 int currentSkinNumber = 1;
+QString currentSkinName;
+QString skinsFolder;
+QString lastResourceFolder;
+
+std::optional<IniDocument> skinIni;
+std::optional<QString> skinAuthor;
+std::optional<QString> skinDescription;
+
+Observable<QSizeF> skinDesignSize(QSizeF(defaultDesignWidth, defaultDesignHeight));
+Observable<SkinScale> skinScale;
+QString skinBackgroundPath;
+bool wallpaperIsVideo = false;
+Observable<QString> skinWallpaperFile;
+
+QString selectionMethod;
+QString highLetter;
+QString highNumber;
+const QString selectorAlphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+QString selectorFirstKeys;
+QString selectorSecondKeys;
+QString validSelectorKeys;
+int selectorCodeLength = 2;
+
+std::optional<NamedColor> currentTitleFontColor;
+std::optional<NamedColor> currentArtistFontColor;
+
+QString titleCardImage;
+std::optional<NamedColor> fontFocusColor;
+std::optional<NamedColor> focusColor;
+BorderStyleType focusStyle = BorderStyleType::throbsquare;
+int focusBorderDuration = 2000;
+std::optional<NamedColor> stripShadowColor;
+QString songsPerStrip = QStringLiteral("1");
+int titleStripWidth = -1;
+int titleStripHeight = -1;
+double titleMargin = 0.0;
+double artistMargin = 0.0;
+
+QString stripGridOrder = QStringLiteral("Vertical");
+int stripGridRows = -1;
+int stripGridColumns = -1;
+int cardsPerPage = 0;
+double stripGridWidth = 0.0;
+double stripGridHeight = 0.0;
+
+int songsPerCardFor(const QString &songsPerStripText)
+{
+    const QString text = songsPerStripText.toLower();
+    const bool two = text == QStringLiteral("double") || text == QStringLiteral("dual")
+        || text == QStringLiteral("two") || text == QStringLiteral("2");
+    return two ? 2 : 1;
+}
+
+void resetSkinGlobalsForTesting()
+{
+    currentSkinNumber = 1;
+    currentSkinName.clear();
+    skinsFolder.clear();
+    lastResourceFolder.clear();
+    skinIni.reset();
+    skinAuthor.reset();
+    skinDescription.reset();
+    skinDesignSize.reset(QSizeF(defaultDesignWidth, defaultDesignHeight));
+    skinScale.reset(SkinScale());
+    skinBackgroundPath.clear();
+    wallpaperIsVideo = false;
+    skinWallpaperFile.reset(QString());
+    selectionMethod.clear();
+    highLetter.clear();
+    highNumber.clear();
+    selectorFirstKeys.clear();
+    selectorSecondKeys.clear();
+    validSelectorKeys.clear();
+    selectorCodeLength = 2;
+    currentTitleFontColor.reset();
+    currentArtistFontColor.reset();
+    titleCardImage.clear();
+    fontFocusColor.reset();
+    focusColor.reset();
+    focusStyle = BorderStyleType::throbsquare;
+    focusBorderDuration = 2000;
+    stripShadowColor.reset();
+    songsPerStrip = QStringLiteral("1");
+    titleStripWidth = -1;
+    titleStripHeight = -1;
+    titleMargin = 0.0;
+    artistMargin = 0.0;
+    stripGridOrder = QStringLiteral("Vertical");
+    stripGridRows = -1;
+    stripGridColumns = -1;
+    cardsPerPage = 0;
+    stripGridWidth = 0.0;
+    stripGridHeight = 0.0;
+    resetSkinModelsForTesting();
+}

@@ -3,7 +3,7 @@
 #include <QSet>
 
 #include "library/GenreList.h"
-#include "library/TitleCase.h"
+#include "core/TitleCase.h"
 
 TEST(TitleCase, Cases)
 {

@@ -76,6 +76,22 @@ TEST(AudioMixerTest, PausedVoicesAreSilentAndKeepTheirPlace)
     EXPECT_EQ(mixer.voices.front().position, 0.0);
 }
 
+// Readers of the visualization data skip their work while the generation stands still, so
+// it must move with every new block of samples and only then.
+TEST(AudioMixerTest, HistoryGenerationMovesWithEveryVisualizedBlock)
+{
+    MixerState mixer;
+    std::vector<float> out(256 * 2);
+    mixAudio(mixer, out.data(), 256);
+    EXPECT_EQ(mixer.historyGeneration, 0u);  // visualization off: the history stays
+    mixer.visualizationEnabled = true;
+    mixAudio(mixer, out.data(), 256);
+    mixAudio(mixer, out.data(), 256);  // silence too is a new block
+    EXPECT_EQ(mixer.historyGeneration, 2u);
+    mixAudio(mixer, out.data(), 0);
+    EXPECT_EQ(mixer.historyGeneration, 2u);
+}
+
 TEST(SpectrumAnalyzerTest, FullScaleSinePeaksNearOneInItsBin)
 {
     SpectrumAnalyzer analyzer;

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "TestSupport.h"
@@ -77,6 +79,61 @@ TEST_F(VisualizerProcessingTest, CurveNormalisationAndLerpEdges)
     EXPECT_TRUE(std::isnan(mixed[0]));
     EXPECT_FLOAT_EQ(mixed[1], 1.0f);
     EXPECT_FLOAT_EQ(mixed[2], 0.5f);
+}
+
+// The curve weights, the band edges and the shaped spectrum are kept between frames; what
+// comes out must stay what the plain formulas give when the sizes or the input change.
+TEST_F(VisualizerProcessingTest, KeptTablesFollowEveryChangeOfSizeAndInput)
+{
+    const auto reference = [](const FloatList &x, int bandCount) {
+        const int n = int(x.size());
+        FloatList curved(x.size());
+        for (int j = 0; j < n; ++j) {
+            curved[j] = float(double(x[j]) * std::pow(double(j + 1), 0.3));
+        }
+        if (bandCount >= n) {
+            return curved;
+        }
+        FloatList bands(static_cast<size_t>(bandCount), 0.0f);
+        for (int b = 0; b < bandCount; ++b) {
+            int start = int(std::floor(std::pow(double(n), double(b) / bandCount)));
+            int end = int(std::floor(std::pow(double(n), double(b + 1) / bandCount)));
+            end = std::clamp(start >= end ? start + 1 : end, 0, n);
+            start = std::clamp(start, 0, n - 1);
+            double sum = 0.0;
+            for (int j = start; j < end; ++j) {
+                sum += curved[j];
+            }
+            bands[b] = end > start ? float(sum / (end - start)) : 0.0f;
+        }
+        return bands;
+    };
+    const auto input = [](int n, float seed) {
+        FloatList x(static_cast<size_t>(n), 0.0f);
+        for (int j = 0; j < n; ++j) {
+            x[j] = std::abs(std::sin(seed * float(j + 1))) * 3.0f;
+        }
+        return x;
+    };
+    struct Case
+    {
+        int bins;
+        int bands;
+        float seed;
+    };
+    const Case cases[] = {{256, 32, 0.7f}, {256, 32, 0.7f}, {256, 32, 1.3f}, {256, 48, 1.3f},
+                          {128, 48, 1.3f}, {256, 64, 0.5f}, {128, 64, 0.5f}, {512, 16, 0.2f},
+                          {256, 32, 0.7f}, {64, 256, 0.9f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bins << " bins, " << c.bands << " bands, seed " << c.seed);
+        const FloatList x = input(c.bins, c.seed);
+        // Above the smoothing limit postProcessSpectrum gives the shaped spectrum itself.
+        for (int channels : {64, 128, 64}) {
+            visualizerChannels = channels;
+            EXPECT_EQ(postProcessSpectrum(x), normaliseByMax(reference(x, channels))) << channels;
+        }
+        EXPECT_EQ(downsampleLogBands(applyFrequencyCurve(x), c.bands), reference(x, c.bands));
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "library/TitleCase.h"
+#include "core/TitleCase.h"
 
 #include <QRegularExpression>
 

@@ -1,0 +1,464 @@
+#include "savers/MazeSaver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "core/AppFolders.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "display/ScreenAreas.h"
+#include "models/Snackbar.h"
+#include "settings/SaverSettings.h"
+
+int mazeFrameCounter = 0;
+
+namespace {
+
+constexpr char16_t errorIcon = 0xE238;
+constexpr char16_t savedIcon = 0xEE78;
+constexpr int maxLinesPerCall = 256;
+const QColor amber(0xFF, 0xC1, 0x07);
+const QColor yellow(0xFF, 0xEB, 0x3B);
+const QColor greenAccent(0x69, 0xF0, 0xAE);
+
+QColor mazeColour(const std::optional<NamedColor> &setting, const QColor &fallback)
+{
+    if (!setting) {
+        return fallback;
+    }
+    QColor colour = namedColorToColor(*setting);
+    colour.setAlpha(255);
+    return colour;
+}
+
+void drawLinesInChunks(QPainter &painter, const std::vector<QLineF> &lines)
+{
+    for (size_t i = 0; i < lines.size(); i += maxLinesPerCall) {
+        const size_t count = std::min<size_t>(maxLinesPerCall, lines.size() - i);
+        painter.drawLines(lines.data() + i, static_cast<int>(count));
+    }
+}
+
+bool isEnd(const MazeCell &cell, const MazePicture &picture)
+{
+    return cell == picture.start || cell == picture.finish;
+}
+
+} // namespace
+
+MazeColours mazeColoursFromSettings()
+{
+    return {
+        mazeColour(mazeWallColor, QColor(0, 0, 255)),
+        mazeColour(mazeSolutionColor, QColor(0, 0, 255)),
+        mazeColour(mazeStartColor, QColor(255, 0, 0)),
+        mazeColour(mazeFinishColor, QColor(255, 255, 0)),
+    };
+}
+
+void paintMaze(QPainter &painter, QSizeF area, const MazePicture &picture,
+               const MazeColours &colours)
+{
+    if (picture.rows <= 0 || picture.columns <= 0) {
+        return;
+    }
+    const double s = std::min(area.width() / picture.columns, area.height() / picture.rows);
+    if (!(s > 0) || !std::isfinite(s)) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.translate((area.width() - picture.columns * s) / 2,
+                      (area.height() - picture.rows * s) / 2);
+
+    if (picture.grid) {
+        std::vector<QLineF> walls;
+        for (const auto &row : *picture.grid) {
+            for (const MazeCell &cell : row) {
+                if (isEnd(cell, picture)) {
+                    continue;
+                }
+                const double x = cell.col * s;
+                const double y = cell.row * s;
+                if (cell.wallTop) {
+                    walls.emplace_back(x, y, x + s, y);
+                }
+                if (cell.wallRight) {
+                    walls.emplace_back(x + s, y, x + s, y + s);
+                }
+                if (cell.wallBottom) {
+                    walls.emplace_back(x + s, y + s, x, y + s);
+                }
+                if (cell.wallLeft) {
+                    walls.emplace_back(x, y + s, x, y);
+                }
+            }
+        }
+        QPen wallPen(colours.wall, 2.0);
+        wallPen.setCapStyle(Qt::FlatCap);
+        painter.setPen(wallPen);
+        drawLinesInChunks(painter, walls);
+    }
+
+    auto centre = [s](const MazeCell &cell) {
+        return QPointF(cell.col * s + s / 2, cell.row * s + s / 2);
+    };
+    if (picture.displayedPath && !picture.displayedPath->empty()) {
+        const std::vector<MazeCell> &path = *picture.displayedPath;
+        if (path.size() <= 1) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colours.solution);
+            for (const MazeCell &cell : path) {
+                if (!isEnd(cell, picture)) {
+                    painter.drawEllipse(centre(cell), 0.3 * s, 0.3 * s);
+                }
+            }
+        } else {
+            std::vector<QLineF> steps;
+            QPainterPath heads;
+            for (size_t i = 1; i < path.size(); ++i) {
+                const QPointF a = centre(path[i - 1]);
+                const QPointF tip = centre(path[i]);
+                steps.emplace_back(a, tip);
+                const double theta = std::atan2(tip.y() - a.y(), tip.x() - a.x());
+                const double c = std::cos(theta);
+                const double n = std::sin(theta);
+                const QPointF left(tip.x() - 0.3 * s * c + 0.4 * s * n,
+                                   tip.y() - 0.3 * s * n - 0.4 * s * c);
+                const QPointF right(tip.x() - 0.3 * s * c - 0.4 * s * n,
+                                    tip.y() - 0.3 * s * n + 0.4 * s * c);
+                heads.moveTo(tip);
+                heads.lineTo(left);
+                heads.lineTo(right);
+                heads.closeSubpath();
+            }
+            QPen stepPen(colours.solution, 0.1 * s);
+            stepPen.setCapStyle(Qt::FlatCap);
+            painter.setPen(stepPen);
+            drawLinesInChunks(painter, steps);
+            heads.setFillRule(Qt::WindingFill);
+            painter.fillPath(heads, colours.solution);
+        }
+    }
+
+    // The ends last, over the path.
+    auto square = [s](const MazeCell &cell) {
+        return QRectF(cell.col * s + 0.3 * s, cell.row * s + 0.3 * s, 0.4 * s, 0.4 * s);
+    };
+    painter.fillRect(square(picture.start), colours.start);
+    painter.fillRect(square(picture.finish), colours.finish);
+    painter.restore();
+}
+
+MazeFrameWrite writeMazeFrameFile(const QImage &image, const QString &path)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (image.isNull() || !image.save(&buffer, "PNG")) {
+            bytes.clear();
+        }
+    }
+    if (bytes.isEmpty()) {
+        return { MazeFrameWrite::Status::NoBytes, QString() };
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return { MazeFrameWrite::Status::Failed, file.errorString() };
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.close();
+        file.remove();
+        return { MazeFrameWrite::Status::Failed, why };
+    }
+    file.close();
+    return { MazeFrameWrite::Status::Saved, QString() };
+}
+
+MazeSaver::MazeSaver(SaverTimers &timers, SaverRandom &random) : Saver(timers, random)
+{
+    // Encoding a frame twice the area's size takes long: it runs on a worker, and the
+    // round goes on when it is done. A write that has started runs to its end.
+    m_writeFrame = [this](QImage image, QString path, std::function<void(MazeFrameWrite)> done) {
+        auto *watcher = new QFutureWatcher<MazeFrameWrite>(this);
+        connect(watcher, &QFutureWatcher<MazeFrameWrite>::finished, this,
+                [watcher, done = std::move(done)] {
+                    watcher->deleteLater();
+                    done(watcher->result());
+                });
+        watcher->setFuture(QtConcurrent::run(writeMazeFrameFile, std::move(image), std::move(path)));
+    };
+}
+
+MazeSaver::~MazeSaver()
+{
+    // The round's steps follow one another, so at most one wait is pending.
+    timers().stop(m_pending);
+}
+
+void MazeSaver::after(int delayMs, std::function<void()> step)
+{
+    m_pending = timers().once(delayMs, std::move(step));
+}
+
+void MazeSaver::setUp(QSizeF size)
+{
+    Saver::setUp(size);
+    m_rows = mazeMaxRows;
+    m_columns = mazeMaxCols;
+}
+
+void MazeSaver::afterFirstFrame()
+{
+    const MazeLimits fitted = fitMazeToArea(size(), { mazeMaxRows, mazeMaxCols },
+                                            mazeMinCellWidth, mazeMinCellHeight);
+    // Kept for the rest of the run; the next start fits again from them.
+    mazeMaxRows = fitted.maxRows;
+    mazeMaxCols = fitted.maxColumns;
+    generateAndSolveMaze();
+    requestRepaint();
+}
+
+MazePicture MazeSaver::picture() const
+{
+    MazePicture picture;
+    picture.grid = &m_grid;
+    picture.rows = m_rows;
+    picture.columns = m_columns;
+    picture.displayedPath = &m_displayedPath;
+    picture.start = m_start;
+    picture.finish = m_finish;
+    return picture;
+}
+
+void MazeSaver::paint(QPainter &painter, QSizeF size)
+{
+    paintMaze(painter, size, picture(), mazeColoursFromSettings());
+}
+
+QImage MazeSaver::renderFrame() const
+{
+    const QSizeF area = size();
+    QImage image((area * exportPixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        return image;
+    }
+    image.setDevicePixelRatio(exportPixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintMaze(painter, area, picture(), mazeColoursFromSettings());
+    painter.end();
+    return image;
+}
+
+QString MazeSaver::exportFolder() const
+{
+    return mazeExportDir.isEmpty() ? screenshotFolder : mazeExportDir;
+}
+
+void MazeSaver::generateAndSolveMaze()
+{
+    mazeFrameCounter = 0;
+    m_exportsThisRound = 0;
+    m_limitReported = false;
+    m_holding = false;
+    const auto [rows, columns] = drawMazeSize({ mazeMaxRows, mazeMaxCols }, random());
+    m_rows = rows;
+    m_columns = columns;
+    m_grid = generateMaze(rows, columns, random());
+    const auto [start, finish] = chooseMazeEnds(m_grid, random());
+    m_start = start;
+    m_finish = finish;
+    m_path = solveMazeFloodFill(m_grid, m_rows, m_columns, m_start, m_finish);
+    ++m_rounds;
+    if (mazeExportFrames) {
+        makeDirectory(exportFolder());
+    }
+    m_displayedPath.clear();
+    m_nextCell = 0;
+    scheduleNextCell();
+}
+
+void MazeSaver::scheduleNextCell()
+{
+    if (!isShown()) {
+        return;
+    }
+    if (m_nextCell >= m_path.size()) {
+        m_holding = true;
+        after(frameDelayMs, [this] { finishMazeRound(); });
+        return;
+    }
+    after(mazeSolveSpeed, [this] { revealNextCell(); });
+}
+
+void MazeSaver::revealNextCell()
+{
+    if (!isShown()) {
+        return;
+    }
+    m_displayedPath.push_back(m_path[m_nextCell++]);
+    requestRepaint();
+    const bool wanted = mazeExportFrames && !(mazeOnlyExportSolution && mazeFrameCounter != 0);
+    if (wanted && mayExportStepFrame()) {
+        after(frameDelayMs, [this] {
+            if (isShown()) {
+                exportMazeFrame([this] { scheduleNextCell(); });
+            }
+        });
+        return;
+    }
+    scheduleNextCell();
+}
+
+bool MazeSaver::mayExportStepFrame()
+{
+    // One place stays free for the final frame.
+    if (m_exportsThisRound < m_frameLimit - 1) {
+        return true;
+    }
+    reportFrameLimit();
+    return false;
+}
+
+void MazeSaver::reportFrameLimit()
+{
+    if (m_limitReported) {
+        return;
+    }
+    m_limitReported = true;
+    const QString limit = QString::number(m_frameLimit);
+    logAtLevel(QStringLiteral("SCREENSAVER_MAZE:\tFrame export stopped: at most ") + limit
+                   + QStringLiteral(" frames are saved per maze; the final frame follows."),
+               2);
+    SnackbarRequest notice;
+    notice.background = snackbarInfoColor;
+    notice.icon = QChar(errorIcon);
+    notice.title = QStringLiteral("Maze frame export stopped.");
+    notice.line2 = QStringLiteral("At most ") + limit + QStringLiteral(" frames are saved per maze.");
+    notice.titleColor = amber;
+    notice.line2Color = yellow;
+    notice.titleFontSize = 22;
+    notice.line2FontSize = 14;
+    notice.slideInMs = 200;
+    notice.holdMs = 2000;
+    notice.slideOutMs = 300;
+    notice.iconSize = 64;
+    notice.bounds = primaryArea.value();
+    m_notify(notice);
+}
+
+void MazeSaver::exportMazeFrame(std::function<void()> done)
+{
+    if (!isShown() || size().isEmpty()) {
+        done();
+        return;
+    }
+    const QImage image = renderFrame();
+    if (image.isNull()) {
+        done();
+        return;
+    }
+    ++m_exportsThisRound;
+    const QString path = normalizePath(exportFolder() + QStringLiteral("/maze_")
+                                       + QString::number(QDateTime::currentMSecsSinceEpoch())
+                                       + u'_' + QString::number(mazeFrameCounter)
+                                       + QStringLiteral(".png"));
+    m_writeFrame(image, path, [this, path, done = std::move(done)](MazeFrameWrite result) {
+        if (result.status == MazeFrameWrite::Status::Saved) {
+            ++mazeFrameCounter;
+            if (debugLevel > 3) {
+                logMessage(QStringLiteral("SCREENSAVER_MAZE:\tSaved Frame#")
+                           + QString::number(mazeFrameCounter) + QStringLiteral("\tas PNG file: \"")
+                           + path + u'"');
+            }
+        } else if (result.status == MazeFrameWrite::Status::Failed) {
+            SnackbarRequest notice;
+            notice.background = snackbarErrorColor;
+            notice.icon = QChar(errorIcon);
+            notice.title = QStringLiteral("Error saving maze:");
+            notice.line2 = u'"' + result.error + u'"';
+            notice.titleColor = amber;
+            notice.line2Color = yellow;
+            notice.titleFontSize = 30;
+            notice.line2FontSize = 16;
+            notice.slideInMs = 1200;
+            notice.holdMs = 3000;
+            notice.slideOutMs = 500;
+            notice.iconSize = 64;
+            notice.bounds = primaryArea.value();
+            m_notify(notice);
+        }
+        done();
+    });
+}
+
+void MazeSaver::finishMazeRound()
+{
+    if (!mazeExportFrames) {
+        holdThenRestart();
+        return;
+    }
+    after(frameDelayMs, [this] {
+        auto afterFinalFrame = [this] {
+            SnackbarRequest notice;
+            notice.background = snackbarInfoColor;
+            notice.icon = QChar(savedIcon);
+            notice.title = QStringLiteral("Maze solution saved.");
+            notice.line2 = QStringLiteral("Maze size: ") + QString::number(m_rows)
+                + QStringLiteral(" x ") + QString::number(m_columns);
+            notice.titleColor = amber;
+            notice.line2Color = greenAccent;
+            notice.titleFontSize = 22;
+            notice.line2FontSize = 14;
+            notice.slideInMs = 200;
+            notice.holdMs = 2000;
+            notice.slideOutMs = 300;
+            notice.iconSize = 64;
+            notice.bounds = primaryArea.value();
+            m_notify(notice);
+            holdThenRestart();
+        };
+        if (m_exportsThisRound < m_frameLimit) {
+            exportMazeFrame(afterFinalFrame);
+        } else {
+            reportFrameLimit();
+            afterFinalFrame();
+        }
+    });
+}
+
+void MazeSaver::holdThenRestart()
+{
+    if (!isShown()) {
+        return;
+    }
+    after(mazeFinalDelay * 1000, [this] {
+        if (!isShown()) {
+            return;
+        }
+        requestRepaint();
+        after(restartDelayMs, [this] {
+            if (!isShown()) {
+                return;
+            }
+            generateAndSolveMaze();
+            requestRepaint();
+        });
+    });
+}
+
+std::unique_ptr<Saver> makeMazeSaver(SaverTimers &timers, SaverRandom &random)
+{
+    return std::make_unique<MazeSaver>(timers, random);
+}

@@ -1,0 +1,168 @@
+#include "savers/PipesSaver.h"
+
+#include <cmath>
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr qreal jointRadius = 4;
+constexpr qreal shineOffset = 2;
+
+}  // namespace
+
+void PipesSaver::afterFirstFrame()
+{
+    createPipes();
+    timers().repeat(frameIntervalMs, [this] { stepPipes(); });
+}
+
+QPoint PipesSaver::cellKey(QPointF point)
+{
+    // std::lround rounds halves away from zero.
+    return QPoint(static_cast<int>(std::lround(point.x())), static_cast<int>(std::lround(point.y())));
+}
+
+PipesSaver::Pipe PipesSaver::initPipe(QColor color, QSizeF size, QPointF start)
+{
+    Pipe pipe;
+    pipe.color = color;
+    pipe.size = size;
+    pipe.points = { start };
+    pipe.head = start;
+    pipe.width = random().nextDouble() * 17 + 3;
+    pipe.turnInterval = random().nextInt(50) + 5;
+    return pipe;
+}
+
+PipesSaver::Pipe PipesSaver::newRandomPipe()
+{
+    const qreal x = random().nextDouble() * size().width();
+    const qreal y = random().nextDouble() * size().height();
+    const qreal hue = random().nextDouble() * 360;
+    return initPipe(QColor::fromHsvF(hue / 360, 1, 1), size(), QPointF(x, y));
+}
+
+void PipesSaver::createPipes()
+{
+    for (int i = 0; i < pipeCount; ++i) {
+        pipes.append(newRandomPipe());
+    }
+    requestRepaint();
+}
+
+void PipesSaver::stepPipes()
+{
+    QList<Pipe> next;
+    next.reserve(pipes.size());
+    for (Pipe &pipe : pipes) {
+        stepPipe(pipe, pipes);
+        pipe.outsideCount = isPipeOutside(pipe) ? pipe.outsideCount + 1 : 0;
+        if (pipe.outsideCount <= maxOutsideSteps) {
+            next.append(pipe);
+        } else {
+            next.append(newRandomPipe());
+        }
+    }
+    pipes = std::move(next);
+    requestRepaint();
+}
+
+bool PipesSaver::isPipeOutside(const Pipe &pipe)
+{
+    return pipe.head.x() < 0 || pipe.head.x() > pipe.size.width() || pipe.head.y() < 0
+        || pipe.head.y() > pipe.size.height();
+}
+
+void PipesSaver::stepPipe(Pipe &pipe, const QList<Pipe> &all)
+{
+    pipe.stepsSinceTurn += 1;
+    const QPoint d = pipe.direction;
+    // Straight on, the quarter turn clockwise on screen, the quarter turn anticlockwise.
+    QList<QPoint> candidates = { d, QPoint(-d.y(), d.x()), QPoint(d.y(), -d.x()) };
+    if (pipe.recentDirections.size() == 3) {
+        pipe.recentDirections.removeFirst();
+    }
+    pipe.recentDirections.append(d);
+    const bool runningStraight = std::all_of(
+        pipe.recentDirections.begin(), pipe.recentDirections.end(),
+        [&](const QPoint &p) { return p == pipe.recentDirections.first(); });
+    if (runningStraight) {
+        random().shuffle(candidates);
+    }
+    if (pipe.stepsSinceTurn >= pipe.turnInterval) {
+        random().shuffle(candidates);
+        pipe.stepsSinceTurn = 0;
+    }
+    const qreal width = pipe.size.width();
+    const qreal height = pipe.size.height();
+    QPoint chosen = d;
+    for (QPoint c : std::as_const(candidates)) {
+        qreal nextX = pipe.head.x() + c.x() * stepLength;
+        if (nextX < 0 || nextX > width) {
+            c.setX(-c.x());
+            nextX = pipe.head.x() + c.x() * stepLength;
+        }
+        qreal nextY = pipe.head.y() + c.y() * stepLength;
+        if (nextY < 0 || nextY > height) {
+            c.setY(-c.y());
+            nextX = pipe.head.x() + c.x() * stepLength;
+            nextY = pipe.head.y() + c.y() * stepLength;
+        }
+        const QPoint key = cellKey(QPointF(nextX, nextY));
+        const bool taken = std::any_of(all.begin(), all.end(), [&](const Pipe &other) {
+            return other.visitedCells.contains(key);
+        });
+        if (!taken && !pipe.visitedCells.contains(key)) {
+            chosen = c;
+            break;
+        }
+    }
+    pipe.direction = chosen;
+    pipe.head += QPointF(chosen) * stepLength;
+    pipe.points.append(pipe.head);
+    pipe.visitedCells.insert(cellKey(pipe.head));
+    if (pipe.points.size() > maxPoints) {
+        pipe.visitedCells.remove(cellKey(pipe.points.first()));
+        pipe.points.removeFirst();
+    }
+}
+
+void PipesSaver::paint(QPainter &painter, QSizeF)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor jointColor(255, 255, 255, 0x3D);
+    const QPen shinePen(QColor(255, 255, 255, 51), 2, Qt::SolidLine, Qt::RoundCap);
+    for (const Pipe &pipe : std::as_const(pipes)) {
+        const QList<QPointF> &points = pipe.points;
+        if (points.size() < 2) {
+            continue;
+        }
+        QPainterPath body(points.first());
+        for (int i = 1; i < points.size(); ++i) {
+            body.lineTo(points[i]);
+        }
+        painter.strokePath(body, QPen(pipe.color, pipe.width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(jointColor);
+        for (int i = 1; i + 1 < points.size(); ++i) {
+            const QPointF in = points[i] - points[i - 1];
+            const QPointF out = points[i + 1] - points[i];
+            if (in.x() != out.x() || in.y() != out.y()) {
+                painter.drawEllipse(points[i], jointRadius, jointRadius);
+            }
+        }
+
+        painter.setPen(shinePen);
+        for (int i = 1; i < points.size(); ++i) {
+            const QPointF step = points[i] - points[i - 1];
+            const qreal length = std::hypot(step.x(), step.y());
+            const QPointF unit = length > 0 ? step / length : QPointF();
+            painter.drawLine(points[i - 1] + unit * shineOffset, points[i] + unit * shineOffset);
+        }
+    }
+    painter.restore();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPoint>
+#include <QPointF>
+#include <QSet>
+#include <QSizeF>
+
+#include "savers/Saver.h"
+
+// Five thick coloured pipes that grow across the area in steps of 20 px, turning at right
+// angles, avoiding the cells any pipe has covered and bouncing off the edges. A pipe keeps
+// its newest 100 points, so it moves like a snake; one that stays outside the area for more
+// than 20 steps in a row is replaced. One step per displayed frame.
+class PipesSaver : public Saver
+{
+    Q_OBJECT
+public:
+    static constexpr int pipeCount = 5;
+    static constexpr qreal stepLength = 20;
+    static constexpr int maxPoints = 100;
+    static constexpr int maxOutsideSteps = 20;
+
+    struct Pipe {
+        QList<QPointF> points;
+        QPointF head;
+        QPoint direction { 1, 0 };
+        QColor color;
+        QSizeF size;
+        QSet<QPoint> visitedCells;
+        qreal width = 3;
+        int turnInterval = 5;
+        int stepsSinceTurn = 0;
+        int outsideCount = 0;
+        QList<QPoint> recentDirections;
+    };
+
+    using Saver::Saver;
+
+    void afterFirstFrame() override;
+    void paint(QPainter &painter, QSizeF size) override;
+
+    Pipe initPipe(QColor color, QSizeF size, QPointF start);
+    void createPipes();
+    void stepPipes();
+    void stepPipe(Pipe &pipe, const QList<Pipe> &all);
+    static bool isPipeOutside(const Pipe &pipe);
+    static QPoint cellKey(QPointF point);
+
+    QList<Pipe> pipes;
+
+private:
+    Pipe newRandomPipe();
+};

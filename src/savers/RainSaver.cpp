@@ -1,0 +1,186 @@
+#include "savers/RainSaver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+
+const QString RainSaver::glyphs = QStringLiteral(
+    "MЇЉЊЋЌЍЎЏБГДЖИЙЛПФЦЧШЩЪЫЭЮЯвджзийклмнптцчшщъыьэюяѐёђѓєїљњћќѝўџѢѣѧѮѱѲѳҋҌҍҎҏҐґҒғҔҕҖҗҘҙҚқҝҟҡҢң"
+    "ҤҥҩҪҫҬҭҰұҲҳҵҷҹҺҿӁӂӃӄӆӇӈӊӋӌӎӐӑӒӓӔӕӖӗӘәӚӛӜӝӞӟӡӢӣӤӥӦӧӨөӪӫӬӭӮӯӰӱӲӳӴӵӶӷӸӹӺӽӿԀԍԏԐԑԓԚԟԦԧϤϥϫϭｩｪｫｬｭｮｯｰ"
+    "ｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾋﾑﾒﾓﾤﾦ❯ⲁⲂⲃⲄΓΔΘΛΞΠЀЁЂЃЄⲉⲊⲋⲌⲍⲏⲑⲓⲕⲗⲙⲛⲜⲝⲡⲧⲩⲫⲭⲯⳁⳈⳉⳋⳤ⳥⳦⳨⳩∀∁∂∃∄∅∆∇∈∉∊∋∌∍"
+    "∎∏∐∑∓ℇℏ℥Ⅎℷ⩫⨀⨅⨆⨉⨍⨎⨏⨐⨑⨒⨓⨔⨕⨖⨗⨘⨙⨚⨛⨜⨝⨿⩪");
+
+namespace {
+
+const QColor rainColor(30, 255, 0);
+
+}  // namespace
+
+void RainSaver::setUp(QSizeF size)
+{
+    Saver::setUp(size);
+    resizeRainGrid(static_cast<int>(size.width()), static_cast<int>(size.height()));
+}
+
+void RainSaver::resize(QSizeF size)
+{
+    Saver::resize(size);
+    resizeRainGrid(static_cast<int>(size.width()), static_cast<int>(size.height()));
+}
+
+void RainSaver::resizeRainGrid(int width, int height)
+{
+    const int newCellSize = std::max(0, width / columnCount);
+    if (m_hasGrid && newCellSize == m_cellSize) {
+        return;
+    }
+    m_cellSize = newCellSize;
+    const int newRowCount = m_cellSize > 0 ? std::max(0, height / m_cellSize) : 0;
+    if (m_hasGrid && newRowCount == m_rowCount) {
+        return;
+    }
+    m_hasGrid = true;
+    m_rowCount = newRowCount;
+    glyphColumns.clear();
+    brightnessColumns.clear();
+    headRows.clear();
+    columnSpeeds.clear();
+    cancelRainColumnTimers();
+    if (m_rowCount == 0) {
+        return;
+    }
+    // Every glyph rendered now, at the start, not in the middle of the animation: the
+    // first use of a glyph looks up its fallback font.
+    for (const QChar glyph : glyphs) {
+        glyphImage(glyph);
+    }
+    for (int c = 0; c < columnCount; ++c) {
+        glyphColumns.append(QList<QChar>(m_rowCount, emptyCell));
+        brightnessColumns.append(QList<int>(m_rowCount, 0));
+        headRows.append(-1);
+        columnSpeeds.append(random().nextInt(3) + 1);
+    }
+    for (int c = 0; c < columnCount; ++c) {
+        const int delay = c * random().nextInt(maxStartFactor);
+        if (delay == 0) {
+            startRainColumn(c);
+            continue;
+        }
+        const auto id = timers().once(delay, [this, c] {
+            startRainColumn(c);
+        });
+        m_pendingStarts.append(id);
+    }
+}
+
+void RainSaver::startRainColumn(int column)
+{
+    m_columnTimers.append(timers().repeat(stepMs, [this, column] { stepRainColumn(column); }));
+}
+
+void RainSaver::cancelRainColumnTimers()
+{
+    for (const auto id : std::as_const(m_columnTimers)) {
+        timers().stop(id);
+    }
+    m_columnTimers.clear();
+    for (const auto id : std::as_const(m_pendingStarts)) {
+        timers().stop(id);
+    }
+    m_pendingStarts.clear();
+}
+
+void RainSaver::stepRainColumn(int column)
+{
+    if (column < 0 || column >= headRows.size() || m_rowCount == 0) {
+        return;
+    }
+    const int rows = m_rowCount;
+    QList<int> &brightness = brightnessColumns[column];
+    QList<QChar> &glyph = glyphColumns[column];
+    for (int r = rows - 1; r >= 1; --r) {
+        brightness[r] = brightness[r - 1];
+        glyph[r] = glyph[r - 1];
+    }
+    int head = headRows[column];
+    if (head == -1) {
+        if (random().nextInt(2) == 0) {
+            head = 0;
+            glyph[0] = glyphs[random().nextInt(glyphs.size())];
+            brightness[0] = 255;
+        }
+    } else if (head < rows - 1) {
+        brightness[head] = 0;
+        head = std::min(head + columnSpeeds[column], rows - 1);
+        brightness[head] = 255;
+        glyph[head] = glyphs[random().nextInt(glyphs.size())];
+    } else {
+        head = -1;
+    }
+    if (head >= 1) {
+        for (int n = head - 1; n >= 0; --n) {
+            brightness[n] = std::min(trailStep * (head - n), 255);
+        }
+    }
+    headRows[column] = head;
+    requestRepaint();
+}
+
+const QImage &RainSaver::glyphImage(QChar glyph)
+{
+    if (m_glyphImageSize != m_cellSize) {
+        m_glyphImages.clear();
+        m_glyphImageSize = m_cellSize;
+        m_glyphPadding = std::max(2, m_cellSize / 4);
+    }
+    auto it = m_glyphImages.find(glyph);
+    if (it != m_glyphImages.end()) {
+        return *it;
+    }
+    QFont font(QStringLiteral("Courier"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPixelSize(m_cellSize);
+    const QFontMetrics metrics(font);
+    const QString text(glyph);
+    const QRect bounds = metrics.boundingRect(text);
+    // Room for glyphs that reach past their advance or above the ascent.
+    const int width = std::max(metrics.horizontalAdvance(text), bounds.right() + 1) + 2 * m_glyphPadding;
+    const int height = std::max(metrics.height(), metrics.ascent() + bounds.bottom() + 1) + 2 * m_glyphPadding;
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(rainColor);
+    painter.drawText(QPointF(m_glyphPadding, m_glyphPadding + metrics.ascent()), text);
+    painter.end();
+    return *m_glyphImages.insert(glyph, image);
+}
+
+void RainSaver::paint(QPainter &painter, QSizeF size)
+{
+    if (m_rowCount == 0 || m_cellSize == 0) {
+        return;
+    }
+    const qreal columnWidth = size.width() / columnCount;
+    const qreal rowHeight = size.height() / m_rowCount;
+    painter.save();
+    for (int j = 0; j < glyphColumns.size(); ++j) {
+        const QList<QChar> &glyph = glyphColumns[j];
+        const QList<int> &brightness = brightnessColumns[j];
+        for (int l = 0; l < m_rowCount; ++l) {
+            // Brightness 255 is the head at full strength; the cells just above it, with
+            // the smallest values, are the faintest.
+            if (glyph[l] == emptyCell || brightness[l] <= 0) {
+                continue;
+            }
+            painter.setOpacity(std::min(brightness[l], 255) / 255.0);
+            const QPointF corner(std::floor(columnWidth * j) - m_glyphPadding,
+                                 std::floor(rowHeight * l) - m_glyphPadding);
+            painter.drawImage(corner, glyphImage(glyph[l]));
+        }
+    }
+    painter.restore();
+}

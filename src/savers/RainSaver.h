@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+
+#include "savers/Saver.h"
+
+// Eighty columns of glyphs falling down the area. Each column has its own 32 ms step
+// timer; the columns start one after another at random delays. A new drop starts in an
+// idle column on one step in two, its head falls by the column's speed and leaves a trail
+// that brightens with the distance from the head.
+class RainSaver : public Saver
+{
+    Q_OBJECT
+public:
+    static constexpr int columnCount = 80;
+    static constexpr int stepMs = 32;
+    static constexpr int trailStep = 10;
+    static constexpr int maxStartFactor = 200; // column c starts after c x (0..199) ms
+    static constexpr QChar emptyCell = u' ';
+    static const QString glyphs;
+
+    using Saver::Saver;
+
+    void setUp(QSizeF size) override;
+    void resize(QSizeF size) override;
+    void paint(QPainter &painter, QSizeF size) override;
+
+    // Builds the grid for an area of width x height whole pixels, unless the cell size (or,
+    // failing that, the row count) is the one the grid already has. An area narrower than
+    // one pixel a column has no grid: nothing is drawn and no column runs.
+    void resizeRainGrid(int width, int height);
+    void stepRainColumn(int column);
+
+    int cellSize() const { return m_cellSize; }
+    int rowCount() const { return m_rowCount; }
+    // The grid, column by column: glyph, brightness, head row and speed. Tests set it up.
+    QList<QList<QChar>> glyphColumns;
+    QList<QList<int>> brightnessColumns;
+    QList<int> headRows;
+    QList<int> columnSpeeds;
+    int runningColumnCount() const { return static_cast<int>(m_columnTimers.size()); }
+
+private:
+    void startRainColumn(int column);
+    void cancelRainColumnTimers();
+    const QImage &glyphImage(QChar glyph);
+
+    bool m_hasGrid = false;
+    int m_cellSize = 0;
+    int m_rowCount = 0;
+    QList<SaverTimers::TimerId> m_columnTimers;
+    QList<SaverTimers::TimerId> m_pendingStarts;
+    // Each glyph rendered once at the current cell size, in the rain's green.
+    QHash<QChar, QImage> m_glyphImages;
+    int m_glyphImageSize = 0;
+    int m_glyphPadding = 0;
+};

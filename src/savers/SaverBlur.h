@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QImage>
+
+// A Gaussian blur on the software raster, close enough to the real thing for the eye: three
+// box blurs in each direction. Pixels beyond the edges repeat the edge pixels. The image is
+// converted to premultiplied ARGB (RGB32 stays RGB32) and blurred in place; a sigma below
+// half a pixel leaves it as it is.
+void blurImage(QImage &image, qreal sigma);

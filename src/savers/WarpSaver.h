@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+
+#include "savers/Saver.h"
+
+// Small filled circles that appear near the centre, one every 20 ms, and fly straight
+// outwards at their own speed on every displayed frame; a point that leaves the area starts
+// again near the centre. Count, size, speed and colour come from the [ScreenSaver] settings.
+class WarpSaver : public Saver
+{
+    Q_OBJECT
+public:
+    static constexpr int spawnIntervalMs = 20;
+    static constexpr qreal startSpread = 100; // start positions lie this close to the centre
+
+    struct WarpPoint {
+        QPointF position;
+        qreal radius = 1;
+        QColor color;
+        qreal speed = 0;
+    };
+
+    using Saver::Saver;
+
+    void setUp(QSizeF size) override;
+    void afterFirstFrame() override;
+    void paint(QPainter &painter, QSizeF size) override;
+
+    void spawnWarpPoint();
+    void moveWarpPoints();
+
+    QList<WarpPoint> points;
+
+private:
+    QPointF startPosition();
+
+    int m_spawned = 0;
+    QImage m_layer; // the dots of one paint, kept for its memory
+    SaverTimers::TimerId m_spawnTimer = 0;
+};

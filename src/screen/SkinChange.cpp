@@ -1,0 +1,234 @@
+#include "screen/SkinChange.h"
+
+#include <optional>
+
+#include "core/Async.h"
+#include "core/Log.h"
+#include "display/ScreenAreas.h"
+#include "library/MediaLibrary.h"
+#include "models/DisplayLines.h"
+#include "models/Snackbar.h"
+#include "models/TitlePages.h"
+#include "playback/DisplayWriters.h"
+#include "playback/Messages.h"
+#include "playback/Messaging.h"
+#include "playback/PlayQueue.h"
+#include "playback/TrackPlayer.h"
+#include "settings/Settings.h"
+#include "settings/SettingsValues.h"
+#include "skins/SkinGlobals.h"
+#include "skins/SkinLoader.h"
+
+SkinSoundPlayer skinSoundPlayer;
+
+namespace {
+
+const QString skinTag = QStringLiteral("[SKIN]: ");
+
+bool changeRunning = false;
+std::optional<int> pendingChange;
+
+// Clears the running flag however the change ends.
+struct RunningChange {
+    RunningChange() { changeRunning = true; }
+    ~RunningChange()
+    {
+        changeRunning = false;
+        pendingChange.reset();
+    }
+};
+
+QCoro::Task<> playActionSound()
+{
+    if (skinSoundPlayer) {
+        auto sound = skinSoundPlayer(currentMessageName);
+        co_await sound;
+    }
+}
+
+int skinCount() { return static_cast<int>(skinNames.size()); }
+
+QString skinNameFor(int n)
+{
+    return skinNameAt(n).value_or(QString());
+}
+
+void notifyLoaded(int n, const QString &name)
+{
+    SnackbarRequest request;
+    request.background = snackbarInfoColor;
+    request.icon = QChar(0xE0C1);
+    request.title = QStringLiteral("Skin ") + QString::number(n) + QStringLiteral(" loaded: ") + quoted(name);
+    request.line2 = QStringLiteral("Author: ") + quoted(skinAuthor.value_or(QString()));
+    request.line3 = QStringLiteral("Description: ") + quoted(skinDescription.value_or(QString()));
+    request.bounds = primaryArea.value();
+    request.titleColor = QColor(0xFF, 0xC1, 0x07);
+    request.line2Color = QColor(0x69, 0xF0, 0xAE);
+    request.line3Color = QColor(0x69, 0xF0, 0xAE);
+    request.titleFontSize = 30;
+    request.line2FontSize = 16;
+    request.line3FontSize = 14;
+    request.slideInMs = 250;
+    request.holdMs = 2000;
+    request.slideOutMs = 1250;
+    request.iconSize = 64;
+    showSnackbar(request);
+}
+
+void notifyFailed(int n, const QString &name)
+{
+    SnackbarRequest request;
+    request.background = snackbarErrorColor;
+    request.icon = QChar(0xE238);
+    request.title = QStringLiteral("ERROR: Skin ") + QString::number(n) + QStringLiteral(" not loaded!");
+    request.line2 = quoted(name);
+    request.bounds = primaryArea.value();
+    request.titleColor = QColor(0xFF, 0xC1, 0x07);
+    request.line2Color = QColor(0x69, 0xF0, 0xAE);
+    request.titleFontSize = 24;
+    request.line2FontSize = 16;
+    request.slideInMs = 500;
+    request.holdMs = 3000;
+    request.slideOutMs = 1500;
+    request.iconSize = 64;
+    showSnackbar(request);
+}
+
+QCoro::Task<int> runSkinChange(int n)
+{
+    logAtLevel(u'\n' + logSeparator() + QStringLiteral("\n(CHANGE_SKIN)\n") + logSeparator(), 5);
+    logAtLevel(QStringLiteral("SKIN:\tLoading Skin#:\t") + QString::number(n), 2);
+    if (n > skinCount()) {
+        n = 1;
+    }
+    const QString name = skinNameFor(n);
+    // Until the displays are set up again no display line takes a write.
+    clearDisplayLineCounts();
+
+    auto load = processSkinIni();
+    const bool loaded = co_await load;
+    if (loaded) {
+        logAtLevel(skinTag + QStringLiteral("✅ Loaded Skin:\t") + quoted(name), 2);
+        notifyLoaded(n, name);
+    } else {
+        notifyFailed(n, name);
+        logAtLevel(skinTag + QStringLiteral("❌ ERROR: Something went wrong while loading Skin:\t") + quoted(name), 1);
+    }
+
+    auto layout = setupSkinLayout();
+    co_await layout;
+
+    startDetached(initialiseMessaging(), QStringLiteral("initialiseMessaging"));
+    if (titlesPerPage > 0) {
+        const int pages = (trackCount + titlesPerPage - 1) / titlesPerPage;
+        logAtLevel(skinTag + QStringLiteral("Title Card page count (number of pages of Title Cards):\t")
+                       + QString::number(pages),
+                   4);
+    }
+    refreshAllCards();
+    if (nowPlayingLineCount > 0) {
+        resetRunTimeLine(queuePosition);
+    }
+    updateQueueDisplay();
+    ShowPlayer();
+    raiseMsgStartSkin();
+    layoutRevision = layoutRevision.value() + 1;
+    snackbarsSuppressed = false;
+    co_return n;
+}
+
+QCoro::Task<> changeToCurrentSkin()
+{
+    auto change = changeSkin(currentSkinNumber);
+    co_await change;
+}
+
+}  // namespace
+
+QCoro::Task<int> changeSkin(int n)
+{
+    if (changeRunning) {
+        // A repeating key: only the latest request matters, after the running one.
+        pendingChange = n;
+        logAtLevel(skinTag + QStringLiteral("⏳ Skin change to ") + QString::number(n)
+                       + QStringLiteral(" waits for the running one."),
+                   4);
+        co_return n;
+    }
+    RunningChange running;
+    auto first = runSkinChange(n);
+    int used = co_await first;
+    while (pendingChange) {
+        const int next = *pendingChange;
+        pendingChange.reset();
+        auto again = runSkinChange(next);
+        used = co_await again;
+    }
+    co_return used;
+}
+
+QCoro::Task<> previousSkin()
+{
+    auto sound = playActionSound();
+    co_await sound;
+    currentSkinNumber -= 1;
+    if (currentSkinNumber < 1) {
+        currentSkinNumber = skinCount();
+    }
+    logAtLevel(QStringLiteral("\tChanging Skin#: ") + QString::number(currentSkinNumber), 3);
+    auto change = changeToCurrentSkin();
+    co_await change;
+}
+
+QCoro::Task<> nextSkin()
+{
+    auto sound = playActionSound();
+    co_await sound;
+    currentSkinNumber += 1;
+    if (currentSkinNumber > skinCount()) {
+        currentSkinNumber = 1;
+    }
+    logAtLevel(QStringLiteral("\tChanging Skin#: ") + QString::number(currentSkinNumber), 3);
+    auto change = changeToCurrentSkin();
+    co_await change;
+}
+
+QCoro::Task<> selectSkin(int n)
+{
+    auto sound = playActionSound();
+    co_await sound;
+    currentSkinNumber = std::min(n, skinCount());
+    auto change = changeToCurrentSkin();
+    co_await change;
+}
+
+QCoro::Task<> setupSkinLayout()
+{
+    logAtLevel(QStringLiteral("\n\t\t") + logSeparator() + QStringLiteral("\n\t\tUI 🧬 - Layout setup.\n\t\t")
+                   + logSeparator(),
+               2);
+    // The displays: their line counts bound every write. A skin that never loaded has
+    // no display definitions, and its displays take no lines.
+    if (displayDefinitions.size() >= 2) {
+        setDisplayLineCounts(displayDefinitions.at(0).lines, displayDefinitions.at(1).lines);
+    }
+
+    // The strip grid: the page model of the title strips.
+    if (stripGridRows == 0) {
+        logAtLevel(QStringLiteral("GUI:\t\tStripGrid undefined. Searching for ") + quoted(QStringLiteral("StripGrid1")), 3);
+        logAtLevel(QStringLiteral("GUI:\t\tNo strip grid is defined in the skin: no title strips are shown."), 3);
+    }
+    titlesPerPage = cardsPerPage * songsPerCardFor(songsPerStrip);
+    logAtLevel(QStringLiteral("GUI:\t[STRIPGRID] Layout complete."), 4);
+    logAtLevel(QStringLiteral("GUI:\tLayout complete."), 2);
+    co_return;
+}
+
+bool skinChangeRunning() { return changeRunning; }
+
+void resetSkinChangeForTesting()
+{
+    changeRunning = false;
+    pendingChange.reset();
+    skinSoundPlayer = {};
+}

@@ -1,0 +1,159 @@
+// The pipes saver: bounces, blocked cells, replacement, the point limit and a frame.
+#include <gtest/gtest.h>
+
+#include "SaverTestSupport.h"
+#include "savers/PipesSaver.h"
+
+namespace {
+
+using Pipe = PipesSaver::Pipe;
+
+// A pipe through the given points, heading along its last step, every point but the first
+// in its visited cells.
+Pipe pipeThrough(PipesSaver &saver, const QList<QPointF> &points, QSizeF size)
+{
+    Pipe pipe = saver.initPipe(QColor(Qt::red), size, points.first());
+    pipe.points = points;
+    pipe.head = points.last();
+    for (int i = 1; i < points.size(); ++i) {
+        pipe.visitedCells.insert(PipesSaver::cellKey(points[i]));
+    }
+    if (points.size() > 1) {
+        const QPointF step = (points.last() - points[points.size() - 2]) / PipesSaver::stepLength;
+        pipe.direction = step.toPoint();
+    }
+    pipe.turnInterval = 1000;
+    return pipe;
+}
+
+}  // namespace
+
+TEST(PipesSaver, FivePipesAfterTheFirstFrameStepOncePerFrame)
+{
+    SaverRig<PipesSaver> rig(QSizeF(800, 600));
+    EXPECT_TRUE(rig.saver.pipes.isEmpty());
+    rig.start();
+    ASSERT_EQ(rig.saver.pipes.size(), 5);
+    for (const Pipe &pipe : rig.saver.pipes) {
+        EXPECT_EQ(pipe.points.size(), 1);
+        EXPECT_TRUE(pipe.visitedCells.isEmpty());
+        EXPECT_GE(pipe.width, 3);
+        EXPECT_LT(pipe.width, 20);
+        EXPECT_GE(pipe.turnInterval, 5);
+        EXPECT_LE(pipe.turnInterval, 54);
+    }
+    rig.timers.advance(16 * 150);
+    for (const Pipe &pipe : rig.saver.pipes) {
+        EXPECT_LE(pipe.points.size(), 100);
+        for (int i = 1; i < pipe.points.size(); ++i) {
+            const QPointF step = pipe.points[i] - pipe.points[i - 1];
+            EXPECT_NEAR(std::abs(step.x()) + std::abs(step.y()), 20.0, 1e-9);
+        }
+    }
+}
+
+TEST(PipesSaver, APipeAtTheEdgeBouncesOrTurns)
+{
+    SaverRig<PipesSaver> rig(QSizeF(400, 300));
+    PipesSaver &saver = rig.saver;
+    // Straight on would leave the area; reversed it meets its own previous cell.
+    saver.pipes = { pipeThrough(saver, { { 350, 100 }, { 370, 100 }, { 390, 100 } }, QSizeF(400, 300)) };
+    saver.stepPipe(saver.pipes[0], saver.pipes);
+    const Pipe &pipe = saver.pipes[0];
+    EXPECT_EQ(pipe.direction.x(), 0);
+    EXPECT_EQ(pipe.head.x(), 390);
+    EXPECT_EQ(std::abs(pipe.head.y() - 100), 20);
+
+    // A free reversed cell: the pipe bounces back.
+    saver.pipes = { pipeThrough(saver, { { 370, 100 }, { 390, 100 } }, QSizeF(400, 300)) };
+    saver.pipes[0].visitedCells.insert(PipesSaver::cellKey({ 390, 120 }));
+    saver.pipes[0].visitedCells.insert(PipesSaver::cellKey({ 390, 80 }));
+    saver.stepPipe(saver.pipes[0], saver.pipes);
+    EXPECT_EQ(saver.pipes[0].direction, QPoint(-1, 0));
+    EXPECT_EQ(saver.pipes[0].head, QPointF(370, 100)); // back onto its start: it has no key
+}
+
+TEST(PipesSaver, APipeWithNoFreeCellGoesStraightOnAndOtherPipesBlockIt)
+{
+    SaverRig<PipesSaver> rig(QSizeF(400, 300));
+    PipesSaver &saver = rig.saver;
+    Pipe boxed = pipeThrough(saver, { { 350, 100 }, { 370, 100 }, { 390, 100 } }, QSizeF(400, 300));
+    Pipe other = pipeThrough(saver, { { 10, 10 }, { 390, 120 }, { 390, 80 } }, QSizeF(400, 300));
+    saver.pipes = { boxed, other };
+    saver.stepPipe(saver.pipes[0], saver.pipes);
+    EXPECT_EQ(saver.pipes[0].direction, QPoint(1, 0));
+    EXPECT_EQ(saver.pipes[0].head, QPointF(410, 100));
+    EXPECT_TRUE(PipesSaver::isPipeOutside(saver.pipes[0]));
+}
+
+TEST(PipesSaver, APipeOutsideForMoreThanTwentyStepsIsReplacedInItsPlace)
+{
+    SaverRig<PipesSaver> rig(QSizeF(400, 300));
+    PipesSaver &saver = rig.saver;
+    Pipe lost = pipeThrough(saver, { { -2000, 150 }, { -1980, 150 } }, QSizeF(400, 300));
+    lost.color = QColor(Qt::cyan);
+    saver.pipes = { lost };
+    for (int step = 1; step <= 20; ++step) {
+        saver.stepPipes();
+        ASSERT_EQ(saver.pipes[0].outsideCount, step);
+        ASSERT_EQ(saver.pipes[0].color, QColor(Qt::cyan));
+    }
+    saver.stepPipes();
+    ASSERT_EQ(saver.pipes.size(), 1);
+    EXPECT_NE(saver.pipes[0].color, QColor(Qt::cyan));
+    EXPECT_EQ(saver.pipes[0].points.size(), 1);
+    EXPECT_EQ(saver.pipes[0].outsideCount, 0);
+    EXPECT_FALSE(PipesSaver::isPipeOutside(saver.pipes[0]));
+}
+
+TEST(PipesSaver, TheHundredAndFirstPointTakesTheOldestAndItsKeyAway)
+{
+    SaverRig<PipesSaver> rig(QSizeF(4000, 300));
+    PipesSaver &saver = rig.saver;
+    // A hundred points in a row, the oldest (after the start) crossed again at the end.
+    QList<QPointF> points;
+    for (int i = 0; i < 99; ++i) {
+        points.append(QPointF(100 + 20 * i, 100));
+    }
+    points.append(points[1]);
+    Pipe pipe = pipeThrough(saver, points, QSizeF(4000, 300));
+    pipe.points.removeFirst();
+    pipe.points.prepend(QPointF(80, 100));
+    saver.pipes = { pipe };
+    ASSERT_EQ(saver.pipes[0].points.size(), 100);
+    saver.stepPipe(saver.pipes[0], saver.pipes);
+    EXPECT_EQ(saver.pipes[0].points.size(), 100);
+    EXPECT_EQ(saver.pipes[0].points.first(), QPointF(120, 100));
+    EXPECT_FALSE(saver.pipes[0].visitedCells.contains(PipesSaver::cellKey({ 80, 100 })));
+
+    saver.stepPipe(saver.pipes[0], saver.pipes);
+    // The oldest point was also crossed later; its key goes all the same.
+    EXPECT_FALSE(saver.pipes[0].visitedCells.contains(PipesSaver::cellKey({ 120, 100 })));
+    EXPECT_TRUE(saver.pipes[0].points.contains(QPointF(120, 100)));
+}
+
+TEST(PipesSaver, CellKeysRoundHalvesAwayFromZero)
+{
+    EXPECT_EQ(PipesSaver::cellKey({ 2.5, -2.5 }), QPoint(3, -3));
+    EXPECT_EQ(PipesSaver::cellKey({ 2.49, -2.49 }), QPoint(2, -2));
+}
+
+TEST(PipesSaver, PaintsTheBodyWithJointDotsWhereItTurns)
+{
+    SaverRig<PipesSaver> rig(QSizeF(100, 100));
+    PipesSaver &saver = rig.saver;
+    Pipe pipe = pipeThrough(saver, { { 10, 50 }, { 50, 50 }, { 50, 90 } }, QSizeF(100, 100));
+    pipe.points = { { 10, 50 }, { 30, 50 }, { 50, 50 }, { 50, 70 }, { 50, 90 } };
+    pipe.width = 10;
+    pipe.color = QColor(200, 0, 0);
+    saver.pipes = { pipe };
+    const QImage frame = paintFrame(saver, QSize(100, 100));
+    EXPECT_EQ(frame.pixelColor(20, 53), QColor(200, 0, 0));  // the body
+    EXPECT_EQ(frame.pixelColor(28, 53), QColor(200, 0, 0));  // no dot where it runs straight
+    const QColor joint = frame.pixelColor(48, 52);           // the dot where it turns
+    EXPECT_GT(joint.green(), 30);
+    EXPECT_GT(joint.red(), 200);
+    const QColor shine = frame.pixelColor(25, 50);           // the light line along the middle
+    EXPECT_GT(shine.green(), 30);
+    EXPECT_EQ(frame.pixelColor(80, 20), QColor(Qt::black));
+}

@@ -1,0 +1,157 @@
+// Switching skins: stepping and wrapping, the notices, what a failed load leaves on
+// screen, and changes that arrive while one is running.
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "SkinFixture.h"
+#include "core/Log.h"
+#include "display/ScreenAreas.h"
+#include "models/DisplayLines.h"
+#include "models/Snackbar.h"
+#include "models/TitlePages.h"
+#include "playback/Messages.h"
+#include "screen/ButtonAction.h"
+#include "screen/SkinChange.h"
+#include "settings/Settings.h"
+#include "skins/SkinGlobals.h"
+
+namespace {
+
+class SkinChange : public SkinFixture
+{
+protected:
+    void SetUp() override
+    {
+        SkinFixture::SetUp();
+        layoutRevision.reset(0);
+        currentMessageName.clear();
+        snackbarsSuppressed.reset(true);
+        notificationsEnabledForQueue = true;
+        skinSoundPlayer = [this](QString name) -> QCoro::Task<> {
+            sounds << name;
+            co_return;
+        };
+    }
+    void TearDown() override
+    {
+        snackbarsSuppressed.reset(true);
+        SkinFixture::TearDown();
+    }
+    void writeGridSkin(const QString &name, int lines)
+    {
+        writeSkin(name + ".skn",
+                  QStringLiteral("[skin]\nAuthor = Maker of %1\nDescription = The %1 look\n"
+                                 "[TitleStrips]\nSongsPerStrip = 2\n[StripGrid]\ncols = 3\nrows = 4\n"
+                                 "[Display1]\nw = 10\nlines = %2\n[Display2]\nw = 10\nlines = 7\n")
+                      .arg(name)
+                      .arg(lines));
+    }
+
+    QStringList sounds;
+};
+
+TEST_F(SkinChange, PreviousAndNextWrapAndTheSkinButtonsStopAtTheLastSkin)
+{
+    for (const char *name : { "A", "B", "C" }) {
+        writeGridSkin(name, 3);
+    }
+    skinNames = { "A", "B", "C" };
+    currentSkinNumber = 1;
+    currentMessageName = "BTN_SKIN_PREV";
+    runTask(previousSkin());
+    EXPECT_EQ(currentSkinNumber, 3);
+    EXPECT_EQ(currentSkinName, QString("C"));
+    currentMessageName = "BTN_SKIN_NEXT";  // the load raised messages of its own since
+    runTask(nextSkin());
+    EXPECT_EQ(currentSkinNumber, 1);
+    EXPECT_EQ(currentSkinName, QString("A"));
+    runTask(ButtonAction("BTN_SKIN_5"));
+    EXPECT_EQ(currentSkinNumber, 3);
+    EXPECT_EQ(currentSkinName, QString("C"));
+    runTask(ButtonAction("BTN_SKIN_NEXT"));
+    EXPECT_EQ(currentSkinName, QString("A"));
+    EXPECT_EQ(sounds, QStringList({ "BTN_SKIN_PREV", "BTN_SKIN_NEXT", "BTN_SKIN_5", "BTN_SKIN_NEXT" }));
+}
+
+TEST_F(SkinChange, ALoadedSkinIsLaidOutAndAnnounced)
+{
+    writeGridSkin("A", 3);
+    skinNames = { "A" };
+    snackbarsSuppressed.reset(false);
+    EXPECT_EQ(runTask(changeSkin(1)), 1);
+    EXPECT_EQ(nowPlayingLineCount, 3);
+    EXPECT_EQ(queueDisplayLineCount, 7);
+    EXPECT_EQ(titlesPerPage, 24);
+    EXPECT_EQ(layoutRevision.value(), 1);
+    EXPECT_FALSE(snackbarsSuppressed.value());
+    ASSERT_TRUE(snackbarQueue().current().has_value());
+    EXPECT_EQ(snackbarQueue().current()->title, QString("Skin 1 loaded: \"A\""));
+    EXPECT_EQ(snackbarQueue().current()->line2, QString("Author: \"Maker of A\""));
+    EXPECT_EQ(snackbarQueue().current()->line3, QString("Description: \"The A look\""));
+}
+
+TEST_F(SkinChange, AMissingSkinIsReportedAndThePreviousLayoutStays)
+{
+    openLog(1);
+    writeGridSkin("A", 4);
+    skinNames = { "A", "Gone" };
+    runTask(changeSkin(1));
+    EXPECT_FALSE(snackbarQueue().current().has_value());  // suppressed until the first load ends
+    snackbarQueue().clear();
+    currentSkinNumber = 2;
+    EXPECT_EQ(runTask(changeSkin(2)), 2);
+    ASSERT_TRUE(snackbarQueue().current().has_value());
+    EXPECT_EQ(snackbarQueue().current()->title, QString("ERROR: Skin 2 not loaded!"));
+    EXPECT_EQ(snackbarQueue().current()->line2, QString("\"Gone\""));
+    EXPECT_TRUE(logText().contains("[SKIN]: ❌ ERROR: Something went wrong while loading Skin:\t\"Gone\""));
+    EXPECT_EQ(nowPlayingLineCount, 4);
+    EXPECT_EQ(titlesPerPage, 24);
+}
+
+TEST_F(SkinChange, AFailedFirstLoadLeavesTheDisplaysWithoutLines)
+{
+    skinNames = { "Nowhere" };
+    EXPECT_EQ(runTask(changeSkin(1)), 1);
+    EXPECT_EQ(nowPlayingLineCount, 0);
+    EXPECT_EQ(queueDisplayLineCount, 0);
+    EXPECT_EQ(titlesPerPage, 0);
+    updateDisplayLine(1, 1, "dropped");
+    EXPECT_TRUE(displayLines(1).value().isEmpty());
+    EXPECT_EQ(skinDesignSize.value(), QSizeF(1600, 1200));
+}
+
+TEST_F(SkinChange, ChangesDoNotOverlapAndTheLatestRequestWins)
+{
+    openLog(2);
+    // A video background makes the first load wait for its size off the event loop.
+    {
+        QFile video(path("skins/slow.mp4"));
+        ASSERT_TRUE(video.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(video.resize(16 * 1024 * 1024));  // long enough to read that the load waits
+    }
+    writeSkin("A.skn", "[skin]\nbackground = slow.mp4\n");
+    writeGridSkin("B", 2);
+    writeGridSkin("C", 5);
+    skinNames = { "A", "B", "C" };
+    currentSkinNumber = 1;
+    auto first = changeSkin(1);
+    ASSERT_TRUE(skinChangeRunning());
+    currentSkinNumber = 2;
+    auto second = changeSkin(2);
+    currentSkinNumber = 3;
+    auto third = changeSkin(3);
+    EXPECT_TRUE(second.isReady());
+    EXPECT_TRUE(third.isReady());
+    EXPECT_EQ(runTask(std::move(first)), 3);
+    EXPECT_FALSE(skinChangeRunning());
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("Processing Skin#: \"A\""));
+    EXPECT_FALSE(log.contains("Processing Skin#: \"B\""));
+    EXPECT_TRUE(log.contains("Processing Skin#: \"C\""));
+    EXPECT_LT(log.indexOf("Processing Skin#: \"A\""), log.indexOf("Processing Skin#: \"C\""));
+    EXPECT_EQ(nowPlayingLineCount, 5);
+}
+
+}  // namespace

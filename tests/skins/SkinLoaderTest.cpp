@@ -1,0 +1,209 @@
+// Loading a skin from a temporary skins folder: which file, the design canvas from the
+// background, refused files and names, and what a failed load leaves in place.
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include "SkinFixture.h"
+#include "display/ScreenSetup.h"
+#include "settings/Settings.h"
+#include "skins/SkinGlobals.h"
+#include "skins/SkinLoader.h"
+#include "skins/SkinResources.h"
+
+namespace {
+
+class SkinLoader : public SkinFixture
+{
+protected:
+    bool load(const QStringList &names, int number = 1)
+    {
+        skinNames = names;
+        currentSkinNumber = number;
+        return runTask(processSkinIni());
+    }
+};
+
+TEST_F(SkinLoader, TheSkinFileIsSoughtAsSknThenIniThenTheBareName)
+{
+    struct Case {
+        QStringList files;
+        const char *loaded;
+    };
+    const Case cases[] = {
+        { { "Blue.skn", "Blue.ini", "Blue" }, "Blue.skn" },
+        { { "Blue.ini", "Blue" }, "Blue.ini" },
+        { { "Blue" }, "Blue" },
+        { { "Blue/Blue.skn" }, "Blue/Blue.skn" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.loaded);
+        QDir(path("skins")).removeRecursively();
+        for (const QString &file : c.files) {
+            writeSkin(file, "[skin]\nAuthor = " + file + "\n");
+        }
+        ASSERT_TRUE(load({ "Blue" }));
+        EXPECT_EQ(skinAuthor, std::optional<QString>(c.loaded));
+    }
+}
+
+TEST_F(SkinLoader, AMissingSkinOrANumberOutsideTheListLoadsNothing)
+{
+    writeSkin("Red.skn", "[Icon1]\nx = 1\n");
+    ASSERT_TRUE(load({ "Red", "Blue" }, 1));
+    EXPECT_FALSE(load({ "Red", "Blue" }, 2));
+    EXPECT_FALSE(load({ "Red", "Blue" }, 3));
+    EXPECT_FALSE(load({}, 1));
+    EXPECT_EQ(skinIcons.size(), 50);  // the models of Red stay
+    EXPECT_EQ(skinIcons[1].iconPosition, QPointF(1, -1));
+}
+
+TEST_F(SkinLoader, TheBackgroundSetsTheDesignCanvasAndTheScale)
+{
+    writePng("skins/small.png", 800, 600);
+    writeSkin("Small.skn", "[skin]\nbackground = small.png\n");
+    ASSERT_TRUE(load({ "Small" }));
+    EXPECT_EQ(skinDesignSize.value(), QSizeF(800, 600));
+    EXPECT_EQ(skinScale.value(), (SkinScale { 2.4, 1.8 }));
+    EXPECT_EQ(skinWallpaperFile.value(), path("skins/small.png"));
+    EXPECT_FALSE(wallpaperIsVideo);
+}
+
+TEST_F(SkinLoader, WithoutABackgroundThePrimaryDisplayIsTheCanvas)
+{
+    openLog(5);
+    writeSkin("Plain.skn", "");
+    writeSkin("Lost.skn", "[skin]\nbackground = nowhere.png\n");
+    ASSERT_TRUE(load({ "Plain" }));
+    EXPECT_EQ(skinDesignSize.value(), QSizeF(1920, 1080));
+    EXPECT_EQ(skinScale.value(), (SkinScale { 1.0, 1.0 }));
+    EXPECT_TRUE(skinWallpaperFile.value().isEmpty());
+    EXPECT_TRUE(logText().contains("[SKIN]: ❌ ERROR: No background image specified."));
+    ASSERT_TRUE(load({ "Lost" }));
+    EXPECT_TRUE(skinBackgroundPath.isEmpty());
+    EXPECT_TRUE(logText().contains("📂❌ File not Found:\t\"nowhere.png\""));
+
+    // No display known yet either: the start canvas, never a zero size.
+    userPrimaryRect.reset(QRectF());
+    ASSERT_TRUE(load({ "Plain" }));
+    EXPECT_EQ(skinDesignSize.value(), QSizeF(1600, 1200));
+    EXPECT_EQ(skinScale.value(), (SkinScale { 1.0, 1.0 }));
+}
+
+TEST_F(SkinLoader, OnlyLowerCaseVideoExtensionsMakeAVideoWallpaper)
+{
+    writePng("skins/bg.MP4", 640, 480);  // a picture, whatever its name says
+    writeSkin("Upper.skn", "[skin]\nbackground = bg.MP4\n");
+    ASSERT_TRUE(load({ "Upper" }));
+    EXPECT_FALSE(wallpaperIsVideo);
+    EXPECT_EQ(skinDesignSize.value(), QSizeF(640, 480));
+
+    writeText("skins/broken.mp4", "not a video at all");
+    writeSkin("Broken.skn", "[skin]\nbackground = broken.mp4\n");
+    ASSERT_TRUE(load({ "Broken" }));
+    EXPECT_TRUE(wallpaperIsVideo);
+    EXPECT_EQ(skinDesignSize.value(), QSizeF(1080, 1920));
+}
+
+TEST_F(SkinLoader, AVideoWallpaperGivesItsOwnSize)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    if (ffmpeg.isEmpty()) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    QDir().mkpath(path("skins"));
+    const int status = QProcess::execute(ffmpeg, { "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                                   "testsrc=size=160x120:rate=5", "-t", "1", "-c:v", "libx264",
+                                                   "-pix_fmt", "yuv420p", "-movflags", "+faststart",
+                                                   path("skins/loop.mp4") });
+    ASSERT_EQ(status, 0);
+    writeSkin("Movie.skn", "[skin]\nbackground = loop.mp4\n");
+    ASSERT_TRUE(load({ "Movie" }));
+    EXPECT_TRUE(wallpaperIsVideo);
+    EXPECT_EQ(skinDesignSize.value(), QSizeF(160, 120));
+}
+
+TEST_F(SkinLoader, ASelectionWithoutItsKeysStopsTheLoadAfterTheBackground)
+{
+    writeSkin("Good.skn", "[Icon1]\nx = 5\n[Display1]\nlines = 4\n");
+    ASSERT_TRUE(load({ "Good", "Bad" }, 1));
+    for (const char *selection : { "HighLetter = C\nHighNumber = 8", "SelectionMethod = alpha\nHighNumber = 8",
+                                   "SelectionMethod = alpha\nHighLetter = C" }) {
+        SCOPED_TRACE(selection);
+        writePng("skins/bad.png", 800, 600);
+        writeText("skins/Bad.skn", QStringLiteral("[skin]\nAuthor = Bad\nbackground = bad.png\n[Selection]\n")
+                                       + selection + "\n[Icon1]\nx = 9\n[Display1]\nlines = 2\n");
+        EXPECT_FALSE(load({ "Good", "Bad" }, 2));
+        EXPECT_EQ(skinAuthor, std::optional<QString>("Bad"));
+        EXPECT_EQ(skinDesignSize.value(), QSizeF(800, 600));
+        EXPECT_EQ(skinIcons[1].iconPosition.x(), 5);
+        EXPECT_EQ(displayDefinitions[0].lines, 4);
+    }
+}
+
+TEST_F(SkinLoader, SkinFilesThatAreTooLargeOrNotTextAreRefused)
+{
+    openLog(1);
+    writeSkin("Good.skn", "[skin]\nAuthor = Good\n");
+    ASSERT_TRUE(load({ "Good", "Huge", "Binary" }, 1));
+    writeSkin("Huge.skn", "[skin]\nAuthor = Huge\n; " + QString(maxSkinFileBytes, u'x') + "\n");
+    writeFileBytes(path("skins/Binary.skn"), QByteArray("[skin]\nAuthor = \xff\xfe\x00 Binary\n", 27));
+    EXPECT_FALSE(load({ "Good", "Huge", "Binary" }, 2));
+    EXPECT_FALSE(load({ "Good", "Huge", "Binary" }, 3));
+    EXPECT_EQ(skinAuthor, std::optional<QString>("Good"));
+    EXPECT_TRUE(logText().contains("is larger than 1 MiB."));
+    EXPECT_TRUE(logText().contains("is not UTF-8 text"));
+}
+
+TEST_F(SkinLoader, NamesThatLeaveTheSkinFoldersAreRefused)
+{
+    openLog(1);
+    writePng("skins/bg.png", 320, 200);
+    const QString absolute = path("skins/bg.png");
+    for (const QString &name : { absolute, QString("../skins/bg.png"), QString("Sub\\..\\bg.png"), QString("C:/bg.png") }) {
+        EXPECT_FALSE(isConfinedResourceName(name)) << name.toStdString();
+    }
+    writeSkin("Escape.skn", "[skin]\nbackground = " + absolute + "\n");
+    ASSERT_TRUE(load({ "Escape" }));
+    EXPECT_TRUE(skinBackgroundPath.isEmpty());
+    EXPECT_TRUE(logText().contains("SCAN: 📂❌ Refused:\t\"" + absolute + "\""));
+    EXPECT_FALSE(load({ "../skins/Escape" }));
+    EXPECT_TRUE(isConfinedResourceName("images/bg.png"));
+    EXPECT_TRUE(isConfinedResourceName("images\\bg.png"));
+}
+
+TEST_F(SkinLoader, ANewSkinNeverFindsTheFilesOfTheSkinBefore)
+{
+    // Skin A's folder also holds a copy of B's file; B's own background is in its folder.
+    writePng("skins/A/bg.png", 300, 300);
+    writeSkin("A/A.skn", "[skin]\nbackground = bg.png\n");
+    writeSkin("A/B.skn", "[skin]\nbackground = bg.png\n");
+    writePng("skins/B/bg.png", 500, 500);
+    writeSkin("B/B.skn", "[skin]\nbackground = bg.png\n");
+    ASSERT_TRUE(load({ "A", "B" }, 1));
+    EXPECT_EQ(skinBackgroundPath, path("skins/A/bg.png"));
+    ASSERT_TRUE(load({ "A", "B" }, 2));
+    EXPECT_EQ(skinBackgroundPath, path("skins/B/bg.png"));
+    EXPECT_EQ(skinDesignSize.value(), QSizeF(500, 500));
+    EXPECT_EQ(lastResourceFolder, path("skins/B"));
+}
+
+TEST_F(SkinLoader, TheSearchTriesTheFolderOfTheLastHitFirst)
+{
+    writeText("skins/Blue/a.wav", "a");
+    writeText("skins/b.wav", "b");
+    writeText("skins/Blue/b.wav", "b");
+    skinsFolder = path("skins");
+    currentSkinName = "Blue";
+    EXPECT_EQ(findSkinResource("a.wav"), std::optional<QString>(path("skins/Blue/a.wav")));
+    EXPECT_EQ(findSkinResource("b.wav"), std::optional<QString>(path("skins/Blue/b.wav")));
+    writeText("extra/c.wav", "c");
+    resourcePaths = { "skins", "extra" };
+    EXPECT_EQ(findSkinResource("c.wav"), std::optional<QString>(path("extra/c.wav")));
+    EXPECT_EQ(lastResourceFolder, path("extra"));
+    EXPECT_FALSE(findSkinResource("none.wav").has_value());
+}
+
+}  // namespace
