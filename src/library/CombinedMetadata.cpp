@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "core/Log.h"
+#include "tagreader/file/GenreTables.h"
 
 namespace {
 
@@ -148,4 +149,10 @@ std::optional<QStringList> splitNameList(const QVariant &value)
     return names;
 }
 
-
+std::optional<QStringList> splitGenres(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull() || value.typeId() == QMetaType::QStringList) {
+        return splitNameList(value);
+    }
+    return splitNameList(resolveId3Genre(value.toString()));
+}

@@ -1,5 +1,6 @@
 // The five sources in their order, and the folder picture for a record without one.
 
+#include <QRegularExpression>
 #include <QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
@@ -32,6 +33,19 @@ std::optional<qint64> tagInteger(const QVariant &value)
     return ok ? std::optional<qint64>(number) : std::nullopt;
 }
 
+std::optional<qint64> tagYear(const QVariant &value)
+{
+    if (const auto whole = tagInteger(value)) {
+        return whole;
+    }
+    if (value.typeId() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    static const QRegularExpression fullDate(QStringLiteral("^(\\d{4})[^\\d]"));
+    const QRegularExpressionMatch match = fullDate.match(value.toString().trimmed());
+    return match.hasMatch() ? std::optional<qint64>(match.captured(1).toLongLong()) : std::nullopt;
+}
+
 void readDigitPair(const std::optional<QString> &text, std::optional<qint64> &first,
     std::optional<qint64> &second)
 {
@@ -45,52 +59,103 @@ void readDigitPair(const std::optional<QString> &text, std::optional<qint64> &fi
     }
 }
 
+namespace {
+
+using Source = std::optional<CombinedMetadata> (*)(const QString &path, LogLines &lines);
+
+std::optional<CombinedMetadata> nativeSource(const QString &path, LogLines &)
+{
+    return readNativeTagMetadata(path);
+}
+
+std::optional<CombinedMetadata> embeddedSource(const QString &path, LogLines &lines)
+{
+    return readEmbeddedMetadata(path, lines);
+}
+
+std::optional<CombinedMetadata> id3Source(const QString &path, LogLines &)
+{
+    return readId3TagMetadata(path);
+}
+
+std::optional<CombinedMetadata> formatSource(const QString &path, LogLines &)
+{
+    return readFormatTagMetadata(path);
+}
+
+constexpr Source sources[]
+    = { nativeSource, embeddedSource, id3Source, formatSource, readPlatformMediaMetadata };
+// For the lines that say where a tag read stopped.
+constexpr const char *sourceNames[]
+    = { "native tag library", "byte-buffer reader", "ID3 parser", "file reader", "media retriever" };
+
+// A record whose source reads tags but not the stream (RIFF INFO, AIFF text chunks) takes
+// the stream facts of the first later source that knows the duration; libavformat always
+// does. The names stay those of the record.
+void takeLaterStreamFacts(
+    CombinedMetadata &record, const QString &path, std::size_t after, LogLines &lines)
+{
+    for (std::size_t i = after + 1; i < std::size(sources); ++i) {
+        if (TagReadBudget *budget = TagReadBudget::current()) {
+            if (budget->fileAbandoned()) {
+                return;
+            }
+            budget->startSource();
+        }
+        LogLines unused; // the later source's own remarks concern a record not used
+        const std::optional<CombinedMetadata> later = sources[i](path, unused);
+        if (!later || !later->duration) {
+            continue;
+        }
+        record.duration = later->duration;
+        for (auto field : { &CombinedMetadata::bitrate, &CombinedMetadata::sampleRate,
+                 &CombinedMetadata::channels }) {
+            if (!(record.*field)) {
+                record.*field = (*later).*field;
+            }
+        }
+        lines.append({ 5,
+            QStringLiteral("[METADATA]: 🏷️\tStream facts from metadata source ")
+                + QString::number(i + 1) + QStringLiteral(": duration ")
+                + QString::number(*record.duration) + QStringLiteral(" ms.") });
+        return;
+    }
+}
+
+} // namespace
+
 std::optional<CombinedMetadata> readCombinedMetadataNow(
     const QString &path, LogLines &lines, bool skipFolderArt)
 {
-    const auto usable
-        = [](const std::optional<CombinedMetadata> &r) { return r && !isMetadataEmpty(*r); };
     TagReadBudget budget;
     const TagReadBudget::Scope scope(budget);
-    // Each source in turn under the budget; false when the read of the file is abandoned.
     std::optional<CombinedMetadata> result;
-    const auto ask = [&](const char *source, auto read) {
+    std::size_t winner = 0;
+    for (; winner < std::size(sources); ++winner) {
         budget.startSource();
-        result = read();
+        result = sources[winner](path, lines);
         const TagReadBudget::Stop stop = budget.stop();
-        if (stop == TagReadBudget::Stop::none) {
-            return true;
+        if (stop != TagReadBudget::Stop::none) {
+            const bool abandoned = budget.fileAbandoned();
+            lines.append({ 2,
+                QStringLiteral("[METADATA]:🏷️⚠️\tWARNING:\tTag read of \"") + path
+                    + QStringLiteral("\" stopped in the ") + QLatin1String(sourceNames[winner])
+                    + QStringLiteral(": ") + budget.stopText(stop)
+                    + (abandoned ? QStringLiteral("; the file is named from its file name.")
+                                 : QStringLiteral(".")) });
+            if (abandoned) {
+                return std::nullopt;
+            }
         }
-        const bool abandoned = budget.fileAbandoned();
-        lines.append({ 2,
-            QStringLiteral("[METADATA]:🏷️⚠️\tWARNING:\tTag read of \"") + path
-                + QStringLiteral("\" stopped in the ") + QLatin1String(source)
-                + QStringLiteral(": ") + budget.stopText(stop)
-                + (abandoned ? QStringLiteral("; the file is named from its file name.")
-                             : QStringLiteral(".")) });
-        if (abandoned) {
-            result.reset();
+        if (result && !isMetadataEmpty(*result)) {
+            break;
         }
-        return !abandoned;
-    };
-    if (!ask("native tag library", [&] { return readNativeTagMetadata(path); })) {
+    }
+    if (winner == std::size(sources)) {
         return std::nullopt;
     }
-    if (!usable(result) && !ask("byte-buffer reader", [&] { return readEmbeddedMetadata(path, lines); })) {
-        return std::nullopt;
-    }
-    if (!usable(result) && !ask("ID3 parser", [&] { return readId3TagMetadata(path); })) {
-        return std::nullopt;
-    }
-    if (!usable(result) && !ask("file reader", [&] { return readFormatTagMetadata(path); })) {
-        return std::nullopt;
-    }
-    if (!usable(result)
-        && !ask("media retriever", [&] { return readPlatformMediaMetadata(path, lines); })) {
-        return std::nullopt;
-    }
-    if (!usable(result)) {
-        return std::nullopt;
+    if (!result->duration) {
+        takeLaterStreamFacts(*result, path, winner, lines);
     }
     if (!result->albumArt && !skipFolderArt) {
         if (auto bytes = findFolderCoverArt(path, lines)) {

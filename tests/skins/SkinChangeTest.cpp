@@ -28,7 +28,6 @@ protected:
         layoutRevision.reset(0);
         currentMessageName.clear();
         snackbarsSuppressed.reset(true);
-        notificationsEnabledForQueue = true;
         skinSoundPlayer = [this](QString name) -> QCoro::Task<> {
             sounds << name;
             co_return;
