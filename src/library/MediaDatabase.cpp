@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "library/FileSwap.h"
 #include "library/GenreList.h"
+#include "models/IconGlyphs.h"
 #include "models/Snackbar.h"
 #include "settings/Settings.h"
 
@@ -258,8 +259,8 @@ void MediaDatabase::recoverDamagedDatabase(const QString &path, const QString &p
             + aside + QStringLiteral("\"."),
         1);
     SnackbarRequest notice;
-    notice.background = snackbarErrorColor;
-    notice.icon = QChar(0xE002); // warning
+    notice.backgroundColor = snackbarErrorColor;
+    notice.icon = QChar(Glyphs::error);
     notice.title = QStringLiteral("The media database was damaged");
     notice.line3 = QFileInfo(aside).fileName();
     for (const QString &backup : { firstBackupPath(), secondBackupPath() }) {
