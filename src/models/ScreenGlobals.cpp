@@ -1,4 +1,6 @@
 #include "models/ScreenGlobals.h"
 
-int songCardIndex = 0;
+#include "models/TitlePages.h"
+
+int &songCardIndex = firstTitleIndex;
 int screenSaverIdleSeconds = 0;
