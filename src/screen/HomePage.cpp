@@ -14,11 +14,19 @@
 #include "models/ShutdownRequests.h"
 #include "models/Snackbar.h"
 #include "platform/WindowService.h"
+#include "screen/CardDeck.h"
 
 HomePage::HomePage(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_cardDeck = new CardDeck(this);
+    m_cardDeck->setGeometry(rect());
+}
+
+void HomePage::resizeEvent(QResizeEvent *)
+{
+    m_cardDeck->setGeometry(rect());
 }
 
 HomePage::~HomePage()

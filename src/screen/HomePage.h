@@ -6,6 +6,7 @@
 
 #include "screen/AsyncCleanupState.h"
 
+class CardDeck;
 class ScreenAreaTracker;
 
 // The jukebox screen. For now it shows the line displays; the skin layout builds on it.
@@ -18,17 +19,21 @@ public:
 
     void start();
     ScreenAreaTracker *screenAreas() const { return m_areas.get(); }
+    CardDeck *cardDeck() const { return m_cardDeck; }
     QCoro::Task<> asyncCleanup() override;
     QString typeName() const override { return QStringLiteral("HomePage"); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QCoro::Task<> runHomeStartup();
 
     std::vector<std::pair<int, int>> m_lineListeners;  // display, listener id
     std::unique_ptr<ScreenAreaTracker> m_areas;
+    // The title strips; the deck covers the page from its origin, the skin's canvas.
+    CardDeck *m_cardDeck = nullptr;
     int m_windowListener = 0;
     bool m_mounted = false;
 };
