@@ -3,4 +3,6 @@
 #include "models/TitlePages.h"
 
 int &songCardIndex = firstTitleIndex;
-int screenSaverIdleSeconds = 0;
+// The saver settings' fallback when nothing is configured (10 minutes), until the ready
+// state takes the configured time-out.
+int screenSaverIdleSeconds = 600;
