@@ -220,6 +220,8 @@ int main(int argc, char **argv)
     QCoro::waitFor(registerFontFolders(appFolder));
     trackFocusBoxThickness = 4;
     selectionNumberDisplayed = true;
+    selectionNumberColor = lookupColor(QStringLiteral("White")).value_or(NamedColor());
+    selectionNumberSize = 20;
     fillLibrary(10000);
 
     QWidget window;

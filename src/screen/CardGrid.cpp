@@ -117,7 +117,7 @@ void CardGrid::layoutCards()
     if (m_border) {
         m_border->setGeometry(rect());
     }
-    if (m_cards.empty() || m_columns < 1 || m_rows < 1) {
+    if (m_cards.empty() || m_columns < 1 || m_rows < 1 || width() <= 0 || height() <= 0) {
         followPointer();
         return;
     }

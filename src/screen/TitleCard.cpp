@@ -73,12 +73,6 @@ QImage blurredShadow(const QImage &mask)
     return shadow;
 }
 
-QColor mixed(const QColor &from, const QColor &to, double t)
-{
-    const auto channel = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
-    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()),
-                  channel(from.alpha(), to.alpha()));
-}
 
 }  // namespace
 
@@ -244,14 +238,17 @@ void TitleCard::animateHighlight(int side, const QColor &target)
         });
     }
     animation->stop();
-    const QColor from = m_highlight[side - 1];
+    // Transparent has no hue of its own: fade through the other colour's hue, never grey.
+    QColor from = m_highlight[side - 1];
+    QColor to = target;
+    if (from.alpha() == 0) {
+        from = QColor(to.red(), to.green(), to.blue(), 0);
+    }
+    if (to.alpha() == 0) {
+        to = QColor(from.red(), from.green(), from.blue(), 0);
+    }
     animation->setStartValue(from);
-    animation->setEndValue(target);
-    // Transparent carries no hue; blend towards the target's own colour at no opacity.
-    animation->setEasingCurve(QEasingCurve::Linear);
-    animation->setKeyValueAt(0.5, mixed(from.alpha() ? from : QColor(target.red(), target.green(), target.blue(), 0),
-                                        target.alpha() ? target : QColor(from.red(), from.green(), from.blue(), 0),
-                                        0.5));
+    animation->setEndValue(to);
     animation->start();
 }
 

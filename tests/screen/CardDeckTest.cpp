@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "TestSupport.h"
@@ -341,6 +342,35 @@ TEST_F(CardDeckTest, AChangeRepaintsOnlyTheCardsItConcerns)
         flush();
     }
     EXPECT_TRUE(counter.painted.isEmpty());
+}
+
+TEST_F(CardDeckTest, ATapOnATitleNamesItsSideAndTheHighlightFollowsTheSelection)
+{
+    layOut(2, 2, 300, 120, 20, 20, "double");
+    fill(8);
+    CardDeck &deck = showDeck();
+    TitleCard *card = deck.grid()->cards().at(1);
+    std::vector<std::pair<int, int>> taps;
+    titleCardTapped = [&taps](TitleCard *tapped, int side) { taps.emplace_back(tapped->strip(), side); };
+    const auto tap = [card](const QPointF &at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, card->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(card, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, card->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(card, &release);
+    };
+    tap(card->titleArea(2).center());
+    tap(card->titleArea(1).center());
+    titleCardTapped = nullptr;
+    EXPECT_EQ(taps, (std::vector<std::pair<int, int>> { { 1, 2 }, { 1, 1 } }));
+
+    card->setSelecting(2, true);
+    EXPECT_TRUE(card->selecting(2));
+    EXPECT_FALSE(card->selecting(1));
+    EXPECT_TRUE(waitUntil([card] { return card->highlight(2) == TitleCard::selectingColour; }, 2000));
+    card->setSelecting(2, false);
+    EXPECT_TRUE(waitUntil([card] { return card->highlight(2).alpha() == 0; }, 2000));
 }
 
 TEST_F(CardDeckTest, AnEmptyPageOrAGridWithoutRowsHasNoCards)
