@@ -22,6 +22,7 @@
 #include "playback/RandomPicks.h"
 #include "playback/TrackPlayer.h"
 #include "settings/Settings.h"
+#include "models/IconGlyphs.h"
 
 bool startPending = false;
 
@@ -255,9 +256,9 @@ QCoro::Task<> playNextIfQueued(bool hasNext, int next)
         nowPlaying.set(shown);
         if (queuePosition != -1) {
             SnackbarRequest notice;
-            notice.background = snackbarInfoColor;
-            notice.icon = QChar(62441);
-            notice.iconSize = 64;
+            notice.backgroundColor = snackbarInfoColor;
+            notice.icon = QChar(Glyphs::endOfQueue);
+            notice.iconBoxSize = 64;
             notice.title = QStringLiteral("End of queue reached.");
             notice.line2 = QStringLiteral("Playback stopped.");
             notice.titleColor = notice.line2Color = QColor(0xBD, 0xBD, 0xBD);

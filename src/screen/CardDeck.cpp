@@ -53,13 +53,9 @@ CardDeck::~CardDeck()
     for (const auto &unsubscribe : m_unsubscribe) {
         unsubscribe();
     }
-    logAtLevel(deckTag + QStringLiteral("🗑️ Shut down initiated."), 4);
-    if (!cleanupDone) {
-        cleanupDone = true;
-        cleanUp();
-    }
-    logAtLevel(deckTag + QStringLiteral("🗑️ Resources cleaned up."), 4);
-    unregisterFromCleanup();
+    // The clean-up runs at once (it never waits), while the grid still exists.
+    disposeWithCleanup(deckTag + QStringLiteral("🗑️ Shut down initiated."),
+                       deckTag + QStringLiteral("🗑️ Resources cleaned up."), 4);
     cardDeckMounted = false;
 }
 

@@ -7,6 +7,7 @@
 #include "display/ScreenAreas.h"
 #include "library/MediaLibrary.h"
 #include "models/DisplayLines.h"
+#include "models/IconGlyphs.h"
 #include "models/Snackbar.h"
 #include "models/TitlePages.h"
 #include "playback/DisplayWriters.h"
@@ -58,8 +59,8 @@ QString skinNameFor(int n)
 void notifyLoaded(int n, const QString &name)
 {
     SnackbarRequest request;
-    request.background = snackbarInfoColor;
-    request.icon = QChar(0xE0C1);
+    request.backgroundColor = snackbarInfoColor;
+    request.icon = QChar(Glyphs::skin);
     request.title = QStringLiteral("Skin ") + QString::number(n) + QStringLiteral(" loaded: ") + quoted(name);
     request.line2 = QStringLiteral("Author: ") + quoted(skinAuthor.value_or(QString()));
     request.line3 = QStringLiteral("Description: ") + quoted(skinDescription.value_or(QString()));
@@ -73,15 +74,15 @@ void notifyLoaded(int n, const QString &name)
     request.slideInMs = 250;
     request.holdMs = 2000;
     request.slideOutMs = 1250;
-    request.iconSize = 64;
+    request.iconBoxSize = 64;
     showSnackbar(request);
 }
 
 void notifyFailed(int n, const QString &name)
 {
     SnackbarRequest request;
-    request.background = snackbarErrorColor;
-    request.icon = QChar(0xE238);
+    request.backgroundColor = snackbarErrorColor;
+    request.icon = QChar(Glyphs::error);
     request.title = QStringLiteral("ERROR: Skin ") + QString::number(n) + QStringLiteral(" not loaded!");
     request.line2 = quoted(name);
     request.bounds = primaryArea.value();
@@ -92,7 +93,7 @@ void notifyFailed(int n, const QString &name)
     request.slideInMs = 500;
     request.holdMs = 3000;
     request.slideOutMs = 1500;
-    request.iconSize = 64;
+    request.iconBoxSize = 64;
     showSnackbar(request);
 }
 
