@@ -15,6 +15,7 @@
 #include "display/DisplayManager.h"
 #include "display/ScreenAreas.h"
 #include "display/ScreenSetup.h"
+#include "models/CardDeckPlacement.h"
 #include "models/Snackbar.h"
 #include "models/TitlePages.h"
 #include "platform/FakeDisplayService.h"
@@ -233,7 +234,7 @@ TEST_F(Home, TheStartUpRunsAfterTheFirstFrameAndEndsWithTheMainUiReady)
     ASSERT_TRUE(waitUntil([] { return mainUiReady().isCompleted(); }));
     homeHooks() = HomeHooks();
     EXPECT_TRUE(polled);
-    EXPECT_DOUBLE_EQ(cardDeckOpacity, 1.0);
+    EXPECT_DOUBLE_EQ(cardDeckOpacity.value(), 1.0);
     const QString log = logText();
     const auto started = log.indexOf("[HOME]: 🏠🚀 Starting initialization pipeline...");
     const auto complete = log.indexOf("[HOME]: 🏠🏁 Startup pipeline complete.");
