@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "SkinFixture.h"
+#include "colors/NamedColors.h"
 #include "library/MediaLibrary.h"
 #include "library/MediaList.h"
 #include "models/CardDeckPlacement.h"
@@ -12,6 +13,7 @@
 #include "screen/TitlePageRefresh.h"
 #include "settings/Settings.h"
 #include "skins/SkinGlobals.h"
+#include "skins/SkinModels.h"
 #include "skins/StripGridLayout.h"
 
 namespace {
@@ -111,6 +113,24 @@ TEST_F(StripGridLayout, APageIsFilledAfterASkinChangeAndWhenTheLibraryAsks)
     EXPECT_EQ(titleSlotTexts.at(5)->value(), QString("Rescanned 29"));
     EXPECT_EQ(titleSlotTexts.at(6)->value(), QString());
     EXPECT_EQ(stripRecords.at(3).trackIndexA, std::nullopt);
+}
+
+TEST_F(StripGridLayout, TheFocusColourFollowsThePointer)
+{
+    setTitles(6);
+    load("Width = 100\nHeight = 50\nSongsPerStrip = double\nFontFocusColor = Gold", "cols = 2\nrows = 2");
+    const QColor gold = namedColorToColor(*lookupColor(QStringLiteral("Gold")));
+    const QColor title = namedColorToColor(*fontSettings.titleFontColor);
+    selectionPointer = 1;
+    EXPECT_EQ(stripRecords.at(0).titleColourB, gold);
+    EXPECT_EQ(titleSlotColours.at(1)->value(), gold);
+    selectionPointer = 4;
+    EXPECT_EQ(stripRecords.at(0).titleColourB, title);
+    EXPECT_EQ(stripRecords.at(2).titleColourA, gold);
+    // A slot without a title keeps its blank record.
+    selectionPointer = 7;
+    EXPECT_EQ(stripRecords.at(3).trackIndexB, std::nullopt);
+    EXPECT_EQ(stripRecords.at(2).titleColourA, title);
 }
 
 TEST_F(StripGridLayout, APointerPastTheNewPageComesBackToItsLastSlot)
