@@ -315,6 +315,22 @@ void TitleCard::drawCode(QPainter &painter, int side) const
     painter.drawImage(QPointF(box.left(), top) + image.offset, image.image);
 }
 
+void TitleCard::drawStatic(QPainter &painter, bool withHighlights) const
+{
+    const QPixmap &background = m_resources->background(m_look->stripImage, size());
+    if (!background.isNull()) {
+        painter.drawPixmap(0, 0, background);
+    }
+    for (int side = 1; withHighlights && side <= m_sides; ++side) {
+        if (m_highlight[side - 1].alpha() > 0) {
+            painter.fillRect(titleArea(side), m_highlight[side - 1]);
+        }
+    }
+    for (int side = 1; m_look->showCodes && side <= m_sides; ++side) {
+        drawCode(painter, side);
+    }
+}
+
 void TitleCard::render()
 {
     m_dirty = false;
@@ -322,28 +338,31 @@ void TitleCard::render()
         m_layer = QPixmap();
         return;
     }
-    if (m_layer.size() != size()) {
+    const bool highlighted = m_highlight[0].alpha() > 0 || m_highlight[1].alpha() > 0;
+    if (!highlighted) {
+        // What never changes with the page (the strip and the codes) is drawn once; the
+        // layer starts as a copy of it.
+        if (m_static.size() != size()) {
+            m_static = QPixmap(size());
+            m_static.fill(Qt::transparent);
+            QPainter painter(&m_static);
+            painter.setRenderHint(QPainter::Antialiasing);
+            drawStatic(painter, false);
+        }
+        m_layer = m_static;
+    } else {
         m_layer = QPixmap(size());
+        m_layer.fill(Qt::transparent);
     }
-    m_layer.fill(Qt::transparent);
     QPainter painter(&m_layer);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QPixmap &background = m_resources->background(m_look->stripImage, size());
-    if (!background.isNull()) {
-        painter.drawPixmap(0, 0, background);
-    }
-    for (int side = 1; side <= m_sides; ++side) {
-        if (m_highlight[side - 1].alpha() > 0) {
-            painter.fillRect(titleArea(side), m_highlight[side - 1]);
-        }
+    if (highlighted) {
+        drawStatic(painter, true);
     }
     drawText(painter, artistText(), m_look->artistStyle, artistBox(), artistDrawSize(ownArtistFit()),
              m_look->artistColour);
     for (int side = 1; side <= m_sides; ++side) {
-        if (m_look->showCodes) {
-            drawCode(painter, side);
-        }
         const QColor slotColour = m_colours[side - 1] ? m_colours[side - 1]->value() : QColor();
         drawText(painter, titleText(side), m_look->titleStyle, titleBox(side), titleDrawSize(side, ownTitleFit(side)),
                  slotColour.isValid() ? slotColour : m_look->titleColour);

@@ -133,6 +133,8 @@ protected:
 
 private:
     void render();
+    // The strip background, the highlights when asked, and the codes.
+    void drawStatic(QPainter &painter, bool withHighlights) const;
     void drawText(QPainter &painter, const QString &text, const FitTextStyle &style, const QRectF &box,
                   int pixelSize, const QColor &colour) const;
     void drawCode(QPainter &painter, int side) const;
@@ -152,6 +154,7 @@ private:
     QString m_codes[2];
 
     QPixmap m_layer;
+    QPixmap m_static;  // the strip and the codes at the card's size
     bool m_dirty = true;
     bool m_updatePending = false;
     bool m_focusedA = false;
