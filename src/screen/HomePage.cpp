@@ -12,6 +12,7 @@
 #include "display/DisplayManager.h"
 #include "display/DisplayWatcher.h"
 #include "display/ScreenAreas.h"
+#include "models/CardDeckPlacement.h"
 #include "models/ShutdownRequests.h"
 #include "models/Snackbar.h"
 #include "models/TitlePages.h"
