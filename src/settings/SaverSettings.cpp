@@ -16,6 +16,7 @@ const QStringList builtInScreenSaverNames = {
 };
 
 Observable<bool> screenSaverAllowed(false);
+Observable<bool> screenSaverDialogActive(false);
 Observable<bool> screenSaverActive(false);
 Observable<bool> screenSaverReady(false);
 Observable<bool> screenSaverEnabled;
@@ -78,6 +79,10 @@ int linesMaxBlue;
 
 void resetSaverSettingsForTesting()
 {
+    screenSaverAllowed.reset(false);
+    screenSaverDialogActive.reset(false);
+    screenSaverActive.reset(false);
+    screenSaverReady.reset(false);
     screenSaverEnabled.reset(false);
     screenSaverNames = builtInScreenSaverNames;
     screenSaver = QStringLiteral("random");

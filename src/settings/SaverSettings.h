@@ -15,6 +15,8 @@
 // Whether a screen saver may start now: off during start-up, while the options menu is open
 // and while the player fills the screen.
 extern Observable<bool> screenSaverAllowed;
+// True while a modal dialog of the screen savers is open.
+extern Observable<bool> screenSaverDialogActive;
 extern Observable<bool> screenSaverActive;
 extern Observable<bool> screenSaverReady;  // a saver is chosen and showing
 extern Observable<bool> screenSaverEnabled; // the idle timer runs only while it is true
