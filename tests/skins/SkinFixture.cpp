@@ -25,6 +25,8 @@ void SkinFixture::SetUp()
     resourcePaths = { QStringLiteral("skins") };
     userPrimaryRect.reset(QRectF(0, 0, 1920, 1080));
     QDir().mkpath(path("skins"));
+    snackbarQueue().clear();
+    snackbarQueue().setPresenter(&presenter);
 }
 
 void SkinFixture::TearDown()
@@ -34,6 +36,7 @@ void SkinFixture::TearDown()
     resetSettingsForTesting();
     userPrimaryRect.reset(QRectF());
     snackbarQueue().clear();
+    snackbarQueue().setPresenter(nullptr);
     AppFolderTest::TearDown();
 }
 
