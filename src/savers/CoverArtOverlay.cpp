@@ -7,14 +7,17 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include "core/Async.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "library/MediaKindFlags.h"
 #include "playback/TrackPlayer.h"
+#include "screen/Easing.h"
+#include "screen/FirstFrame.h"
 #include "settings/Settings.h"
 
 double coverArtBoxWidth = 0.0;
@@ -28,21 +31,12 @@ QString real(double v)
     return text.contains(u'.') ? text : text + QStringLiteral(".0");
 }
 
-const QEasingCurve &easeInOutCurve()
-{
-    static const QEasingCurve curve = [] {
-        QEasingCurve c(QEasingCurve::BezierSpline);
-        c.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
-        return c;
-    }();
-    return curve;
-}
-
 }  // namespace
 
 double CoverArtOverlay::easeInOut(double t)
 {
-    return easeInOutCurve().valueForProgress(std::clamp(t, 0.0, 1.0));
+    static const QEasingCurve curve = easeInOutCurve();
+    return curve.valueForProgress(std::clamp(t, 0.0, 1.0));
 }
 
 CoverArtOverlay::Opacities CoverArtOverlay::fadeOpacities(double transparency, double t, bool videoAtChange)
@@ -92,6 +86,7 @@ CoverArtOverlay::CoverArtOverlay(QWidget *parent, SaverTimers *timers)
     setAttribute(Qt::WA_NoSystemBackground);
     m_lower = QImage();
     m_upper = QImage();
+    afterFirstFrame(this, [this] { measureCoverArtBox(); });
     // The first look comes one interval after the start.
     m_pollTimer = m_timers.repeat(pollIntervalMs, [this] { pollCoverArt(); });
 }
@@ -213,15 +208,6 @@ CoverArtOverlay::Opacities CoverArtOverlay::currentOpacities() const
 
 void CoverArtOverlay::paintEvent(QPaintEvent *)
 {
-    if (!m_firstFrameSeen) {
-        m_firstFrameSeen = true;
-        QPointer<CoverArtOverlay> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self) {
-                self->measureCoverArtBox();
-            }
-        });
-    }
     const Opacities opacities = currentOpacities();
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

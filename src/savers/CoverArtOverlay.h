@@ -38,7 +38,7 @@ public:
     };
     // The two layers' opacities at the eased fade value t (0 to 1), before clamping.
     static Opacities fadeOpacities(double transparency, double t, bool videoAtChange);
-    // The ease-in-out curve, control points (0.42, 0) and (0.58, 1).
+    // The ease-in-out curve (control points (0.42, 0) and (0.58, 1)) at t.
     static double easeInOut(double t);
 
     struct DecodedCover {
@@ -94,7 +94,6 @@ private:
     bool m_videoAtChange = false;
     QString m_pendingPath;
     QString m_shownPath;
-    bool m_firstFrameSeen = false;
     bool m_disposed = false;
     int m_pollsInFlight = 0;
 };

@@ -16,6 +16,7 @@
 #include "savers/SaverWidget.h"
 #include "savers/SongInfoOverlay.h"
 #include "savers/SystemScreenSaver.h"
+#include "screen/FirstFrame.h"
 #include "screen/KeyHandling.h"
 #include "settings/SaverSettings.h"
 
@@ -54,6 +55,7 @@ ScreenSaverHost::ScreenSaverHost(std::function<void()> onStop, QWidget *parent)
     // of the pointer's place ends the run.
     m_lastPointer = QPointF(QCursor::pos());
     prepareScreenSaver();
+    afterFirstFrame(this, [this] { startScreenSaverHost(); });
 
     m_areaListener = primaryArea.subscribe([this](const QRectF &) { buildScreenSaverHost(); });
     m_activeListener = screenSaverActive.subscribe([this](const bool &) { buildScreenSaverHost(); });
@@ -61,6 +63,27 @@ ScreenSaverHost::ScreenSaverHost(std::function<void()> onStop, QWidget *parent)
     // Built when it shows; placed at once.
     buildScreenSaverHost();
     requestScreenSaverFocus();
+}
+
+void ScreenSaverHost::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    coverOnlyTheArea();
+}
+
+void ScreenSaverHost::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    coverOnlyTheArea();
+}
+
+void ScreenSaverHost::coverOnlyTheArea()
+{
+    // The overlay that holds the host lies over the whole page; beyond the primary area
+    // the page below it stays visible and keeps its pointer input.
+    if (QWidget *overlay = parentWidget()) {
+        overlay->setMask(QRegion(geometry()));
+    }
 }
 
 void ScreenSaverHost::showEvent(QShowEvent *event)
@@ -168,15 +191,6 @@ void ScreenSaverHost::paintEvent(QPaintEvent *)
     if (m_showing) {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::black);
-    }
-    if (!m_firstFrameSeen) {
-        m_firstFrameSeen = true;
-        QPointer<ScreenSaverHost> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self) {
-                self->startScreenSaverHost();
-            }
-        });
     }
 }
 

@@ -68,6 +68,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -82,6 +84,7 @@ private:
     void requestScreenSaverFocus();
     QCoro::Task<> onScreenSaverKey(SaverKeyPress press);
     bool onScreen() const;
+    void coverOnlyTheArea();
 
     std::function<void()> m_onStop;
     QRectF m_area;
@@ -91,7 +94,6 @@ private:
     QPointF m_lastPointer;
     bool m_dismissPending = false;
     bool m_showing = false;
-    bool m_firstFrameSeen = false;
     bool m_focusRequestPending = false;
     int m_areaListener = 0;
     int m_activeListener = 0;

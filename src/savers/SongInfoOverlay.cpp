@@ -6,12 +6,11 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPaintEvent>
-#include <QPointer>
-#include <QTimer>
 
 #include "playback/DisplayWriters.h"
 #include "playback/TrackPlayer.h"
 #include "savers/SaverBlur.h"
+#include "screen/FirstFrame.h"
 #include "skins/FontRegistry.h"
 #include "skins/SkinModels.h"
 
@@ -72,6 +71,7 @@ SongInfoOverlay::SongInfoOverlay(QRectF area, QWidget *parent, SaverTimers *time
         velocities[n] = QPointF(vx, vy);
     }
     m_ticker = m_timers.repeat(frameMs, [this] { songInfoFrame(); });
+    afterFirstFrame(this, [this] { placeSongInfoLines(); });
 }
 
 SongInfoOverlay::~SongInfoOverlay()
@@ -247,15 +247,6 @@ const QImage &SongInfoOverlay::renderedLine(int line)
 
 void SongInfoOverlay::paintEvent(QPaintEvent *)
 {
-    if (!m_firstFrameSeen) {
-        m_firstFrameSeen = true;
-        QPointer<SongInfoOverlay> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self) {
-                self->placeSongInfoLines();
-            }
-        });
-    }
     QPainter painter(this);
     painter.setClipRect(QRectF(QPointF(0, 0), m_size));
     for (int n = 0; n < lineCount; ++n) {

@@ -89,5 +89,4 @@ private:
     std::unique_ptr<SaverRandom> m_ownRandom;
     SaverTimers::TimerId m_ticker = 0;
     std::array<Rendered, lineCount> m_rendered;
-    bool m_firstFrameSeen = false;
 };
