@@ -39,8 +39,10 @@ protected:
         systemSaverLauncher = [this](const SystemSaverCommand &command) { launched << command; };
         ScreenSaverHost::keyHandler() = [this](SaverKeyPress press) -> QCoro::Task<std::optional<QString>> {
             keys << press.key;
+            ++keysInFlight;
             auto wait = delayMs(keyHandlerMs);
             co_await wait;
+            --keysInFlight;
             if (!boundActions.contains(press.key)) {
                 co_return std::nullopt;
             }
@@ -53,6 +55,8 @@ protected:
     void TearDown() override
     {
         host.reset();
+        // The stub's runs reach into this fixture.
+        waitUntil([&] { return keysInFlight == 0; }, 2000);
         ScreenSaverHost::keyHandler() = &ScreenSaverHost::runBoundKey;
         resetSystemScreenSaverForTesting();
         resetScreenAreasForTesting();
@@ -86,6 +90,7 @@ protected:
     QList<int> keys;
     QMap<int, QString> boundActions = { { Qt::Key_A, "BTN_A" }, { Qt::Key_Print, "BTN_SCREENSHOT" } };
     int keyHandlerMs = 20;
+    int keysInFlight = 0;
     int stops = 0;
 };
 
