@@ -134,6 +134,13 @@ void ScreenSaverHost::prepareScreenSaver()
         if (widget->saver()) {
             widget->move(0, 0);
             widget->lower();
+            // Qt delivers a move without a button only to widgets that track the mouse, and
+            // stops at the first one under the pointer that does not: the saver and its
+            // controls pass every move on to the host.
+            widget->setMouseTracking(true);
+            for (QWidget *control : widget->findChildren<QWidget *>()) {
+                control->setMouseTracking(true);
+            }
             m_saverLayer = widget;
         } else {
             delete widget;

@@ -100,7 +100,11 @@ void SongInfoOverlay::layoutSongInfoLine(int line)
     const QString &text = shownTexts[line];
     QSizeF laidOut(0, metrics.height());
     if (!text.isEmpty()) {
-        laidOut = metrics.boundingRect(QRectF(0, 0, maxWidth, 1e6), Qt::AlignLeft | Qt::TextWordWrap, text).size();
+        // A text that wraps is as wide as the widest it may be; its height is that of all
+        // its wrapped lines.
+        const double natural = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft, text).width();
+        const QRectF wrapped = metrics.boundingRect(QRectF(0, 0, maxWidth, 1e6), Qt::AlignLeft | Qt::TextWordWrap, text);
+        laidOut = QSizeF(natural, wrapped.height());
     }
     sizes[line] = QSizeF(std::min(laidOut.width(), maxWidth), std::min(laidOut.height(), cap));
 }
