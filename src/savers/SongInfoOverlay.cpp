@@ -220,7 +220,9 @@ void SongInfoOverlay::songInfoFrame()
 const QImage &SongInfoOverlay::renderedLine(int line)
 {
     Rendered &rendered = m_rendered[line];
-    const QSize box = sizes[line].toSize().expandedTo(QSize(1, 1));
+    const QSize box = QSizeF(std::ceil(sizes[line].width()), std::ceil(sizes[line].height()))
+                          .toSize()
+                          .expandedTo(QSize(1, 1));
     if (!rendered.picture.isNull() && rendered.text == shownTexts[line] && rendered.box == box) {
         return rendered.picture;
     }
@@ -228,7 +230,11 @@ const QImage &SongInfoOverlay::renderedLine(int line)
     rendered.box = box;
     const QRect area(QPoint(shadowMargin, shadowMargin), box);
     const QFont font = lineFont(line, fittedFontSize(line));
-    const QString shown = QFontMetrics(font).elidedText(rendered.text, Qt::ElideRight, box.width());
+    // Cut only what does not fit even at the smallest size.
+    const QFontMetricsF metrics(font);
+    const QString shown = metrics.horizontalAdvance(rendered.text) <= sizes[line].width() + 0.5
+        ? rendered.text
+        : metrics.elidedText(rendered.text, Qt::ElideRight, sizes[line].width());
 
     QImage shadow(box + QSize(2 * shadowMargin, 2 * shadowMargin), QImage::Format_ARGB32_Premultiplied);
     shadow.fill(Qt::transparent);

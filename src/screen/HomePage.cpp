@@ -1,5 +1,6 @@
 #include "screen/HomePage.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -140,6 +141,8 @@ void HomePage::start()
                     logAtLevel(homeTag + QStringLiteral("🌙⏰ Screensaver timer reset."), 6);
                 }
             });
+        // Where the pointer stands now: a report of it standing there is no activity.
+        m_lastPointer = QPointF(QCursor::pos());
         qApp->installEventFilter(this);
         m_watchingPointer = true;
     }

@@ -194,3 +194,16 @@ TEST_F(HomeSaverTest, TheAutoCancelGivesTheScreenBackUntilSavingIsAllowedAgain)
     ASSERT_TRUE(runStarts());
     EXPECT_TRUE(screenSaverReady.value());
 }
+
+TEST_F(HomeSaverTest, ThePageMayGoWhileASaverRuns)
+{
+    const int areaListeners = primaryArea.listenerCount();
+    const int readyListeners = screenSaverReady.listenerCount();
+    openPage();
+    ASSERT_TRUE(runStarts());
+    page.reset();
+    saver = nullptr;
+    EXPECT_EQ(primaryArea.listenerCount(), areaListeners);
+    EXPECT_EQ(screenSaverReady.listenerCount(), readyListeners);
+    EXPECT_EQ(clock.runningCount(), 0);
+}
