@@ -18,6 +18,7 @@
 #include "playback/TrackPlayer.h"
 #include "playback/Volume.h"
 #include "settings/Settings.h"
+#include "models/IconGlyphs.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ QCoro::Task<> pausePlayback()
         effects->pause();
     }
     raiseMsgSongPause();
-    showPauseNotice(58495, QStringLiteral("Playback paused."));
+    showPauseNotice(Glyphs::pausePlayback, QStringLiteral("Playback paused."));
 }
 
 QCoro::Task<> resumePausedPlayback(bool mayAdvance)
@@ -220,7 +221,7 @@ QCoro::Task<> resumePausedPlayback(bool mayAdvance)
         logMessage(QStringLiteral("Playback resumed."));
     }
     raiseMsgSongPause();
-    showPauseNotice(58574, QStringLiteral("Playback resumed."));
+    showPauseNotice(Glyphs::resumePlayback, QStringLiteral("Playback resumed."));
 }
 
 QCoro::Task<> resumePlayback()

@@ -22,6 +22,7 @@
 #include "playback/RandomPicks.h"
 #include "playback/TrackPlayer.h"
 #include "settings/Settings.h"
+#include "models/IconGlyphs.h"
 
 bool startPending = false;
 
@@ -256,7 +257,7 @@ QCoro::Task<> playNextIfQueued(bool hasNext, int next)
         if (queuePosition != -1) {
             SnackbarRequest notice;
             notice.backgroundColor = snackbarInfoColor;
-            notice.icon = QChar(62441);
+            notice.icon = QChar(Glyphs::endOfQueue);
             notice.iconBoxSize = 64;
             notice.title = QStringLiteral("End of queue reached.");
             notice.line2 = QStringLiteral("Playback stopped.");

@@ -21,6 +21,7 @@
 #include "playback/PlaybackDevices.h"
 #include "playback/QueueRunner.h"
 #include "settings/Settings.h"
+#include "models/IconGlyphs.h"
 
 Observable<QueueItem> nowPlaying;
 QString currentAudioFile;
@@ -66,7 +67,7 @@ void showOpenError(const QString &error)
 {
     SnackbarRequest notice;
     notice.backgroundColor = snackbarErrorColor;
-    notice.icon = QChar(57912);
+    notice.icon = QChar(Glyphs::error);
     notice.iconBoxSize = 64;
     notice.title = QStringLiteral("Error opening media:");
     notice.titleColor = QColor(0xFF, 0xC1, 0x07);
@@ -90,7 +91,7 @@ void showNowPlayingNotice()
     if (!cover.isEmpty() && QFileInfo(cover).isFile() && QFileInfo(cover).size() > 0) {
         notice.iconImage = cover;
     } else {
-        notice.icon = QChar(58389);
+        notice.icon = QChar(Glyphs::missingImage);
         logAtLevel(QStringLiteral("BuildImage:\tImage file not found: ") + cover, 5);
     }
     notice.iconBoxSize = 110;

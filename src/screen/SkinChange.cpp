@@ -18,6 +18,7 @@
 #include "settings/SettingsValues.h"
 #include "skins/SkinGlobals.h"
 #include "skins/SkinLoader.h"
+#include "models/IconGlyphs.h"
 
 SkinSoundPlayer skinSoundPlayer;
 
@@ -57,7 +58,7 @@ void notifyLoaded(int n, const QString &name)
 {
     SnackbarRequest request;
     request.backgroundColor = snackbarInfoColor;
-    request.icon = QChar(0xE0C1);
+    request.icon = QChar(Glyphs::skin);
     request.title = QStringLiteral("Skin ") + QString::number(n) + QStringLiteral(" loaded: ") + quoted(name);
     request.line2 = QStringLiteral("Author: ") + quoted(skinAuthor.value_or(QString()));
     request.line3 = QStringLiteral("Description: ") + quoted(skinDescription.value_or(QString()));
@@ -79,7 +80,7 @@ void notifyFailed(int n, const QString &name)
 {
     SnackbarRequest request;
     request.backgroundColor = snackbarErrorColor;
-    request.icon = QChar(0xE238);
+    request.icon = QChar(Glyphs::error);
     request.title = QStringLiteral("ERROR: Skin ") + QString::number(n) + QStringLiteral(" not loaded!");
     request.line2 = quoted(name);
     request.bounds = primaryArea.value();
