@@ -12,10 +12,7 @@ void BlankSaver::setUp(QSizeF size)
     }
 }
 
-void BlankSaver::afterFirstFrame()
-{
-    requestRepaint();
-}
+void BlankSaver::afterFirstFrame() { requestRepaint(); }
 
 void BlankSaver::paint(QPainter &painter, QSizeF)
 {

@@ -31,7 +31,7 @@ QString real(double v)
     return text.contains(u'.') ? text : text + QStringLiteral(".0");
 }
 
-}  // namespace
+} // namespace
 
 double CoverArtOverlay::easeInOut(double t)
 {
@@ -39,7 +39,8 @@ double CoverArtOverlay::easeInOut(double t)
     return curve.valueForProgress(std::clamp(t, 0.0, 1.0));
 }
 
-CoverArtOverlay::Opacities CoverArtOverlay::fadeOpacities(double transparency, double t, bool videoAtChange)
+CoverArtOverlay::Opacities CoverArtOverlay::fadeOpacities(
+    double transparency, double t, bool videoAtChange)
 {
     const double rest = transparency / 510.0;
     const double peak = videoAtChange ? 0.0 : transparency / 255.0;
@@ -55,7 +56,8 @@ CoverArtOverlay::DecodedCover CoverArtOverlay::decodeCover(const QString &path, 
     const QSize stored = reader.size();
     QSize fitted;
     if (stored.isValid() && !stored.isEmpty() && !box.isEmpty()) {
-        const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        const bool turned
+            = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
         const QSize shown = turned ? stored.transposed() : stored;
         fitted = shown.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
         // Small covers grow to the box as well; only a picture larger than the box is
@@ -77,9 +79,9 @@ CoverArtOverlay::DecodedCover CoverArtOverlay::decodeCover(const QString &path, 
 }
 
 CoverArtOverlay::CoverArtOverlay(QWidget *parent, SaverTimers *timers)
-    : QWidget(parent),
-      m_ownTimers(timers ? nullptr : std::make_unique<QtSaverTimers>()),
-      m_timers(timers ? *timers : *m_ownTimers)
+    : QWidget(parent)
+    , m_ownTimers(timers ? nullptr : std::make_unique<QtSaverTimers>())
+    , m_timers(timers ? *timers : *m_ownTimers)
 {
     setObjectName(QStringLiteral("coverArtOverlay"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -133,8 +135,8 @@ QCoro::Task<> CoverArtOverlay::runPoll()
         box = size();
     }
     logAtLevel(QStringLiteral("BuildImage:\tImage Widget:\t\"") + path + QStringLiteral("\" (")
-                   + real(coverArtBoxWidth) + QStringLiteral(" x ") + real(coverArtBoxHeight) + u')',
-               5);
+            + real(coverArtBoxWidth) + QStringLiteral(" x ") + real(coverArtBoxHeight) + u')',
+        5);
     QPointer<CoverArtOverlay> self(this);
     ++m_pollsInFlight;
     QFuture<DecodedCover> decoding = QtConcurrent::run(&CoverArtOverlay::decodeCover, path, box);
@@ -145,8 +147,8 @@ QCoro::Task<> CoverArtOverlay::runPoll()
     --self->m_pollsInFlight;
     if (!cover.failure.isEmpty()) {
         logAtLevel(QStringLiteral("SCREENSAVE:\tERROR:\tCover Art image cannot be read:\t\"") + path
-                       + QStringLiteral("\": ") + cover.failure,
-                   1);
+                + QStringLiteral("\": ") + cover.failure,
+            1);
     }
     self->takeUpCoverArt(path, std::move(cover.picture));
 }

@@ -32,7 +32,8 @@ public:
     // No cover picture may make the decoder allocate more than this.
     static constexpr int allocationLimitMb = 128;
 
-    struct Opacities {
+    struct Opacities
+    {
         double lower = 0;
         double upper = 0;
     };
@@ -41,7 +42,8 @@ public:
     // The ease-in-out curve (control points (0.42, 0) and (0.58, 1)) at t.
     static double easeInOut(double t);
 
-    struct DecodedCover {
+    struct DecodedCover
+    {
         QImage picture;
         QString failure;
     };
@@ -57,7 +59,7 @@ public:
     // Makes the picture the newest cover and starts its fade.
     void takeUpCoverArt(QString path, QImage picture);
 
-    double fadeValue() const { return m_value; }  // the controller, 0 to 1, not eased
+    double fadeValue() const { return m_value; } // the controller, 0 to 1, not eased
     bool fading() const { return m_fading; }
     bool fadeRunning() const { return m_tick != 0; }
     bool videoAtChange() const { return m_videoAtChange; }

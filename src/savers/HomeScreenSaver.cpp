@@ -6,9 +6,10 @@
 #include "savers/ScreenSaverHost.h"
 #include "settings/SaverSettings.h"
 
-HomeScreenSaver::HomeScreenSaver(HomePage &page, std::function<void()> onActivate, std::function<void()> onReset,
-                                 SaverTimers *timers)
-    : m_page(&page), m_onActivate(std::move(onActivate))
+HomeScreenSaver::HomeScreenSaver(HomePage &page, std::function<void()> onActivate,
+    std::function<void()> onReset, SaverTimers *timers)
+    : m_page(&page)
+    , m_onActivate(std::move(onActivate))
 {
     ScreenSaverTimer::Callbacks callbacks;
     callbacks.onActivate = [this] { showScreenSaverOverlay(); };
@@ -18,8 +19,8 @@ HomeScreenSaver::HomeScreenSaver(HomePage &page, std::function<void()> onActivat
             endRun();
         }
     };
-    m_timer = std::make_unique<ScreenSaverTimer>(screenSaverIdleSeconds, screenSaverCancelTimeout,
-                                                 std::move(callbacks), timers);
+    m_timer = std::make_unique<ScreenSaverTimer>(
+        screenSaverIdleSeconds, screenSaverCancelTimeout, std::move(callbacks), timers);
 }
 
 HomeScreenSaver::~HomeScreenSaver()
@@ -28,15 +29,9 @@ HomeScreenSaver::~HomeScreenSaver()
     delete m_host.data();
 }
 
-void HomeScreenSaver::attach()
-{
-    m_timer->attach();
-}
+void HomeScreenSaver::attach() { m_timer->attach(); }
 
-void HomeScreenSaver::dispose()
-{
-    m_timer->dispose();
-}
+void HomeScreenSaver::dispose() { m_timer->dispose(); }
 
 void HomeScreenSaver::reportActivity(const QString &activity)
 {
@@ -57,7 +52,7 @@ void HomeScreenSaver::showScreenSaverOverlay()
 void HomeScreenSaver::buildScreenSaverOverlay()
 {
     if (m_host || !m_page) {
-        return;  // a run is under way: its host keeps its saver
+        return; // a run is under way: its host keeps its saver
     }
     QWidget *overlay = m_page->saverOverlay();
     m_host = new ScreenSaverHost([this] { stopScreenSaver(); }, overlay);
@@ -95,13 +90,11 @@ void HomeScreenSaver::endRun()
 
 void installHomeScreenSaver()
 {
-    homeHooks().createIdleTimer = [](HomePage &page, std::function<void()> onActivate,
-                                     std::function<void()> onReset) -> std::unique_ptr<HomeIdleTimer> {
+    homeHooks().createIdleTimer
+        = [](HomePage &page, std::function<void()> onActivate,
+              std::function<void()> onReset) -> std::unique_ptr<HomeIdleTimer> {
         return std::make_unique<HomeScreenSaver>(page, std::move(onActivate), std::move(onReset));
     };
 }
 
-void uninstallHomeScreenSaver()
-{
-    homeHooks().createIdleTimer = {};
-}
+void uninstallHomeScreenSaver() { homeHooks().createIdleTimer = {}; }

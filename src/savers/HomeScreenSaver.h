@@ -18,7 +18,7 @@ public:
     // The idle and cancel times are taken from the settings now. With no timers given the
     // idle timer runs on the event loop.
     HomeScreenSaver(HomePage &page, std::function<void()> onActivate, std::function<void()> onReset,
-                    SaverTimers *timers = nullptr);
+        SaverTimers *timers = nullptr);
     ~HomeScreenSaver() override;
 
     void attach() override;

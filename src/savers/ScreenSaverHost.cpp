@@ -26,7 +26,7 @@ namespace {
 
 const QString hostTag = QStringLiteral("[SCREENSAVE]: 🌙");
 
-}  // namespace
+} // namespace
 
 ScreenSaverHost::KeyHandler &ScreenSaverHost::keyHandler()
 {
@@ -36,15 +36,17 @@ ScreenSaverHost::KeyHandler &ScreenSaverHost::keyHandler()
 
 QCoro::Task<std::optional<QString>> ScreenSaverHost::runBoundKey(SaverKeyPress press)
 {
-    const std::optional<QString> name = keyNameForKey(press.key, press.modifiers.testFlag(Qt::KeypadModifier));
-    const QString description = QStringLiteral("key 0x") + QString::number(press.key, 16) + QStringLiteral(" text \"")
-        + press.text + u'"';
+    const std::optional<QString> name
+        = keyNameForKey(press.key, press.modifiers.testFlag(Qt::KeypadModifier));
+    const QString description = QStringLiteral("key 0x") + QString::number(press.key, 16)
+        + QStringLiteral(" text \"") + press.text + u'"';
     auto handled = handleKeyEvent(name, description);
     co_return co_await handled;
 }
 
 ScreenSaverHost::ScreenSaverHost(std::function<void()> onStop, QWidget *parent)
-    : QWidget(parent), m_onStop(std::move(onStop))
+    : QWidget(parent)
+    , m_onStop(std::move(onStop))
 {
     setObjectName(QStringLiteral("screenSaverHost"));
     setFocusPolicy(Qt::StrongFocus);
@@ -58,7 +60,8 @@ ScreenSaverHost::ScreenSaverHost(std::function<void()> onStop, QWidget *parent)
     afterFirstFrame(this, [this] { startScreenSaverHost(); });
 
     m_areaListener = primaryArea.subscribe([this](const QRectF &) { buildScreenSaverHost(); });
-    m_activeListener = screenSaverActive.subscribe([this](const bool &) { buildScreenSaverHost(); });
+    m_activeListener
+        = screenSaverActive.subscribe([this](const bool &) { buildScreenSaverHost(); });
     m_readyListener = screenSaverReady.subscribe([this](const bool &) { buildScreenSaverHost(); });
     // Built when it shows; placed at once.
     buildScreenSaverHost();
@@ -119,7 +122,8 @@ void ScreenSaverHost::prepareScreenSaver()
         logAtLevel(hostTag + QStringLiteral(" Randomly selecting Screen saver."), 3);
         name = pickRandomScreenSaver();
     }
-    logAtLevel(hostTag + QStringLiteral(" Preparing Screen saver:\t\"") + name + QStringLiteral("\"."), 3);
+    logAtLevel(
+        hostTag + QStringLiteral(" Preparing Screen saver:\t\"") + name + QStringLiteral("\"."), 3);
     activeScreenSaverName = name.toLower();
 
     if (activeScreenSaverName == QLatin1String("none")) {
@@ -129,7 +133,9 @@ void ScreenSaverHost::prepareScreenSaver()
     } else {
         const QString chosen = activeScreenSaverName;
         auto *widget = new SaverWidget(
-            [chosen](SaverTimers &timers, SaverRandom &random) { return makeSaver(chosen, timers, random); },
+            [chosen](SaverTimers &timers, SaverRandom &random) {
+                return makeSaver(chosen, timers, random);
+            },
             areaSize, this);
         if (widget->saver()) {
             widget->move(0, 0);
@@ -163,10 +169,7 @@ QString ScreenSaverHost::pickRandomScreenSaver()
     return candidates.at(random.nextInt(static_cast<int>(candidates.size())));
 }
 
-bool ScreenSaverHost::onScreen() const
-{
-    return isVisible();
-}
+bool ScreenSaverHost::onScreen() const { return isVisible(); }
 
 void ScreenSaverHost::buildScreenSaverHost()
 {
@@ -183,7 +186,7 @@ void ScreenSaverHost::buildScreenSaverHost()
     const QRectF area = primaryArea.value();
     setGeometry(QRect(area.topLeft().toPoint(), QSizeF(area.width(), area.height()).toSize()));
     for (QWidget *layer : { m_saverLayer, static_cast<QWidget *>(m_coverArtLayer),
-                            static_cast<QWidget *>(m_songInfoLayer) }) {
+             static_cast<QWidget *>(m_songInfoLayer) }) {
         if (layer) {
             layer->setVisible(m_showing);
         }
@@ -258,13 +261,11 @@ void ScreenSaverHost::keyPressEvent(QKeyEvent *event)
     // Accepted, so nothing behind the saver hears the key.
     event->accept();
     SaverKeyPress press { event->key(), event->modifiers(), event->text(), event->isAutoRepeat() };
-    startDetached(onScreenSaverKey(std::move(press)), QStringLiteral("The screen saver's key handler"));
+    startDetached(
+        onScreenSaverKey(std::move(press)), QStringLiteral("The screen saver's key handler"));
 }
 
-void ScreenSaverHost::keyReleaseEvent(QKeyEvent *event)
-{
-    event->accept();
-}
+void ScreenSaverHost::keyReleaseEvent(QKeyEvent *event) { event->accept(); }
 
 QCoro::Task<> ScreenSaverHost::onScreenSaverKey(SaverKeyPress press)
 {

@@ -19,7 +19,8 @@ class SongInfoOverlay;
 extern QString activeScreenSaverName;
 
 // A key press as the saver host hands it to the key path.
-struct SaverKeyPress {
+struct SaverKeyPress
+{
     int key = 0;
     Qt::KeyboardModifiers modifiers;
     QString text;

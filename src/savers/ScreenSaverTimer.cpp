@@ -10,30 +10,21 @@ namespace {
 
 const QString timerTag = QStringLiteral("[Screensaver]: 🌙");
 
-QString flagText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
+QString flagText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
-bool clearToRun()
-{
-    return screenSaverGateOpen() && !screenSaverDialogActive.value();
-}
+bool clearToRun() { return screenSaverGateOpen() && !screenSaverDialogActive.value(); }
 
-}  // namespace
+} // namespace
 
-bool screenSaverGateOpen()
-{
-    return screenSaverEnabled.value() && screenSaverAllowed.value();
-}
+bool screenSaverGateOpen() { return screenSaverEnabled.value() && screenSaverAllowed.value(); }
 
-ScreenSaverTimer::ScreenSaverTimer(int idleSeconds, int cancelSeconds, Callbacks callbacks,
-                                   SaverTimers *timers)
-    : m_idleSeconds(idleSeconds),
-      m_cancelSeconds(cancelSeconds),
-      m_callbacks(std::move(callbacks)),
-      m_ownTimers(timers ? nullptr : std::make_unique<QtSaverTimers>()),
-      m_timers(timers ? *timers : *m_ownTimers)
+ScreenSaverTimer::ScreenSaverTimer(
+    int idleSeconds, int cancelSeconds, Callbacks callbacks, SaverTimers *timers)
+    : m_idleSeconds(idleSeconds)
+    , m_cancelSeconds(cancelSeconds)
+    , m_callbacks(std::move(callbacks))
+    , m_ownTimers(timers ? nullptr : std::make_unique<QtSaverTimers>())
+    , m_timers(timers ? *timers : *m_ownTimers)
 {
 }
 
@@ -59,18 +50,21 @@ bool ScreenSaverTimer::cancelTimerRunning() const
 void ScreenSaverTimer::attach()
 {
     if (m_enabledListener == 0) {
-        m_enabledListener = screenSaverEnabled.subscribe([this](const bool &) { onScreenSaverSettingsChanged(); });
-        m_allowedListener = screenSaverAllowed.subscribe([this](const bool &) { onScreenSaverSettingsChanged(); });
+        m_enabledListener = screenSaverEnabled.subscribe(
+            [this](const bool &) { onScreenSaverSettingsChanged(); });
+        m_allowedListener = screenSaverAllowed.subscribe(
+            [this](const bool &) { onScreenSaverSettingsChanged(); });
     }
     evaluateScreenSaverState();
 }
 
 void ScreenSaverTimer::onScreenSaverSettingsChanged()
 {
-    logAtLevel(timerTag + QStringLiteral("⚙️ Settings changed: allowed=") + flagText(screenSaverAllowed.value())
-                   + QStringLiteral(", enabled=") + flagText(screenSaverEnabled.value())
-                   + QStringLiteral(", isDialogActive=") + flagText(screenSaverDialogActive.value()),
-               4);
+    logAtLevel(timerTag + QStringLiteral("⚙️ Settings changed: allowed=")
+            + flagText(screenSaverAllowed.value()) + QStringLiteral(", enabled=")
+            + flagText(screenSaverEnabled.value()) + QStringLiteral(", isDialogActive=")
+            + flagText(screenSaverDialogActive.value()),
+        4);
     evaluateScreenSaverState();
 }
 
@@ -103,7 +97,9 @@ void ScreenSaverTimer::stopScreenSaverTimer()
 void ScreenSaverTimer::resetScreenSaverTimer()
 {
     if (!screenSaverGateOpen()) {
-        logAtLevel(timerTag + QStringLiteral(" Timer reset ignored — screensaver disabled or blocked."), 4);
+        logAtLevel(
+            timerTag + QStringLiteral(" Timer reset ignored — screensaver disabled or blocked."),
+            4);
         return;
     }
     if (m_callbacks.onReset) {
@@ -120,7 +116,8 @@ void ScreenSaverTimer::startScreenSaverTimer()
     }
     cancelIdleTimer();
     // The largest idle time the settings allow still fits a timer's milliseconds.
-    const int delayMs = static_cast<int>(std::min<long long>(qMax(0, m_idleSeconds) * 1000LL, INT_MAX));
+    const int delayMs
+        = static_cast<int>(std::min<long long>(qMax(0, m_idleSeconds) * 1000LL, INT_MAX));
     m_idleTimer = m_timers.once(delayMs, [this] {
         m_idleTimer = 0;
         onScreenSaverTimerElapsed();
@@ -146,14 +143,14 @@ void ScreenSaverTimer::startAutoCancelTimer()
     cancelAutoCancelTimer();
     if (m_cancelSeconds <= 0) {
         logAtLevel(timerTag
-                       + QStringLiteral(
-                           " No auto-cancel timer defined - Screensaver will run until user interrupts."),
-                   4);
+                + QStringLiteral(
+                    " No auto-cancel timer defined - Screensaver will run until user interrupts."),
+            4);
         return;
     }
-    logAtLevel(timerTag + QStringLiteral(" Starting auto-cancel timer for ") + QString::number(m_cancelSeconds)
-                   + QStringLiteral(" seconds."),
-               4);
+    logAtLevel(timerTag + QStringLiteral(" Starting auto-cancel timer for ")
+            + QString::number(m_cancelSeconds) + QStringLiteral(" seconds."),
+        4);
     const int delayMs = static_cast<int>(std::min<long long>(m_cancelSeconds * 1000LL, INT_MAX));
     m_cancelTimer = m_timers.once(delayMs, [this] {
         m_cancelTimer = 0;
@@ -193,8 +190,8 @@ void ScreenSaverTimer::reportUserActivity(const QString &kind)
     }
     if (screenSaverActive.value()) {
         logAtLevel(timerTag + QStringLiteral(" User activity during active state (") + kind
-                       + QStringLiteral("), deactivating."),
-                   2);
+                + QStringLiteral("), deactivating."),
+            2);
         deactivateScreenSaver();
         return;
     }

@@ -16,9 +16,10 @@
 class ScreenSaverTimer
 {
 public:
-    struct Callbacks {
-        std::function<void()> onActivate;  // show the saver overlay
-        std::function<void()> onReset;     // the countdown starts again from zero
+    struct Callbacks
+    {
+        std::function<void()> onActivate; // show the saver overlay
+        std::function<void()> onReset; // the countdown starts again from zero
         // After an auto-cancel has cleared the run: the overlay goes and the host's
         // ready flag with it, so the jukebox screen comes back.
         std::function<void()> onAutoCancel;
@@ -26,8 +27,8 @@ public:
 
     // The idle and cancel times are copied here; later changes of the settings do not
     // reach this timer. With no timers given it runs on the event loop.
-    ScreenSaverTimer(int idleSeconds, int cancelSeconds, Callbacks callbacks,
-                     SaverTimers *timers = nullptr);
+    ScreenSaverTimer(
+        int idleSeconds, int cancelSeconds, Callbacks callbacks, SaverTimers *timers = nullptr);
     ~ScreenSaverTimer();
     ScreenSaverTimer(const ScreenSaverTimer &) = delete;
     ScreenSaverTimer &operator=(const ScreenSaverTimer &) = delete;

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include <QFontMetricsF>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include "playback/DisplayWriters.h"
 #include "playback/TrackPlayer.h"
@@ -14,7 +14,8 @@
 #include "skins/FontRegistry.h"
 #include "skins/SkinModels.h"
 
-QStringList songInfoLines = { QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("00:00") };
+QStringList songInfoLines
+    = { QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("00:00") };
 
 namespace {
 
@@ -23,12 +24,13 @@ constexpr double shadowBlurRadius = 9.0;
 constexpr double shadowSigma = shadowBlurRadius * 0.57735 + 0.5;
 const int shadowMargin = static_cast<int>(std::ceil(3 * shadowSigma));
 
-}  // namespace
+} // namespace
 
 QString songInfoFontFamily()
 {
     static const QString family = [] {
-        const QString name = fontSettings.artistFont.isEmpty() ? QStringLiteral("Arial") : fontSettings.artistFont;
+        const QString name
+            = fontSettings.artistFont.isEmpty() ? QStringLiteral("Arial") : fontSettings.artistFont;
         return resolveFontFamily(name).value_or(name);
     }();
     return family;
@@ -37,24 +39,22 @@ QString songInfoFontFamily()
 const std::array<QColor, SongInfoOverlay::lineCount> &SongInfoOverlay::lineColors()
 {
     static const std::array<QColor, lineCount> colors = {
-        QColor(0, 188, 212),   // artist, cyan
-        QColor(3, 94, 232),    // album, blue
-        QColor(255, 235, 59),  // title, yellow
-        QColor(244, 67, 54),   // run time, red
+        QColor(0, 188, 212), // artist, cyan
+        QColor(3, 94, 232), // album, blue
+        QColor(255, 235, 59), // title, yellow
+        QColor(244, 67, 54), // run time, red
     };
     return colors;
 }
 
-QColor SongInfoOverlay::shadowColor()
-{
-    return QColor(100, 0, 0);
-}
+QColor SongInfoOverlay::shadowColor() { return QColor(100, 0, 0); }
 
-SongInfoOverlay::SongInfoOverlay(QRectF area, QWidget *parent, SaverTimers *timers, SaverRandom *random)
-    : QWidget(parent),
-      m_size(area.width(), area.height()),
-      m_ownTimers(timers ? nullptr : std::make_unique<QtSaverTimers>()),
-      m_timers(timers ? *timers : *m_ownTimers)
+SongInfoOverlay::SongInfoOverlay(
+    QRectF area, QWidget *parent, SaverTimers *timers, SaverRandom *random)
+    : QWidget(parent)
+    , m_size(area.width(), area.height())
+    , m_ownTimers(timers ? nullptr : std::make_unique<QtSaverTimers>())
+    , m_timers(timers ? *timers : *m_ownTimers)
 {
     setObjectName(QStringLiteral("songInfoOverlay"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -74,10 +74,7 @@ SongInfoOverlay::SongInfoOverlay(QRectF area, QWidget *parent, SaverTimers *time
     afterFirstFrame(this, [this] { placeSongInfoLines(); });
 }
 
-SongInfoOverlay::~SongInfoOverlay()
-{
-    m_timers.stop(m_ticker);
-}
+SongInfoOverlay::~SongInfoOverlay() { m_timers.stop(m_ticker); }
 
 double SongInfoOverlay::layoutFontSize(int line) const
 {
@@ -102,8 +99,10 @@ void SongInfoOverlay::layoutSongInfoLine(int line)
     if (!text.isEmpty()) {
         // A text that wraps is as wide as the widest it may be; its height is that of all
         // its wrapped lines.
-        const double natural = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft, text).width();
-        const QRectF wrapped = metrics.boundingRect(QRectF(0, 0, maxWidth, 1e6), Qt::AlignLeft | Qt::TextWordWrap, text);
+        const double natural
+            = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft, text).width();
+        const QRectF wrapped = metrics.boundingRect(
+            QRectF(0, 0, maxWidth, 1e6), Qt::AlignLeft | Qt::TextWordWrap, text);
         laidOut = QSizeF(natural, wrapped.height());
     }
     sizes[line] = QSizeF(std::min(laidOut.width(), maxWidth), std::min(laidOut.height(), cap));
@@ -115,7 +114,8 @@ int SongInfoOverlay::fittedFontSize(int line) const
     int size = static_cast<int>(nominalFontSizes[line]);
     for (; size > smallestFontSize; --size) {
         const QFontMetricsF metrics(lineFont(line, size));
-        if (metrics.horizontalAdvance(shownTexts[line]) <= box.width() + 0.01 && metrics.height() <= box.height() + 0.01) {
+        if (metrics.horizontalAdvance(shownTexts[line]) <= box.width() + 0.01
+            && metrics.height() <= box.height() + 0.01) {
             break;
         }
     }
@@ -154,12 +154,15 @@ void SongInfoOverlay::refreshSongInfoTexts()
             positionText = getAudioDuration(lastPosition);
         }
         if (trackDurationMs != lastDuration) {
-            durationText = getAudioDuration(PlayerTimeSpan(static_cast<long long>(std::trunc(trackDurationMs * 1000))));
+            durationText = getAudioDuration(
+                PlayerTimeSpan(static_cast<long long>(std::trunc(trackDurationMs * 1000))));
             lastDuration = trackDurationMs;
         }
-        runTimeText = trackDurationMs == 0 ? QString() : (positionText + u'/' + durationText).trimmed();
+        runTimeText
+            = trackDurationMs == 0 ? QString() : (positionText + u'/' + durationText).trimmed();
     }
-    const QString titleText = item.title.isEmpty() ? QString() : (u'"' + item.title + u'"').trimmed();
+    const QString titleText
+        = item.title.isEmpty() ? QString() : (u'"' + item.title + u'"').trimmed();
     songInfoLines = { item.artist.trimmed(), item.album.trimmed(), titleText, runTimeText };
     for (int n = 0; n < lineCount; ++n) {
         if (songInfoLines.at(n) != shownTexts[n]) {
@@ -199,7 +202,8 @@ void SongInfoOverlay::moveSongInfoLines()
 QRect SongInfoOverlay::lineRect(int line) const
 {
     const QRectF box(positions[line], sizes[line]);
-    return box.toAlignedRect().adjusted(-shadowMargin - 1, -shadowMargin - 1, shadowMargin + 1, shadowMargin + 1);
+    return box.toAlignedRect().adjusted(
+        -shadowMargin - 1, -shadowMargin - 1, shadowMargin + 1, shadowMargin + 1);
 }
 
 void SongInfoOverlay::songInfoFrame()
@@ -236,7 +240,8 @@ const QImage &SongInfoOverlay::renderedLine(int line)
         ? rendered.text
         : metrics.elidedText(rendered.text, Qt::ElideRight, sizes[line].width());
 
-    QImage shadow(box + QSize(2 * shadowMargin, 2 * shadowMargin), QImage::Format_ARGB32_Premultiplied);
+    QImage shadow(
+        box + QSize(2 * shadowMargin, 2 * shadowMargin), QImage::Format_ARGB32_Premultiplied);
     shadow.fill(Qt::transparent);
     {
         QPainter painter(&shadow);

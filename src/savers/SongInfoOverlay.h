@@ -41,7 +41,7 @@ public:
     // With no timers or random source given it runs on the event loop and an unseeded
     // generator.
     SongInfoOverlay(QRectF area, QWidget *parent = nullptr, SaverTimers *timers = nullptr,
-                    SaverRandom *random = nullptr);
+        SaverRandom *random = nullptr);
     ~SongInfoOverlay() override;
 
     // One frame: the texts refreshed, the lines moved, every line laid out again.
@@ -74,10 +74,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    struct Rendered {
+    struct Rendered
+    {
         QString text;
         QSize box;
-        QImage picture;  // the text with its shadow, margin included
+        QImage picture; // the text with its shadow, margin included
     };
     QFont lineFont(int line, double size) const;
     const QImage &renderedLine(int line);

@@ -17,10 +17,7 @@ QSet<QString> &reportedMissing()
     return programs;
 }
 
-void launchDefault(const SystemSaverCommand &command)
-{
-    launchSystemScreenSaverProgram(command);
-}
+void launchDefault(const SystemSaverCommand &command) { launchSystemScreenSaverProgram(command); }
 
 QString findProgram(const QString &program)
 {
@@ -30,7 +27,7 @@ QString findProgram(const QString &program)
     return QStandardPaths::findExecutable(program);
 }
 
-}  // namespace
+} // namespace
 
 std::function<void(const SystemSaverCommand &)> systemSaverLauncher = launchDefault;
 
@@ -57,9 +54,10 @@ bool launchSystemScreenSaverProgram(const SystemSaverCommand &command)
     if (path.isEmpty()) {
         if (!reportedMissing().contains(command.program)) {
             reportedMissing().insert(command.program);
-            logAtLevel(QStringLiteral("[SCREENSAVE]: 🌙🪟⚠️ The system screen saver cannot start: \"")
-                           + command.program + QStringLiteral("\" was not found. The screen stays black."),
-                       1);
+            logAtLevel(QStringLiteral(
+                           "[SCREENSAVE]: 🌙🪟⚠️ The system screen saver cannot start: \"")
+                    + command.program + QStringLiteral("\" was not found. The screen stays black."),
+                1);
         }
         return false;
     }
@@ -71,11 +69,12 @@ bool launchSystemScreenSaverProgram(const SystemSaverCommand &command)
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            process->deleteLater();
-        }
-    });
+    QObject::connect(
+        process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) {
+                process->deleteLater();
+            }
+        });
     process->start();
     return true;
 }

@@ -8,7 +8,8 @@
 // The operating system's own screen saver, for the saver choice "windows". It is started
 // through a fixed program and argument list, never through a shell and with nothing taken
 // from the settings: on Linux "xdg-screensaver activate".
-struct SystemSaverCommand {
+struct SystemSaverCommand
+{
     QString program;
     QStringList arguments;
     bool operator==(const SystemSaverCommand &) const = default;

@@ -63,7 +63,8 @@ protected:
     // On to the next poll, and its picture taken up.
     bool pollAndTakeUp()
     {
-        clock.advance(CoverArtOverlay::pollIntervalMs - clock.now() % CoverArtOverlay::pollIntervalMs);
+        clock.advance(
+            CoverArtOverlay::pollIntervalMs - clock.now() % CoverArtOverlay::pollIntervalMs);
         return waitUntil([&] { return overlay->pollsInFlight() == 0; }, 3000);
     }
 
@@ -71,7 +72,7 @@ protected:
     std::unique_ptr<CoverArtOverlay> overlay;
 };
 
-}  // namespace
+} // namespace
 
 TEST(CoverArtFade, TheEaseInOutCurve)
 {
@@ -86,11 +87,12 @@ TEST_F(CoverArtTest, ACoverChangeRunsTheOpacityCourse)
 {
     const QImage previous = filled(Qt::red);
     const QImage next = filled(Qt::green);
-    struct Phase {
+    struct Phase
+    {
         const char *name;
-        int atMs;  // after the change
+        int atMs; // after the change
         QRgb lower;
-        double lowerOpacity;  // in units of A/510
+        double lowerOpacity; // in units of A/510
         QRgb upper;
         double upperOpacity;
     };
@@ -101,7 +103,7 @@ TEST_F(CoverArtTest, ACoverChangeRunsTheOpacityCourse)
             SCOPED_TRACE(testing::Message() << "A " << a << (video ? " video" : ""));
             artworkTransparency = a;
             const double rest = a / 510;
-            const double peak = video ? 0.0 : 2.0;  // in units of rest
+            const double peak = video ? 0.0 : 2.0; // in units of rest
             const QList<Phase> phases = {
                 { "change taken up", 0, red, 0, green, 1 },
                 { "half of the forward run", 496, red, 0.5, green, 1 + (peak - 1) * 0.5 },
@@ -131,7 +133,7 @@ TEST_F(CoverArtTest, ACoverChangeRunsTheOpacityCourse)
                 EXPECT_NEAR(overlay->currentOpacities().upper, phase.upperOpacity * rest, 0.01);
             }
             EXPECT_EQ(overlay->shownPath(), "next");
-            EXPECT_FALSE(overlay->fadeRunning());  // nothing ticks at rest
+            EXPECT_FALSE(overlay->fadeRunning()); // nothing ticks at rest
             overlay.reset();
         }
     }
@@ -141,7 +143,7 @@ TEST_F(CoverArtTest, ANewCoverDuringAFadeRestartsTheCourseAndUnsetTransparencySh
 {
     make();
     overlay->takeUpCoverArt("a", filled(Qt::red));
-    clock.advance(1200);  // settling
+    clock.advance(1200); // settling
     overlay->takeUpCoverArt("b", filled(Qt::blue));
     EXPECT_TRUE(overlay->fading());
     EXPECT_DOUBLE_EQ(overlay->fadeValue(), 0);
@@ -150,7 +152,7 @@ TEST_F(CoverArtTest, ANewCoverDuringAFadeRestartsTheCourseAndUnsetTransparencySh
     clock.advance(1008);
     EXPECT_EQ(overlay->shownPath(), "b");
 
-    artworkTransparency = -1;  // missing or unreadable
+    artworkTransparency = -1; // missing or unreadable
     EXPECT_EQ(overlay->currentOpacities().lower, 0);
     EXPECT_EQ(overlay->currentOpacities().upper, 0);
 }
@@ -164,8 +166,8 @@ TEST_F(CoverArtTest, TheCoverShowsCentredAtHalfTheTransparencyAtRest)
     frame.fill(Qt::black);
     overlay->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
     EXPECT_NEAR(qRed(frame.pixel(100, 75)), 128, 2);
-    EXPECT_NEAR(qRed(frame.pixel(81, 61)), 128, 2);   // the picture's corners:
-    EXPECT_EQ(qRed(frame.pixel(79, 59)), 0);          // 40 x 30 about the centre
+    EXPECT_NEAR(qRed(frame.pixel(81, 61)), 128, 2); // the picture's corners:
+    EXPECT_EQ(qRed(frame.pixel(79, 59)), 0); // 40 x 30 about the centre
     EXPECT_EQ(qRed(frame.pixel(121, 91)), 0);
 }
 
@@ -215,12 +217,12 @@ TEST_F(CoverArtTest, AnOverlayRemovedWhileItsPictureDecodesChangesNothing)
     make();
     playCover(big);
     clock.advance(CoverArtOverlay::pollIntervalMs - 1);
-    EXPECT_EQ(overlay->pollsInFlight(), 0);  // the first look comes one interval after the start
+    EXPECT_EQ(overlay->pollsInFlight(), 0); // the first look comes one interval after the start
     clock.advance(1);
     ASSERT_EQ(overlay->pollsInFlight(), 1);
     overlay.reset();
-    EXPECT_EQ(clock.runningCount(), 0);  // its poll and fade stopped
-    waitUntil([] { return false; }, 300);  // the decode ends with nobody to hand it to
+    EXPECT_EQ(clock.runningCount(), 0); // its poll and fade stopped
+    waitUntil([] { return false; }, 300); // the decode ends with nobody to hand it to
 }
 
 TEST_F(CoverArtTest, TheBoxIsThreeQuartersOfTheWindow)
@@ -228,7 +230,7 @@ TEST_F(CoverArtTest, TheBoxIsThreeQuartersOfTheWindow)
     QWidget window;
     window.resize(800, 600);
     overlay = std::make_unique<CoverArtOverlay>(&window, &clock);
-    overlay->setGeometry(0, 0, 400, 600);  // the saver area: the window's left half
+    overlay->setGeometry(0, 0, 400, 600); // the saver area: the window's left half
     window.show();
     ASSERT_TRUE(waitUntil([] { return coverArtBoxWidth > 0; }, 2000));
     EXPECT_DOUBLE_EQ(coverArtBoxWidth, 600);
@@ -244,7 +246,8 @@ TEST(CoverArtDecode, PicturesFitTheBoxWholeAndBadFilesAreReported)
         EXPECT_TRUE(filled(Qt::blue, size).save(file));
         return file;
     };
-    struct Case {
+    struct Case
+    {
         QString file;
         QSize box;
         QSize decoded;
@@ -252,7 +255,8 @@ TEST(CoverArtDecode, PicturesFitTheBoxWholeAndBadFilesAreReported)
     const QList<Case> cases = {
         { write("wide.png", QSize(2000, 1000)), QSize(400, 300), QSize(400, 200) },
         { write("tall.jpg", QSize(500, 1000)), QSize(400, 300), QSize(150, 300) },
-        { write("small.png", QSize(100, 100)), QSize(400, 300), QSize(300, 300) },  // grows to the box
+        { write("small.png", QSize(100, 100)), QSize(400, 300),
+            QSize(300, 300) }, // grows to the box
     };
     for (const Case &c : cases) {
         const CoverArtOverlay::DecodedCover cover = CoverArtOverlay::decodeCover(c.file, c.box);
@@ -261,7 +265,8 @@ TEST(CoverArtDecode, PicturesFitTheBoxWholeAndBadFilesAreReported)
     }
     const QString broken = dir.filePath("broken.jpg");
     writeFileBytes(broken, QByteArray("\xFF\xD8\xFF\xE0 not really a picture", 26));
-    const CoverArtOverlay::DecodedCover cover = CoverArtOverlay::decodeCover(broken, QSize(400, 300));
+    const CoverArtOverlay::DecodedCover cover
+        = CoverArtOverlay::decodeCover(broken, QSize(400, 300));
     EXPECT_TRUE(cover.picture.isNull());
     EXPECT_FALSE(cover.failure.isEmpty());
 }

@@ -49,13 +49,16 @@ protected:
         screenSaverEnabled.reset(true);
         releaseScreenSaver(SaverBlocker::startup);
         screenSaverIdleSeconds = idleMs / 1000;
-        homeHooks().createIdleTimer = [this](HomePage &page, std::function<void()> onActivate,
-                                             std::function<void()> onReset) -> std::unique_ptr<HomeIdleTimer> {
-            auto made = std::make_unique<HomeScreenSaver>(page, std::move(onActivate), std::move(onReset), &clock);
+        homeHooks().createIdleTimer
+            = [this](HomePage &page, std::function<void()> onActivate,
+                  std::function<void()> onReset) -> std::unique_ptr<HomeIdleTimer> {
+            auto made = std::make_unique<HomeScreenSaver>(
+                page, std::move(onActivate), std::move(onReset), &clock);
             saver = made.get();
             return made;
         };
-        ScreenSaverHost::keyHandler() = [this](SaverKeyPress press) -> QCoro::Task<std::optional<QString>> {
+        ScreenSaverHost::keyHandler()
+            = [this](SaverKeyPress press) -> QCoro::Task<std::optional<QString>> {
             hostKeys << press.key;
             co_return press.key == Qt::Key_A ? std::optional<QString>("BTN_A") : std::nullopt;
         };
@@ -103,7 +106,8 @@ protected:
     }
     void moveOnWindow(QPointF at)
     {
-        QMouseEvent move(QEvent::MouseMove, at, page->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, page->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+            Qt::NoModifier);
         QCoreApplication::sendEvent(page->windowHandle(), &move);
     }
     int logCount(const QString &text) const { return int(logText().count(text)); }
@@ -116,7 +120,7 @@ protected:
     QList<int> hostKeys;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(HomeSaverTest, TheIdleTimeShowsTheSaverAndABoundKeyEndsItAndRunsOnce)
 {
@@ -138,7 +142,7 @@ TEST_F(HomeSaverTest, TheIdleTimeShowsTheSaverAndABoundKeyEndsItAndRunsOnce)
     ASSERT_TRUE(waitUntil([&] { return !page->saverOverlay()->isVisible(); }, 2000));
     EXPECT_EQ(hostKeys, QList<int>({ Qt::Key_F7, Qt::Key_A }));
     EXPECT_EQ(logCount("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver."), 1);
-    EXPECT_EQ(logCount("User activity during active state"), 0);  // the page heard no key
+    EXPECT_EQ(logCount("User activity during active state"), 0); // the page heard no key
     EXPECT_FALSE(screenSaverReady.value());
     EXPECT_FALSE(screenSaverActive.value());
     EXPECT_TRUE(saver->timer().idleTimerRunning());
@@ -154,8 +158,8 @@ TEST_F(HomeSaverTest, PointerInputOnThePageRestartsTheCountdownAndAMoveOverTheSa
 {
     openPage();
     clock.advance(idleMs - 1000);
-    moveOnWindow(QPointF(1500, 200));  // over the secondary area
-    moveOnWindow(QPointF(1500, 200));  // reported again without moving: nobody's activity
+    moveOnWindow(QPointF(1500, 200)); // over the secondary area
+    moveOnWindow(QPointF(1500, 200)); // reported again without moving: nobody's activity
     waitUntil([] { return false; }, 50);
     clock.advance(idleMs - 1);
     EXPECT_FALSE(screenSaverActive.value());
@@ -163,7 +167,7 @@ TEST_F(HomeSaverTest, PointerInputOnThePageRestartsTheCountdownAndAMoveOverTheSa
     EXPECT_TRUE(screenSaverActive.value());
     ASSERT_NE(saver->host(), nullptr);
 
-    moveOnWindow(QPointF(600, 300));  // over the saver
+    moveOnWindow(QPointF(600, 300)); // over the saver
     ASSERT_TRUE(waitUntil([&] { return !page->saverOverlay()->isVisible(); }, 2000));
     EXPECT_EQ(logCount("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver."), 1);
     EXPECT_FALSE(screenSaverReady.value());

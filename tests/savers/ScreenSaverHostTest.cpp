@@ -35,9 +35,10 @@ protected:
         primaryArea.reset(QRectF(40, 30, 320, 200));
         screenSaver = QStringLiteral("blank");
         showCoverArt = showSongInfo = false;
-        screenSaverActive.reset(true);  // the idle timer has fired
+        screenSaverActive.reset(true); // the idle timer has fired
         systemSaverLauncher = [this](const SystemSaverCommand &command) { launched << command; };
-        ScreenSaverHost::keyHandler() = [this](SaverKeyPress press) -> QCoro::Task<std::optional<QString>> {
+        ScreenSaverHost::keyHandler()
+            = [this](SaverKeyPress press) -> QCoro::Task<std::optional<QString>> {
             keys << press.key;
             ++keysInFlight;
             auto wait = delayMs(keyHandlerMs);
@@ -82,26 +83,31 @@ protected:
         QMouseEvent event(type, QPointF(10, 10), global, button, buttons, Qt::NoModifier);
         QCoreApplication::sendEvent(host.get(), &event);
     }
-    void settle(int ms = 50) { waitUntil([] { return false; }, ms); }
+    void settle(int ms = 50)
+    {
+        waitUntil([] { return false; }, ms);
+    }
 
     QWidget page;
     std::unique_ptr<ScreenSaverHost> host;
     QList<SystemSaverCommand> launched;
     QList<int> keys;
-    QMap<int, QString> boundActions = { { Qt::Key_A, "BTN_A" }, { Qt::Key_Print, "BTN_SCREENSHOT" } };
+    QMap<int, QString> boundActions
+        = { { Qt::Key_A, "BTN_A" }, { Qt::Key_Print, "BTN_SCREENSHOT" } };
     int keyHandlerMs = 20;
     int keysInFlight = 0;
     int stops = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SaverHostTest, PreparesTheConfiguredSaverAndLogsTheRun)
 {
-    struct Case {
+    struct Case
+    {
         QString configured;
         QString active;
-        QString saverType;  // "" for no saver layer
+        QString saverType; // "" for no saver layer
         QStringList logged;
     };
     const QList<Case> cases = {
@@ -110,7 +116,8 @@ TEST_F(SaverHostTest, PreparesTheConfiguredSaverAndLogsTheRun)
         { "stars", "stars", "StarsSaver", {} },
         { "none", "none", "", {} },
         { "windows", "windows", "", { "[SCREENSAVE]: 🌙🪟 Starting SYSTEM Screen saver." } },
-        { "matrix", "matrix", "", { "[SCREENSAVE]: 🌙⚠️ No (valid) Screen saver specified." } },
+        { "matrix", "matrix", "",
+            { "[SCREENSAVE]: 🌙⚠️ No (valid) Screen saver specified." } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.configured.toStdString());
@@ -141,8 +148,11 @@ TEST_F(SaverHostTest, PreparesTheConfiguredSaverAndLogsTheRun)
             EXPECT_GT(at, preparing) << line.toStdString();
             EXPECT_LT(at, ready) << line.toStdString();
         }
-        EXPECT_TRUE(waitUntil([&] { return logText().mid(before).contains("[SCREENSAVE]: 🌙 Starting Screen saver."); }));
-        EXPECT_TRUE(logText().mid(before).contains("[SCREENSAVE]: 🌙 Bounds: Position: ⬅️40,⬆️30\tSize: ↔️320 x ↕️200"));
+        EXPECT_TRUE(waitUntil([&] {
+            return logText().mid(before).contains("[SCREENSAVE]: 🌙 Starting Screen saver.");
+        }));
+        EXPECT_TRUE(logText().mid(before).contains(
+            "[SCREENSAVE]: 🌙 Bounds: Position: ⬅️40,⬆️30\tSize: ↔️320 x ↕️200"));
         host.reset();
     }
     EXPECT_EQ(launched, QList<SystemSaverCommand>());
@@ -150,13 +160,13 @@ TEST_F(SaverHostTest, PreparesTheConfiguredSaverAndLogsTheRun)
 
 TEST_F(SaverHostTest, TheSystemSaverIsAFixedProgramAndAMissingOneIsReportedOnce)
 {
-    EXPECT_EQ(systemScreenSaverCommand(),
-              (SystemSaverCommand { "xdg-screensaver", { "activate" } }));
+    EXPECT_EQ(
+        systemScreenSaverCommand(), (SystemSaverCommand { "xdg-screensaver", { "activate" } }));
     screenSaver = "windows";
     makeHost();
     ASSERT_EQ(launched.size(), 1);
     EXPECT_EQ(launched.first(), systemScreenSaverCommand());
-    EXPECT_EQ(host->saverLayer(), nullptr);  // the host stays black meanwhile
+    EXPECT_EQ(host->saverLayer(), nullptr); // the host stays black meanwhile
 
     const SystemSaverCommand missing { "no-such-saver-program", { "activate" } };
     EXPECT_FALSE(launchSystemScreenSaverProgram(missing));
@@ -167,7 +177,9 @@ TEST_F(SaverHostTest, TheSystemSaverIsAFixedProgramAndAMissingOneIsReportedOnce)
 TEST_F(SaverHostTest, RandomPicksEveryListedNameButRandom)
 {
     screenSaverNames = builtInScreenSaverNames;
-    screenSaverNames << "windows" << "random" << "none";
+    screenSaverNames << "windows"
+                     << "random"
+                     << "none";
     QSet<QString> seen;
     for (int i = 0; i < 3000; ++i) {
         seen.insert(ScreenSaverHost::pickRandomScreenSaver());
@@ -250,10 +262,10 @@ TEST_F(SaverHostTest, TwoDismissalsWithin500MsStopTheRunOnce)
     key(Qt::Key_A);
     key(Qt::Key_A);
     mouse(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton);
-    EXPECT_EQ(stops, 1);  // the press came first: keys wait for their action
+    EXPECT_EQ(stops, 1); // the press came first: keys wait for their action
     settle(150);
     EXPECT_EQ(stops, 1);
-    EXPECT_EQ(keys.count(Qt::Key_A), 2);  // both actions ran
+    EXPECT_EQ(keys.count(Qt::Key_A), 2); // both actions ran
     EXPECT_TRUE(host->dismissPending());
     settle(ScreenSaverHost::dismissGuardMs);
     EXPECT_FALSE(host->dismissPending());
@@ -272,7 +284,7 @@ TEST_F(SaverHostTest, OnlyARealPointerMoveEndsTheRun)
     mouse(QEvent::MouseMove, still + QPointF(3, 0), Qt::LeftButton);
     EXPECT_EQ(stops, 0);
     mouse(QEvent::MouseMove, still + QPointF(3, 0));
-    EXPECT_EQ(stops, 0);  // the same place as the drag left it
+    EXPECT_EQ(stops, 0); // the same place as the drag left it
     mouse(QEvent::MouseMove, still + QPointF(4, 1));
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(host->cursor().shape(), Qt::BlankCursor);

@@ -6,8 +6,8 @@
 
 #include "TestSupport.h"
 #include "core/Log.h"
-#include "savers/ScreenSaverTimer.h"
 #include "savers/SaverTimers.h"
+#include "savers/ScreenSaverTimer.h"
 #include "settings/SaverSettings.h"
 
 namespace {
@@ -81,15 +81,16 @@ const QString deactivated = "[Screensaver]: 🌙🔶 Deactivated.";
 QString changed(bool allowed, bool enabled, bool dialog)
 {
     auto text = [](bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); };
-    return "[Screensaver]: 🌙⚙️ Settings changed: allowed=" + text(allowed) + ", enabled=" + text(enabled)
-        + ", isDialogActive=" + text(dialog);
+    return "[Screensaver]: 🌙⚙️ Settings changed: allowed=" + text(allowed)
+        + ", enabled=" + text(enabled) + ", isDialogActive=" + text(dialog);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(ScreenSaverTimerTest, AClosedGateStopsEverythingAndIgnoresInput)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         bool enabled;
         bool allowed;
@@ -128,13 +129,13 @@ TEST_F(ScreenSaverTimerTest, IdleTimeStartsTheRunAndActivityRestartsTheCountdown
     open();
     make();
     timer->attach();
-    EXPECT_EQ(newLines(), QStringList());  // the restart lines are written at level 6 only
+    EXPECT_EQ(newLines(), QStringList()); // the restart lines are written at level 6 only
     EXPECT_EQ(resets, 1);
     clock.advance(idleSeconds * 1000 - 1);
     timer->reportUserActivity("mouse hover");
     EXPECT_EQ(resets, 2);
     clock.advance(idleSeconds * 1000 - 1);
-    EXPECT_EQ(activations, 0);  // every activity restarts the full idle time
+    EXPECT_EQ(activations, 0); // every activity restarts the full idle time
     clock.advance(1);
     EXPECT_EQ(activations, 1);
     EXPECT_TRUE(screenSaverActive.value());
@@ -144,8 +145,9 @@ TEST_F(ScreenSaverTimerTest, IdleTimeStartsTheRunAndActivityRestartsTheCountdown
     timer->reportUserActivity("keyboard");
     timer->reportUserActivity("Keyboard");
     EXPECT_EQ(newLines(),
-              QStringList({ "[Screensaver]: 🌙 User activity during active state (keyboard), deactivating.",
-                            deactivated }));
+        QStringList(
+            { "[Screensaver]: 🌙 User activity during active state (keyboard), deactivating.",
+                deactivated }));
     EXPECT_FALSE(screenSaverActive.value());
     EXPECT_TRUE(timer->idleTimerRunning());
     clock.advance(idleSeconds * 1000);
@@ -159,13 +161,13 @@ TEST_F(ScreenSaverTimerTest, OpeningAndClosingTheOptionsMenuStopsAndRestartsTheC
     timer->attach();
     clock.advance(20'000);
     newLines();
-    screenSaverAllowed.set(false);  // the menu opens
+    screenSaverAllowed.set(false); // the menu opens
     EXPECT_EQ(newLines(), QStringList({ changed(false, true, false), blocked, stopped }));
     EXPECT_FALSE(timer->idleTimerRunning());
     clock.advance(60'000);
     EXPECT_EQ(activations, 0);
 
-    screenSaverAllowed.set(true);  // and closes: the countdown starts from zero
+    screenSaverAllowed.set(true); // and closes: the countdown starts from zero
     EXPECT_EQ(newLines(), QStringList({ changed(true, true, false) }));
     clock.advance(idleSeconds * 1000 - 1);
     EXPECT_EQ(activations, 0);
@@ -178,12 +180,13 @@ TEST_F(ScreenSaverTimerTest, ADialogTakesEffectAtTheNextEvaluationOnly)
     open();
     make();
     timer->attach();
-    screenSaverDialogActive.set(true);  // nobody listens to this flag
+    screenSaverDialogActive.set(true); // nobody listens to this flag
     EXPECT_TRUE(timer->idleTimerRunning());
     screenSaverEnabled.set(false);
     screenSaverEnabled.set(true);
-    EXPECT_EQ(newLines(), QStringList({ changed(true, false, true), disabled, stopped, changed(true, true, true),
-                                        blocked, stopped }));
+    EXPECT_EQ(newLines(),
+        QStringList({ changed(true, false, true), disabled, stopped, changed(true, true, true),
+            blocked, stopped }));
     EXPECT_FALSE(timer->idleTimerRunning());
 }
 
@@ -206,20 +209,23 @@ TEST_F(ScreenSaverTimerTest, AutoCancelEndsTheRunAndKeepsSavingOffUntilAllowedAg
     make(60);
     timer->attach();
     clock.advance(idleSeconds * 1000);
-    EXPECT_EQ(newLines(), QStringList({ elapsed, "[Screensaver]: 🌙 Starting auto-cancel timer for 60 seconds." }));
+    EXPECT_EQ(newLines(),
+        QStringList({ elapsed, "[Screensaver]: 🌙 Starting auto-cancel timer for 60 seconds." }));
     EXPECT_TRUE(timer->cancelTimerRunning());
     clock.advance(60'000);
-    EXPECT_EQ(newLines(), QStringList({ "[Screensaver]: 🌙 Auto-cancel timer elapsed, deactivating.",
-                                        changed(false, true, false), blocked, stopped }));
+    EXPECT_EQ(newLines(),
+        QStringList({ "[Screensaver]: 🌙 Auto-cancel timer elapsed, deactivating.",
+            changed(false, true, false), blocked, stopped }));
     EXPECT_FALSE(screenSaverAllowed.value());
     EXPECT_FALSE(screenSaverActive.value());
-    EXPECT_EQ(autoCancels, 1);  // the overlay goes with the run
+    EXPECT_EQ(autoCancels, 1); // the overlay goes with the run
     EXPECT_FALSE(timer->idleTimerRunning());
 
     // Dismissal and input afterwards start nothing.
     timer->deactivateScreenSaver();
     EXPECT_EQ(newLines(),
-              QStringList({ deactivated, "[Screensaver]: 🌙🚫 Deactivation complete — no restart (blocked)." }));
+        QStringList(
+            { deactivated, "[Screensaver]: 🌙🚫 Deactivation complete — no restart (blocked)." }));
     timer->reportUserActivity("pointer down");
     clock.advance(idleSeconds * 1000 * 3);
     EXPECT_EQ(activations, 1);
@@ -243,7 +249,7 @@ TEST_F(ScreenSaverTimerTest, DismissalRestartsTheCountdownAndStopsTheAutoCancel)
     EXPECT_FALSE(timer->cancelTimerRunning());
     EXPECT_TRUE(timer->idleTimerRunning());
     clock.advance(59'000);
-    EXPECT_TRUE(screenSaverAllowed.value());  // the old run's auto-cancel never fires
+    EXPECT_TRUE(screenSaverAllowed.value()); // the old run's auto-cancel never fires
     clock.advance(1000);
     EXPECT_EQ(activations, 2);
 }
@@ -268,7 +274,7 @@ TEST_F(ScreenSaverTimerTest, DisposeStopsAndStopsListening)
     const int allowedListeners = screenSaverAllowed.listenerCount();
     make();
     timer->attach();
-    timer->attach();  // a second attach adds no second listener
+    timer->attach(); // a second attach adds no second listener
     EXPECT_EQ(screenSaverEnabled.listenerCount(), enabledListeners + 1);
     newLines();
     timer->dispose();

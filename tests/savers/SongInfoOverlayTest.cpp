@@ -30,10 +30,12 @@ protected:
     }
     void make(QSizeF size)
     {
-        overlay = std::make_unique<SongInfoOverlay>(QRectF(QPointF(0, 0), size), nullptr, &clock, &random);
+        overlay = std::make_unique<SongInfoOverlay>(
+            QRectF(QPointF(0, 0), size), nullptr, &clock, &random);
     }
-    void play(const QString &title, std::optional<PlayerTimeSpan> position, std::optional<double> durationMs,
-              const QString &artist = "Artist", const QString &album = "Album")
+    void play(const QString &title, std::optional<PlayerTimeSpan> position,
+        std::optional<double> durationMs, const QString &artist = "Artist",
+        const QString &album = "Album")
     {
         QueueItem item;
         item.title = title;
@@ -49,7 +51,7 @@ protected:
     std::unique_ptr<SongInfoOverlay> overlay;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SongInfoTest, LinesStartAtTheCentreStackedFromAnEighthDown)
 {
@@ -61,9 +63,9 @@ TEST_F(SongInfoTest, LinesStartAtTheCentreStackedFromAnEighthDown)
     EXPECT_DOUBLE_EQ(overlay->layoutFontSize(SongInfoOverlay::album), 30);
     EXPECT_DOUBLE_EQ(overlay->layoutFontSize(SongInfoOverlay::runTime), 40);
     const QList<QPointF> expected = {
-        QPointF(960, 135 + 124),           // artist: below the title's nominal size
-        QPointF(960, 135 + 124 + 50),      // album
-        QPointF(960, 135),                 // title: at an eighth of the height
+        QPointF(960, 135 + 124), // artist: below the title's nominal size
+        QPointF(960, 135 + 124 + 50), // album
+        QPointF(960, 135), // title: at an eighth of the height
         QPointF(960, 135 + 124 + 50 + 36), // run time: the album's size and 6 more
     };
     for (int n = 0; n < SongInfoOverlay::lineCount; ++n) {
@@ -98,7 +100,8 @@ TEST_F(SongInfoTest, ALongTitleIsBoundByItsBoxAndShrinksToFitOneLine)
 
 TEST_F(SongInfoTest, TheRunTimeFollowsThePlayPosition)
 {
-    struct Step {
+    struct Step
+    {
         const char *name;
         std::optional<PlayerTimeSpan> position;
         std::optional<double> durationMs;
@@ -123,7 +126,7 @@ TEST_F(SongInfoTest, TheRunTimeFollowsThePlayPosition)
         EXPECT_EQ(overlay->shownTexts[SongInfoOverlay::runTime], step.runTime);
         EXPECT_EQ(songInfoLines.at(SongInfoOverlay::runTime), step.runTime);
     }
-    EXPECT_EQ(trackDurationMs, 0.0);  // copied from the record at each position change
+    EXPECT_EQ(trackDurationMs, 0.0); // copied from the record at each position change
     EXPECT_EQ(songInfoLines, QStringList({ "Artist", "Album", "\"Title\"", "" }));
 
     // Missing fields give empty lines; a position back at zero measures every line anew.
@@ -147,7 +150,7 @@ TEST_F(SongInfoTest, LinesBounceOffTheEdgesAndMoveOnEveryFrame)
     overlay->positions[n] = QPointF(800 - w - 0.5, 300);
     overlay->velocities[n] = QPointF(2, -1);
     overlay->moveSongInfoLines();
-    EXPECT_DOUBLE_EQ(overlay->positions[n].x(), 800 - w);  // set exactly to the edge
+    EXPECT_DOUBLE_EQ(overlay->positions[n].x(), 800 - w); // set exactly to the edge
     EXPECT_DOUBLE_EQ(overlay->velocities[n].x(), -2);
     EXPECT_DOUBLE_EQ(overlay->positions[n].y(), 299);
     overlay->moveSongInfoLines();
@@ -188,7 +191,8 @@ TEST_F(SongInfoTest, ASecondShowingStartsWithTheLastTextsAndDrawsTheLines)
     frame.fill(Qt::black);
     overlay->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
     // The title in yellow inside its box, nothing outside the boxes.
-    const QRectF box(overlay->positions[SongInfoOverlay::title], overlay->sizes[SongInfoOverlay::title]);
+    const QRectF box(
+        overlay->positions[SongInfoOverlay::title], overlay->sizes[SongInfoOverlay::title]);
     int yellow = 0;
     for (int y = int(box.top()); y < int(box.bottom()); ++y) {
         for (int x = int(box.left()); x < int(box.right()); ++x) {
