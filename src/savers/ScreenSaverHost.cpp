@@ -52,7 +52,6 @@ ScreenSaverHost::ScreenSaverHost(std::function<void()> onStop, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setCursor(Qt::BlankCursor);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
     // Qt may report a move when the host appears under a still pointer: only a real change
     // of the pointer's place ends the run.
     m_lastPointer = QPointF(QCursor::pos());
