@@ -66,10 +66,13 @@ void updateDisplayLine(int display, int line, const QString &text)
     QStringList updated = lines.value();
     updated[line - 1] = shown;
     lines.set(updated);
-    logAtLevel(QStringLiteral("[DISPLAY]: 📟 Display ") + QString::number(display)
-                   + QStringLiteral(" line ") + QString::number(line) + QStringLiteral(": \"")
-                   + shown + u'"',
-               5);
+    // The scan updates four lines a file: the text is built only when it is logged.
+    if (debugLevel >= 5) {
+        logAtLevel(QStringLiteral("[DISPLAY]: 📟 Display ") + QString::number(display)
+                       + QStringLiteral(" line ") + QString::number(line) + QStringLiteral(": \"")
+                       + shown + u'"',
+                   5);
+    }
 }
 
 void setDisplayLineCounts(int nowPlayingLines, int queueLines)

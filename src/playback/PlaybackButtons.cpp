@@ -2,15 +2,16 @@
 
 #include "core/Log.h"
 #include "display/ScreenAreas.h"
+#include "models/IconGlyphs.h"
 #include "models/Snackbar.h"
 #include "playback/AudioController.h"
 #include "playback/Credits.h"
 #include "playback/DisplayWriters.h"
 #include "playback/Messages.h"
 #include "playback/Messaging.h"
-#include "playback/PlayQueue.h"
 #include "playback/PlaybackDevices.h"
 #include "playback/PlaybackModes.h"
+#include "playback/PlayQueue.h"
 #include "playback/QueueRunner.h"
 #include "playback/RandomPicks.h"
 #include "playback/SelectorState.h"
@@ -18,7 +19,6 @@
 #include "playback/TrackPlayer.h"
 #include "playback/Volume.h"
 #include "settings/Settings.h"
-#include "models/IconGlyphs.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "library/MediaDatabase.h"
 #include "library/MediaExtensions.h"
 #include "library/MediaKindFlags.h"
+#include "models/IconGlyphs.h"
 #include "models/Snackbar.h"
 #include "playback/AudioController.h"
 #include "playback/DisplayWriters.h"
@@ -21,7 +22,6 @@
 #include "playback/PlaybackDevices.h"
 #include "playback/QueueRunner.h"
 #include "settings/Settings.h"
-#include "models/IconGlyphs.h"
 
 Observable<QueueItem> nowPlaying;
 QString currentAudioFile;

@@ -102,3 +102,11 @@ void disposeWallpaperPlayer()
     delete wallpaperPlayer;
     wallpaperPlayer = nullptr;
 }
+
+void resetWallpaperLayer()
+{
+    WallpaperController &controller = wallpaperController();
+    controller.opacity = 1.0;
+    controller.color = QColor(0, 0, 0, 0);
+    controller.active = true;
+}

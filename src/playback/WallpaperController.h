@@ -51,5 +51,8 @@ private:
 // The process's one controller, created on first use and kept to the end of the program.
 WallpaperController &wallpaperController();
 
+// The wallpaper's look before every skin layout: opacity 1, a transparent colour, shown.
+void resetWallpaperLayer();
+
 // Stops and deletes the wallpaper player (the wallpaper's clean-up at shutdown).
 void disposeWallpaperPlayer();

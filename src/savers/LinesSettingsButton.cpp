@@ -2,8 +2,8 @@
 
 #include <QEvent>
 
-#include "savers/MaterialIcon.h"
 #include "models/IconGlyphs.h"
+#include "savers/MaterialIcon.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <QVBoxLayout>
 
 #include "display/ScreenAreas.h"
+#include "models/IconGlyphs.h"
 #include "models/Snackbar.h"
 #include "savers/LinesPreview.h"
 #include "savers/LinesSettingsFile.h"
 #include "savers/MaterialIcon.h"
 #include "settings/SaverSettings.h"
-#include "models/IconGlyphs.h"
 
 namespace {
 

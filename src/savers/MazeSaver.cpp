@@ -15,9 +15,9 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "display/ScreenAreas.h"
+#include "models/IconGlyphs.h"
 #include "models/Snackbar.h"
 #include "settings/SaverSettings.h"
-#include "models/IconGlyphs.h"
 
 int mazeFrameCounter = 0;
 

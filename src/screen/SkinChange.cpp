@@ -7,6 +7,7 @@
 #include "display/ScreenAreas.h"
 #include "library/MediaLibrary.h"
 #include "models/DisplayLines.h"
+#include "models/IconGlyphs.h"
 #include "models/Snackbar.h"
 #include "models/TitlePages.h"
 #include "playback/DisplayWriters.h"
@@ -14,11 +15,11 @@
 #include "playback/Messaging.h"
 #include "playback/PlayQueue.h"
 #include "playback/TrackPlayer.h"
+#include "playback/WallpaperController.h"
 #include "settings/Settings.h"
 #include "settings/SettingsValues.h"
 #include "skins/SkinGlobals.h"
 #include "skins/SkinLoader.h"
-#include "models/IconGlyphs.h"
 
 SkinSoundPlayer skinSoundPlayer;
 
@@ -208,6 +209,7 @@ QCoro::Task<> setupSkinLayout()
     logAtLevel(QStringLiteral("\n\t\t") + logSeparator() + QStringLiteral("\n\t\tUI 🧬 - Layout setup.\n\t\t")
                    + logSeparator(),
                2);
+    resetWallpaperLayer();
     // The displays: their line counts bound every write. A skin that never loaded has
     // no display definitions, and its displays take no lines.
     if (displayDefinitions.size() >= 2) {

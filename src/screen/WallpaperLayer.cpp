@@ -143,12 +143,16 @@ void WallpaperLayer::rebuild()
         hide();
         return;
     }
-    const QRectF area = m_controller.rect.value();
+    // Placed by its parent, the layer keeps the parent's geometry; on its own it lies at
+    // the controller's rectangle.
+    const QRectF area = m_atOrigin ? QRectF(geometry()) : m_controller.rect.value();
     const QRectF local(0, 0, area.width(), area.height());
     logAtLevel(tag + QStringLiteral("Build Wallpaper:\t") + describeRect(local) + QStringLiteral(" Opacity: ")
                    + QString::number(m_controller.opacity.value()),
                5);
-    setGeometry((m_atOrigin ? local : area).toRect());
+    if (!m_atOrigin) {
+        setGeometry(area.toRect());
+    }
     fadeTo(m_controller.opacity.value(), m_shows != Shows::nothing);
     if (wallpaperIsVideo) {
         showVideo(path);

@@ -32,8 +32,12 @@ public:
     ~WallpaperLayer() override;
 
     // By default the layer lies at the controller's rectangle in a parent that covers the
-    // window; inside a parent that already lies at the rectangle it sits at (0, 0).
+    // window; placed at origin, its parent (already lying at the rectangle) gives it its
+    // geometry and the layer fills what it is given.
     void setPlacedAtOrigin(bool atOrigin);
+    // Builds again at the current size: a parent that places the layer calls it after
+    // giving it a new geometry (a hidden widget hears of its new size only when shown).
+    void refresh() { rebuild(); }
 
     // The wallpaper's clean-up: stops following the controller and disposes the
     // wallpaper player (when it is the one in use).

@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "../playback/FakeAudioEngine.h"
 #include "TestSupport.h"
+#include "../playback/FakeAudioEngine.h"
 #include "core/Log.h"
 #include "core/StartupSignals.h"
 #include "library/MediaKindFlags.h"

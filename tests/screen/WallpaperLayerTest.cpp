@@ -122,7 +122,10 @@ TEST_F(WallpaperLayerTest, AStillImageIsStretchedOverTheWholeRectangle)
     EXPECT_EQ(layer.geometry(), QRect(10, 20, 100, 300));
     ASSERT_TRUE(waitUntil([&] { return layer.hasPicture() && render(layer).size() == QSize(100, 300)
                                        && near(render(layer).pixel(98, 298), 0xFFFFFF00); }));
+    // Placed by a parent, the layer keeps the geometry it is given.
     layer.setPlacedAtOrigin(true);
+    layer.setGeometry(0, 0, 100, 300);
+    controller->rect.set(QRectF(50, 50, 10, 10));
     EXPECT_EQ(layer.geometry(), QRect(0, 0, 100, 300));
 }
 
