@@ -19,6 +19,7 @@
 #include "models/TitlePages.h"
 #include "platform/FakeDisplayService.h"
 #include "platform/FakeWindowService.h"
+#include "playback/WallpaperController.h"
 #include "savers/HomeScreenSaver.h"
 #include "savers/ScreenSaverHost.h"
 #include "settings/SaverSettings.h"
@@ -201,6 +202,7 @@ TEST_F(HomeSaverTest, TheAutoCancelGivesTheScreenBackUntilSavingIsAllowedAgain)
 
 TEST_F(HomeSaverTest, ThePageMayGoWhileASaverRuns)
 {
+    wallpaperController();  // listens to the area for the whole process, from its first use
     const int areaListeners = primaryArea.listenerCount();
     const int readyListeners = screenSaverReady.listenerCount();
     openPage();
