@@ -6,6 +6,7 @@
 #include "core/Async.h"
 #include "models/ShutdownRequests.h"
 #include "models/Snackbar.h"
+#include "savers/HomeScreenSaver.h"
 #include "screen/Screenshot.h"
 #include "screen/SkinChange.h"
 
@@ -50,6 +51,7 @@ void showScreenshotNotice(const ScreenshotNotice &notice)
 void connectScreenHooks()
 {
     registerButtonHandlers();
+    installHomeScreenSaver();
     setShutdownRequestHandler(onShutdownRequest);
     screenshotNotifier = showScreenshotNotice;
     screenshotSoundPlayer = [] {
@@ -69,6 +71,7 @@ void connectScreenHooks()
 void disconnectScreenHooks()
 {
     setShutdownRequestHandler({});
+    uninstallHomeScreenSaver();
     screenshotNotifier = {};
     screenshotSoundPlayer = {};
     skinSoundPlayer = {};
