@@ -7,6 +7,8 @@
 #include "display/ScreenAreas.h"
 #include "library/MediaLibrary.h"
 #include "models/DisplayLines.h"
+#include "models/DisplayLooks.h"
+#include "models/MediaDisplayState.h"
 #include "models/Snackbar.h"
 #include "models/TitlePages.h"
 #include "playback/DisplayWriters.h"
@@ -14,6 +16,7 @@
 #include "playback/Messaging.h"
 #include "playback/PlayQueue.h"
 #include "playback/TrackPlayer.h"
+#include "screen/DisplaySetup.h"
 #include "settings/Settings.h"
 #include "settings/SettingsValues.h"
 #include "skins/SkinGlobals.h"
@@ -117,6 +120,7 @@ QCoro::Task<int> runSkinChange(int n)
 
     auto layout = setupSkinLayout();
     co_await layout;
+    copyDisplayLineCounts();
 
     startDetached(initialiseMessaging(), QStringLiteral("initialiseMessaging"));
     if (titlesPerPage > 0) {
@@ -127,8 +131,11 @@ QCoro::Task<int> runSkinChange(int n)
     }
     refreshAllCards();
     if (nowPlayingLineCount > 0) {
+        // Display 2 shows after every skin change, whatever its skin section says.
+        setQueueDisplayEnabled(true);
         resetRunTimeLine(queuePosition);
     }
+    playerExpanded.set(false);
     updateQueueDisplay();
     ShowPlayer();
     raiseMsgStartSkin();
@@ -209,9 +216,8 @@ QCoro::Task<> setupSkinLayout()
                2);
     // The displays: their line counts bound every write. A skin that never loaded has
     // no display definitions, and its displays take no lines.
-    if (displayDefinitions.size() >= 2) {
-        setDisplayLineCounts(displayDefinitions.at(0).lines, displayDefinitions.at(1).lines);
-    }
+    auto displays = setupDisplays();
+    co_await displays;
 
     // The strip grid: the page model of the title strips.
     if (stripGridRows == 0) {
@@ -220,6 +226,11 @@ QCoro::Task<> setupSkinLayout()
     }
     titlesPerPage = cardsPerPage * songsPerCardFor(songsPerStrip);
     logAtLevel(QStringLiteral("GUI:\t[STRIPGRID] Layout complete."), 4);
+    mediaDisplayVisible.set(enableVisualisation);
+    logAtLevel(enableVisualisation
+                   ? QStringLiteral("GUI:\tVisualisation enabled. Activating.")
+                   : QStringLiteral("GUI:\tVisualisation disabled. No video will be displayed, no audio visualisation will be displayed."),
+               5);
     logAtLevel(QStringLiteral("GUI:\tLayout complete."), 2);
     co_return;
 }
