@@ -10,6 +10,8 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libgl-dev qcoro-qt6-dev
     # media player, audio engine layer and tag sources
     libmpv-dev libsdl2-dev
+    # the system output volume (PulseAudio client API; PipeWire serves it too)
+    libpulse-dev
     libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
     libsoundtouch-dev libkissfft-dev libtag1-dev libid3tag0-dev
     # database and archives

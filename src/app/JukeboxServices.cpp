@@ -17,10 +17,19 @@
 #include "models/DisplayLines.h"
 #include "models/ScreenGlobals.h"
 #include "models/Snackbar.h"
+#include "core/ProductInfo.h"
+#include "platform/PulseSystemVolume.h"
 #include "playback/AudioController.h"
 #include "playback/MediaPlayer.h"
 #include "playback/Messages.h"
+#include "playback/Messaging.h"
 #include "playback/PlayState.h"
+#include "playback/PlaybackDevices.h"
+#include "playback/PlaybackModes.h"
+#include "playback/QueueRunner.h"
+#include "playback/SoundEffects.h"
+#include "playback/TrackPlayer.h"
+#include "playback/Volume.h"
 #include "screen/JukeboxApp.h"
 #include "screen/SkinChange.h"
 #include "settings/JukeboxIni.h"
@@ -28,16 +37,6 @@
 #include "settings/Settings.h"
 #include "skins/FontRegistry.h"
 #include "skins/SkinGlobals.h"
-
-// Until their subsystems land, some services are stand-ins that do what the start-up
-// relies on and say so in the log.
-namespace {
-
-void standIn(const QString &what)
-{
-    logAtLevel(QStringLiteral("[STARTUP]: ") + what, 4);
-}
-}  // namespace
 
 bool JukeboxServices::createAppFolders()
 {
@@ -69,24 +68,24 @@ void JukeboxServices::loadSettings()
 void JukeboxServices::initMediaPlayerLibrary()
 {
     initMediaPlayers();
+    static PulseSystemVolume systemVolume(productShortName);
+    playbackDevices.trackPlayer = trackPlayer;
+    playbackDevices.effectsPlayer = effectsPlayer;
+    playbackDevices.audio = &audioController();
+    playbackDevices.systemVolume = &systemVolume;
+    publishPlayModes();  // the modes as jukebox.ini set them
 }
 
 QCoro::Task<> JukeboxServices::subscribeTrackPlayerEvents()
 {
-    standIn(QStringLiteral("Track player events: stand-in."));
-    co_return;
+    auto subscribe = ::subscribeTrackPlayerEvents(trackPlayer);
+    co_await subscribe;
 }
 
 QCoro::Task<> JukeboxServices::applyVolume()
 {
-    // The output volume follows masterVolume; the system-volume layer comes with the
-    // volume controls, until then the players carry it.
-    const double volume = masterVolume.value();
-    if (trackPlayer) {
-        trackPlayer->setVolume(volume);
-    }
-    audioController().setVolume(volume / 100.0);
-    co_return;
+    auto apply = ::applyVolume(masterVolume.value());
+    co_await apply;
 }
 
 bool JukeboxServices::audioControllerInitialised()
@@ -97,6 +96,7 @@ bool JukeboxServices::audioControllerInitialised()
 QCoro::Task<> JukeboxServices::initAudioController()
 {
     AudioController &controller = audioController();
+    connectAudioController(controller);
     auto init = controller.init();
     co_await init;
     controller.setVisualizerMode(visualizerMode.value());
@@ -110,16 +110,16 @@ std::optional<QString> JukeboxServices::introMusic()
 QCoro::Task<> JukeboxServices::playIntroMusic(QString path)
 {
     if (effectsPlayer) {
-        effectsPlayer->setPlaylistMode(MediaPlayer::PlaylistMode::single);
-        playSoundEffect(path, 100);
+        effectsPlayer->setPlaylistMode(PlaylistMode::single);
+        auto play = playSoundEffect(path, 100);
+        co_await play;
     }
-    co_return;
 }
 
 QCoro::Task<> JukeboxServices::stopIntroMusic()
 {
     if (effectsPlayer) {
-        effectsPlayer->setPlaylistMode(MediaPlayer::PlaylistMode::none);
+        effectsPlayer->setPlaylistMode(PlaylistMode::none);
         effectsPlayer->stop();
     }
     co_return;
@@ -201,7 +201,10 @@ QString JukeboxServices::currentMessageName()
     return ::currentMessageName;
 }
 
-void JukeboxServices::playSound(const QString &) {}
+void JukeboxServices::playSound(const QString &name)
+{
+    startDetachedSound(name);
+}
 
 int JukeboxServices::nowPlayingLineCount()
 {
@@ -218,7 +221,10 @@ void JukeboxServices::updateDisplayLine(int display, int line, const QString &te
     ::updateDisplayLine(display, line, text);
 }
 
-void JukeboxServices::raiseMsgIdle() {}
+void JukeboxServices::raiseMsgIdle()
+{
+    ::raiseMsgIdle();
+}
 
 bool JukeboxServices::mediaLibraryReady()
 {
@@ -239,11 +245,13 @@ void JukeboxServices::setScreenSaverAllowed(bool allowed)
 
 QCoro::Task<> JukeboxServices::startPlayIfIdle()
 {
-    co_return;
+    auto start = StartPlayIfIdle();
+    co_await start;
 }
 
 void JukeboxServices::disposeAudioController()
 {
+    playbackDevices.audio = nullptr;
     audioController().dispose();
 }
 

@@ -159,21 +159,20 @@ void appendStartupLog(const QString &text)
     startupLogBuffer += Clock::nowText() + text;
 }
 
-const QString &logBanner()
+QString logBanner()
 {
-    static const QString banner = [] {
-        const QString stars(bannerWidth, u'*');
+    // The letters and their frame never change; the version line is read at each call, so
+    // a banner taken before the product texts are set is not kept.
+    static const QString stars(bannerWidth, u'*');
+    static const QString lettering = [] {
         const QString empty = framedLine(QString());
         QString text = QStringLiteral("\n\n") + stars + u'\n' + empty;
         for (const QString &row : bannerLetters()) {
             text += framedLine(row);
         }
-        text += empty + stars + u'\n';
-        text += versionText;
-        text += u'\n' + stars + u'\n' + stars + QStringLiteral("\n\n");
-        return text;
+        return text + empty + stars + u'\n';
     }();
-    return banner;
+    return lettering + versionText + u'\n' + stars + u'\n' + stars + QStringLiteral("\n\n");
 }
 
 const QString &logSeparator()

@@ -32,7 +32,7 @@ void deleteLogFile(const QString &path);
 // "\t" and ends with "\n", so the buffer holds entries of the log's own form.
 void appendStartupLog(const QString &text);
 
-const QString &logBanner();
+QString logBanner(); // with the current versionText
 const QString &logSeparator();  // 80 em dashes
 
 // Closes the sink and restores the start values, so each test starts from scratch.

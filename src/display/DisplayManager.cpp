@@ -89,7 +89,8 @@ QString number(qreal v)
 
 QCoro::Task<> SharedStart::waitForOther()
 {
-    co_await done->wait();
+    auto finished = done->wait();
+    co_await finished;
     if (failure) {
         throw DisplayError(*failure);
     }
@@ -130,13 +131,15 @@ QCoro::Task<> startDisplayManager()
     }
     SharedStart &state = startState();
     if (state.done) {
-        co_await state.waitForOther();
+        auto other = state.waitForOther();
+        co_await other;
         co_return;
     }
     state.done = std::make_unique<CompletionSignal>();
     logAtLevel(tag + QStringLiteral("💡 Starting..."), 4);
     try {
-        co_await initDisplayManager();
+        auto init = initDisplayManager();
+        co_await init;
     } catch (const DisplayError &error) {
         state.finish(error.message());
         throw;
@@ -177,8 +180,10 @@ QCoro::Task<> initDisplayManager()
             logAtLevel(tag + QStringLiteral(" 2⃣📏 Largest:   ") + describeDisplay(*largestSecondary), 3);
         }
     }
-    co_await initDisplayWatcher();
-    co_await watcherReady();
+    auto watcherInit = initDisplayWatcher();
+    co_await watcherInit;
+    auto watcher = watcherReady();
+    co_await watcher;
     logAtLevel(tag + QStringLiteral("🍾 Initialized."), 4);
 }
 
@@ -352,7 +357,8 @@ QPointF absoluteToRelative(QPointF point)
 
 QCoro::Task<bool> toggleFullscreen()
 {
-    co_await delayMs(fullscreenSettleMs);
+    auto settle = delayMs(fullscreenSettleMs);
+    co_await settle;
     const bool on = !isFullscreen.value();
     isFullscreen = on;
     if (g_windowService) {

@@ -150,7 +150,8 @@ void DisplayWatcher::setMultiScreenOverride(bool singleScreen)
 QCoro::Task<> DisplayWatcher::reselectUserDisplays()
 {
     QPointer<DisplayWatcher> self(this);
-    co_await setUserPrimaryDisplay(preferredPrimaryNumber.value());
+    auto choosing = setUserPrimaryDisplay(preferredPrimaryNumber.value());
+    co_await choosing;
     if (self) {
         self->chooseSecondaryDisplay(self->userPrimaryDisplay.value());
     }
@@ -171,7 +172,8 @@ QCoro::Task<std::optional<DisplayInfo>> DisplayWatcher::setUserPrimaryDisplay(st
                    2);
     }
     if (allDisplays.isEmpty()) {
-        co_await startDisplayManager();
+        auto manager = startDisplayManager();
+        co_await manager;
         if (!self) {
             co_return std::nullopt;
         }
@@ -304,7 +306,8 @@ QCoro::Task<> DisplayWatcher::refreshDisplays()
     QPointer<DisplayWatcher> self(this);
     refreshInProgress = true;
     logTraceMessage(tag + QStringLiteral("♻️ Refreshing..."));
-    co_await refreshDisplaysNow();
+    auto refreshing = refreshDisplaysNow();
+    co_await refreshing;
     if (self) {
         self->finishRefresh();
     }
@@ -453,9 +456,11 @@ QCoro::Task<> DisplayWatcher::moveWindowToDisplay(QString id)
     QPointer<DisplayWatcher> self(this);
     placeWindowOnDisplay(*target);
     logAtLevel(tag + QStringLiteral("🪄 Window moved to ") + nullOr(target->name), 5);
-    co_await delayMs(frameMs);
+    auto frame = delayMs(frameMs);
+    co_await frame;
     if (self) {
-        co_await self->refreshDisplays();
+        auto refreshing = self->refreshDisplays();
+        co_await refreshing;
     }
 }
 
@@ -644,13 +649,15 @@ QCoro::Task<> initDisplayWatcher()
     }
     SharedStart &state = initState();
     if (state.done) {
-        co_await state.waitForOther();
+        auto other = state.waitForOther();
+        co_await other;
         co_return;
     }
     logAtLevel(tag + QStringLiteral("🚀 Initializing..."), 4);
     state.done = std::make_unique<CompletionSignal>();
     try {
-        co_await startDisplayManager();
+        auto manager = startDisplayManager();
+        co_await manager;
     } catch (const DisplayError &error) {
         state.finish(error.message());
         throw;
@@ -669,7 +676,8 @@ QCoro::Task<bool> watcherReady()
     }
     // Without any display the first refresh never completes; the start-up must not
     // hang on it.
-    co_await qCoro(&ready, &CompletionSignal::completed, std::chrono::milliseconds(watcherReadyLimitMs));
+    auto completed = qCoro(&ready, &CompletionSignal::completed, std::chrono::milliseconds(watcherReadyLimitMs));
+    co_await completed;
     if (!ready.isCompleted()) {
         logAtLevel(tag + QStringLiteral("⚠️ No display seen yet; going on without one."), 2);
     }
@@ -683,7 +691,8 @@ bool isWatcherReady()
 
 QCoro::Task<> waitForValidDisplayConfig()
 {
-    co_await qCoro(&displayWatcherBroadcasts(), &DisplayWatcherBroadcasts::validConfiguration);
+    auto valid = qCoro(&displayWatcherBroadcasts(), &DisplayWatcherBroadcasts::validConfiguration);
+    co_await valid;
 }
 
 void setPreferredPrimaryDisplay(int number)

@@ -9,6 +9,7 @@
 #include "display/DisplayManager.h"
 #include "display/DisplayWatcher.h"
 #include "display/ScreenAreas.h"
+#include "settings/Settings.h"
 #include "platform/MonitorPhysicalSize.h"
 #include "platform/WindowService.h"
 
@@ -50,7 +51,8 @@ QCoro::Task<bool> initScreens(ScreenSettings settings, CompletionSignal *viewpor
     QList<DisplayInfo> displays;
     std::optional<DisplayInfo> primary;
     try {
-        co_await startDisplayServices();
+        auto services = startDisplayServices();
+        co_await services;
         displays = fetchAllDisplays();
         primary = fetchPrimaryDisplay();
     } catch (const DisplayError &error) {
@@ -66,11 +68,13 @@ QCoro::Task<bool> initScreens(ScreenSettings settings, CompletionSignal *viewpor
 
 QCoro::Task<> startDisplayServices()
 {
-    co_await startDisplayManager();
+    auto manager = startDisplayManager();
+    co_await manager;
     if (WindowService *window = windowService()) {
         checkWindowCall(window->setPreventClose(true), QStringLiteral("prevent close"));
     }
-    co_await watcherReady();
+    auto watcher = watcherReady();
+    co_await watcher;
 }
 
 QCoro::Task<> setupScreens(CompletionSignal *viewportReadySignal)
@@ -94,6 +98,7 @@ QCoro::Task<> setupScreens(CompletionSignal *viewportReadySignal)
     if (allDisplays.size() == 1) {
         logAtLevel(QStringLiteral("[SCREEN]: ℹ️ Only one display found. Disabling multi-screen functionality."), 2);
         s.singleScreenMode = true;
+        singleScreenActive = true; // later code reads the global, not this copy
     }
     try {
         logAtLevel(QStringLiteral("[SCREEN]: 🖥️ Virtual canvas initialized: ") + describeRect(virtualCanvasRect()), 5);
@@ -104,7 +109,8 @@ QCoro::Task<> setupScreens(CompletionSignal *viewportReadySignal)
     DisplayWatcher &watcher = displayWatcher();
     watcher.setMultiScreenOverride(s.singleScreenMode);
     setPreferredPrimaryDisplay(s.primaryDisplayNumber);
-    co_await waitForValidDisplayConfig();
+    auto displayConfig = waitForValidDisplayConfig();
+    co_await displayConfig;
 
     DisplayWatcher &w = displayWatcher();
     std::optional<QRectF> viewport = userViewportRect();
@@ -122,6 +128,7 @@ QCoro::Task<> setupScreens(CompletionSignal *viewportReadySignal)
         secondaryRect = w.secondaryDisplayRect().value_or(QRectF());
         minimumSize = userViewportRect().value_or(*viewport).size();
         s.startFullscreen = false;
+        startFullscreen = false;
         titleBarHidden = true;
         windowButtonsVisible = false;
     }
@@ -155,9 +162,11 @@ QCoro::Task<> setupScreens(CompletionSignal *viewportReadySignal)
     } catch (const DisplayError &error) {
         logAtLevel(QStringLiteral("[SCREEN]: ❌ Window bounds failed: ") + error.message(), 1);
     }
-    const PlatformStatus shown = co_await window->showWhenReady(options);
+    auto showing = window->showWhenReady(options);
+    const PlatformStatus shown = co_await showing;
     checkWindowCall(shown, QStringLiteral("show"));
-    co_await onViewportReady(viewportReadySignal);
+    auto ready = onViewportReady(viewportReadySignal);
+    co_await ready;
 }
 
 QCoro::Task<> onViewportReady(CompletionSignal *viewportReadySignal)
@@ -168,8 +177,10 @@ QCoro::Task<> onViewportReady(CompletionSignal *viewportReadySignal)
         }
         checkWindowCall(window->focus(), QStringLiteral("focus"));
     }
-    co_await waitForValidDisplayConfig();
-    co_await delayMs(viewportSettleMs);
+    auto displayConfig = waitForValidDisplayConfig();
+    co_await displayConfig;
+    auto settle = delayMs(viewportSettleMs);
+    co_await settle;
     displayWatcher().logDisplaySnapshot();
     completeViewport(viewportReadySignal);
 }

@@ -16,7 +16,8 @@ struct ScreenSettings {
 };
 
 // The settings as the set-up left them: singleScreenMode is switched on when only one
-// display exists, startFullscreen off in multi-screen mode.
+// display exists, startFullscreen off in multi-screen mode. The set-up writes the same
+// rules into the settings globals singleScreenActive and startFullscreen.
 extern ScreenSettings activeScreenSettings;
 
 // The absolute rectangle of the user's primary display as the jukebox screen uses it,

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "core/Log.h"
+#include "tagreader/file/GenreTables.h"
 
 namespace {
 
@@ -146,6 +147,14 @@ std::optional<QStringList> splitNameList(const QVariant &value)
         return std::nullopt;
     }
     return names;
+}
+
+std::optional<QStringList> splitGenres(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull() || value.typeId() == QMetaType::QStringList) {
+        return splitNameList(value);
+    }
+    return splitNameList(resolveId3Genre(value.toString()));
 }
 
 void writeLogLines(const LogLines &lines)

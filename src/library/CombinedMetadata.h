@@ -43,8 +43,13 @@ struct CombinedMetadata
     std::optional<QString> comment;
     std::optional<qint64> width;
     std::optional<qint64> height;
+    // Stream facts beside duration and bitrate: a record whose own source knows no
+    // duration takes all four from a later source (see readCombinedMetadataNow).
+    std::optional<qint64> sampleRate; // Hz
+    std::optional<qint64> channels;
 
-    // Fields title to publisher count; picture, userText, comment, width and height do not.
+    // Fields title to publisher count; picture, userText, comment, width, height,
+    // sampleRate and channels do not.
     bool operator==(const CombinedMetadata &other) const;
     // "CombinedMetadata(title: ..., artist: ..., ...)"
     QString toString() const;
@@ -59,10 +64,9 @@ bool isMetadataEmpty(const CombinedMetadata &record);
 // A name list from a tag text: brackets and parentheses removed, split at "," or "/",
 // pieces trimmed, empty pieces and "null" dropped. Nothing when no piece is left.
 std::optional<QStringList> splitNameList(const QVariant &value);
-inline std::optional<QStringList> splitGenres(const QVariant &value)
-{
-    return splitNameList(value);
-}
+// The same for genres, after ID3v1 genre codes in the text ("17", "(17)", "(17)Rock") are
+// resolved to their names, whatever the format that carried them.
+std::optional<QStringList> splitGenres(const QVariant &value);
 
 // Deferred log lines: workers off the event loop note what they would log, and the event
 // loop writes the lines in order once the work is back.

@@ -1,5 +1,6 @@
 // The five sources in their order, and the folder picture for a record without one.
 
+#include <QRegularExpression>
 #include <QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
@@ -31,6 +32,19 @@ std::optional<qint64> tagInteger(const QVariant &value)
     return ok ? std::optional<qint64>(number) : std::nullopt;
 }
 
+std::optional<qint64> tagYear(const QVariant &value)
+{
+    if (const auto whole = tagInteger(value)) {
+        return whole;
+    }
+    if (value.typeId() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    static const QRegularExpression fullDate(QStringLiteral("^(\\d{4})[^\\d]"));
+    const QRegularExpressionMatch match = fullDate.match(value.toString().trimmed());
+    return match.hasMatch() ? std::optional<qint64>(match.captured(1).toLongLong()) : std::nullopt;
+}
+
 void readDigitPair(const std::optional<QString> &text, std::optional<qint64> &first,
     std::optional<qint64> &second)
 {
@@ -44,26 +58,78 @@ void readDigitPair(const std::optional<QString> &text, std::optional<qint64> &fi
     }
 }
 
+namespace {
+
+using Source = std::optional<CombinedMetadata> (*)(const QString &path, LogLines &lines);
+
+std::optional<CombinedMetadata> nativeSource(const QString &path, LogLines &)
+{
+    return readNativeTagMetadata(path);
+}
+
+std::optional<CombinedMetadata> embeddedSource(const QString &path, LogLines &lines)
+{
+    return readEmbeddedMetadata(path, lines);
+}
+
+std::optional<CombinedMetadata> id3Source(const QString &path, LogLines &)
+{
+    return readId3TagMetadata(path);
+}
+
+std::optional<CombinedMetadata> formatSource(const QString &path, LogLines &)
+{
+    return readFormatTagMetadata(path);
+}
+
+constexpr Source sources[]
+    = { nativeSource, embeddedSource, id3Source, formatSource, readPlatformMediaMetadata };
+
+// A record whose source reads tags but not the stream (RIFF INFO, AIFF text chunks) takes
+// the stream facts of the first later source that knows the duration; libavformat always
+// does. The names stay those of the record.
+void takeLaterStreamFacts(
+    CombinedMetadata &record, const QString &path, std::size_t after, LogLines &lines)
+{
+    for (std::size_t i = after + 1; i < std::size(sources); ++i) {
+        LogLines unused; // the later source's own remarks concern a record not used
+        const std::optional<CombinedMetadata> later = sources[i](path, unused);
+        if (!later || !later->duration) {
+            continue;
+        }
+        record.duration = later->duration;
+        for (auto field : { &CombinedMetadata::bitrate, &CombinedMetadata::sampleRate,
+                 &CombinedMetadata::channels }) {
+            if (!(record.*field)) {
+                record.*field = (*later).*field;
+            }
+        }
+        lines.append({ 5,
+            QStringLiteral("[METADATA]: 🏷️\tStream facts from metadata source ")
+                + QString::number(i + 1) + QStringLiteral(": duration ")
+                + QString::number(*record.duration) + QStringLiteral(" ms.") });
+        return;
+    }
+}
+
+} // namespace
+
 std::optional<CombinedMetadata> readCombinedMetadataNow(
     const QString &path, LogLines &lines, bool skipFolderArt)
 {
-    const auto usable
-        = [](const std::optional<CombinedMetadata> &r) { return r && !isMetadataEmpty(*r); };
-    std::optional<CombinedMetadata> result = readNativeTagMetadata(path);
-    if (!usable(result)) {
-        result = readEmbeddedMetadata(path, lines);
+    std::optional<CombinedMetadata> result;
+    std::size_t winner = 0;
+    for (; winner < std::size(sources); ++winner) {
+        result = sources[winner](path, lines);
+        if (result && !isMetadataEmpty(*result)) {
+            break;
+        }
     }
-    if (!usable(result)) {
-        result = readId3TagMetadata(path);
-    }
-    if (!usable(result)) {
-        result = readFormatTagMetadata(path);
-    }
-    if (!usable(result)) {
-        result = readPlatformMediaMetadata(path, lines);
-    }
-    if (!usable(result)) {
+    if (winner == std::size(sources)) {
         return std::nullopt;
+    }
+    if (!result->duration) {
+        takeLaterStreamFacts(*result, path, winner, lines);
     }
     if (!result->albumArt && !skipFolderArt) {
         if (auto bytes = findFolderCoverArt(path, lines)) {

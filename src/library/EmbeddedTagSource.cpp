@@ -84,7 +84,7 @@ std::optional<CombinedMetadata> readEmbeddedMetadata(
     if (duration.isValid() && ok) {
         r.duration = ms;
     }
-    r.year = tagInteger(firstOf(*map, "date", "year"));
+    r.year = tagYear(firstOf(*map, "date", "year"));
     r.genres = splitGenres(firstOf(*map, "genres", "genre"));
     r.title = textEntry(*map, "title");
     r.album = textEntry(*map, "album");

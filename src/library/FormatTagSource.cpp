@@ -24,7 +24,7 @@ std::optional<CombinedMetadata> readFormatTagMetadata(const QString &path)
             r.year = tagInteger(date->left(4));
         }
         if (const auto genres = model->genres()) {
-            r.genres = splitNameList(*genres);
+            r.genres = splitGenres(*genres);
         }
         r.title = model->trackName();
         r.artist = model->firstArtists();

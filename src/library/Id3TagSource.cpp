@@ -1,4 +1,5 @@
 // Source 3: libid3tag over the head of the file (ID3v2) and its last 128 bytes (ID3v1).
+// Lyrics come from USLT and, marked "[SYNC] ", from the lines of SYLT.
 
 #include <memory>
 
@@ -9,6 +10,8 @@
 
 #include "library/MetadataSources.h"
 #include "tagreader/TagText.h"
+#include "tagreader/TextDecoding.h"
+#include "tagreader/file/GenreTables.h"
 
 namespace {
 
@@ -47,6 +50,7 @@ const QHash<QByteArray, QString> &frameKeys()
         { "TPOS", "setinfo" },
         { "TLEN", "TLEN" },
         { "USLT", "USLT" },
+        { "SYLT", "SYLT" },
     };
     return keys;
 }
@@ -62,7 +66,7 @@ QString frameText(const id3_frame *frame, bool genre)
         case ID3_FIELD_TYPE_STRINGLIST:
             for (unsigned int s = 0; s < id3_field_getnstrings(field); ++s) {
                 const id3_ucs4_t *text = id3_field_getstrings(field, s);
-                texts.append(fromUcs4(genre ? id3_genre_name(text) : text));
+                texts.append(genre ? resolveId3Genre(fromUcs4(text)) : fromUcs4(text));
             }
             break;
         case ID3_FIELD_TYPE_STRINGFULL:
@@ -85,6 +89,37 @@ QString frameText(const id3_frame *frame, bool genre)
     return texts.join(genre ? QStringLiteral(", ") : QStringLiteral("/"));
 }
 
+// The text of a synchronised lyrics frame without its time stamps: its binary field holds
+// entries of a text in the frame's encoding, a terminator and a 4-byte time stamp; each
+// entry becomes a line.
+QString syncedLyricsText(const id3_frame *frame)
+{
+    TextEncoding encoding = TextEncoding::Latin1;
+    ByteView data;
+    for (unsigned int i = 0; i < frame->nfields; ++i) {
+        const id3_field *field = id3_frame_field(frame, i);
+        if (id3_field_type(field) == ID3_FIELD_TYPE_TEXTENCODING) {
+            encoding = textEncodingFromId3(int(id3_field_gettextencoding(field)));
+        } else if (id3_field_type(field) == ID3_FIELD_TYPE_BINARYDATA) {
+            id3_length_t length = 0;
+            const id3_byte_t *bytes = id3_field_getbinarydata(field, &length);
+            data = ByteView(reinterpret_cast<const char *>(bytes), qint64(length));
+        }
+    }
+    QStringList lines;
+    qint64 position = 0;
+    while (position < data.size()) {
+        const qint64 end = findTerminator(data, position, encoding);
+        if (end < 0) {
+            break;
+        }
+        const QString line = decodeText(data.sub(position, end - position), encoding).value_or(QString());
+        lines.append(cleanTagText(line).remove(u'\r').remove(u'\n'));
+        position = end + terminatorLength(encoding) + 4;
+    }
+    return lines.join(u'\n').trimmed();
+}
+
 QHash<QString, QString> tagMap(const id3_tag *tag, QStringList &lyrics)
 {
     QHash<QString, QString> map;
@@ -92,6 +127,13 @@ QHash<QString, QString> tagMap(const id3_tag *tag, QStringList &lyrics)
         const id3_frame *frame = tag->frames[i];
         const QString key = frameKeys().value(QByteArray(frame->id));
         if (key.isEmpty()) {
+            continue;
+        }
+        if (key == u"SYLT") {
+            const QString text = QStringLiteral("[SYNC] ") + syncedLyricsText(frame);
+            if (text.size() > 7 && !lyrics.contains(text)) {
+                lyrics.append(text);
+            }
             continue;
         }
         const QString text = cleanTagText(frameText(frame, key == u"genre"));
@@ -175,7 +217,7 @@ std::optional<CombinedMetadata> readId3TagMetadata(const QString &path)
         r.publisher = present(map, QStringLiteral("TPUB"));
         r.userText = present(map, QStringLiteral("TXXX"));
         r.year = tagInteger(map.value(QStringLiteral("year")).left(4));
-        r.genres = splitNameList(map.value(QStringLiteral("genre")));
+        r.genres = splitGenres(map.value(QStringLiteral("genre")));
         readDigitPair(present(map, QStringLiteral("track")), r.trackNumber, r.albumLength);
         readDigitPair(present(map, QStringLiteral("setinfo")), r.discNumber, r.discTotal);
         if (const auto tlen = present(map, QStringLiteral("TLEN"))) {

@@ -43,6 +43,13 @@ MediaKind mediaKindOf(const QString &path)
     if (supportedVideoExtensions.contains(extension)) {
         return MediaKind::video;
     }
+    // An extension the built-in lists do not know is what the owner listed it as.
+    if (configuredAudioExtensions.contains(extension)) {
+        return MediaKind::audio;
+    }
+    if (configuredVideoExtensions.contains(extension)) {
+        return MediaKind::video;
+    }
     return MediaKind::other;
 }
 

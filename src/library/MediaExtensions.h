@@ -17,8 +17,9 @@ QString fileNameExtension(const QString &path);
 bool isAcceptedMediaFile(const QString &path);
 
 enum class MediaKind { audio, video, other };
-// By the file name's extension in any case: the audio list gives audio, the video list
-// (m4a included) video, anything else other.
+// By the file name's extension in any case: the built-in audio list gives audio, the
+// built-in video list (m4a included) video; an extension outside both is what the
+// configured list that names it says; anything else other.
 MediaKind mediaKindOf(const QString &path);
 qint64 mediaTypeIdOf(MediaKind kind); // 1, 2 or 3
 QString mediaTypeNameOf(MediaKind kind); // "audio", "video", "undefined"

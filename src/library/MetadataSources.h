@@ -26,7 +26,9 @@ std::optional<CombinedMetadata> readFormatTagMetadata(const QString &path);
 std::optional<CombinedMetadata> readPlatformMediaMetadata(const QString &path, LogLines &lines);
 
 // The first non-empty record of the five sources, with a folder picture added when it has
-// none. skipFolderArt: the caller already holds a cover for this file's album.
+// none. A record without a duration takes the stream facts (duration, bit rate, sample
+// rate, channels) of the first later source that has a duration; nothing else is merged.
+// skipFolderArt: the caller already holds a cover for this file's album.
 std::optional<CombinedMetadata> readCombinedMetadataNow(
     const QString &path, LogLines &lines, bool skipFolderArt = false);
 // The same off the event loop.
@@ -35,6 +37,10 @@ QCoro::Task<std::optional<CombinedMetadata>> readCombinedMetadata(QString path);
 // A whole number from a tag value: a number, or a text of digits (blanks and a sign
 // allowed). Nothing otherwise.
 std::optional<qint64> tagInteger(const QVariant &value);
+
+// The year of a date tag: a whole number, or the four digits that begin a full date such
+// as "2019-05-04". Nothing otherwise.
+std::optional<qint64> tagYear(const QVariant &value);
 
 // "3/12" as 3 and 12 (the second only when there are exactly two parts), each through
 // keepDigits, so "A3" reads 3.

@@ -135,7 +135,7 @@ std::optional<CombinedMetadata> readNativeTagMetadata(const QString &path)
         if (tag->year() > 0) {
             r.year = tag->year();
         }
-        r.genres = splitNameList(qtext(tag->genre()));
+        r.genres = splitGenres(qtext(tag->genre()));
         r.albumArt = pictureOf(ref.file());
         r.fileSize = QFileInfo(path).size();
         return r;

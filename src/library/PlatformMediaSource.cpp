@@ -1,5 +1,5 @@
 // Source 5: FFmpeg's libavformat: the container's metadata dictionary, its duration and bit
-// rate, and an attached picture stream.
+// rate, the sample rate and channels of its audio stream, and an attached picture stream.
 
 #include <memory>
 
@@ -76,7 +76,7 @@ std::optional<CombinedMetadata> readPlatformMediaMetadata(const QString &path, L
         std::tie(r.trackNumber, r.albumLength) = pair(entry(metadata, "track"));
         r.discNumber = pair(entry(metadata, "disc")).first;
         r.year = tagInteger(entry(metadata, "date").value_or(QString()).left(4));
-        r.genres = splitNameList(entry(metadata, "genre").value_or(QString()));
+        r.genres = splitGenres(entry(metadata, "genre").value_or(QString()));
         r.authorName = entry(metadata, "author");
         r.writerName = entry(metadata, "lyricist");
         if (context->iformat && context->iformat->mime_type) {
@@ -87,6 +87,18 @@ std::optional<CombinedMetadata> readPlatformMediaMetadata(const QString &path, L
         }
         if (context->bit_rate > 0) {
             r.bitrate = context->bit_rate;
+        }
+        for (unsigned int i = 0; i < context->nb_streams; ++i) {
+            const AVCodecParameters *codec = context->streams[i]->codecpar;
+            if (codec->codec_type == AVMEDIA_TYPE_AUDIO && !(context->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+                if (codec->sample_rate > 0) {
+                    r.sampleRate = codec->sample_rate;
+                }
+                if (codec->ch_layout.nb_channels > 0) {
+                    r.channels = codec->ch_layout.nb_channels;
+                }
+                break;
+            }
         }
         for (unsigned int i = 0; i < context->nb_streams; ++i) {
             const AVStream *stream = context->streams[i];

@@ -1,9 +1,9 @@
 #include "models/Snackbar.h"
 
 #include "core/Log.h"
+#include "settings/Settings.h"
 
 Observable<bool> snackbarsSuppressed(true);
-bool notificationsEnabledForQueue = true;
 const QColor snackbarInfoColor(0x21, 0x21, 0x21, 0xE6);
 const QColor snackbarErrorColor(0xB7, 0x1C, 0x1C, 0xE6);
 
@@ -67,7 +67,8 @@ SnackbarQueue &snackbarQueue()
 
 void showSnackbar(SnackbarRequest request)
 {
-    if (!notificationsEnabledForQueue || snackbarsSuppressed.value()) {
+    // [Display] NotificationsEnabled off means no notification at all; log lines stay.
+    if (!notificationsEnabled.value() || snackbarsSuppressed.value()) {
         logAtLevel(QStringLiteral("[SNACKBAR]: 🪶 Notification skipped: \"") + request.title + u'"', 5);
         return;
     }

@@ -15,6 +15,7 @@
 struct SnackbarRequest {
     QColor background;
     QChar icon;                 // a Material Icons glyph
+    QString iconImage;          // a picture file shown instead of the glyph, when set
     QString title;
     QString line2;
     QString line3;
@@ -63,9 +64,9 @@ private:
 
 SnackbarQueue &snackbarQueue();
 
-// Notifications are skipped until a skin has been loaded, and while notifications are off.
+// Notifications are skipped until a skin has been loaded, and always while [Display]
+// NotificationsEnabled (notificationsEnabled, core/Settings.h) is off.
 extern Observable<bool> snackbarsSuppressed;
-extern bool notificationsEnabledForQueue;
 
 extern const QColor snackbarInfoColor;
 extern const QColor snackbarErrorColor;

@@ -156,7 +156,8 @@ QCoro::Task<PlatformStatus> QtWindowService::showWhenReady(WindowOptions options
         if (m_window->windowHandle() && m_window->windowHandle()->isExposed()) {
             break;
         }
-        co_await delayMs(exposeWaitStepMs);
+        auto pause = delayMs(exposeWaitStepMs);
+        co_await pause;
     }
     if (!m_window) {
         co_return noWindow();

@@ -167,7 +167,8 @@ QCoro::Task<> AudioController::loadFile(QString path)
     const auto fail = [](const QString &error) {
         log5(QStringLiteral("❌ loadfile:\tFailed to initialize audio: ") + error);
     };
-    if (auto error = co_await stop()) {
+    auto stopping = stop();
+    if (auto error = co_await stopping) {
         fail(*error);
         co_return;
     }
@@ -175,7 +176,8 @@ QCoro::Task<> AudioController::loadFile(QString path)
         log5(QStringLiteral("🚽 Disposing pre-existing audioData."));
         m_audioData.reset();
     }
-    co_await disposeSource();
+    auto disposing = disposeSource();
+    co_await disposing;
     log5(QStringLiteral(" Opening file: ") + quoted(path));
     auto loading = m_engine.loadFile(path);  // not inside the co_await: see above
     auto loaded = co_await loading;
@@ -189,14 +191,16 @@ QCoro::Task<> AudioController::loadFile(QString path)
     if (generation != m_loadGeneration) {
         // A newer file was named while this one decoded: only the newest plays.
         log5(QStringLiteral(" Newer file requested; dropping ") + quoted(path) + u'.');
-        co_await m_engine.disposeSource(*loaded.value);
+        auto dropping = m_engine.disposeSource(*loaded.value);
+        co_await dropping;
         co_return;
     }
     m_source = *loaded.value;
     m_state = PlayState::transitioning;
     emitStateChange();
     startVisualizationData();
-    if (auto error = co_await play()) {
+    auto playing = play();
+    if (auto error = co_await playing) {
         fail(*error);
     }
 }
@@ -288,13 +292,15 @@ bool AudioController::resume()
 
 QCoro::Task<> AudioController::releaseVoice()
 {
-    if (auto error = co_await m_engine.stop(*m_handle)) {
+    auto stopping = m_engine.stop(*m_handle);
+    if (auto error = co_await stopping) {
         // The voice is gone either way; a voice that already ended is no fault.
         logAtLevel(tag + QStringLiteral(" Stopping the voice: ") + *error, 5);
     }
     m_handle.reset();
     stopPolling();
-    co_await disposeSource();
+    auto disposing = disposeSource();
+    co_await disposing;
 }
 
 QCoro::Task<EngineError> AudioController::stop()
@@ -302,7 +308,8 @@ QCoro::Task<EngineError> AudioController::stop()
     log5(QStringLiteral("⏹️ Stop."));
     startZeroing();
     if (m_source && m_handle) {
-        co_await releaseVoice();
+        auto releasing = releaseVoice();
+        co_await releasing;
         m_state = PlayState::stopped;
         emitStateChange();
     }
@@ -323,7 +330,8 @@ QCoro::Task<> AudioController::reset()
         emitEvent(PlayerEventType::error);
         co_return;
     }
-    co_await releaseVoice();
+    auto releasing = releaseVoice();
+    co_await releasing;
     startZeroing();
 }
 
@@ -335,7 +343,8 @@ QCoro::Task<> AudioController::disposeSource()
     log5(QStringLiteral("🗑️ Disposing Source."));
     const AudioSourceId id = *m_source;
     m_source.reset();
-    if (auto error = co_await m_engine.disposeSource(id)) {
+    auto disposing = m_engine.disposeSource(id);
+    if (auto error = co_await disposing) {
         logAtLevel(tag + QStringLiteral(" Disposing the source: ") + *error, 5);
     }
 }
@@ -395,7 +404,8 @@ QCoro::Task<> AudioController::pollEvents()
                                  .arg(wholeMs(*p))
                                  .arg(wholeMs(*d)),
                        4);
-            co_await reset();
+            auto resetting = reset();
+            co_await resetting;
             m_state = PlayState::endTrack;
             emitStateChange();
         }

@@ -1,18 +1,79 @@
 #include "playback/MediaPlayer.h"
 
 #include <clocale>
+#include <cmath>
 #include <stdexcept>
 
 #include <QMetaObject>
-#include <QPointer>
 
 #include <mpv/client.h>
 
+#include "core/FileUtils.h"
 #include "core/Log.h"
 
 MediaPlayer *trackPlayer = nullptr;
 MediaPlayer *effectsPlayer = nullptr;
 MediaPlayer *wallpaperPlayer = nullptr;
+
+namespace {
+
+// Reply ids of the observed properties.
+enum ObservedProperty : uint64_t {
+    pauseProperty = 1,
+    timePosProperty,
+    durationProperty,
+    volumeProperty,
+    speedProperty,
+    pitchProperty,
+    playlistProperty,
+    subTextProperty,
+};
+
+PlayerTimeSpan secondsToSpan(double seconds)
+{
+    return PlayerTimeSpan(std::llround(seconds * 1'000'000.0));
+}
+
+QStringList playlistFiles(const mpv_node *node)
+{
+    QStringList files;
+    if (!node || node->format != MPV_FORMAT_NODE_ARRAY || !node->u.list) {
+        return files;
+    }
+    const mpv_node_list *entries = node->u.list;
+    for (int i = 0; i < entries->num; ++i) {
+        const mpv_node &entry = entries->values[i];
+        if (entry.format != MPV_FORMAT_NODE_MAP || !entry.u.list) {
+            continue;
+        }
+        for (int k = 0; k < entry.u.list->num; ++k) {
+            const mpv_node &field = entry.u.list->values[k];
+            if (qstrcmp(entry.u.list->keys[k], "filename") == 0 && field.format == MPV_FORMAT_STRING) {
+                files << QString::fromUtf8(field.u.string);
+            }
+        }
+    }
+    return files;
+}
+
+} // namespace
+
+QString PlayerEvent::text() const
+{
+    if (std::holds_alternative<bool>(value)) {
+        return std::get<bool>(value) ? QStringLiteral("true") : QStringLiteral("false");
+    }
+    if (std::holds_alternative<PlayerTimeSpan>(value)) {
+        return formatDuration(std::get<PlayerTimeSpan>(value));
+    }
+    if (std::holds_alternative<double>(value)) {
+        return QString::number(std::get<double>(value));
+    }
+    if (std::holds_alternative<QStringList>(value)) {
+        return u'[' + std::get<QStringList>(value).join(QStringLiteral(", ")) + u']';
+    }
+    return std::get<QString>(value);
+}
 
 void MediaPlayer::HandleDeleter::operator()(mpv_handle *handle) const
 {
@@ -32,9 +93,11 @@ MediaPlayer::MediaPlayer(QString name, QObject *parent) : QObject(parent), m_nam
     const QByteArray audioOutput = qEnvironmentVariableIsSet("JUKEBOX_AUDIO_OUTPUT")
         ? qgetenv("JUKEBOX_AUDIO_OUTPUT")
         : QByteArray("auto");
+    const QByteArray title = m_name.toUtf8();
     mpv_set_option_string(handle, "ao", audioOutput.constData());
     mpv_set_option_string(handle, "vo", "null");
     mpv_set_option_string(handle, "idle", "yes");
+    mpv_set_option_string(handle, "title", title.constData());
     mpv_set_option_string(handle, "terminal", "no");
     mpv_set_option_string(handle, "input-default-bindings", "no");
     mpv_set_option_string(handle, "osc", "no");
@@ -45,7 +108,16 @@ MediaPlayer::MediaPlayer(QString name, QObject *parent) : QObject(parent), m_nam
         throw std::runtime_error(std::string("the media player library (libmpv) could not start: ")
                                  + mpv_error_string(status));
     }
-    mpv_observe_property(handle, 0, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(handle, pauseProperty, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(handle, timePosProperty, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(handle, durationProperty, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(handle, volumeProperty, "volume", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(handle, speedProperty, "speed", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(handle, pitchProperty, "pitch", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(handle, playlistProperty, "playlist", MPV_FORMAT_NODE);
+    mpv_observe_property(handle, subTextProperty, "sub-text", MPV_FORMAT_STRING);
+    m_positionTimer.setInterval(positionIntervalMs);
+    connect(&m_positionTimer, &QTimer::timeout, this, &MediaPlayer::positionTick);
     mpv_set_wakeup_callback(
         handle,
         [](void *context) {
@@ -58,10 +130,10 @@ MediaPlayer::MediaPlayer(QString name, QObject *parent) : QObject(parent), m_nam
 
 MediaPlayer::~MediaPlayer() = default;
 
-void MediaPlayer::command(std::initializer_list<const char *> args)
+bool MediaPlayer::command(std::initializer_list<const char *> args)
 {
     if (!m_handle) {
-        return;
+        return false;
     }
     std::vector<const char *> argv(args);
     argv.push_back(nullptr);
@@ -70,7 +142,9 @@ void MediaPlayer::command(std::initializer_list<const char *> args)
         logAtLevel(QStringLiteral("[PLAYER]: ❌ ") + m_name + QStringLiteral(": command failed: ")
                        + QString::fromUtf8(mpv_error_string(status)),
                    1);
+        return false;
     }
+    return true;
 }
 
 void MediaPlayer::setProperty(const char *name, const char *value)
@@ -84,7 +158,10 @@ void MediaPlayer::open(const QString &path)
 {
     const QByteArray file = path.toUtf8();
     setProperty("pause", "no");
-    command({ "loadfile", file.constData(), "replace" });
+    m_openPending = true;
+    if (!command({ "loadfile", file.constData(), "replace" })) {
+        m_openPending = false;
+    }
 }
 
 void MediaPlayer::play()
@@ -99,11 +176,15 @@ void MediaPlayer::pause()
 
 void MediaPlayer::stop()
 {
+    m_suppressEnd = m_fileStarted || m_openPending;
+    m_openPending = false;
     command({ "stop" });
-    if (m_playing) {
-        m_playing = false;
-        Q_EMIT playingChanged(false);
-    }
+}
+
+void MediaPlayer::seek(double seconds)
+{
+    const QByteArray target = QByteArray::number(seconds);
+    command({ "seek", target.constData(), "absolute" });
 }
 
 void MediaPlayer::setVolume(double percent)
@@ -126,6 +207,50 @@ void MediaPlayer::setPlaylistMode(PlaylistMode mode)
     setProperty("loop-playlist", mode == PlaylistMode::loop ? "inf" : "no");
 }
 
+void MediaPlayer::emitEvent(PlayerEventType type, PlayerEvent::Value value)
+{
+    Q_EMIT playerEvent(PlayerEvent { type, std::move(value) });
+}
+
+void MediaPlayer::updatePlaying()
+{
+    // Only a loaded file plays or pauses; a stop, an end or an idle player says nothing.
+    if (!m_fileReady) {
+        m_positionTimer.stop();
+        return;
+    }
+    const bool playing = !m_paused;
+    if (playing) {
+        if (!m_positionTimer.isActive()) {
+            m_positionTimer.start();
+        }
+    } else {
+        m_positionTimer.stop();
+    }
+    if (playing != m_reportedPlaying) {
+        m_reportedPlaying = playing;
+        emitEvent(PlayerEventType::playing, playing);
+    }
+}
+
+void MediaPlayer::reportPosition(double seconds)
+{
+    if (seconds == m_lastPosition && !m_positionDue) {
+        return;
+    }
+    m_lastPosition = seconds;
+    emitEvent(PlayerEventType::position, secondsToSpan(seconds));
+}
+
+void MediaPlayer::positionTick()
+{
+    double seconds = 0.0;
+    if (m_handle && m_fileReady
+        && mpv_get_property(m_handle.get(), "time-pos", MPV_FORMAT_DOUBLE, &seconds) >= 0) {
+        reportPosition(seconds);
+    }
+}
+
 void MediaPlayer::drainEvents()
 {
     while (m_handle) {
@@ -134,23 +259,96 @@ void MediaPlayer::drainEvents()
             break;
         }
         switch (event->event_id) {
+        case MPV_EVENT_START_FILE:
+            m_openPending = false;
+            m_suppressEnd = false;
+            m_fileStarted = true;
+            m_fileReady = false;
+            m_reportedPlaying = false;
+            m_positionDue = true;
+            emitEvent(PlayerEventType::buffer, PlayerTimeSpan(0));
+            break;
         case MPV_EVENT_FILE_LOADED:
-            if (!m_playing) {
-                m_playing = true;
-                Q_EMIT playingChanged(true);
-            }
-            Q_EMIT started();
+            m_fileReady = true;
+            updatePlaying();
             break;
         case MPV_EVENT_END_FILE: {
             const auto *end = static_cast<mpv_event_end_file *>(event->data);
-            if (m_playing) {
-                m_playing = false;
-                Q_EMIT playingChanged(false);
+            m_positionTimer.stop();
+            m_fileStarted = false;
+            m_fileReady = false;
+            m_reportedPlaying = false;
+            // The end of a file that was stopped or replaced meanwhile is old news: it must
+            // not end the file that plays now.
+            const bool stale = m_openPending || m_suppressEnd;
+            m_suppressEnd = false;
+            if (stale) {
+                break;
             }
             if (end && end->reason == MPV_END_FILE_REASON_EOF) {
-                Q_EMIT completed();
+                emitEvent(PlayerEventType::completed, true);
             } else if (end && end->reason == MPV_END_FILE_REASON_ERROR) {
-                Q_EMIT errorOccurred(QString::fromUtf8(mpv_error_string(end->error)));
+                emitEvent(PlayerEventType::error, QString::fromUtf8(mpv_error_string(end->error)));
+            }
+            break;
+        }
+        case MPV_EVENT_SEEK:
+            m_positionDue = true;
+            break;
+        case MPV_EVENT_PROPERTY_CHANGE: {
+            const auto *property = static_cast<mpv_event_property *>(event->data);
+            const bool isDouble = property->format == MPV_FORMAT_DOUBLE && property->data;
+            const double number = isDouble ? *static_cast<double *>(property->data) : 0.0;
+            switch (event->reply_userdata) {
+            case pauseProperty:
+                if (property->format == MPV_FORMAT_FLAG && property->data) {
+                    m_paused = *static_cast<int *>(property->data) != 0;
+                    updatePlaying();
+                }
+                break;
+            case timePosProperty:
+                // The first position of a file and the one after a seek go out at once; the
+                // rest come with the position timer.
+                if (isDouble && m_fileReady && m_positionDue) {
+                    m_positionDue = false;
+                    reportPosition(number);
+                }
+                break;
+            case durationProperty:
+                if (isDouble) {
+                    emitEvent(PlayerEventType::duration, secondsToSpan(number));
+                }
+                break;
+            case volumeProperty:
+                if (isDouble) {
+                    emitEvent(PlayerEventType::volume, number);
+                }
+                break;
+            case speedProperty:
+                if (isDouble) {
+                    emitEvent(PlayerEventType::rate, number);
+                }
+                break;
+            case pitchProperty:
+                if (isDouble) {
+                    emitEvent(PlayerEventType::pitch, number);
+                }
+                break;
+            case playlistProperty:
+                if (property->format == MPV_FORMAT_NODE && property->data) {
+                    emitEvent(PlayerEventType::playlist,
+                              playlistFiles(static_cast<mpv_node *>(property->data)));
+                }
+                break;
+            case subTextProperty:
+                if (property->format == MPV_FORMAT_STRING && property->data) {
+                    const char *text = *static_cast<char **>(property->data);
+                    emitEvent(PlayerEventType::subtitle,
+                              QString::fromUtf8(text).split(u'\n', Qt::SkipEmptyParts));
+                }
+                break;
+            default:
+                break;
             }
             break;
         }
@@ -165,9 +363,11 @@ void initMediaPlayers()
     if (trackPlayer) {
         return;
     }
-    auto track = std::make_unique<MediaPlayer>(QStringLiteral("track"));
-    auto effects = std::make_unique<MediaPlayer>(QStringLiteral("effects"));
-    auto wallpaper = std::make_unique<MediaPlayer>(QStringLiteral("wallpaper"));
+    auto track = std::make_unique<MediaPlayer>(QStringLiteral("Tessaly Video Player"));
+    logAtLevel(QStringLiteral("VIDEOPLAYER:\tInitialisation complete."), 5);
+    auto effects = std::make_unique<MediaPlayer>(QStringLiteral("Tessaly sound effect Player"));
+    logAtLevel(QStringLiteral("SOUNDPLAYER:\tInitialisation complete."), 5);
+    auto wallpaper = std::make_unique<MediaPlayer>(QStringLiteral("Tessaly wallpaper Player"));
     trackPlayer = track.release();
     effectsPlayer = effects.release();
     wallpaperPlayer = wallpaper.release();
@@ -179,13 +379,4 @@ void disposeMediaPlayers()
     delete effectsPlayer;
     delete wallpaperPlayer;
     trackPlayer = effectsPlayer = wallpaperPlayer = nullptr;
-}
-
-void playSoundEffect(const QString &path, double volume)
-{
-    if (!effectsPlayer) {
-        return;
-    }
-    effectsPlayer->setVolume(volume);
-    effectsPlayer->open(path);
 }

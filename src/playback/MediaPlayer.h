@@ -3,18 +3,31 @@
 #include <memory>
 
 #include <QObject>
+#include <QTimer>
 #include <QString>
+
+#include "playback/PlayerControl.h"
 
 struct mpv_handle;
 
 // One media player over libmpv: the track player, the sound-effect player and the
 // wallpaper player are each one of these. Every libmpv call of a player lives here, and
-// libmpv's events arrive as Qt signals on the event loop.
-class MediaPlayer : public QObject
+// libmpv's events arrive as playerEvent signals on the event loop.
+//
+// The events are mapped strictly, because the engine trusts them:
+// - buffer: once per file start (libmpv starts to open a file);
+// - playing(true): when a loaded file plays (after loading, or on resume);
+//   playing(false): only when a loaded file pauses, never on stop, end or idle;
+// - completed(true): only at the end of a file, never on stop or when the next file loads;
+// - error(text): when a file cannot be opened or played;
+// - position: about four times a second of play, and at once after a seek;
+// - duration, volume, rate, pitch, playlist, subtitle: when libmpv reports a change.
+class MediaPlayer : public QObject, public PlayerControl
 {
     Q_OBJECT
 public:
-    enum class PlaylistMode { none, single, loop };
+    using PlaylistMode = ::PlaylistMode;
+    static constexpr int positionIntervalMs = 250;
 
     // Throws std::runtime_error when libmpv cannot be started.
     explicit MediaPlayer(QString name, QObject *parent = nullptr);
@@ -22,26 +35,29 @@ public:
 
     const QString &name() const { return m_name; }
 
-    void open(const QString &path);
-    void play();
-    void pause();
-    void stop();
-    void setVolume(double percent);  // 0 to 100
-    void setRate(double rate);
-    void setPlaylistMode(PlaylistMode mode);
+    void open(const QString &path) override;
+    void play() override;
+    void pause() override;
+    void stop() override;
+    void seek(double seconds);
+    void setVolume(double percent) override;
+    void setRate(double rate) override;
+    void setPlaylistMode(PlaylistMode mode) override;
     PlaylistMode playlistMode() const { return m_playlistMode; }
-    bool isPlaying() const { return m_playing; }
+    bool isPlaying() const override { return m_fileReady && !m_paused; }
+    bool hasMedia() const override { return m_openPending || m_fileStarted; }
     double volume() const { return m_volume; }
 
 Q_SIGNALS:
-    void started();
-    void completed();
-    void errorOccurred(QString message);
-    void playingChanged(bool playing);
+    void playerEvent(const PlayerEvent &event);
 
 private:
     void drainEvents();
-    void command(std::initializer_list<const char *> args);
+    void updatePlaying();
+    void reportPosition(double seconds);
+    void positionTick();
+    void emitEvent(PlayerEventType type, PlayerEvent::Value value);
+    bool command(std::initializer_list<const char *> args);
     void setProperty(const char *name, const char *value);
 
     struct HandleDeleter {
@@ -50,8 +66,16 @@ private:
     QString m_name;
     std::unique_ptr<mpv_handle, HandleDeleter> m_handle;
     PlaylistMode m_playlistMode = PlaylistMode::none;
-    bool m_playing = false;
     double m_volume = 100.0;
+    bool m_openPending = false;  // open() called, libmpv has not started the file yet
+    bool m_fileStarted = false;  // between the start and the end of a file
+    bool m_fileReady = false;    // the file is loaded (decoding can run)
+    bool m_suppressEnd = false;  // the file was stopped: its end reports nothing
+    bool m_paused = false;
+    bool m_reportedPlaying = false;
+    bool m_positionDue = true;  // the next position is reported whatever its distance
+    double m_lastPosition = -1.0;
+    QTimer m_positionTimer;
 };
 
 // The three players, created once by initMediaPlayers and kept until shutdown.
@@ -62,6 +86,3 @@ extern MediaPlayer *wallpaperPlayer;
 // Starts libmpv once a process and creates the three players; throws on failure.
 void initMediaPlayers();
 void disposeMediaPlayers();
-
-// Opens and plays a file on the sound-effect player at the given volume (0 to 100).
-void playSoundEffect(const QString &path, double volume);

@@ -4,9 +4,50 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/BroadcastStream.h"
+
+// The MSG_ messages: the vocabulary by which a skin binds its icons and sounds to jukebox
+// events. Each raise function decides on or off from the jukebox state, switches the icons
+// bound to its name, plays its sound and shows its text on display 1.
+
 // Switches the skin icons whose action is the message name to their on or off image.
 void setIconState(const QString &name, bool on);
 // Brings every mode icon of a newly loaded skin up to date.
 QCoro::Task<> initialiseMessaging();
+
+// Set while display 1 shows the idle text of MSG_IDLE; the run-time writer leaves it alone.
+extern bool idleTextShown;
+
+// One raised message and whether it was raised on; the screen may follow these.
+struct RaisedMessage
+{
+    QString name;
+    bool on = false;
+    bool operator==(const RaisedMessage &) const = default;
+};
+BroadcastStream<RaisedMessage> &raisedMessages();
+
+void raiseMsgIdle();
+void raiseMsgPreSong();
+void raiseMsgSongStart();
+void raiseMsgSongPause();
+void raiseMsgQueue();
+QCoro::Task<> raiseMsgPopular();
+void raiseMsgDupSong();
+void raiseMsgNoCredits();
+void raiseMsgQueueFull();
+void raiseMsgMute();
 // MSG_START_SKIN: the skin's start sound, after every skin load.
 void raiseMsgStartSkin();
+void raiseMsgShuffle();
+void raiseMsgCredits();
+void raiseMsgInvalid();
+void raiseMsgLoop();
+void raiseMsgSelectionReady();
+void raiseMsgSelecting();
+void raiseMsgFreePlay();
+void raiseMsgRadio();
+void raiseMsgAddingCredits();
+void raiseMsgAddedCredit();
+
+void resetMessagingForTesting();

@@ -1,5 +1,6 @@
 #include "screen/ButtonAction.h"
 
+#include <exception>
 #include <vector>
 
 #include "core/Async.h"
@@ -43,6 +44,14 @@ QCoro::Task<> runScreenshot()
     }
     auto save = saveScreenshot(page, skinNames, currentSkinNumber);
     co_await save;
+}
+
+// Runs a copy of the handler: the copy (with its captures) lives in this frame until the
+// handler is done, whatever happens to the table meanwhile.
+QCoro::Task<> runHandler(ButtonHandler handler)
+{
+    auto handled = handler();
+    co_await handled;
 }
 
 std::vector<ButtonRow> &buttonRows()
@@ -95,11 +104,19 @@ QCoro::Task<> ButtonAction(QString actionName)
         if (row.name != actionName) {
             continue;
         }
-        if (row.waits) {
-            auto handled = row.handler();
+        if (!row.waits) {
+            startDetached(runHandler(row.handler), actionName);
+            co_return;
+        }
+        // Awaited: the action is over when its handler is, and an error of the handler is
+        // logged under the action instead of reaching whoever pressed the button.
+        try {
+            auto handled = runHandler(row.handler);
             co_await handled;
-        } else {
-            startDetached(row.handler(), actionName);
+        } catch (const std::exception &error) {
+            logAtLevel(QStringLiteral("ERROR:\t") + actionName + QStringLiteral(" failed: ")
+                           + QString::fromUtf8(error.what()),
+                1);
         }
         co_return;
     }

@@ -1,5 +1,6 @@
 #include "screen/HomePage.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include "models/ShutdownRequests.h"
 #include "models/Snackbar.h"
 #include "platform/WindowService.h"
+#include "screen/KeyHandling.h"
 
 HomePage::HomePage(QWidget *parent) : QWidget(parent)
 {
@@ -106,4 +108,24 @@ void HomePage::paintEvent(QPaintEvent *)
         y += lineHeight / 2;
         painter.setPen(Qt::white);
     }
+}
+
+void HomePage::keyPressEvent(QKeyEvent *event)
+{
+    // Bound keys run their action; the rest go on to the window (Escape's exit question).
+    const std::optional<QString> name
+        = keyNameForKey(event->key(), event->modifiers().testFlag(Qt::KeypadModifier));
+    if (!name || !hasKeyBinding(*name)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const QString description = QStringLiteral("key 0x") + QString::number(event->key(), 16)
+        + QStringLiteral(" text \"") + event->text() + u'"';
+    startDetached(
+        [](std::optional<QString> key, QString text) -> QCoro::Task<> {
+            auto handled = handleKeyEvent(std::move(key), std::move(text));
+            co_await handled;
+        }(name, description),
+        QStringLiteral("The key handler"));
 }

@@ -14,6 +14,8 @@ const QStringList supportedVideoExtensions = { QStringLiteral("m4a"), QStringLit
     QStringLiteral("mpg"), QStringLiteral("vob") };
 const QStringList supportedMediaExtensions = supportedAudioExtensions + supportedVideoExtensions;
 QStringList mediaExtensions;
+QStringList configuredAudioExtensions;
+QStringList configuredVideoExtensions;
 bool blinkCredit;
 std::optional<QString> overlayFontFace1;
 NamedColor overlayFontColor1;
@@ -104,6 +106,8 @@ void resetSettingsForTesting()
     writeDisplayTxt = false;
     displayOutputFile.clear();
     mediaExtensions.clear();
+    configuredAudioExtensions.clear();
+    configuredVideoExtensions.clear();
     blinkCredit = false;
     overlayFontFace1.reset();
     overlayFontColor1 = overlayFontColor2 = overlayFontColor3 = NamedColor();
@@ -152,7 +156,7 @@ void resetSettingsForTesting()
     coverArt1 = QStringLiteral("folder.jpg");
 
     skinNames.clear();
-    notificationsEnabled.reset(false);
+    notificationsEnabled.reset(true); // until [Display] NotificationsEnabled is read
     startFullscreen = false;
     singleScreenActive = false;
     primaryDisplayNumber.reset(0);

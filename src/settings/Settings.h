@@ -27,6 +27,10 @@ extern const QStringList supportedAudioExtensions;
 extern const QStringList supportedVideoExtensions;
 extern const QStringList supportedMediaExtensions; // both lists, audio first
 extern QStringList mediaExtensions; // extensions the scan accepts, lower case
+// The accepted pieces of ExtensionsAudio and ExtensionsVideo: an extension outside the
+// built-in lists is audio or video by the list that names it.
+extern QStringList configuredAudioExtensions;
+extern QStringList configuredVideoExtensions;
 extern bool blinkCredit;
 extern std::optional<QString> overlayFontFace1;
 extern NamedColor overlayFontColor1;
@@ -88,7 +92,7 @@ extern QString coverArt1; // "folder.jpg"
 
 // [Display]
 extern QStringList skinNames; // skins are numbered from 1 in this order
-extern Observable<bool> notificationsEnabled;
+extern Observable<bool> notificationsEnabled; // true until jukebox.ini is read
 extern bool startFullscreen;
 extern bool singleScreenActive; // also set by the screen set-up
 extern Observable<int> primaryDisplayNumber;

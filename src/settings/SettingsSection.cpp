@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QDebug>
 
 #include "core/AppFolders.h"
@@ -31,18 +33,41 @@ QStringList extensionPieces(const std::optional<QString> &value, const QStringLi
     return pieces;
 }
 
+// Any extension the owner lists is taken: the players and tag sources read far more formats
+// than the built-in lists name (aiff, opus, m4b, mov, ...). Only a piece that cannot be a
+// file extension (empty, with a dot or other punctuation, with blanks) is ignored.
+bool isExtensionText(const QString &piece)
+{
+    return !piece.isEmpty()
+        && std::all_of(piece.begin(), piece.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+// The pieces of one list that are extensions; the others are added to ignored.
+QStringList acceptedExtensions(const QStringList &pieces, QStringList &ignored)
+{
+    QStringList accepted;
+    for (const QString &piece : pieces) {
+        if (!isExtensionText(piece)) {
+            ignored << piece;
+        } else {
+            accepted << piece;
+        }
+    }
+    return accepted;
+}
+
 void applyMediaExtensions(const IniSection &section)
 {
-    const QStringList pieces = extensionPieces(section.iniLookup(QStringLiteral("ExtensionsAudio")),
-                                   supportedAudioExtensions)
-        + extensionPieces(
-            section.iniLookup(QStringLiteral("ExtensionsVideo")), supportedVideoExtensions);
-    mediaExtensions.clear();
     QStringList ignored;
-    for (const QString &piece : pieces) {
-        if (!supportedMediaExtensions.contains(piece)) {
-            ignored << piece;
-        } else if (!mediaExtensions.contains(piece)) {
+    configuredAudioExtensions = acceptedExtensions(
+        extensionPieces(section.iniLookup(QStringLiteral("ExtensionsAudio")), supportedAudioExtensions),
+        ignored);
+    configuredVideoExtensions = acceptedExtensions(
+        extensionPieces(section.iniLookup(QStringLiteral("ExtensionsVideo")), supportedVideoExtensions),
+        ignored);
+    mediaExtensions.clear();
+    for (const QString &piece : configuredAudioExtensions + configuredVideoExtensions) {
+        if (!mediaExtensions.contains(piece)) {
             mediaExtensions << piece;
         }
     }
@@ -56,6 +81,8 @@ void applyMediaExtensions(const IniSection &section)
     }
     if (mediaExtensions.isEmpty()) {
         mediaExtensions = supportedMediaExtensions;
+        configuredAudioExtensions = supportedAudioExtensions;
+        configuredVideoExtensions = supportedVideoExtensions;
         logAbove(0,
             settingsTag
                 + QStringLiteral("EXTENSIONS:\tERROR:: No supported media extensions specified!"));

@@ -1,6 +1,23 @@
 #include "tagreader/ContainerTagReaders.h"
 #include "tagreader/TextDecoding.h"
 
+namespace {
+
+// A text chunk: writers count the pad byte of an odd text in the chunk size or end the
+// text with a NUL, neither of which belongs to it. UTF-8 where the bytes are valid UTF-8
+// (as current writers store it), Latin-1 otherwise.
+QString aiffText(ByteView body)
+{
+    qint64 size = body.size();
+    while (size > 0 && body.u8(size - 1) == 0) {
+        --size;
+    }
+    const ByteView text = body.sub(0, size);
+    return decodeUtf8Strict(text).value_or(decodeLatin1(text)).trimmed();
+}
+
+} // namespace
+
 std::optional<TagMap> readAiffTags(MediaTagReader &, const QByteArray &bytes)
 {
     const ByteView view(bytes);
@@ -20,7 +37,7 @@ std::optional<TagMap> readAiffTags(MediaTagReader &, const QByteArray &bytes)
                             : id == u"ANNO" ? QStringLiteral("comment")
                                             : QString();
         if (!key.isEmpty()) {
-            tags.insert(key, decodeLatin1(view.sub(offset + 8, size)).trimmed());
+            tags.insert(key, aiffText(view.sub(offset + 8, size)));
         }
         offset += 8 + size + (size % 2);
     }

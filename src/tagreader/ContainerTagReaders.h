@@ -19,7 +19,9 @@ inline std::optional<TagMap> nonEmpty(const TagMap &tags)
 
 // RIFF INFO texts: strict UTF-8, else UTF-16LE, else Latin-1; trimmed, then NULs removed.
 QString decodeRiffText(ByteView bytes);
-// The MP3 reader's estimate from the first MPEG Layer III frame header in the buffer.
+// The MP3 reader's estimate from the first MPEG Layer III frame header behind a leading
+// ID3v2 tag: the frame count of its Xing, Info or VBRI header, or else the audio bytes
+// (neither tag counted) over the frame length.
 std::optional<double> estimateMp3Duration(ByteView bytes);
 // Reads a Vorbis comment list (vendor length at offset) from body into tags under the
 // lower-cased names. Fields that do not lie wholly inside body end the reading.

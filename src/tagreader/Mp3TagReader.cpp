@@ -1,8 +1,11 @@
 // MP3 files: ID3v2 frames at the start (or else an ID3v1 block at the end), and a duration
-// from TLEN or from the first MPEG Layer III frame header.
+// from TLEN or from the first MPEG Layer III frame behind the tag.
 #include "tagreader/ContainerTagReaders.h"
+#include "tagreader/MpegVbrHeader.h"
 #include "tagreader/TagText.h"
 #include "tagreader/TextDecoding.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -244,6 +247,18 @@ void readId3v2Tag(const MediaTagReader &reader, ByteView view, TagMap &tags, std
     }
 }
 
+// The bytes of a leading ID3v2 tag: its header, its body and a version 4 footer; 0 without one.
+qint64 id3v2TagLength(ByteView view)
+{
+    if (view.size() < 10 || !view.matches(0, "ID3")) {
+        return 0;
+    }
+    const qint64 tagSize = (qint64(view.u8(6)) << 21) | (qint64(view.u8(7)) << 14)
+                           | (qint64(view.u8(8)) << 7) | qint64(view.u8(9));
+    const bool footer = view.u8(3) == 4 && (view.u8(5) & 0x10);
+    return std::min(view.size(), 10 + tagSize + (footer ? 10 : 0));
+}
+
 } // namespace
 
 TagMap readMp3Tags(MediaTagReader &reader, const QByteArray &bytes)
@@ -272,8 +287,12 @@ std::optional<double> estimateMp3Duration(ByteView bytes)
     static constexpr int mpeg1Rates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
     static constexpr int mpeg2Rates[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
     static constexpr int sampleRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+    // Only the bytes between a leading ID3v2 tag (its cover included) and a trailing ID3v1
+    // block are audio; a tag counted as audio doubles the time of a file with a cover.
+    const qint64 start = id3v2TagLength(bytes);
+    const qint64 end = bytes.size() - (bytes.size() - start >= 128 && bytes.matches(bytes.size() - 128, "TAG") ? 128 : 0);
     const uint8_t *p = bytes.data();
-    for (qint64 i = 0; i < bytes.size() - 4; ++i) {
+    for (qint64 i = start; i < end - 4; ++i) {
         if (p[i] != 0xFF || (p[i + 1] & 0xE0) != 0xE0) {
             continue;
         }
@@ -288,8 +307,13 @@ std::optional<double> estimateMp3Duration(ByteView bytes)
         const int bitRate = mpeg1 ? mpeg1Rates[bitRateIndex - 1] : mpeg2Rates[bitRateIndex - 1];
         const int sampleRate = sampleRates[mpeg1 ? 0 : (version == 2 ? 1 : 2)][sampleRateIndex];
         const qint64 samplesPerFrame = mpeg1 ? 1152 : 576;
+        const bool mono = (p[i + 3] >> 6) == 3;
+        // Variable-rate files say how many frames they hold; so do most constant-rate ones.
+        if (const auto frames = vbrHeaderFrameCount(bytes.sub(i, end - i), mpeg1, mono)) {
+            return double(*frames) * double(samplesPerFrame) / double(sampleRate) * 1000.0;
+        }
         const qint64 frameBytes = samplesPerFrame * 125 * bitRate / sampleRate;
-        const qint64 frames = bytes.size() / frameBytes;
+        const qint64 frames = (end - i) / frameBytes;
         return double(frames) * double(samplesPerFrame) / double(sampleRate) * 1000.0;
     }
     return std::nullopt;

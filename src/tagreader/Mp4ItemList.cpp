@@ -209,7 +209,8 @@ void readPlainItem(MediaTagReader &reader, const Mp4Box &item, const QString &ke
             if (value.size() >= 6) {
                 const bool track = id == u"trkn";
                 map.insert(track ? QStringLiteral("trackNumber") : QStringLiteral("discNumber"), qint64(value.u16be(2)));
-                map.insert(track ? QStringLiteral("trackTotal") : QStringLiteral("discTotal"), qint64(value.u16be(4)));
+                const qint64 total = value.u16be(4); // 0: no total given
+                map.insert(track ? QStringLiteral("trackTotal") : QStringLiteral("discTotal"), total ? QVariant(total) : QVariant());
             }
             continue;
         } else if (isPlainTextItem(id)) {

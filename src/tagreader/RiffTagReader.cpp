@@ -18,7 +18,8 @@ QString infoKey(const QString &id)
         {QStringLiteral("ISFT"), QStringLiteral("software")},
         {QStringLiteral("AART"), QStringLiteral("albumArtist")},
         {QStringLiteral("ITRK"), QStringLiteral("trackNumber")},
-        {QStringLiteral("IPRT"), QStringLiteral("discNumber")},
+        // IPRT ("part") is where writers keep the track number.
+        {QStringLiteral("IPRT"), QStringLiteral("trackNumber")},
         {QStringLiteral("ICOP"), QStringLiteral("copyright")},
         {QStringLiteral("IENG"), QStringLiteral("engineer")},
         {QStringLiteral("ISBJ"), QStringLiteral("subject")},
@@ -40,8 +41,11 @@ void readInfoList(ByteView list, TagMap &tags)
         const QString value = decodeRiffText(list.sub(offset + 8, size));
         const QString key = infoKey(id);
         if (id == u"ITRK" || id == u"IPRT") {
+            // Both ids give the track number; one without digits keeps the other's number.
             const auto number = parseDigits(value.section(u'/', 0, 0));
-            tags.insert(key, number ? QVariant(*number) : QVariant());
+            if (number || !tags.contains(key)) {
+                tags.insert(key, number ? QVariant(*number) : QVariant());
+            }
         } else {
             tags.insert(key, value);
         }

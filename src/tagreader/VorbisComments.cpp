@@ -30,7 +30,12 @@ void readVorbisComments(ByteView body, qint64 offset, TagMap &tags)
         offset += length;
         const qsizetype equals = comment.indexOf(u'=');
         if (equals >= 0) {
-            tags.insert(comment.left(equals).toLower(), comment.mid(equals + 1));
+            const QString key = comment.left(equals).toLower();
+            tags.insert(key, comment.mid(equals + 1));
+            // Field names ignore case; the album artist is read under its shared key.
+            if (key == u"albumartist") {
+                tags.insert(QStringLiteral("albumArtist"), comment.mid(equals + 1));
+            }
         }
     }
 }

@@ -5,8 +5,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include "JukeboxProcess.h"
+#include "MediaFixtures.h"
 #include "TestSupport.h"
+#include "core/AppFolders.h"
 
 namespace {
 
@@ -52,4 +56,40 @@ TEST_F(EndToEnd, AnUnreadableIniStopsWithAnErrorAndNoLog)
     EXPECT_FALSE(QFileInfo(m_jukebox.path("skins")).exists());
     EXPECT_TRUE(
         QString::fromLocal8Bit(m_jukebox.process().readAllStandardError()).contains("INI:"));
+}
+
+// The default jukebox.ini plays radio in free play: given a media folder, the program plays
+// a title to its end on its own, counts the play in its database and picks the next one.
+TEST_F(EndToEnd, RadioModeInFreePlayPlaysTitlesToTheirEndAndCountsThem)
+{
+    const QString music = m_jukebox.path("music");
+    ASSERT_TRUE(makeToneMp3(music + "/one.mp3", 1.0, "One", "First Artist", "Album"));
+    ASSERT_TRUE(makeToneMp3(music + "/two.mp3", 1.0, "Two", "Second Artist", "Album"));
+    QString ini = QString::fromUtf8(*loadAssetBytes(QStringLiteral("assets/settings/jukebox.ini")));
+    ini.replace(QRegularExpression("(?im)^\\s*SongPath\\s*=.*$"), "SongPath = " + music);
+    ini.replace(QRegularExpression("(?im)^\\s*DebugLevel\\s*=.*$"), "DebugLevel = 3");
+    writeFileBytes(m_jukebox.path("jukebox.ini"), ini.toUtf8());
+
+    start();
+    ASSERT_TRUE(m_jukebox.waitForLog("VIDEOPLAY:\tEnd of playback reached.", 30000)) << log().toStdString();
+    ASSERT_TRUE(m_jukebox.waitForLog("\") \tqueued at position\t1.", 10000)) << log().toStdString();
+    EXPECT_EQ(m_jukebox.terminate(), 0);
+
+    // Every start of a title counted one play of its file.
+    static const QRegularExpression loading("\\[PLAYQUEUED\\]:🚦\t Loading: \"([^\"]+)\"");
+    QMap<QString, int> loads;
+    auto matches = loading.globalMatch(log());
+    while (matches.hasNext()) {
+        ++loads[matches.next().captured(1)];
+    }
+    ASSERT_GE(loads.size(), 1);
+    SQLite::Database db(m_jukebox.path("data/jukebox.db").toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement rows(db, "SELECT Filename, TrackPlayCount FROM Tracks");
+    QMap<QString, int> counted;
+    while (rows.executeStep()) {
+        counted[QString::fromStdString(rows.getColumn(0).getString())] = rows.getColumn(1).getInt();
+    }
+    for (auto it = loads.begin(); it != loads.end(); ++it) {
+        EXPECT_EQ(counted.value(it.key()), it.value()) << it.key().toStdString();
+    }
 }

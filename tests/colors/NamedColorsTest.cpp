@@ -67,6 +67,107 @@ TEST_F(NamedColorsTest, CompleteListsHaveTheirRowCounts)
     EXPECT_EQ(lists[3].label, "Custom");
     EXPECT_EQ(lists[3].rows.size(), 231u);
     EXPECT_EQ(lists[10].label, "PMS");
+    // The lists taken whole from their public sources.
+    const std::pair<std::size_t, std::size_t> complete[] = {
+        { 5, 120 }, // Crayola
+        { 8, 2311 }, // Pantone
+        { 9, 119 }, // Old Pantone
+        // Later or longer versions of the lists than the 894, 149 and 906 rows once named.
+        { 2, 973 }, // Wiki
+        { 7, 150 }, // Prisma
+        { 10, 907 }, // PMS
+    };
+    for (const auto &[index, rows] : complete) {
+        EXPECT_EQ(lists[index].rows.size(), rows) << lists[index].label.toStdString();
+    }
+}
+
+TEST_F(NamedColorsTest, PublicListsHoldTheirKnownRowsInOrder)
+{
+    const auto lists = builtInColorLists();
+    const auto rowAt = [&](std::size_t list, qsizetype position) {
+        const auto &rows = lists[list].rows;
+        return rows[position < 0 ? rows.size() + position : position];
+    };
+    using Row = std::pair<QString, qint64>;
+    const struct {
+        std::size_t list;
+        qsizetype position; // from the end when negative
+        Row row;
+    } placed[] = {
+        { 2, 0, { "Absolute Zero", 0x0048BA } },
+        { 2, -1, { "Zomp", 0x39A78E } },
+        { 5, 0, { "Almond", 0xEFDBC5 } },
+        { 5, -1, { "Yellow Orange", 0xFFB653 } },
+        { 7, 0, { "10 % Cool Grey", 0xE6E8E8 } },
+        { 7, 18, { "Apple Green", 0x4DAD44 } },
+        { 7, -1, { "Yellowed Orange", 0xFFA723 } },
+        { 8, 0, { "Black", 0x232323 } },
+        { 8, 1, { "Egret", 0xF3ECE0 } },
+        { 8, 2, { "Snow White", 0xF2F0EB } },
+        { 8, 3, { "Bright White", 0xF4F5F0 } },
+        { 8, -1, { "Rain Forest", 0x15463E } },
+        { 9, 0, { "Mahogany", 0xCD4A4A } },
+        { 9, 1, { "Fuzzy Wuzzy Brown", 0xCC6666 } },
+        { 9, 2, { "Chestnut", 0xBC5D58 } },
+        { 9, -1, { "Gray", 0x95918C } },
+        { 10, 0, { "PMS 100", 0xF4ED7C } },
+        { 10, -1, { "PMS 814", 0x8C60C1 } },
+    };
+    for (const auto &p : placed) {
+        EXPECT_EQ(rowAt(p.list, p.position), p.row)
+            << lists[p.list].label.toStdString() << " " << p.position;
+    }
+    const struct {
+        std::size_t list;
+        Row row;
+    } contained[] = {
+        { 2, { "Black", 0x000000 } },
+        { 2, { "Fire engine red", 0xCE2029 } },
+        { 2, { "Light blue", 0xADD8E6 } },
+        { 2, { "Lime green", 0x32CD32 } },
+        { 2, { "Medium blue", 0x0000CD } },
+        { 2, { "White", 0xFFFFFF } },
+        { 2, { "Olive Drab (#3)", 0x6B8E23 } },
+        { 2, { "Olive Drab #7", 0x3C341F } },
+        { 2, { "Blue (Crayola)", 0x1F75FE } },
+        { 5, { "Black", 0x232323 } },
+        { 5, { "White", 0xEDEDED } },
+        { 5, { "Violet (Purple)", 0x926EAE } },
+        { 7, { "White", 0xFFFFFF } },
+        { 9, { "White", 0xEDEDED } },
+        { 9, { "Violet (Purple)", 0x926EAE } },
+        { 10, { "PMS 102", 0xF9E814 } },
+    };
+    for (const auto &c : contained) {
+        const auto &rows = lists[c.list].rows;
+        EXPECT_NE(std::find(rows.begin(), rows.end(), c.row), rows.end())
+            << lists[c.list].label.toStdString() << " " << c.row.first.toStdString();
+    }
+    // Wiki: accented names; Crayola: alphabetical without regard to case, one name with
+    // parentheses; Prisma: 18 greys first; PMS: "PMS <number>" from 100 to 5875.
+    for (const char *accented : { "Café au lait", "Café noir", "Raspberry glacé", "Tenné (tawny)" }) {
+        const auto &rows = lists[2].rows;
+        EXPECT_NE(std::find_if(rows.begin(), rows.end(),
+                      [&](const Row &r) { return r.first == QString::fromUtf8(accented); }),
+            rows.end())
+            << accented;
+    }
+    const auto &crayola = lists[5].rows;
+    EXPECT_TRUE(std::is_sorted(crayola.begin(), crayola.end(), [](const Row &a, const Row &b) {
+        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+    }));
+    EXPECT_EQ(std::count_if(crayola.begin(), crayola.end(),
+                  [](const Row &r) { return r.first.contains(u'('); }),
+        1);
+    for (qsizetype i = 0; i < 18; ++i) {
+        EXPECT_TRUE(rowAt(7, i).first.endsWith(u" Grey")) << i;
+    }
+    for (const Row &row : lists[10].rows) {
+        const int number = row.first.mid(4).toInt();
+        EXPECT_TRUE(row.first.startsWith(u"PMS ") && number >= 100 && number <= 5875)
+            << row.first.toStdString();
+    }
 }
 
 // The HTML and W3C rows must carry the CSS values, which the toolkit also knows by name.
@@ -169,7 +270,7 @@ TEST_F(NamedColorsTest, LookupResolvesNamesThenNumbers)
         { "#FF0001", std::nullopt },
         { "16711680", std::nullopt }, // decimal digits read as hexadecimal
         { "", std::nullopt },
-        { "banana", std::nullopt },
+        { "velociraptor", std::nullopt },
         { " red", std::nullopt },
         { "transparent", "transparent" },
         { "Transparent", "transparent" },
@@ -194,11 +295,11 @@ TEST_F(NamedColorsTest, ValueLookupsLogOnlyForReadableNumbers)
     openLog(5);
     lookupName(QStringLiteral("#FF0000"));
     lookupName(QStringLiteral("#FF0001"));
-    lookupName(QStringLiteral("banana"));
+    lookupName(QStringLiteral("velociraptor"));
     const QString log = logText();
     EXPECT_TRUE(log.contains(QStringLiteral("COLOR: 🎨 lookup by value \"16711680\": Red")));
     EXPECT_TRUE(log.contains(QStringLiteral("❌ COLOR: 🎨 value lookup failed for \"#FF0001\"")));
-    EXPECT_FALSE(log.contains(QStringLiteral("banana")));
+    EXPECT_FALSE(log.contains(QStringLiteral("velociraptor")));
 }
 
 TEST_F(NamedColorsTest, ValueToNameAndNameToHex)

@@ -156,12 +156,20 @@ TEST_F(PaletteExportTest, NameAndHsvOrdersOverTheWholeRegistry)
     EXPECT_LT(byName.indexOf(QStringLiteral("Red")), byName.indexOf(QStringLiteral("Red (W3C)")));
     EXPECT_LT(byName.indexOf(QStringLiteral("Zomp")), byName.indexOf(QStringLiteral("amber")));
 
+    // Hue, then value, then saturation.
+    const auto hsvKey = [](const NamedColor &c) {
+        const auto hsv = namedColorHsv(c);
+        return std::tuple(hsv[0], hsv[2], hsv[1]);
+    };
     const auto byHsv = sortColorsByHsv(namedColors);
     EXPECT_EQ(byHsv.front().value, 0);
-    EXPECT_TRUE(
-        std::is_sorted(byHsv.cbegin(), byHsv.cend(), [](const NamedColor &a, const NamedColor &b) {
-            return namedColorHsv(a)[0] < namedColorHsv(b)[0];
-        }));
+    EXPECT_TRUE(std::is_sorted(byHsv.cbegin(), byHsv.cend(),
+        [&](const NamedColor &a, const NamedColor &b) { return hsvKey(a) < hsvKey(b); }));
+    // One hue: the darker first, then at equal value the paler.
+    const std::vector<NamedColor> reds = { NamedColor(QStringLiteral("Red"), 0xFF0000),
+        NamedColor(QStringLiteral("Pale red"), 0xFF8080),
+        NamedColor(QStringLiteral("Dark red"), 0x800000) };
+    EXPECT_EQ(namesOf(sortColorsByHsv(reds)), QStringList({ "Dark red", "Pale red", "Red" }));
 }
 
 TEST_F(PaletteExportTest, RainbowOrderFollowsTheHueCircle)

@@ -98,8 +98,13 @@ TEST_F(LogTest, StartupBufferEntries)
 
 TEST(LogBanner, FrameAndVersionText)
 {
+    // A banner asked for before the product texts are set (an earlier test in the same
+    // program may do so) leaves no trace in a later one.
+    versionText = QStringLiteral("not yet set");
+    EXPECT_TRUE(logBanner().contains("not yet set"));
     setProductGlobals();
     const QString banner = logBanner();
+    EXPECT_FALSE(banner.contains("not yet set"));
     ASSERT_TRUE(banner.startsWith("\n\n"));
     EXPECT_TRUE(banner.endsWith(QString(79, '*') + "\n" + QString(79, '*') + "\n\n"));
     EXPECT_TRUE(banner.contains(versionText));

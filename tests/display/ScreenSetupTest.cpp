@@ -2,10 +2,21 @@
 
 #include "core/Async.h"
 #include "core/ProductInfo.h"
+#include "settings/Settings.h"
 
 class ScreenSetupTest : public DisplayTest
 {
 protected:
+    void SetUp() override
+    {
+        DisplayTest::SetUp();
+        resetSettingsForTesting();
+    }
+    void TearDown() override
+    {
+        resetSettingsForTesting();
+        DisplayTest::TearDown();
+    }
     // Runs the screen step and waits for the window to be ready.
     bool setUpWith(ScreenSettings settings)
     {
@@ -31,6 +42,7 @@ TEST_F(ScreenSetupTest, OneDisplayOpensWindowedWithTitleBar)
     EXPECT_TRUE(window.maximized);
     EXPECT_TRUE(window.focused);
     EXPECT_TRUE(activeScreenSettings.singleScreenMode);
+    EXPECT_TRUE(singleScreenActive); // the global that later code reads
     EXPECT_EQ(userPrimaryRect.value(), QRectF(0, 0, 1920, 1080 - 56));
     EXPECT_TRUE(logText().contains("Only one display found. Disabling multi-screen functionality."));
     EXPECT_TRUE(logText().contains("[SCREEN]: 🟢 Viewport window is ready."));
@@ -51,7 +63,10 @@ TEST_F(ScreenSetupTest, TwoDisplaysSpanFramelessAndSingleScreenModeStaysOnOne)
 {
     useTwoDisplays();
     window.windowBounds = QRectF(0, 0, 800, 600);
+    startFullscreen = true;
     ASSERT_TRUE(setUpWith({.startFullscreen = true}));
+    EXPECT_FALSE(startFullscreen); // multi-screen mode turns full screen off for good
+    EXPECT_FALSE(singleScreenActive);
     EXPECT_EQ(window.windowBounds, QRectF(0, 0, 3200, 1080));
     EXPECT_TRUE(window.shownWith->titleBarHidden);
     EXPECT_FALSE(window.shownWith->windowButtonsVisible);

@@ -86,6 +86,17 @@ TEST_F(ImportTest, TagsGiveNamesGenreRowAndCoverNamedAfterFallbackAlbumArtist)
     EXPECT_TRUE(logText().contains("Artwork already exists. Not replacing"));
 }
 
+TEST_F(ImportTest, WaveWithTextTagsKeepsItsLengthAndTrackNumber)
+{
+    ASSERT_TRUE(mediaDatabase().getMediaDb());
+    ASSERT_TRUE(ffmpeg(tone(3.0), tags("Wave", "Artist", "Album", { "track=4" }), music("w.wav")));
+    const TrackRecord r = runTask(fetchTrackMetadata(music("w.wav")));
+    EXPECT_EQ(r.trackTitle, QStringLiteral("Wave"));
+    EXPECT_NEAR(r.trackDuration.value_or(0.0), 3000.0, 50.0);
+    EXPECT_EQ(r.trackNumber, 4);
+    EXPECT_EQ(r.partOfSet.value_or(0), 0); // IPRT is no disc number
+}
+
 TEST_F(ImportTest, KnownFileKeepsItsStoredTitle)
 {
     ASSERT_TRUE(mediaDatabase().getMediaDb());

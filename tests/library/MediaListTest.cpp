@@ -75,7 +75,11 @@ TEST(MediaListSort, RandomKeepsEveryItemOnceAndSortSwitchWorks)
     songSort = "artist";
     sortMediaList();
     EXPECT_EQ(ids(mediaList), (QList<qint64> { 2, 1 }));
-    EXPECT_TRUE(sortByPopularity().size() == 2);
+    // Most played first, ties by artist; mediaList itself keeps its order.
+    mediaList = { item(1, "b", "x", "", 3), item(2, "c", "y", "", 7), item(3, "a", "z", "", 7),
+        item(4, "d", "w", "", 0) };
+    EXPECT_EQ(ids(sortByPopularity()), (QList<qint64> { 3, 2, 1, 4 }));
+    EXPECT_EQ(ids(mediaList), (QList<qint64> { 1, 2, 3, 4 }));
     mediaList.clear();
     EXPECT_TRUE(sortByPopularity().isEmpty());
 }

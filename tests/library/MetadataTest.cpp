@@ -20,6 +20,29 @@ TEST(MetadataNames, SplitNameList)
     EXPECT_FALSE(splitNameList(QVariant()));
 }
 
+TEST(MetadataNames, GenresResolveId3v1Codes)
+{
+    const QList<QPair<QString, QStringList>> cases = {
+        { "(17)", { "Rock" } },
+        { "17", { "Rock" } },
+        { " 17 ", { "Rock" } },
+        { "(17)Hard Rock", { "Hard Rock" } }, // the refinement wins
+        { "(17)(18)", { "Rock", "Techno" } },
+        { "(RX)(CR)", { "Remix", "Cover" } },
+        { "(0)", { "Blues" } },
+        { "(191)", { "Psybient" } },
+        { "192", { "192" } }, // outside the list: as written
+        { "(Live)", { "Live" } },
+        { "Rock / Pop", { "Rock", "Pop" } },
+        { "((Eurodisco)", { "Eurodisco" } },
+    };
+    for (const auto &[text, names] : cases) {
+        EXPECT_EQ(splitGenres(text), names) << text.toStdString();
+    }
+    // Artists are names, never codes.
+    EXPECT_EQ(splitNameList(QStringLiteral("17")), QStringList { "17" });
+}
+
 TEST(MetadataNames, EmptinessCountsAPresentAlbumArtist)
 {
     CombinedMetadata record;
@@ -103,6 +126,98 @@ TEST_F(MetadataTest, Id3v1OnlyAndNumericGenreAreReadByTheId3Parser)
     ASSERT_TRUE(id3);
     EXPECT_EQ(id3->title, QStringLiteral("Title"));
     EXPECT_EQ(id3->genres, QStringList { "Rock" });
+}
+
+TEST_F(MetadataTest, TextChunksOfWaveAndAiffTakeTheStreamFactsOfALaterSource)
+{
+    const QStringList more = { "track=5", "genre=(17)" };
+    ASSERT_TRUE(ffmpeg(tone(2.0), tags("Wave Title", "Wave Artist", "Wave Album", more),
+        music("t.wav")));
+    ASSERT_TRUE(ffmpeg(tone(2.0), tags("Aiff Title", "Aiff Artist", "Aiff Album", more),
+        music("t.aiff")));
+    for (const char *name : { "t.wav", "t.aiff" }) {
+        const auto record = read(music(name));
+        ASSERT_TRUE(record) << name;
+        EXPECT_TRUE(record->title->endsWith(u"Title")) << name;
+        EXPECT_FALSE(record->title->contains(QChar(0))) << name;
+        ASSERT_TRUE(record->duration) << name;
+        EXPECT_NEAR(*record->duration, 2000.0, 50.0) << name;
+        EXPECT_EQ(record->sampleRate, 44100) << name;
+        EXPECT_EQ(record->channels, 1) << name;
+        EXPECT_TRUE(record->bitrate) << name;
+    }
+    const auto wave = read(music("t.wav"));
+    EXPECT_EQ(wave->trackNumber, 5); // IPRT
+    EXPECT_FALSE(wave->discNumber);
+    EXPECT_EQ(wave->genres, QStringList { "Rock" });
+}
+
+TEST_F(MetadataTest, FallbackSourcesReadYearsAlbumArtistsAndTrackNumbers)
+{
+    const QStringList more = { "album_artist=Band", "track=5", "date=2019-05-04", "genre=(17)" };
+    ASSERT_TRUE(ffmpeg(tone(),
+        QStringList { "-c:a", "libmp3lame", "-id3v2_version", "3" } + tags("T", "A", "B", more),
+        music("v23.mp3")));
+    ASSERT_TRUE(ffmpeg(tone(),
+        QStringList { "-c:a", "libmp3lame", "-id3v2_version", "4" } + tags("T", "A", "B", more),
+        music("v24.mp3")));
+    ASSERT_TRUE(ffmpeg(tone(), QStringList { "-c:a", "flac" } + tags("T", "A", "B", more),
+        music("t.flac")));
+    ASSERT_TRUE(ffmpeg(tone(), QStringList { "-c:a", "libvorbis" } + tags("T", "A", "B", more),
+        music("t.ogg")));
+    ASSERT_TRUE(ffmpeg(tone(), QStringList { "-c:a", "aac" } + tags("T", "A", "B", more),
+        music("t.m4a")));
+    LogLines lines;
+    for (const char *name : { "v23.mp3", "v24.mp3", "t.flac", "t.ogg", "t.m4a" }) {
+        const auto embedded = readEmbeddedMetadata(music(name), lines);
+        ASSERT_TRUE(embedded) << name;
+        EXPECT_EQ(embedded->albumArtist, QStringLiteral("Band")) << name;
+        EXPECT_EQ(embedded->genres, QStringList { "Rock" }) << name;
+        if (QString(name).endsWith(u"mp3") || QString(name).endsWith(u"m4a")) {
+            EXPECT_EQ(embedded->year, 2019) << name; // a full date gives its year
+            EXPECT_EQ(embedded->trackNumber, 5) << name;
+            EXPECT_FALSE(embedded->albumLength) << name;
+        }
+    }
+    for (const char *name : { "v23.mp3", "v24.mp3", "t.flac", "t.m4a" }) {
+        const auto format = readFormatTagMetadata(music(name));
+        ASSERT_TRUE(format) << name;
+        EXPECT_EQ(format->year, 2019) << name; // never the day and month of TDAT
+        EXPECT_EQ(format->albumArtist, QStringLiteral("Band")) << name;
+        EXPECT_EQ(format->trackNumber, 5) << name;
+        EXPECT_FALSE(format->albumLength) << name; // no track total
+        EXPECT_EQ(format->genres, QStringList { "Rock" }) << name;
+    }
+}
+
+TEST_F(MetadataTest, Id3ParserGathersPlainAndSynchronisedLyrics)
+{
+    const auto frame = [](const QByteArray &id, const QByteArray &data) {
+        QByteArray bytes = id;
+        for (int shift : { 24, 16, 8, 0 }) {
+            bytes.append(char((data.size() >> shift) & 0xFF));
+        }
+        return bytes + QByteArray(2, '\0') + data;
+    };
+    const QByteArray words("\0engdescription\0Plain words", 28);
+    const QByteArray synced = QByteArray("\0eng\x02\x01\0", 7) + QByteArray("Line one\0\0\0\x03\xE8", 13)
+        + QByteArray("\nLine two\0\0\0\x07\xD0", 14);
+    const QByteArray frames = frame("TIT2", QByteArray("\0Sung", 5)) + frame("USLT", words)
+        + frame("SYLT", synced) + frame("USLT", words);
+    QByteArray tag("ID3\x03\0\0", 6);
+    for (int shift : { 21, 14, 7, 0 }) {
+        tag.append(char((frames.size() >> shift) & 0x7F));
+    }
+    ASSERT_TRUE(untaggedMp3(music("sung.mp3")));
+    QFile file(music("sung.mp3"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray audio = file.readAll();
+    file.close();
+    writeFileBytes(music("sung.mp3"), tag + frames + audio);
+    const auto id3 = readId3TagMetadata(music("sung.mp3"));
+    ASSERT_TRUE(id3);
+    EXPECT_EQ(id3->title, QStringLiteral("Sung"));
+    EXPECT_EQ(id3->lyrics, QStringList({ "Plain words", "[SYNC] Line one\nLine two" }));
 }
 
 TEST_F(MetadataTest, NoTagsGiveNothingAndBrokenFilesFallThrough)

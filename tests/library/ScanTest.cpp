@@ -1,6 +1,8 @@
 #include <QFile>
 
 #include "LibraryFixture.h"
+#include "core/IniDocument.h"
+#include "settings/JukeboxIni.h"
 #include "library/CoverArt.h"
 #include "library/MediaList.h"
 #include "library/ScanTimestamp.h"
@@ -131,6 +133,43 @@ TEST_F(ScanTest, ExtensionsMatchWithoutRegardToCaseOnTheFileNameOnly)
     EXPECT_FALSE(stored(music("trackmp3")));
     EXPECT_FALSE(stored(music("cover.jpg")));
     EXPECT_EQ(trackCount, 1);
+}
+
+TEST_F(ScanTest, ListedExtensionsBeyondTheBuiltInListsAreImported)
+{
+    QString error;
+    const auto ini = IniDocument::parse(
+        "[Settings]\nExtensionsAudio=aiff, opus, m4b\nExtensionsVideo=mov\n", &error);
+    ASSERT_TRUE(ini);
+    loadSettingsSection(*ini);
+    ASSERT_TRUE(ffmpeg(tone(), tags("Aiff Song", "A", "B"), music("a.aiff")));
+    ASSERT_TRUE(ffmpeg(tone(), QStringList { "-c:a", "libopus" } + tags("Opus Song", "A", "B"),
+        music("a.opus")));
+    ASSERT_TRUE(ffmpeg(tone(), QStringList { "-c:a", "aac", "-f", "ipod" } + tags("Book", "A", "B"),
+        music("a.m4b")));
+    ASSERT_TRUE(video(music("a.mov"), tags("Mov Clip", "A", "B")));
+    ASSERT_TRUE(untaggedMp3(music("not-listed.mp3")));
+    songPaths = { music() };
+    runTask(initMediaLibrary());
+    EXPECT_EQ(trackCount, 4);
+    const struct {
+        const char *file;
+        const char *title;
+        qint64 type;
+    } cases[] = {
+        { "a.aiff", "Aiff Song", audioMediaType },
+        { "a.opus", "Opus Song", audioMediaType },
+        { "a.m4b", "Book", audioMediaType },
+        { "a.mov", "Mov Clip", videoMediaType },
+    };
+    for (const auto &c : cases) {
+        const auto track = stored(music(c.file));
+        ASSERT_TRUE(track) << c.file;
+        EXPECT_EQ(track->trackTitle, QString(c.title)) << c.file;
+        EXPECT_EQ(track->mediaTypeId, c.type) << c.file;
+        EXPECT_GT(track->trackDuration.value_or(0.0), 500.0) << c.file;
+    }
+    EXPECT_FALSE(stored(music("not-listed.mp3")));
 }
 
 TEST_F(ScanTest, StoredLibraryLoadsWithoutScanWhenUpdatesAreOff)

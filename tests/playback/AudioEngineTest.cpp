@@ -63,6 +63,35 @@ TEST(AudioMixerTest, SpeedVolumeAndPitchShift)
     EXPECT_NEAR(double(framesUntilEnd(mixer)), 44100.0, 4096.0);
 }
 
+// Where the spectrum of a 1 kHz tone peaks, in Hz, once the shifter at factor has filled.
+double shiftedPeakHz(double factor)
+{
+    MixerState mixer;
+    MixerVoice voice;
+    voice.audio = audioOf(wav::sine(1000, 1.0, 0.5));
+    voice.setPitchFactor(factor, 44100);
+    mixer.voices.push_back(std::move(voice));
+    std::vector<float> out(2048 * 2);
+    for (int block = 0; block < 10; ++block) {  // past the shifter's latency
+        mixAudio(mixer, out.data(), 2048);
+    }
+    std::array<float, SpectrumAnalyzer::size> mono;
+    for (int i = 0; i < SpectrumAnalyzer::size; ++i) {
+        mono[size_t(i)] = out[size_t(i) * 2];
+    }
+    float bins[SpectrumAnalyzer::bins];
+    SpectrumAnalyzer().compute(mono, bins);
+    return peakBin(bins) * 44100.0 / SpectrumAnalyzer::size;
+}
+
+TEST(AudioMixerTest, PitchShiftMovesTheSpectrumPeak)
+{
+    const double bin = 44100.0 / SpectrumAnalyzer::size;  // 86 Hz
+    EXPECT_NEAR(shiftedPeakHz(1.0), 1000.0, 1.5 * bin);
+    EXPECT_NEAR(shiftedPeakHz(2.0), 2000.0, 1.5 * bin);
+    EXPECT_NEAR(shiftedPeakHz(0.5), 500.0, 1.5 * bin);
+}
+
 TEST(AudioMixerTest, PausedVoicesAreSilentAndKeepTheirPlace)
 {
     MixerState mixer;
@@ -256,6 +285,31 @@ TEST_F(SdlEngineTest, DoubleSpeedHalvesThePlayingTimeAndPitchShiftKeepsIt)
     const qint64 shiftedMs = playingTime(shifted);
     EXPECT_GT(shiftedMs, 850);
     EXPECT_LT(shiftedMs, 1400);
+}
+
+TEST_F(SdlEngineTest, PitchShiftParameterMovesTheSpectrumPeak)
+{
+    ASSERT_FALSE(engine.setVisualizationEnabled(true));
+    const QString file = fixture(wav::sine(1000, 2.0));
+    const double binHz = 44100.0 / 512;
+    // The filter's parameter: 1 is one octave up, 0 one octave down.
+    for (const auto &[parameter, hz] : { std::pair { 1.0, 2000.0 }, std::pair { 0.0, 500.0 } }) {
+        const auto loaded = runTask(engine.loadFile(file));
+        ASSERT_TRUE(loaded.ok());
+        ASSERT_FALSE(engine.activatePitchShift(*loaded.value));
+        const VoiceHandle voice = *engine.play(*loaded.value, 1.0, 0.0, false, false).value;
+        ASSERT_FALSE(engine.setFilterParameter(voice, pitchShiftParameter, parameter));
+        VisualizationData data {};
+        int bin = -1;
+        waitUntil([&] {
+            engine.readVisualization(data);
+            bin = *std::max_element(data.begin(), data.begin() + 256) > 0.2f ? peakBin(data.data()) : -1;
+            return std::abs(bin * binHz - hz) < 1.5 * binHz;
+        }, 1500);
+        EXPECT_NEAR(bin * binHz, hz, 1.5 * binHz) << parameter;
+        runTask(engine.stop(voice));
+        runTask(engine.disposeSource(*loaded.value));
+    }
 }
 
 TEST_F(SdlEngineTest, OperationsFailCleanlyWithoutTheEngine)

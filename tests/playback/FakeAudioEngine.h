@@ -64,7 +64,8 @@ public:
         }
         const double length = nextLength;
         if (holdLoads) {
-            co_await gate(path).wait();
+            auto opened = gate(path).wait();
+            co_await opened;
         }
         if (!m_initialised) {
             co_return EngineResult<AudioSourceId>::failure(QStringLiteral("not initialised"));

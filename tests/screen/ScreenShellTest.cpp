@@ -2,20 +2,25 @@
 // and the hand-over from the loading screen to the home page.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "RecordingServices.h"
 #include "TestSupport.h"
 #include "app/Shutdown.h"
+#include "core/Async.h"
 #include "core/Log.h"
 #include "core/StartupSignals.h"
 #include "models/DisplayLines.h"
+#include "models/ScreenGlobals.h"
 #include "models/Snackbar.h"
 #include "playback/Messages.h"
 #include "screen/ButtonAction.h"
 #include "screen/LoadingScreen.h"
 #include "screen/OptionsMenu.h"
+#include "settings/Settings.h"
 
 class ScreenShellTest : public AppFolderTest {
 protected:
@@ -84,6 +89,40 @@ TEST_F(ScreenShellTest, ButtonActionMatchesExactNamesOnly)
     EXPECT_TRUE(log.contains("ButtonAction: UNDEFINED: \"btn_test_only\""));
 }
 
+TEST_F(ScreenShellTest, ButtonActionAwaitsWaitingHandlersAndLogsTheirErrors)
+{
+    openLog(4);
+    QStringList steps;
+    setButtonHandler("BTN_TEST_SLOW", [&steps]() -> QCoro::Task<> {
+        steps << "slow begins";
+        auto pause = delayMs(20);
+        co_await pause;
+        steps << "slow ends";
+    }, true);
+    setButtonHandler("BTN_TEST_FAILS", [&steps]() -> QCoro::Task<> {
+        steps << "fails";
+        auto pause = delayMs(1);
+        co_await pause;
+        throw std::runtime_error("the volume mixer is gone");
+    }, true);
+    const auto pressTwice = [&]() -> QCoro::Task<> {
+        try {
+            auto first = ButtonAction("BTN_TEST_SLOW");
+            co_await first;
+            steps << "after the first action";
+            auto second = ButtonAction("BTN_TEST_FAILS");
+            co_await second;
+            steps << "after the second action";
+        } catch (const std::exception &) {
+            steps << "the error reached the caller";
+        }
+    };
+    runTask(pressTwice());
+    EXPECT_EQ(steps, QStringList({ "slow begins", "slow ends", "after the first action", "fails",
+                         "after the second action" }));
+    EXPECT_TRUE(logText().contains("ERROR:\tBTN_TEST_FAILS failed: the volume mixer is gone"));
+}
+
 TEST_F(ScreenShellTest, ExitButtonEndsInTheShutdown)
 {
     services.messageName = "BTN_EXIT";
@@ -134,6 +173,12 @@ TEST_F(ScreenShellTest, LoadingScreenWaitsForTheSkinStepAndTheWindow)
     EXPECT_TRUE(waitUntil([&] { return finished; }, 2000));
 }
 
+TEST(ScreenGlobals, IdleTimeStartsAtTheSaverFallback)
+{
+    // Not 0, which would start a saver at once on a home page opened before the ready state.
+    EXPECT_EQ(screenSaverIdleSeconds, 600);
+}
+
 TEST_F(ScreenShellTest, NotificationsAreSkippedWhileSuppressedAndDeduplicated)
 {
     snackbarQueue().clear();
@@ -150,4 +195,18 @@ TEST_F(ScreenShellTest, NotificationsAreSkippedWhileSuppressedAndDeduplicated)
     EXPECT_EQ(snackbarQueue().waiting(), 1);
     snackbarQueue().clear();
     snackbarsSuppressed.set(true);
+}
+
+TEST_F(ScreenShellTest, NoNotificationShowsWhileTheSettingsTurnThemOff)
+{
+    openLog(5);
+    snackbarQueue().clear();
+    snackbarsSuppressed.set(false);
+    notificationsEnabled.set(false);
+    showSnackbar(SnackbarRequest { .title = "Now playing" });
+    EXPECT_FALSE(snackbarQueue().current().has_value());
+    EXPECT_EQ(snackbarQueue().waiting(), 0);
+    EXPECT_TRUE(logText().contains("Notification skipped: \"Now playing\""));
+    snackbarsSuppressed.set(true);
+    notificationsEnabled.set(true);
 }

@@ -16,6 +16,7 @@
 #include "screen/HomePage.h"
 #include "screen/JukeboxApp.h"
 #include "screen/Screenshot.h"
+#include "settings/Settings.h"
 
 namespace {
 

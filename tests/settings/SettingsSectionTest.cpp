@@ -49,10 +49,21 @@ TEST_F(SettingsTest, SettingsSectionAppliesDefaultsClampsAndFallbacks)
                 EXPECT_EQ(freePlayCreditBonus, 0);
                 EXPECT_EQ(coin2Credit, INT_MAX); // saturates instead of wrapping
             } },
-        { "extensions partly supported", "[Settings]\nExtensionsAudio=MP3, .flac, ape, mp3\n",
-            [] { EXPECT_EQ(mediaExtensions, QStringList { "mp3" } + supportedVideoExtensions); } },
-        { "no supported extension", "[Settings]\nExtensionsAudio=ape\nExtensionsVideo=divx\n",
-            [] { EXPECT_EQ(mediaExtensions, supportedMediaExtensions); } },
+        { "extensions partly usable", "[Settings]\nExtensionsAudio=MP3, .flac, ape, mp3\n",
+            [] { EXPECT_EQ(mediaExtensions, QStringList({ "mp3", "ape" }) + supportedVideoExtensions); } },
+        // Every listed extension counts, in the list that names it.
+        { "extensions beyond the built-in lists",
+            "[Settings]\nExtensionsAudio=aiff, Opus, m4b\nExtensionsVideo=mov, mp4\n",
+            [] {
+                EXPECT_EQ(mediaExtensions, QStringList({ "aiff", "opus", "m4b", "mov", "mp4" }));
+                EXPECT_EQ(configuredAudioExtensions, QStringList({ "aiff", "opus", "m4b" }));
+                EXPECT_EQ(configuredVideoExtensions, QStringList({ "mov", "mp4" }));
+            } },
+        { "no usable extension", "[Settings]\nExtensionsAudio=.ape\nExtensionsVideo=di vx, \n",
+            [] {
+                EXPECT_EQ(mediaExtensions, supportedMediaExtensions);
+                EXPECT_EQ(configuredAudioExtensions, supportedAudioExtensions);
+            } },
         { "visualizer off at zero transparency",
             "[Settings]\nEnableVisualisation=true\nVisualisationTransparency=0\nVisualiserMode="
             "ZonedLed\n",
@@ -116,8 +127,8 @@ TEST_F(SettingsTest, SettingsSectionLogsAtItsLevels)
                               "RequireCredits=true\nWaveColor=#FF0000\n"));
     const QString log = logText();
     EXPECT_TRUE(log.contains("[KORVEN]: 💾\tSETTINGS:\tEXTENSIONS:\tWARNING:\tIgnored unsupported "
-                             "extensions: [.flac, ape, divx]"));
-    EXPECT_TRUE(log.contains("Specified (and supported) media extensions: {mp3}"));
+                             "extensions: [.flac]"));
+    EXPECT_TRUE(log.contains("Specified (and supported) media extensions: {mp3, ape, divx}"));
     EXPECT_TRUE(log.contains("[KORVEN]: 💾\tSETTINGS:\tFree Play Mode: 🆓\tDISABLED"));
     EXPECT_TRUE(
         log.contains("Audio visualizer waveform color: \"") && log.contains(".( #FF0000 )"));

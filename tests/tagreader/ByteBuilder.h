@@ -138,6 +138,25 @@ inline QByteArray mpegHeader(int version, int layer, int bitRateIndex, int sampl
         .u8(0);
 }
 
+// The first frame of an encoded stream, length bytes long, holding the frame count the way
+// encoders record it: tag "Xing" or "Info" behind the side information (whose length
+// depends on the version and the channel mode), or "VBRI" at byte 36.
+inline QByteArray mpegCountingFrame(QByteArray header, const char *tag, uint32_t frames, int length)
+{
+    const bool mpeg1 = ((uint8_t(header[1]) >> 3) & 3) == 3;
+    const bool mono = (uint8_t(header[3]) >> 6) == 3;
+    const bool vbri = QByteArray(tag) == "VBRI";
+    const int at = vbri ? 36 : 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    ByteBuilder b;
+    b.bytes(header).zeros(at - 4).text(tag);
+    if (vbri) {
+        b.zeros(10).u32be(frames);
+    } else {
+        b.u32be(1).u32be(frames);
+    }
+    return b.bytes(QByteArray(length - int(b.size()), '\0'));
+}
+
 // FLAC metadata block: last flag, 7-bit type, 24-bit body length.
 inline QByteArray flacBlock(int type, bool last, const QByteArray &body)
 {

@@ -113,8 +113,11 @@ TEST(Id3Mpeg, Version1Block)
     EXPECT_FALSE(mp3(id3Tag(3, QByteArray()) + QByteArray(50, 'x') + block).contains(u"title"_s));
 }
 
-TEST(Id3Mpeg, DurationFromTlenOrTheFirstLayer3Header)
+TEST(Id3Mpeg, DurationFromTlenOrTheFirstLayer3HeaderBehindTheTag)
 {
+    // A picture whose bytes happen to hold a Layer III header at 32 kbit/s.
+    const QByteArray cover = id3Frame("APIC", "\0image/png\0\3\0" + mpegHeader(3, 1, 1, 0) + QByteArray(100000, 'p'));
+    const QByteArray v1 = id3v1Block("t", "a", "b", "1999", "c", 17);
     const struct {
         const char *name;
         QByteArray bytes;
@@ -123,10 +126,16 @@ TEST(Id3Mpeg, DurationFromTlenOrTheFirstLayer3Header)
         {"TLEN", id3Tag(3, id3TextFrame("TLEN", "215000")) + mpegHeader(3, 1, 9, 0), 215000.0},
         // 128 kbit/s, 44100 Hz over 4 000 000 bytes: 9592 frames of 417 bytes.
         {"estimate", id3Tag(3, QByteArray()) + mpegHeader(3, 1, 9, 0) + QByteArray(4000000 - 4, '\0'), 9592.0 * 1152 / 44100 * 1000},
+        // Neither the tag with its picture nor a trailing ID3v1 block counts as audio.
+        {"tags are no audio", id3Tag(3, cover) + mpegHeader(3, 1, 9, 0) + QByteArray(4000000 - 4, '\0') + v1,
+         9592.0 * 1152 / 44100 * 1000},
+        // An encoder's frame count decides over the length.
+        {"Info frame count", id3Tag(4, cover) + mpegCountingFrame(mpegHeader(3, 1, 9, 0), "Info", 1000, 417) + QByteArray(9000, '\0'),
+         1000.0 * 1152 / 44100 * 1000},
         // Too short for one whole frame: the estimate gives 0 frames.
         {"TLEN 0 uses the estimate", id3Tag(3, id3TextFrame("TLEN", "0")) + mpegHeader(3, 1, 9, 0) + QByteArray(100, '\0'), 0.0},
         {"MPEG-2 at 8 kbit/s 22050 Hz", id3Tag(3, QByteArray()) + mpegHeader(2, 1, 1, 0) + QByteArray(1000, '\0'),
-         double((1014 / 26) * 576) / 22050 * 1000},
+         double((1004 / 26) * 576) / 22050 * 1000},
         {"reserved version or layer II", id3Tag(3, QByteArray()) + mpegHeader(1, 1, 9, 0) + mpegHeader(3, 2, 9, 0) + QByteArray(8, '\0'),
          std::nullopt},
         {"no header", id3Tag(3, QByteArray()) + QByteArray(10, '\0'), std::nullopt},

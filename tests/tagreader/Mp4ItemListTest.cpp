@@ -55,6 +55,7 @@ TEST(Mp4ItemList, NumbersFlagsAndGenres)
     } cases[] = {
         {"trkn number", mp4Item("trkn", QByteArray("\0\0\0\x05\0\x0c\0\0", 8), 0), "trackNumber", qint64(5)},
         {"trkn total", mp4Item("trkn", QByteArray("\0\0\0\x05\0\x0c\0\0", 8), 0), "trackTotal", qint64(12)},
+        {"trkn without total", mp4Item("trkn", QByteArray("\0\0\0\x05\0\0\0\0", 8), 0), "trackTotal", QVariant()},
         {"short trkn", mp4Item("trkn", QByteArray("\0\0\0\x05", 4), 0), "trackNumber", QVariant()},
         {"disk", mp4Item("disk", QByteArray("\0\0\0\x01\0\x02", 6), 0), "discTotal", qint64(2)},
         {"tmpo", mp4Item("tmpo", QByteArray("\0\x78", 2), 21), "tempo", qint64(120)},

@@ -21,13 +21,15 @@ QByteArray flac(std::initializer_list<QByteArray> blocks)
 TEST(OggFlacAiffRiff, OggReadsTheFirstCommentHeader)
 {
     const QByteArray identification = ByteBuilder().u8(1).text("vorbis").zeros(22);
-    const QByteArray comments = vorbisCommentPacket("vendor", {"ARTIST=A", "ARTIST=B", "TITLE=a=b", "NOTE", "Date=2001"});
+    const QByteArray comments = vorbisCommentPacket("vendor", {"ARTIST=A", "ARTIST=B", "TITLE=a=b", "NOTE", "Date=2001", "AlbumArtist=AA"});
     const QByteArray later = vorbisCommentPacket("v", {"ALBUM=Later"});
     const auto tags = readBytes(oggPage(identification) + oggPage(comments) + oggPage(later));
     ASSERT_TRUE(tags);
     EXPECT_EQ(tags->value(u"artist"_s), u"B"_s);
     EXPECT_EQ(tags->value(u"title"_s), u"a=b"_s);
     EXPECT_EQ(tags->value(u"date"_s), u"2001"_s);
+    // Field names ignore case: ALBUMARTIST in any case is the album artist.
+    EXPECT_EQ(tags->value(u"albumArtist"_s), u"AA"_s);
     EXPECT_FALSE(tags->contains(u"note"_s));
     EXPECT_FALSE(tags->contains(u"album"_s));
 }
@@ -67,6 +69,13 @@ TEST(OggFlacAiffRiff, AiffChunksWithPadBytes)
     EXPECT_EQ(tags->value(u"title"_s), u"Title"_s);
     EXPECT_EQ(tags->value(u"artist"_s), u""_s);
     EXPECT_EQ(tags->value(u"comment"_s), u"Note"_s);
+    // A pad byte counted in the size and a NUL terminator are not text; UTF-8 where the
+    // bytes are UTF-8, Latin-1 otherwise.
+    const auto texts = readBytes(aiffForm(aiffChunk("NAME", QByteArray("Caf\xC3\xA9\0", 6))
+                                          + aiffChunk("AUTH", QByteArray("Ren\xE9\0\0", 6))));
+    ASSERT_TRUE(texts);
+    EXPECT_EQ(texts->value(u"title"_s), u"Café"_s);
+    EXPECT_EQ(texts->value(u"artist"_s), u"René"_s);
     EXPECT_FALSE(readBytes(aiffForm(aiffChunk("SSND", "x"))));
     EXPECT_FALSE(readBytes(aiffForm(ByteBuilder().text("NAME").u32be(0xFFFFFFF0u).text("x"))));
 }
@@ -82,11 +91,16 @@ TEST(OggFlacAiffRiff, RiffReadsTheFirstInfoList)
                                          + riffChunk("LIST", info) + riffChunk("LIST", second)));
     ASSERT_TRUE(tags);
     EXPECT_EQ(tags->value(u"title"_s), u"Title"_s);
+    // IPRT is the track number too; without digits it keeps the number ITRK gave.
     EXPECT_EQ(tags->value(u"trackNumber"_s).toLongLong(), 3);
-    EXPECT_TRUE(tags->contains(u"discNumber"_s));
-    EXPECT_FALSE(tags->value(u"discNumber"_s).isValid());
+    EXPECT_FALSE(tags->contains(u"discNumber"_s));
     EXPECT_EQ(tags->value(u"artist"_s).toString().size(), 2);   // not UTF-8, even length: UTF-16LE
     EXPECT_EQ(tags->value(u"IXYZ"_s), u"odd\u00E9!"_s);          // odd length: Latin-1
     EXPECT_EQ(tags->value(u"copyright"_s), u"c "_s);
     EXPECT_FALSE(readBytes(riffWave(riffChunk("data", "abcd"))));
+    const QByteArray part = ByteBuilder().text("INFO").bytes(riffChunk("IPRT", "7"));
+    const auto written = readBytes(riffWave(riffChunk("LIST", part)));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->value(u"trackNumber"_s).toLongLong(), 7);
+    EXPECT_FALSE(written->contains(u"discNumber"_s));
 }

@@ -105,7 +105,7 @@ TEST(TagFileFlac, VorbisCommentsFeedTheGetters)
             vorbisComments("vendor",
                 { "TITLE=a", "title=b", "no equals sign", "Artist=A=B",
                     "DATE=", "GENRE=\xff\xfe" })),
-        flacBlock(4, true, vorbisComments("v", { "TITLE=c", "PERFORMER=P", "ALBUM=Al" })),
+        flacBlock(4, true, vorbisComments("v", { "TITLE=c", "PERFORMER=P", "ALBUM=Al", "ACTOR=Ac" })),
     }));
     ASSERT_NE(model, nullptr);
     const auto &first = std::get<FlacMetadataBlockVorbisComment>(model->blocks[0]);
@@ -121,9 +121,15 @@ TEST(TagFileFlac, VorbisCommentsFeedTheGetters)
     EXPECT_TRUE(model->toString().startsWith("FlacMetadata(album: Al, firstArtists: A=B,"));
     EXPECT_TRUE(model->toString().endsWith(" genres: null, cover: null, blocks: 2)"));
 
+    EXPECT_EQ(text(model->secondArtists()), "Ac");
+
     const auto performer
         = readFlac(flacFile({ flacBlock(4, true, vorbisComments("", { "PERFORMER=P" })) }));
     EXPECT_EQ(text(performer->firstArtists()), "P");
+    // The album artist, its field name in any case, is the second artist.
+    const auto albumArtist = readFlac(
+        flacFile({ flacBlock(4, true, vorbisComments("", { "ACTOR=Ac", "AlbumArtist=AA" })) }));
+    EXPECT_EQ(text(albumArtist->secondArtists()), "AA");
 }
 
 TEST(TagFileFlac, BrokenFilesAreErrorsOrNull)

@@ -183,7 +183,7 @@ TEST(TagFileId3, GetterSources)
             id3TextFrame("TCON", "(17)", 0, 4),
             id3TextFrame("TRCK", "3/12", 0, 4),
         })));
-    EXPECT_EQ(text(model->date()), "0101");
+    EXPECT_EQ(text(model->date()), "2019"); // the year, never the day and month of TDAT
     EXPECT_EQ(text(model->album()), "Original");
     EXPECT_EQ(text(model->lyrics()), ""); // an empty USLT wins over TOLY
     EXPECT_EQ(text(model->genres()), "(17)");
@@ -191,4 +191,8 @@ TEST(TagFileId3, GetterSources)
     EXPECT_EQ(model->duration(), std::nullopt);
     EXPECT_TRUE(model->toString().contains(
         "tags: [ID3Text(tagId: TYER, encodingByte: 0, value: \"2019\"), "));
+    // Version 2.4 keeps the whole recording time in TDRC.
+    const auto v24 = readMp3(id3Tag(4,
+        concat({ id3TextFrame("TDAT", "0405", 0, 4), id3TextFrame("TDRC", "2019-05-04", 0, 4) })));
+    EXPECT_EQ(text(v24->date()), "2019-05-04");
 }

@@ -153,8 +153,9 @@ TEST(TagFileMp4, ItemListEntries)
     EXPECT_EQ(text(model->date()), "20190101");
     EXPECT_EQ(text(model->album()), "Album");
     EXPECT_EQ(text(model->firstArtists()), "Album Artist");
-    EXPECT_EQ(text(model->secondArtists()), "Writer");
+    EXPECT_EQ(text(model->secondArtists()), "Album Artist"); // aART is the album artist
     EXPECT_EQ(text(model->composer()), "Writer");
+    EXPECT_EQ(text(readM4a(meta({ mp4Item("\xA9wrt", "Writer") }))->secondArtists()), "Writer");
     EXPECT_EQ(model->lyrics(), std::nullopt); // bad text costs that getter only
     EXPECT_EQ(model->cover()->toByteArray(), "PNGDATA");
     EXPECT_EQ(model->language(), std::nullopt);
@@ -170,7 +171,8 @@ TEST(TagFileMp4, TrackNumbersAndGenres)
         { number({ 0, 0, 0, 3, 0, 12, 0, 0 }), "3/12" },
         { number({ 0, 3, 0, 12 }), "3/12" },
         { number({ 3, 12 }), "3/12" },
-        { number({ 7 }), "0/0" },
+        { number({ 0, 0, 0, 5, 0, 0, 0, 0 }), "5" }, // no total
+        { number({ 7 }), "0" },
     };
     for (const TrackCase &c : tracks) {
         EXPECT_EQ(text(readM4a(meta({ mp4Item("trkn", c.value, 0) }))->trackNo()), c.trackNo);

@@ -120,7 +120,7 @@ std::optional<QString> AacMetadata::firstArtists() const
 
 std::optional<QString> AacMetadata::secondArtists() const
 {
-    return text({ "\u00A9nrt", "\u00A9wrt" });
+    return text({ "aART", "\u00A9nrt", "\u00A9wrt" }); // aART is the album artist
 }
 
 std::optional<QString> AacMetadata::composer() const { return text({ "\u00A9com", "\u00A9wrt" }); }
@@ -134,7 +134,8 @@ std::optional<QString> AacMetadata::trackNo() const
         return std::nullopt;
     }
     const auto [number, total] = readAacTrackPair(*item->data);
-    return QString::number(number) + u'/' + QString::number(total);
+    // A total of 0 means none was given.
+    return total ? QString::number(number) + u'/' + QString::number(total) : QString::number(number);
 }
 
 std::optional<QString> AacMetadata::date() const { return text({ "date", "\u00A9day" }); }
@@ -160,7 +161,7 @@ std::optional<QString> AacMetadata::genres() const
     try {
         if (const AacDataAtom *id = withData("geID")) {
             const StoreGenre *genre = findStoreGenre(readAacDataNumber(*id));
-            return genre ? std::optional(QString::fromUtf8(genre->name)) : std::nullopt;
+            return genre ? std::optional(genre->name) : std::nullopt;
         }
         if (const AacDataAtom *code = withData("gnre")) {
             const uint64_t number = readAacDataNumber(*code);

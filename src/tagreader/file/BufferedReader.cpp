@@ -50,6 +50,15 @@ void BufferedReader::skip(qint64 count)
     m_position += count;
 }
 
+void BufferedReader::seek(qint64 position)
+{
+    if (position < 0 || position > m_length) {
+        throw TagReadError("seek outside the file: offset " + std::to_string(position) + " of "
+            + std::to_string(m_length));
+    }
+    m_position = position;
+}
+
 // Loads the buffer from the current position; the caller has made sure a byte is left.
 void BufferedReader::fill()
 {

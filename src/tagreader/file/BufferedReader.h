@@ -26,6 +26,8 @@ public:
     int readByte();
     // Moves count bytes on without reading them; TagReadError past the end.
     void skip(qint64 count);
+    // Moves to an absolute position, back or on; TagReadError outside 0 to length.
+    void seek(qint64 position);
 
 private:
     void fill();

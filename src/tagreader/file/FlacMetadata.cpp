@@ -142,6 +142,9 @@ std::optional<QString> FlacMetadata::firstArtists() const
 
 std::optional<QString> FlacMetadata::secondArtists() const
 {
+    if (auto albumArtist = findFlacCommentValue(QStringLiteral("ALBUMARTIST"))) {
+        return albumArtist;
+    }
     return findFlacCommentValue(QStringLiteral("ACTOR"));
 }
 

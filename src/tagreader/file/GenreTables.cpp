@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
+
+#include <QFile>
+#include <QList>
+#include <QStringList>
 
 namespace {
 
@@ -200,89 +205,74 @@ const char *const id3v1GenreNames[id3v1GenreCount] = {
     "Psybient",
 };
 
-using K = AacGenreKind;
+// The store table lives as data in the resource bundle: one "id<tab>kind<tab>name" row a
+// line in ascending id order, lines starting with '#' are remarks (its source among them).
+const char *const storeGenreAsset = ":/assets/data/store-genres.tsv";
 
-// Ascending by id, so lookups can bisect.
-const StoreGenre storeGenres[] = {
-    { 2, "Blues", K::music },
-    { 3, "Comedy", K::music },
-    { 4, "Children's Music", K::music },
-    { 5, "Classical", K::music },
-    { 6, "Country", K::music },
-    { 7, "Electronic", K::music },
-    { 8, "Holiday", K::music },
-    { 9, "Classical|Opera", K::music },
-    { 10, "Singer/Songwriter", K::music },
-    { 11, "Jazz", K::music },
-    { 12, "Latino", K::music },
-    { 13, "New Age", K::music },
-    { 14, "Pop", K::music },
-    { 15, "R&B/Soul", K::music },
-    { 16, "Soundtrack", K::music },
-    { 17, "Dance", K::music },
-    { 18, "Hip-Hop/Rap", K::music },
-    { 19, "World", K::music },
-    { 20, "Alternative", K::music },
-    { 21, "Rock", K::music },
-    { 22, "Christian & Gospel", K::music },
-    { 23, "Vocal", K::music },
-    { 24, "Reggae", K::music },
-    { 25, "Easy Listening", K::music },
-    { 26, "", K::podcasts },
-    { 27, "J-Pop", K::music },
-    { 28, "Enka", K::music },
-    { 29, "Anime", K::music },
-    { 30, "Kayokyoku", K::music },
-    { 31, "", K::musicVideos },
-    { 32, "", K::tvShows },
-    { 33, "", K::movies },
-    { 34, "", K::music },
-    { 36, "", K::appStore },
-    { 37, "", K::tones },
-    { 38, "", K::books },
-    { 39, "", K::macAppStore },
-    { 40, "", K::textbooks },
-    { 50, "Fitness & Workout", K::music },
-    { 51, "Pop|K-Pop", K::music },
-    { 52, "Karaoke", K::music },
-    { 53, "Instrumental", K::music },
-    { 74, "News", K::audiobooks },
-    { 75, "Programs & Performances", K::audiobooks },
-    { 500, "", K::fitnessMusic },
-    { 501, "Pop", K::fitnessMusic },
-    { 502, "Dance", K::fitnessMusic },
-    { 503, "Hip-Hop", K::fitnessMusic },
-    { 504, "Rock", K::fitnessMusic },
-    { 505, "Alt/Indie", K::fitnessMusic },
-    { 506, "Latino", K::fitnessMusic },
-    { 507, "Country", K::fitnessMusic },
-    { 508, "World", K::fitnessMusic },
-    { 509, "New Age", K::fitnessMusic },
-    { 510, "Classical", K::fitnessMusic },
-    { 40000000, "", K::iTunesU },
-    { 50000024, "", K::audiobooks },
+const char *const kindNames[] = {
+    "music",
+    "podcasts",
+    "musicVideos",
+    "tvShows",
+    "movies",
+    "appStore",
+    "tones",
+    "books",
+    "macAppStore",
+    "textbooks",
+    "audiobooks",
+    "fitnessMusic",
+    "iTunesU",
 };
+
+std::optional<AacGenreKind> kindNamed(const QByteArray &name)
+{
+    for (std::size_t i = 0; i < std::size(kindNames); ++i) {
+        if (name == kindNames[i]) {
+            return AacGenreKind(i);
+        }
+    }
+    return std::nullopt;
+}
+
+// Read once, on first use, from whichever thread asks first; read-only afterwards. Rows
+// that do not read are left out (tag readers run on workers and do not log).
+std::vector<StoreGenre> loadStoreGenres()
+{
+    std::vector<StoreGenre> rows;
+    QFile file(QString::fromLatin1(storeGenreAsset));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return rows;
+    }
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.isEmpty() || line.startsWith('#')) {
+            continue;
+        }
+        const QList<QByteArray> fields = line.split('\t');
+        bool ok = false;
+        const uint64_t id = fields.value(0).toULongLong(&ok);
+        const std::optional<AacGenreKind> kind = kindNamed(fields.value(1));
+        if (!ok || !kind || fields.size() != 3) {
+            continue;
+        }
+        rows.push_back({ id, QString::fromUtf8(fields[2]), *kind });
+    }
+    std::sort(rows.begin(), rows.end(),
+        [](const StoreGenre &a, const StoreGenre &b) { return a.id < b.id; });
+    return rows;
+}
+
+const std::vector<StoreGenre> &storeGenres()
+{
+    static const std::vector<StoreGenre> rows = loadStoreGenres();
+    return rows;
+}
 
 } // namespace
 
 QString toString(AacGenreKind kind)
 {
-    static const char *const names[] = {
-        "music",
-        "podcasts",
-        "musicVideos",
-        "tvShows",
-        "movies",
-        "appStore",
-        "tones",
-        "books",
-        "macAppStore",
-        "textbooks",
-        "audiobooks",
-        "fitnessMusic",
-        "iTunesU",
-    };
-    return QStringLiteral("AacGenreKind.") + QLatin1String(names[int(kind)]);
+    return QStringLiteral("AacGenreKind.") + QLatin1String(kindNames[int(kind)]);
 }
 
 std::optional<QString> id3v1GenreName(int64_t code)
@@ -293,11 +283,64 @@ std::optional<QString> id3v1GenreName(int64_t code)
     return QString::fromLatin1(id3v1GenreNames[code]);
 }
 
-const StoreGenre *findStoreGenre(uint64_t id)
+namespace {
+
+std::optional<QString> genreOfCode(const QString &code)
 {
-    const auto it = std::lower_bound(std::begin(storeGenres), std::end(storeGenres), id,
-        [](const StoreGenre &g, uint64_t v) { return g.id < v; });
-    return it != std::end(storeGenres) && it->id == id ? &*it : nullptr;
+    bool ok = false;
+    const int number = code.toInt(&ok);
+    if (!ok || code.isEmpty() || !std::all_of(code.begin(), code.end(), [](QChar c) { return c.isDigit(); })) {
+        return std::nullopt;
+    }
+    return id3v1GenreName(number);
 }
 
-int storeGenreCount() { return int(std::size(storeGenres)); }
+} // namespace
+
+QString resolveId3Genre(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (const auto name = genreOfCode(trimmed)) {
+        return *name;
+    }
+    QStringList names;
+    qsizetype position = 0;
+    while (position < trimmed.size() && trimmed[position] == u'(' && !trimmed.mid(position).startsWith(u"((")) {
+        const qsizetype close = trimmed.indexOf(u')', position + 1);
+        if (close < 0) {
+            break;
+        }
+        const QString reference = trimmed.mid(position + 1, close - position - 1);
+        std::optional<QString> name = genreOfCode(reference);
+        if (!name && reference == u"RX") {
+            name = QStringLiteral("Remix");
+        } else if (!name && reference == u"CR") {
+            name = QStringLiteral("Cover");
+        }
+        if (!name) {
+            break; // an ordinary text in brackets
+        }
+        names.append(*name);
+        position = close + 1;
+    }
+    if (names.isEmpty()) {
+        return text;
+    }
+    QString refinement = trimmed.mid(position).trimmed();
+    if (refinement.startsWith(u"((")) {
+        refinement.remove(0, 1);
+    }
+    return refinement.isEmpty() ? names.join(QStringLiteral(", ")) : refinement;
+}
+
+const StoreGenre *findStoreGenre(uint64_t id)
+{
+    const std::vector<StoreGenre> &rows = storeGenres();
+    const auto it = std::lower_bound(rows.begin(), rows.end(), id,
+        [](const StoreGenre &g, uint64_t v) { return g.id < v; });
+    return it != rows.end() && it->id == id ? &*it : nullptr;
+}
+
+int storeGenreCount() { return int(storeGenres().size()); }
+
+const std::vector<StoreGenre> &storeGenreTable() { return storeGenres(); }

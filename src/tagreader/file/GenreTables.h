@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -28,7 +29,7 @@ QString toString(AacGenreKind kind);
 struct StoreGenre
 {
     uint64_t id;
-    const char *name; // category path below the top level, "|" between levels; "" for a top level
+    QString name; // category path below the top level, "|" between levels; "" for a top level
     AacGenreKind kind;
 };
 
@@ -36,6 +37,14 @@ struct StoreGenre
 std::optional<QString> id3v1GenreName(int64_t code);
 inline constexpr int id3v1GenreCount = 192;
 
+// A genre text with ID3v1 references resolved: a bare code ("17"), references in brackets
+// ("(17)", "(17)(18)", "(RX)" remix, "(CR)" cover) and references followed by a refinement
+// ("(17)Rock", whose refinement wins). Several names are joined with ", "; "((" stands for
+// a literal "(". Other texts, and codes outside the list, are returned unchanged.
+QString resolveId3Genre(const QString &text);
+
+// The store genre-ID table (assets/data/store-genres.tsv), in ascending id order.
+const std::vector<StoreGenre> &storeGenreTable();
 // The store genre table entry of an id, absent when the table has none.
 const StoreGenre *findStoreGenre(uint64_t id);
 int storeGenreCount();

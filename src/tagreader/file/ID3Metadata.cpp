@@ -32,7 +32,9 @@ std::optional<QString> ID3Metadata::trackName() const { return text({ "TIT2" });
 
 std::optional<QString> ID3Metadata::trackNo() const { return text({ "TRCK" }); }
 
-std::optional<QString> ID3Metadata::date() const { return text({ "TDAT", "TRDA", "TYER" }); }
+// The recording time of version 2.4, else the year of version 2.3. TDAT holds only the day
+// and month and TRDA free text; neither gives a year.
+std::optional<QString> ID3Metadata::date() const { return text({ "TDRC", "TYER" }); }
 
 std::optional<QString> ID3Metadata::lyrics() const
 {

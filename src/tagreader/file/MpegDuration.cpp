@@ -1,5 +1,7 @@
 #include "tagreader/file/MpegDuration.h"
 
+#include "tagreader/MpegVbrHeader.h"
+
 namespace {
 
 // Rows: MPEG-1 Layers I, II, III; MPEG-2 (and 2.5) Layer I; MPEG-2 Layers II and III.
@@ -30,6 +32,7 @@ std::optional<MpegFrameInfo> mpegFrameInfo(int versionLayerByte, int rateByte)
     const int layer = 4 - layerBits;
     const int row = mpeg1 ? layer - 1 : (layer == 1 ? 3 : 4);
     MpegFrameInfo info;
+    info.mpeg1 = mpeg1;
     info.bitRate = bitRates[row][bitRateIndex];
     info.sampleRate = sampleRates[versionBits][sampleRateIndex];
     info.samplesPerFrame = layer == 1 ? 384 : (layer == 3 && !mpeg1 ? 576 : 1152);
@@ -44,39 +47,63 @@ std::optional<MpegFrameInfo> mpegFrameInfo(int versionLayerByte, int rateByte)
     return info;
 }
 
+namespace {
+
+// The frame whose header starts at the reader's position, when its header is valid; head
+// then receives the header and the frame bytes a VBR header may occupy.
+std::optional<MpegFrameInfo> frameAt(BufferedReader &reader, QByteArray *head = nullptr)
+{
+    if (reader.readByte() != 0xFF) {
+        return std::nullopt; // most positions of a scan end here, without an allocation
+    }
+    const QByteArray bytes = QByteArray(1, '\xFF') + reader.readUpTo(3);
+    if (bytes.size() < 4 || (uint8_t(bytes[1]) & 0xE0) != 0xE0) {
+        return std::nullopt;
+    }
+    const std::optional<MpegFrameInfo> info = mpegFrameInfo(uint8_t(bytes[1]), uint8_t(bytes[2]));
+    if (info && head) {
+        *head = bytes + reader.readUpTo(vbrHeaderReach);
+    }
+    return info;
+}
+
+qint64 estimateMs(double audioBytes, const MpegFrameInfo &frame)
+{
+    const double frameSeconds = double(frame.samplesPerFrame) / frame.sampleRate;
+    return qint64(audioBytes / frame.frameLength * frameSeconds * 1000);
+}
+
+} // namespace
+
 std::optional<qint64> readMpegDuration(BufferedReader &reader)
 {
-    const double fileLength = double(reader.length());
-    int previous = reader.readByte();
-    int lastBitRate = 0;
-    int measured = 0;
-    qint64 sum = 0;
-    while (previous >= 0) {
-        const int b1 = reader.readByte();
-        if (b1 < 0) {
-            break;
-        }
-        if (previous != 0xFF || (b1 & 0xE0) != 0xE0) {
-            previous = b1;
+    const qint64 length = reader.length();
+    for (qint64 start = reader.position(); start + 4 <= length; ++start) {
+        reader.seek(start);
+        QByteArray head;
+        const std::optional<MpegFrameInfo> first = frameAt(reader, &head);
+        if (!first) {
             continue;
         }
-        const int b2 = reader.readByte();
-        if (b2 < 0 || reader.readByte() < 0) {
-            break;
+        const bool mono = (uint8_t(head[3]) >> 6) == 3;
+        if (const auto frames = vbrHeaderFrameCount(ByteView(head), first->mpeg1, mono)) {
+            return *frames * first->samplesPerFrame * 1000 / first->sampleRate;
         }
-        if (const std::optional<MpegFrameInfo> frame = mpegFrameInfo(b1, b2)) {
-            if (measured > 0 && frame->bitRate != lastBitRate) {
-                return std::nullopt; // variable bit rate: one frame says nothing of the rest
-            }
-            const double frameSeconds = double(frame->samplesPerFrame) / frame->sampleRate;
-            sum += qint64(fileLength / frame->frameLength * frameSeconds * 1000);
-            ++measured;
-            lastBitRate = frame->bitRate;
-            if (measured >= 2) {
-                return sum / measured;
-            }
+        // A second header one frame length on tells a frame from sync bits in other data.
+        const qint64 next = start + first->frameLength;
+        if (next + 4 > length) {
+            continue;
         }
-        previous = reader.readByte();
+        reader.seek(next);
+        const std::optional<MpegFrameInfo> second = frameAt(reader);
+        if (!second) {
+            continue;
+        }
+        if (second->bitRate != first->bitRate) {
+            return std::nullopt; // variable bit rate: one frame says nothing of the rest
+        }
+        const double audioBytes = double(length - start);
+        return (estimateMs(audioBytes, *first) + estimateMs(audioBytes, *second)) / 2;
     }
     return std::nullopt;
 }

@@ -62,7 +62,8 @@ TagReadResult readFile(const QString &path)
 
 QCoro::Task<TagReadResult> readTagMetadata(QString path)
 {
-    TagReadResult result = co_await QtConcurrent::run(readFile, path);
+    QFuture<TagReadResult> reading = QtConcurrent::run(readFile, path);
+    TagReadResult result = co_await reading;
     if (!result.error.isEmpty()) {
         logAtLevel(
             QStringLiteral("[TAGFILE] ⚠️ No tags read from %1: %2").arg(path, result.error), 2);

@@ -1,0 +1,200 @@
+#include "playback/DisplayWriters.h"
+
+#include <cmath>
+#include <memory>
+
+#include <QSaveFile>
+#include <QTimer>
+
+#include "core/Async.h"
+#include "core/Log.h"
+#include "models/DisplayLines.h"
+#include "playback/Messages.h"
+#include "playback/Messaging.h"
+#include "playback/PlayQueue.h"
+#include "playback/PlaybackModes.h"
+#include "playback/QueueRunner.h"
+#include "playback/TrackPlayer.h"
+#include "settings/Settings.h"
+
+double queueTotalMs = 0.0;
+double trackDurationMs = 0.0;
+std::optional<QString> lastDisplayFileText;
+
+namespace {
+
+// The owner of the message-line timers; replaced in tests so no timer outlives its test.
+std::unique_ptr<QObject> &messageTimers()
+{
+    static std::unique_ptr<QObject> owner = std::make_unique<QObject>();
+    return owner;
+}
+
+QString twoDigits(long long value)
+{
+    return QString::number(value).rightJustified(2, u'0');
+}
+
+} // namespace
+
+QString getAudioDuration(PlayerTimeSpan span)
+{
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(span).count();
+    const long long minutes = seconds / 60;
+    const long long hours = minutes / 60;
+    const QString text = twoDigits(minutes - 60 * hours) + u':' + twoDigits(seconds - 60 * minutes);
+    return hours > 0 ? twoDigits(hours) + u':' + text : text;
+}
+
+std::optional<QString> formatMillisecondsAsTime(std::optional<double> milliseconds)
+{
+    if (!milliseconds || *milliseconds == 0.0) {
+        return QStringLiteral("00:00");
+    }
+    if (!std::isfinite(*milliseconds)) {
+        return std::nullopt;
+    }
+    const auto whole = static_cast<long long>(std::trunc(*milliseconds));
+    return getAudioDuration(std::chrono::milliseconds(whole));
+}
+
+void showNowPlaying()
+{
+    const QueueItem &item = nowPlaying.value();
+    updateDisplayLine(1, 1, item.title);
+    updateDisplayLine(1, 2, item.artist);
+    updateDisplayLine(1, 3, item.album);
+    showUpNextLine();
+}
+
+void showUpNextLine()
+{
+    const int waiting = int(playQueue.size()) - queuePosition - 1;
+    QString text;
+    if (waiting > 0) {
+        text = QStringLiteral("Up Next: ") + QString::number(waiting) + u' '
+            + (waiting == 1 ? QStringLiteral("song") : QStringLiteral("songs"))
+            + QStringLiteral(". Total: ")
+            + formatMillisecondsAsTime(queueTotalMs).value_or(QStringLiteral("--:--"));
+    }
+    updateDisplayLine(1, nowPlayingLineCount, text);
+}
+
+void showDisplayMessage(QString text, int milliseconds)
+{
+    currentMessageName = QStringLiteral("MSG_DISPLAY");
+    updateDisplayLine(1, nowPlayingLineCount, text);
+    // Earlier timers stay: each clears the line when its own time is up.
+    QTimer::singleShot(milliseconds < 1 ? 1000 : milliseconds, messageTimers().get(),
+                       [] { updateDisplayLine(1, nowPlayingLineCount, QString()); });
+}
+
+void updateQueueDisplay()
+{
+    if (popularMode) {
+        startDetached(raiseMsgPopular(), QStringLiteral("raiseMsgPopular"));
+        return;
+    }
+    queueTotalMs = 0.0;
+    if (queuePosition > playQueue.size()) {
+        queuePosition = int(playQueue.size());
+    }
+    if (playQueue.isEmpty()) {
+        for (int line = 1; line <= queueDisplayLineCount; ++line) {
+            updateDisplayLine(2, line, QString());
+        }
+        return;
+    }
+    for (int line = 1; line <= queueDisplayLineCount; ++line) {
+        const int index = queuePosition + line;
+        updateDisplayLine(2, line,
+                          index >= 0 && index < playQueue.size() ? playQueue.at(index).title : QString());
+    }
+    for (int index = qMax(0, queuePosition + 1); index < playQueue.size(); ++index) {
+        queueTotalMs += playQueue.at(index).duration.value_or(0.0);
+    }
+    showUpNextLine();
+    raiseMsgQueue();
+}
+
+void updateCreditDisplay()
+{
+    const QString text = twoDigits(creditCount.value() + freePlayCreditBonus);
+    if (debugLevel > 4) {
+        logMessage(QStringLiteral("Update credit display:\t new value:\t\"") + text + u'"');
+    }
+    displayLines(4).set(QStringList { text });
+}
+
+void resetRunTimeLine(int queueIndex)
+{
+    if (debugLevel > 4) {
+        logMessage(QStringLiteral("UPDATE:\tTrack info:\tQueue Item# to process:\t")
+                   + QString::number(queueIndex) + u'.');
+    }
+    QString text = QStringLiteral("Run Time: --:--");
+    if (queueIndex >= 0 && !playQueue.isEmpty()) {
+        const std::optional<double> duration = nowPlaying.value().duration;
+        trackDurationMs = duration.value_or(0.0);
+        if (const std::optional<QString> shown = formatMillisecondsAsTime(duration)) {
+            text = QStringLiteral("Run Time: 00:00/") + *shown;
+        } else if (debugLevel >= 1) {
+            logMessage(QStringLiteral("UPDATE:\tERROR:\tUnable to update display for Queue Item#:\t")
+                       + QString::number(queueIndex)
+                       + QStringLiteral("\n\"the duration is not a number\""));
+        }
+    }
+    updateDisplayLine(1, 4, text);
+    showNowPlaying();
+}
+
+void updatePlayPositionDisplay()
+{
+    if (isPlayerIdle()) {
+        return;
+    }
+    const QueueItem &item = nowPlaying.value();
+    const std::optional<QString> duration = formatMillisecondsAsTime(item.duration);
+    if (!duration) {
+        return;  // the next position event tries again
+    }
+    const QString position = !item.position || item.position->count() == 0
+        ? QStringLiteral("00:00")
+        : getAudioDuration(*item.position);
+    const QString text = QStringLiteral("Run Time: ") + position + u'/' + *duration;
+    if (!idleTextShown) {
+        showNowPlaying();
+        updateDisplayLine(1, nowPlayingLineCount - 1, text);
+    }
+    writeDisplayFile(text);
+}
+
+bool writeDisplayFile(const QString &runTimeText)
+{
+    if (!writeDisplayTxt || displayOutputFile.isEmpty()) {
+        return false;
+    }
+    const QueueItem &item = nowPlaying.value();
+    const QString content = item.title + u'\n' + item.artist + u'\n' + runTimeText + u'\n'
+        + item.album + u'\n';
+    if (lastDisplayFileText == content) {
+        return false;
+    }
+    logAtLevel(QStringLiteral("Position: \twrite to \"display.txt\"."), 5);
+    // Written beside and renamed into place: a reader never sees half a file.
+    QSaveFile file(displayOutputFile);
+    const QByteArray bytes = content.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        return false;
+    }
+    lastDisplayFileText = content;
+    return true;
+}
+
+void resetDisplayWritersForTesting()
+{
+    queueTotalMs = 0.0;
+    trackDurationMs = 0.0;
+    lastDisplayFileText.reset();
+    messageTimers() = std::make_unique<QObject>();
+}

@@ -1,0 +1,277 @@
+#include "playback/PlaybackButtons.h"
+
+#include "core/Log.h"
+#include "display/ScreenAreas.h"
+#include "models/Snackbar.h"
+#include "playback/AudioController.h"
+#include "playback/Credits.h"
+#include "playback/DisplayWriters.h"
+#include "playback/Messages.h"
+#include "playback/Messaging.h"
+#include "playback/PlayQueue.h"
+#include "playback/PlaybackDevices.h"
+#include "playback/PlaybackModes.h"
+#include "playback/QueueRunner.h"
+#include "playback/RandomPicks.h"
+#include "playback/SelectorState.h"
+#include "playback/SoundEffects.h"
+#include "playback/TrackPlayer.h"
+#include "playback/Volume.h"
+#include "settings/Settings.h"
+
+namespace {
+
+QCoro::Task<> buttonSound()
+{
+    auto sound = playSound(currentMessageName);
+    co_await sound;
+}
+
+void showPauseNotice(int glyph, const QString &title)
+{
+    SnackbarRequest notice;
+    notice.background = snackbarInfoColor;
+    notice.icon = QChar(glyph);
+    notice.iconSize = 64;
+    notice.title = title;
+    notice.titleColor = QColor(0xFF, 0xC1, 0x07);
+    notice.titleFontSize = 30;
+    notice.bounds = primaryArea.value();
+    notice.slideInMs = 250;
+    notice.holdMs = 500;
+    notice.slideOutMs = 250;
+    showSnackbar(notice);
+}
+
+} // namespace
+
+bool mediaLoaded()
+{
+    const PlayerControl *player = playbackDevices.trackPlayer;
+    const AudioController *audio = playbackDevices.audio;
+    return (player && player->hasMedia()) || (audio && audio->handle().has_value());
+}
+
+QCoro::Task<> skipTrack()
+{
+    auto sound = buttonSound();
+    co_await sound;
+    auto next = NextTrack();
+    co_await next;
+}
+
+QCoro::Task<> skipLast()
+{
+    auto sound = buttonSound();
+    co_await sound;
+    auto previous = previousTrack();
+    co_await previous;
+}
+
+QCoro::Task<> skipBack()
+{
+    auto sound = buttonSound();
+    co_await sound;
+    if (freePlay) {
+        auto previous = previousTrack();
+        co_await previous;
+    } else {
+        showDisplayMessage(QStringLiteral("Disabled - Freeplay required"), 1000);
+    }
+}
+
+QCoro::Task<> skipAlbum()
+{
+    auto sound = buttonSound();
+    co_await sound;
+    const QString album = nowPlaying.value().album;
+    if (album.isEmpty() || queueExhausted) {
+        co_return;
+    }
+    if (PlayerControl *player = playbackDevices.trackPlayer) {
+        player->stop();
+    }
+    playState.set(PlayState::stopped);
+    // Bounded by what waits now: with loop mode, or a library of one album, the album
+    // would never end.
+    const int bound = qMax(0, int(playQueue.size()) - queuePosition - 1) + 1;
+    for (int advance = 0; advance < bound; ++advance) {
+        auto next = NextTrack();
+        co_await next;
+        if (nowPlaying.value().album != album || queueExhausted) {
+            break;
+        }
+    }
+}
+
+QCoro::Task<> toggleShuffle()
+{
+    auto sound = buttonSound();
+    co_await sound;
+    shuffleMode = !shuffleMode;
+    publishPlayModes();
+    raiseMsgShuffle();
+}
+
+QCoro::Task<> toggleLoop()
+{
+    startDetachedSound(currentMessageName);
+    loopMode = !loopMode;
+    publishPlayModes();
+    raiseMsgLoop();
+    co_return;
+}
+
+QCoro::Task<> togglePopularMode()
+{
+    startDetachedSound(currentMessageName);
+    popularMode = !popularMode;
+    publishPlayModes();
+    auto popular = raiseMsgPopular();
+    co_await popular;
+}
+
+QCoro::Task<> queueRandomTrack()
+{
+    startDetachedSound(currentMessageName);
+    const int pick = pickRandomSelection();
+    if (pick >= 0) {
+        auto select = ValidateSelection(pick);
+        co_await select;
+    }
+}
+
+QCoro::Task<> radioModeOn()
+{
+    startDetachedSound(currentMessageName);
+    radioMode = true;
+    publishPlayModes();
+    if (debugLevel >= 2) {
+        logMessage(QStringLiteral("Radio Mode: Enabled."));
+    }
+    auto start = StartPlayIfIdle();
+    co_await start;
+    raiseMsgRadio();
+}
+
+QCoro::Task<> radioModeOff()
+{
+    startDetachedSound(currentMessageName);
+    radioMode = false;
+    publishPlayModes();
+    if (debugLevel >= 2) {
+        logMessage(QStringLiteral("Radio Mode: Disabled."));
+    }
+    raiseMsgRadio();
+    co_return;
+}
+
+QCoro::Task<> toggleRadioMode()
+{
+    if (radioMode) {
+        return radioModeOff();
+    }
+    return radioModeOn();
+}
+
+QCoro::Task<> pausePlayback()
+{
+    auto sound = buttonSound();
+    co_await sound;
+    if (debugLevel >= 2) {
+        logMessage(QStringLiteral("Playback paused."));
+    }
+    if (!mediaLoaded()) {
+        // Nothing loaded: a pause now would hold the next selection back for good.
+        logAtLevel(QStringLiteral("Nothing is playing; nothing to pause."), 2);
+        co_return;
+    }
+    auto pause = pausePlayers();
+    co_await pause;
+    if (PlayerControl *effects = playbackDevices.effectsPlayer) {
+        effects->pause();
+    }
+    raiseMsgSongPause();
+    showPauseNotice(58495, QStringLiteral("Playback paused."));
+}
+
+QCoro::Task<> resumePausedPlayback(bool mayAdvance)
+{
+    auto sound = buttonSound();
+    co_await sound;
+    if (debugLevel >= 2) {
+        logMessage(QStringLiteral("Playback enabled."));
+    }
+    if (playState.value() != PlayState::paused) {
+        co_return;
+    }
+    if (!mediaLoaded()) {
+        playState.set(PlayState::stopped);
+        raiseMsgSongPause();
+        if (mayAdvance) {
+            auto start = StartPlayIfIdle();
+            co_await start;
+        }
+        co_return;
+    }
+    auto resume = resumePlayers();
+    co_await resume;
+    if (debugLevel >= 2) {
+        logMessage(QStringLiteral("Playback resumed."));
+    }
+    raiseMsgSongPause();
+    showPauseNotice(58574, QStringLiteral("Playback resumed."));
+}
+
+QCoro::Task<> resumePlayback()
+{
+    return resumePausedPlayback(true);
+}
+
+QCoro::Task<> togglePause()
+{
+    if (playState.value() == PlayState::paused) {
+        return resumePlayback();
+    }
+    return pausePlayback();
+}
+
+std::vector<PlaybackButton> playbackButtons()
+{
+    const auto plain = [](void (*handler)()) {
+        return [handler]() -> QCoro::Task<> {
+            handler();
+            co_return;
+        };
+    };
+    return {
+        { QStringLiteral("BTN_BACKSPACE"), plain(clearSelector), false },
+        { QStringLiteral("BTN_COIN1"), insertCoin1, false },
+        { QStringLiteral("BTN_COIN2"), insertCoin2, false },
+        { QStringLiteral("BTN_COIN3"), insertCoin3, false },
+        { QStringLiteral("BTN_COIN4"), insertCoin4, false },
+        { QStringLiteral("BTN_CLEARQUEUE"), clearQueue, false },
+        { QStringLiteral("BTN_FREEPLAY"), toggleFreePlay, false },
+        { QStringLiteral("BTN_FREEPLAY_OFF"), freePlayOff, false },
+        { QStringLiteral("BTN_FREEPLAY_ON"), freePlayOn, false },
+        { QStringLiteral("BTN_LOOP"), toggleLoop, false },
+        { QStringLiteral("BTN_PAUSE"), togglePause, true },
+        { QStringLiteral("BTN_PAUSE_OFF"), resumePlayback, true },
+        { QStringLiteral("BTN_PAUSE_ON"), pausePlayback, true },
+        { QStringLiteral("BTN_POPULAR"), togglePopularMode, false },
+        { QStringLiteral("BTN_RADIO"), toggleRadioMode, false },
+        { QStringLiteral("BTN_RADIO_OFF"), radioModeOff, false },
+        { QStringLiteral("BTN_RADIO_ON"), radioModeOn, false },
+        { QStringLiteral("BTN_RANDOM"), queueRandomTrack, true },
+        { QStringLiteral("BTN_SHUFFLE"), toggleShuffle, true },
+        { QStringLiteral("BTN_SKIP"), skipTrack, true },
+        { QStringLiteral("BTN_SKIP_ALBUM"), skipAlbum, true },
+        { QStringLiteral("BTN_SKIPBACK"), skipBack, true },
+        { QStringLiteral("BTN_SKIPLAST"), skipLast, true },
+        { QStringLiteral("BTN_VOL_DOWN"), volumeDown, true },
+        { QStringLiteral("BTN_VOL_MAX"), volumeMax, true },
+        { QStringLiteral("BTN_VOL_MIN"), volumeMin, true },
+        { QStringLiteral("BTN_VOL_MUTE"), toggleMute, true },
+        { QStringLiteral("BTN_VOL_UP"), volumeUp, true },
+    };
+}

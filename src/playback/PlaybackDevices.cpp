@@ -1,0 +1,4 @@
+#include "playback/PlaybackDevices.h"
+
+PlaybackDevices playbackDevices;
+PlaybackLimits playbackLimits;

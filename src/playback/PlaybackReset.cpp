@@ -1,0 +1,28 @@
+#include "playback/PlaybackReset.h"
+
+#include "playback/DisplayWriters.h"
+#include "playback/Messages.h"
+#include "playback/Messaging.h"
+#include "playback/PlayQueue.h"
+#include "playback/PlayState.h"
+#include "playback/PlaybackModes.h"
+#include "playback/QueueRunner.h"
+#include "playback/RandomPicks.h"
+#include "playback/SelectorState.h"
+#include "playback/TrackPlayer.h"
+#include "playback/Volume.h"
+
+void resetPlaybackEngineForTesting()
+{
+    resetPlayQueueForTesting();
+    resetPlaybackModesForTesting();
+    resetQueueRunnerForTesting();
+    resetSelectorStateForTesting();
+    resetMessagingForTesting();
+    resetDisplayWritersForTesting();
+    resetTrackPlayerForTesting();
+    resetVolumeForTesting();
+    seedRandomPicksForTesting(std::nullopt);
+    currentMessageName.clear();
+    playState.reset(PlayState::nothingPlaying);
+}

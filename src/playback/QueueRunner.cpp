@@ -1,0 +1,441 @@
+#include "playback/QueueRunner.h"
+
+#include <deque>
+#include <memory>
+
+#include <QTimer>
+
+#include "core/Async.h"
+#include "core/Log.h"
+#include "core/StartupSignals.h"
+#include "library/MediaKindFlags.h"
+#include "library/MediaLibrary.h"
+#include "models/Snackbar.h"
+#include "display/ScreenAreas.h"
+#include "playback/AudioController.h"
+#include "playback/DisplayWriters.h"
+#include "playback/Messaging.h"
+#include "playback/PlayQueue.h"
+#include "playback/PlaybackButtons.h"
+#include "playback/PlaybackDevices.h"
+#include "playback/PlaybackModes.h"
+#include "playback/RandomPicks.h"
+#include "playback/TrackPlayer.h"
+#include "settings/Settings.h"
+
+bool startPending = false;
+
+namespace {
+
+constexpr int radioTries = 10;
+
+// The turn of one advance at a time, handed to the waiters in the order they asked.
+bool advanceBusy = false;
+bool startAfterAdvance = false;
+std::deque<std::shared_ptr<CompletionSignal>> advanceWaiters;
+int playFailures = 0;
+
+QTimer &failureRetryTimer()
+{
+    static QTimer *timer = [] {
+        auto *t = new QTimer;
+        t->setSingleShot(true);
+        QObject::connect(t, &QTimer::timeout, [] {
+            startDetached(StartPlayIfIdle(), QStringLiteral("StartPlayIfIdle"));
+        });
+        return t;
+    }();
+    return *timer;
+}
+
+bool itemWaiting()
+{
+    return queuePosition + 1 < playQueue.size();
+}
+
+void releaseAdvance()
+{
+    if (!advanceWaiters.empty()) {
+        std::shared_ptr<CompletionSignal> next = advanceWaiters.front();
+        advanceWaiters.pop_front();
+        // Handed over on the next turn of the event loop, not inside the advance that ends.
+        QTimer::singleShot(0, next.get(), [next] { next->complete(); });
+        return;
+    }
+    advanceBusy = false;
+    if (startAfterAdvance) {
+        startAfterAdvance = false;
+        if (isPlayerIdle() && itemWaiting()) {
+            startDetached(StartPlayIfIdle(), QStringLiteral("StartPlayIfIdle"));
+        }
+    }
+}
+
+QCoro::Task<> acquireAdvance()
+{
+    if (!advanceBusy) {
+        advanceBusy = true;
+        co_return;
+    }
+    auto turn = std::make_shared<CompletionSignal>();
+    advanceWaiters.push_back(turn);
+    auto wait = turn->wait();
+    co_await wait;  // the turn was handed over: advanceBusy stays set
+}
+
+// Gives the turn back when the advance ends, also by an exception.
+struct AdvanceTurn
+{
+    AdvanceTurn() = default;
+    AdvanceTurn(const AdvanceTurn &) = delete;
+    AdvanceTurn &operator=(const AdvanceTurn &) = delete;
+    ~AdvanceTurn() { releaseAdvance(); }
+};
+
+struct StartPendingGuard
+{
+    StartPendingGuard() { startPending = true; }
+    ~StartPendingGuard() { startPending = false; }
+};
+
+// The advance itself; the caller holds the turn.
+QCoro::Task<> advance()
+{
+    const int next = queuePosition + 1;
+    if (playState.value() == PlayState::paused) {
+        auto resume = resumePausedPlayback(false);
+        co_await resume;
+    }
+    if (songDelay > 0) {
+        auto wait = delayMs(songDelay);
+        co_await wait;
+    }
+    if (queuePosition != -1) {
+        auto loop = requeueForLoop();
+        co_await loop;
+        auto shuffle = shuffleNext(next);
+        co_await shuffle;
+    }
+    bool hasNext = false;
+    if (next < playQueue.size()) {
+        if (debugLevel >= 4) {
+            logMessage(QStringLiteral("NextTrack:\t Preparing to play queue item#:\t")
+                       + QString::number(next));
+        }
+        hasNext = true;
+    } else {
+        logAtLevel(QStringLiteral("NextTrack:\t Queue position ") + QString::number(next)
+                       + QStringLiteral(" is empty."),
+                   4);
+        if (radioMode) {
+            if (debugLevel == 5) {
+                logMessage(QStringLiteral("NextTrack:\t RADIO MODE Enabled - selecting a random track."));
+            }
+            auto radio = queueRadioTrack(next);
+            hasNext = co_await radio;
+        }
+    }
+    auto play = playNextIfQueued(hasNext, next);
+    co_await play;
+}
+
+bool selectionMayStart()
+{
+    const PlayState state = playState.value();
+    if (state == PlayState::paused || state == PlayState::playing) {
+        return false;
+    }
+    return queuePosition == -1 || state == PlayState::stopped || state == PlayState::ready
+        || state == PlayState::nothingPlaying;
+}
+
+} // namespace
+
+bool isPlayerIdle()
+{
+    return isIdle(playState.value());
+}
+
+bool isPlayerActive()
+{
+    return !isPlayerIdle();
+}
+
+bool advanceInProgress()
+{
+    return advanceBusy;
+}
+
+QCoro::Task<> StartPlayIfIdle()
+{
+    if (startPending) {
+        co_return;
+    }
+    const StartPendingGuard pending;
+    logAtLevel(QStringLiteral("StartPlayIfIdle: Checking if idle."), 5);
+    auto turn = acquireAdvance();
+    co_await turn;
+    const AdvanceTurn hold;
+    if (isPlayerActive()) {
+        logAtLevel(QStringLiteral("StartPlayIfIdle: Not idle."), 2);
+        co_return;
+    }
+    logAtLevel(QStringLiteral("StartPlayIfIdle: Player is idle. Queueing next track."), 2);
+    playState.set(PlayState::transitioning);
+    auto next = advance();
+    co_await next;
+}
+
+QCoro::Task<> NextTrack()
+{
+    auto turn = acquireAdvance();
+    co_await turn;
+    const AdvanceTurn hold;
+    auto next = advance();
+    co_await next;
+}
+
+QCoro::Task<> startPlaybackForSelection()
+{
+    if (advanceInProgress()) {
+        // The running advance may already have passed the new item by; look again when
+        // it ends.
+        startAfterAdvance = true;
+        co_return;
+    }
+    auto turn = acquireAdvance();
+    co_await turn;
+    const AdvanceTurn hold;
+    if (selectionMayStart()) {
+        auto next = advance();
+        co_await next;
+    }
+}
+
+QCoro::Task<> startPlaybackIfIdle()
+{
+    auto turn = acquireAdvance();
+    co_await turn;
+    const AdvanceTurn hold;
+    if (isPlayerIdle()) {
+        auto next = advance();
+        co_await next;
+    }
+}
+
+QCoro::Task<> playNextIfQueued(bool hasNext, int next)
+{
+    auto stop = stopPlayback();
+    co_await stop;
+    if (hasNext) {
+        queuePosition = next;
+        publishPlayQueue();
+        logAtLevel(QStringLiteral("playNextIfQueued:  Playback activated."), 2);
+        queueExhausted = false;
+        raiseMsgIdle();
+        raiseMsgPreSong();
+        raiseMsgSongStart();
+        auto play = playQueuedItem();
+        co_await play;
+    } else {
+        if (playState.value() != PlayState::stopped) {
+            auto again = stopPlayback();
+            co_await again;
+        }
+        queueExhausted = true;
+        raiseMsgIdle();
+        raiseMsgSongStart();
+        logAtLevel(QStringLiteral("playNextIfQueued:  End of queue reached at position ")
+                       + QString::number(queuePosition) + QStringLiteral(". Playback stopped."),
+                   3);
+        QueueItem shown = nowPlaying.value();
+        shown.title = insertCoinMsg2;
+        shown.artist = insertCoinMsg1;
+        shown.album = QString::number(trackCount) + QStringLiteral(" available tracks");
+        nowPlaying.set(shown);
+        if (queuePosition != -1) {
+            SnackbarRequest notice;
+            notice.background = snackbarInfoColor;
+            notice.icon = QChar(62441);
+            notice.iconSize = 64;
+            notice.title = QStringLiteral("End of queue reached.");
+            notice.line2 = QStringLiteral("Playback stopped.");
+            notice.titleColor = notice.line2Color = QColor(0xBD, 0xBD, 0xBD);
+            notice.titleFontSize = 14;
+            notice.line2FontSize = 12;
+            notice.bounds = primaryArea.value();
+            notice.slideInMs = 500;
+            notice.holdMs = 2000;
+            notice.slideOutMs = 1500;
+            showSnackbar(notice);
+        }
+    }
+    raiseMsgSongPause();
+    updateQueueDisplay();
+}
+
+QCoro::Task<> requeueForLoop()
+{
+    if (loopMode && !radioMode && queuePosition >= 0 && queuePosition < playQueue.size()) {
+        auto add = AddTrackToPlayQueue(playQueue.at(queuePosition).trackIndex);
+        co_await add;
+    }
+}
+
+QCoro::Task<> shuffleNext(int next)
+{
+    if (!shuffleMode) {
+        co_return;
+    }
+    if (debugLevel >= 4) {
+        logMessage(QStringLiteral("[NEXTTRACK]:\t Shuffle mode on: Randomising track selection..."));
+    }
+    const int length = int(playQueue.size());
+    if (next >= 0 && next < length - 1) {
+        const int j = randomInRange(length, next);
+        if (j != next) {
+            playQueue.swapItemsAt(next, j);
+            publishPlayQueue();
+            if (debugLevel >= 4) {
+                logMessage(QStringLiteral("[NEXTTRACK]:\t") + QStringLiteral(" Shuffling - queue item#:\t")
+                           + QString::number(next) + QStringLiteral(" swapped with ")
+                           + QString::number(j));
+            }
+        }
+    } else if (debugLevel >= 4) {
+        logMessage(QStringLiteral("[NEXTTRACK]:\t Shuffle enabled, but no tracks to shuffle."));
+    }
+}
+
+QCoro::Task<bool> queueRadioTrack(int next)
+{
+    for (int attempt = 0; attempt < radioTries; ++attempt) {
+        int pick = -1;
+        if (startupComplete) {
+            pick = randomSongPopularityPreference < 1 ? pickRandomTrack() : pickWeightedRandomTrack();
+        }
+        auto select = ValidateSelection(pick, SelectionOrigin::radio);
+        const TrackSelectionStatus status = co_await select;
+        if (status == TrackSelectionStatus::success) {
+            const int at = next < playQueue.size() ? next : int(playQueue.size()) - 1;
+            const QueueItem &item = playQueue.at(at);
+            logAtLevel(QStringLiteral("[NEXTTRACKRADIO]:\t") + QStringLiteral("Track ID #\t")
+                           + QString::number(pick) + QStringLiteral(" (\"") + item.artist + u'-'
+                           + item.title + QStringLiteral("\") \tqueued at position\t")
+                           + QString::number(next) + u'.',
+                       3);
+            co_return true;
+        }
+        if (debugLevel >= 4) {
+            logMessage(QStringLiteral("[NEXTTRACKRADIO]:\tTrack not queued."));
+            if (status == TrackSelectionStatus::queueFull) {
+                logMessage(QStringLiteral("[NEXTTRACKRADIO]:\t Track not queued - Maximum retry limit reached."));
+            }
+        }
+    }
+    co_return false;
+}
+
+QCoro::Task<> previousTrack()
+{
+    auto turn = acquireAdvance();
+    co_await turn;
+    const AdvanceTurn hold;
+    if (debugLevel >= 4) {
+        logMessage(QStringLiteral("Previous Track:"));
+    }
+    const int old = queuePosition;
+    queuePosition = qMax(0, queuePosition - 1);
+    if (queuePosition != old) {
+        publishPlayQueue();
+        updateQueueDisplay();
+        auto play = playQueuedItem();
+        co_await play;
+    }
+}
+
+QCoro::Task<> stopPlayback()
+{
+    if (PlayerControl *player = playbackDevices.trackPlayer) {
+        player->stop();
+    }
+    if (AudioController *audio = playbackDevices.audio) {
+        auto stop = audio->stop();
+        co_await stop;
+    }
+    playState.set(PlayState::stopped);
+}
+
+QCoro::Task<> pausePlayers()
+{
+    if (PlayerControl *player = playbackDevices.trackPlayer) {
+        player->pause();
+    }
+    playState.set(PlayState::paused);
+    if (AudioController *audio = playbackDevices.audio; audio && audio->isPlaying()) {
+        audio->pause();
+    }
+    co_return;
+}
+
+QCoro::Task<> resumePlayers()
+{
+    PlayerControl *player = playbackDevices.trackPlayer;
+    AudioController *audio = playbackDevices.audio;
+    const bool wasPlaying = player && player->isPlaying();
+    if (!isVideoMedia.value() && visualizerEnabled) {
+        if (audio) {
+            if (audio->isPaused()) {
+                audio->resume();
+            } else {
+                auto play = audio->play();
+                co_await play;
+            }
+        }
+        co_return;
+    }
+    if (audio) {
+        auto stop = audio->stop();
+        co_await stop;
+    }
+    if (player && !wasPlaying) {
+        player->play();
+    }
+}
+
+void notePlayFailure()
+{
+    ++playFailures;
+    if (playFailures >= playbackLimits.maxConsecutiveFailures) {
+        logAtLevel(QStringLiteral("[PLAYQUEUED]:🚦❌\t") + QString::number(playFailures)
+                       + QStringLiteral(" tracks in a row could not be played. Waiting for the next selection."),
+                   1);
+        return;
+    }
+    failureRetryTimer().start(playbackLimits.failureRetryDelayMs);
+}
+
+void notePlaySuccess()
+{
+    playFailures = 0;
+}
+
+void noteUserSelection()
+{
+    playFailures = 0;
+}
+
+int consecutivePlayFailures()
+{
+    return playFailures;
+}
+
+void resetQueueRunnerForTesting()
+{
+    startPending = false;
+    advanceBusy = false;
+    startAfterAdvance = false;
+    advanceWaiters.clear();
+    playFailures = 0;
+    failureRetryTimer().stop();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include "playback/PlayState.h"
+
+// Running the queue: what plays next (queue order, loop re-queue, shuffle, radio picks),
+// the advance to it, and the play state tests.
+//
+// Advances are serialised: one runs at a time, each reads queuePosition only once it runs,
+// so two requests can never play one item twice. Requests to start playback (a selection,
+// free play, the end of a track) re-check on their turn that nothing has started meanwhile;
+// a skip always advances.
+
+bool isPlayerIdle();    // nothingPlaying, stopped, endTrack or ready
+bool isPlayerActive();  // every other state
+
+extern bool startPending;  // StartPlayIfIdle is running
+
+// Starts the next track unless something is active.
+QCoro::Task<> StartPlayIfIdle();
+// The advance: waits the song delay, re-queues for loop mode, shuffles, picks a radio title
+// when the queue is used up, and plays the next item (or stops at the end of the queue).
+QCoro::Task<> NextTrack();
+QCoro::Task<> playNextIfQueued(bool hasNext, int next);
+QCoro::Task<> requeueForLoop();
+QCoro::Task<> shuffleNext(int next);
+QCoro::Task<bool> queueRadioTrack(int next);
+QCoro::Task<> previousTrack();
+QCoro::Task<> stopPlayback();
+QCoro::Task<> pausePlayers();
+QCoro::Task<> resumePlayers();
+
+// The start of playback after an accepted selection: while an advance runs it is left to
+// that advance (and checked again when it ends); otherwise the next item plays unless
+// something started meanwhile.
+QCoro::Task<> startPlaybackForSelection();
+// The start of radio play when free play goes on: plays the next item if still idle.
+QCoro::Task<> startPlaybackIfIdle();
+// Whether an advance is running or waiting for its turn.
+bool advanceInProgress();
+
+// A track that could not be played: the queue moves on after a short delay, unless too many
+// tracks in a row failed. A track that plays, and every user selection, start the count anew.
+void notePlayFailure();
+void notePlaySuccess();
+void noteUserSelection();
+int consecutivePlayFailures();
+
+void resetQueueRunnerForTesting();

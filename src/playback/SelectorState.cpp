@@ -1,0 +1,56 @@
+#include "playback/SelectorState.h"
+
+#include "core/Log.h"
+#include "models/DisplayLines.h"
+#include "playback/Messages.h"
+#include "playback/Messaging.h"
+#include "playback/SoundEffects.h"
+#include "skins/SkinGlobals.h"
+
+QString selectorSymbol1;
+QString selectorSymbol2;
+QString selectorCode;
+QString selectorDisplayText;
+QString emptySelectorText;
+bool selectorActive = false;
+bool selectorSelecting = false;
+bool selectionValid = true;
+
+void fixEmptySelectorText()
+{
+    if (emptySelectorText.isEmpty()) {
+        emptySelectorText = QString(qMax(1, selectorCodeLength), u'-');
+    }
+}
+
+void clearSelector()
+{
+    fixEmptySelectorText();
+    startDetachedSound(currentMessageName);
+    if (debugLevel == 5) {
+        logMessage(QStringLiteral("\t\tClearing the selector."));
+    }
+    selectorSymbol1.clear();
+    selectorSymbol2.clear();
+    selectorCode.clear();
+    selectorDisplayText = emptySelectorText;
+    updateDisplayLine(3, 1, emptySelectorText);
+    selectorActive = false;
+    raiseMsgSelectionReady();
+    selectorSelecting = false;
+    raiseMsgSelecting();
+    selectionValid = true;
+    raiseMsgInvalid();
+}
+
+void resetSelectorStateForTesting()
+{
+    selectorSymbol1.clear();
+    selectorSymbol2.clear();
+    selectorCode.clear();
+    selectorDisplayText.clear();
+    emptySelectorText.clear();
+    selectorActive = false;
+    selectorSelecting = false;
+    selectionValid = true;
+}

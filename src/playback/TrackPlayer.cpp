@@ -1,0 +1,418 @@
+#include "playback/TrackPlayer.h"
+
+#include <exception>
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include "colors/NamedColors.h"
+#include "core/Async.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "core/StartupSignals.h"
+#include "display/ScreenAreas.h"
+#include "library/MediaDatabase.h"
+#include "library/MediaExtensions.h"
+#include "library/MediaKindFlags.h"
+#include "models/Snackbar.h"
+#include "playback/AudioController.h"
+#include "playback/DisplayWriters.h"
+#include "playback/MediaPlayer.h"
+#include "playback/PlaybackDevices.h"
+#include "playback/QueueRunner.h"
+#include "settings/Settings.h"
+
+Observable<QueueItem> nowPlaying;
+QString currentAudioFile;
+Observable<bool> mediaDisplayVisible(false);
+Observable<double> mediaOpacity(0.0);
+
+namespace {
+
+void countPlayInDatabase(const QString &file)
+{
+    mediaDatabase().incrementPlayCount(file);
+}
+
+} // namespace
+
+std::function<void(const QString &file)> playCountWriter = countPlayInDatabase;
+
+namespace {
+
+const QString playQueuedTag = QStringLiteral("[PLAYQUEUED]:🚦\t");
+bool trackPlayerSubscribed = false;
+AudioController *connectedController = nullptr;
+int audioSubscription = 0;
+
+QString quotedValue(const QString &text)
+{
+    return QStringLiteral("\t\"") + text + u'"';
+}
+
+void updateNowPlaying(const std::function<void(QueueItem &)> &change)
+{
+    QueueItem item = nowPlaying.value();
+    change(item);
+    nowPlaying.set(std::move(item));
+}
+
+double wholeMilliseconds(PlayerTimeSpan span)
+{
+    return double(std::chrono::duration_cast<std::chrono::milliseconds>(span).count());
+}
+
+void showOpenError(const QString &error)
+{
+    SnackbarRequest notice;
+    notice.background = snackbarErrorColor;
+    notice.icon = QChar(57912);
+    notice.iconSize = 64;
+    notice.title = QStringLiteral("Error opening media:");
+    notice.titleColor = QColor(0xFF, 0xC1, 0x07);
+    notice.titleFontSize = 24;
+    notice.line2 = u'"' + error + u'"';
+    notice.line2Color = QColor(0x00, 0xBC, 0xD4);
+    notice.line2FontSize = 18;
+    notice.bounds = primaryArea.value();
+    notice.slideInMs = 500;
+    notice.holdMs = 3000;
+    notice.slideOutMs = 1500;
+    showSnackbar(notice);
+}
+
+void showNowPlayingNotice()
+{
+    const QueueItem &item = nowPlaying.value();
+    SnackbarRequest notice;
+    notice.background = QColor(0, 0, 0, 128);
+    const QString cover = item.coverArtPath.value_or(QString()).trimmed();
+    if (!cover.isEmpty() && QFileInfo(cover).isFile() && QFileInfo(cover).size() > 0) {
+        notice.iconImage = cover;
+    } else {
+        notice.icon = QChar(58389);
+        logAtLevel(QStringLiteral("BuildImage:\tImage file not found: ") + cover, 5);
+    }
+    notice.iconSize = 110;
+    notice.title = item.title;
+    notice.titleColor = namedColorToColor(overlayFontColor1);
+    notice.titleFontSize = 34;
+    notice.line2 = item.artist;
+    notice.line2Color = namedColorToColor(overlayFontColor2);
+    notice.line2FontSize = 20;
+    notice.line3 = item.album;
+    notice.line3Color = namedColorToColor(overlayFontColor3);
+    notice.line3FontSize = 16;
+    notice.slideInMs = 2000;
+    notice.holdMs = 5000;
+    notice.slideOutMs = 3000;
+    showSnackbar(notice);
+}
+
+QCoro::Task<> waitForVisualizer()
+{
+    if (visualizerReady().isCompleted()) {
+        co_return;
+    }
+    // The visualizer view completes this after its first frame; a view that never comes
+    // up must not hold the queue for ever.
+    CompletionSignal done;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &done, &CompletionSignal::complete);
+    QObject::connect(&visualizerReady(), &CompletionSignal::completed, &done,
+                     &CompletionSignal::complete);
+    limit.start(playbackLimits.visualizerWaitMs);
+    auto ready = done.wait();
+    co_await ready;
+    if (!visualizerReady().isCompleted()) {
+        logAtLevel(playQueuedTag + QStringLiteral("⚠️ The visualizer is not ready after ")
+                       + QString::number(playbackLimits.visualizerWaitMs)
+                       + QStringLiteral(" ms. Playing on."),
+                   2);
+    }
+}
+
+// What a track that fails to play leaves behind: nothing plays, and the queue moves on.
+void trackFailed()
+{
+    playState.set(PlayState::nothingPlaying);
+    notePlayFailure();
+}
+
+} // namespace
+
+BroadcastStream<QString> &currentAudioFileStarts()
+{
+    static BroadcastStream<QString> stream;
+    return stream;
+}
+
+QCoro::Task<> playQueuedItem()
+{
+    logAtLevel(playQueuedTag + QStringLiteral(" Queue Position ") + QString::number(queuePosition)
+                   + QStringLiteral(" / ") + QString::number(playQueue.size()),
+               3);
+    if (queuePosition < 0) {
+        queuePosition = 0;
+        publishPlayQueue();
+    }
+    if (playQueue.isEmpty() || queuePosition >= playQueue.size()) {
+        logAtLevel(playQueuedTag + QStringLiteral(" Nothing to queue. Exiting."), 3);
+        co_return;
+    }
+    const int position = queuePosition;
+    const QueueItem item = playQueue.at(position);
+    logAtLevel(playQueuedTag + QStringLiteral(" Loading: \"") + item.filename + u'"', 3);
+    auto stop = stopPlayback();
+    co_await stop;
+    if (!mainUiReady().isCompleted()) {
+        auto ui = mainUiReady().wait();
+        co_await ui;
+    }
+    if (visualizerEnabled) {
+        auto visualizer = waitForVisualizer();
+        co_await visualizer;
+    }
+
+    const QString file = item.filename;
+    if (!QFileInfo(file).isFile()) {
+        // Deleted or moved while it waited in the queue.
+        logAtLevel(playQueuedTag + QStringLiteral("❌ File not found, skipped:\t\"") + file + u'"', 1);
+        trackFailed();
+        co_return;
+    }
+    GetMediaType(file);
+    QueueItem playing = item;
+    playing.position = PlayerTimeSpan(0);
+    playing.playbackRate = 1.0;
+    nowPlaying.set(playing);
+    currentAudioFile = file;
+    currentAudioFileStarts().add(file);
+
+    try {
+        if (isVideoMedia.value() || !visualizerEnabled) {
+            if (PlayerControl *player = playbackDevices.trackPlayer) {
+                player->setRate(nowPlaying.value().playbackRate);
+                player->open(file);
+            }
+        }
+        ShowPlayer();
+        showNowPlayingNotice();
+    } catch (const std::exception &error) {
+        const QString text = QString::fromUtf8(error.what());
+        logAtLevel(playQueuedTag + QStringLiteral("❌ Error opening media:\t") + text, 1);
+        showOpenError(text);
+    }
+    // The item counts as started from here, so a selection or an end-of-track request
+    // arriving before the player reports cannot start a second advance past it.
+    if (isPlayerIdle()) {
+        playState.set(PlayState::transitioning);
+    }
+    resetRunTimeLine(position);
+    playCountWriter(file);
+}
+
+void ShowPlayer()
+{
+    logAtLevel(QStringLiteral("[ShowPlayer]:\tMedia type: ")
+                   + (isVideoMedia.value() ? QStringLiteral("VIDEO") : QStringLiteral("AUDIO"))
+                   + QStringLiteral("\nVisualizer Enabled: ")
+                   + (enableVisualisation ? QStringLiteral("true") : QStringLiteral("false"))
+                   + QStringLiteral("\nWidget Visible: ")
+                   + (mediaDisplayVisible.value() ? QStringLiteral("true") : QStringLiteral("false"))
+                   + QStringLiteral("\nMedia opacity:\t") + QString::number(mediaOpacity.value())
+                   + QStringLiteral(" User value:(") + QString::number(visualisationTransparency / 100)
+                   + QStringLiteral(")."),
+               5);
+    if (isPlayerIdle()) {
+        logAtLevel(QStringLiteral("[ShowPlayer]:\t Player is idle."), 5);
+        return;
+    }
+    mediaDisplayVisible.set(enableVisualisation);
+}
+
+QCoro::Task<> subscribeTrackPlayerEvents(MediaPlayer *player)
+{
+    if (!player || trackPlayerSubscribed) {
+        co_return;
+    }
+    trackPlayerSubscribed = true;
+    mediaOpacity.set(visualisationTransparency / 100.0);
+    QObject::connect(player, &MediaPlayer::playerEvent, player, [](const PlayerEvent &event) {
+        startDetached(handleTrackPlayerEvent(event), QStringLiteral("The track player event"));
+    });
+}
+
+QCoro::Task<> handleTrackPlayerEvent(PlayerEvent event)
+{
+    switch (event.type) {
+    case PlayerEventType::position:
+        updateNowPlaying([&](QueueItem &item) { item.position = event.span(); });
+        updatePlayPositionDisplay();
+        break;
+    case PlayerEventType::playlist:
+        logAtLevel(QStringLiteral("VIDEOPLAY:\tPlaylist:") + quotedValue(event.text()), 5);
+        break;
+    case PlayerEventType::subtitle:
+        logAtLevel(QStringLiteral("VIDEOPLAY:\tsubtitle:") + quotedValue(event.text()), 5);
+        break;
+    case PlayerEventType::playing:
+        if (event.flag()) {
+            playState.set(PlayState::playing);
+            notePlaySuccess();
+            logAtLevel(QStringLiteral("VIDEOPLAY:\tPlayer is playing."), 5);
+        } else {
+            playState.set(PlayState::paused);
+            logAtLevel(QStringLiteral("VIDEOPLAY:\tPlayer is paused."), 5);
+        }
+        break;
+    case PlayerEventType::completed: {
+        logAtLevel(QStringLiteral("VIDEOPLAY:\tEnd of playback reached."), 3);
+        playState.set(PlayState::endTrack);
+        updateNowPlaying([](QueueItem &item) { item.position = PlayerTimeSpan(0); });
+        updatePlayPositionDisplay();
+        if (!isVideoMedia.value() && visualizerEnabled) {
+            break;  // that file belongs to the audio controller
+        }
+        logAtLevel(QStringLiteral("VIDEOPLAY:\tQueueing next track."), 3);
+        auto start = StartPlayIfIdle();
+        co_await start;
+        break;
+    }
+    case PlayerEventType::duration: {
+        const double ms = wholeMilliseconds(event.span());
+        updateNowPlaying([ms](QueueItem &item) { item.duration = ms; });
+        logAtLevel(QStringLiteral("VIDEOPLAY:\tDuration:") + quotedValue(event.text()), 5);
+        break;
+    }
+    case PlayerEventType::volume:
+        logAtLevel(QStringLiteral("VIDEOPLAY:\tVolume:") + quotedValue(event.text()), 5);
+        break;
+    case PlayerEventType::pitch:
+        logAtLevel(QStringLiteral("VIDEOPLAY:\tPitch:") + quotedValue(event.text()), 5);
+        break;
+    case PlayerEventType::rate:
+        logAtLevel(QStringLiteral("VIDEOPLAY:\tRate:") + quotedValue(event.text()), 5);
+        break;
+    case PlayerEventType::error:
+        playState.set(PlayState::nothingPlaying);
+        logAtLevel(QStringLiteral("VIDEOPLAY:\tERROR:") + quotedValue(event.text()), 2);
+        logAtLevel(playQueuedTag + QStringLiteral("❌ Error opening media:\t") + event.text(), 1);
+        showOpenError(event.text());
+        trackFailed();
+        break;
+    case PlayerEventType::buffer:
+        playState.set(PlayState::transitioning);
+        break;
+    default:
+        break;
+    }
+}
+
+QCoro::Task<> handleAudioEvent(PlayerEventType type, AudioPlayerEvent event)
+{
+    const QString tag = QStringLiteral("Audio Controller:\t");
+    switch (type) {
+    case PlayerEventType::position:
+        updateNowPlaying([&](QueueItem &item) { item.position = event.position; });
+        updatePlayPositionDisplay();
+        break;
+    case PlayerEventType::playlist:
+        logAtLevel(tag + QStringLiteral("Playlist:") + quotedValue(event.toString()), 4);
+        break;
+    case PlayerEventType::subtitle:
+        logAtLevel(tag + QStringLiteral("subtitle:") + quotedValue(event.toString()), 4);
+        break;
+    case PlayerEventType::playing:
+        playState.set(PlayState::playing);
+        notePlaySuccess();
+        break;
+    case PlayerEventType::paused:
+        playState.set(PlayState::paused);
+        logAtLevel(tag + QStringLiteral("Player is paused."), 4);
+        break;
+    case PlayerEventType::stopped:
+        logAtLevel(tag + QStringLiteral("Stopped:") + quotedValue(playerEventTypeName(event.kind)), 4);
+        break;
+    case PlayerEventType::completed: {
+        logAtLevel(tag + QStringLiteral("End of playback reached."), 2);
+        playState.set(PlayState::endTrack);
+        updateNowPlaying([](QueueItem &item) { item.duration = 0.0; });
+        updatePlayPositionDisplay();
+        if (isAudioMedia.value()) {
+            logAtLevel(tag + QStringLiteral("Queueing next track."), 2);
+            auto start = StartPlayIfIdle();
+            co_await start;
+        }
+        break;
+    }
+    case PlayerEventType::duration: {
+        const double ms = wholeMilliseconds(event.duration);
+        updateNowPlaying([ms](QueueItem &item) { item.duration = ms; });
+        logAtLevel(tag + QStringLiteral("Duration:\t") + formatDuration(event.duration), 5);
+        break;
+    }
+    case PlayerEventType::volume:
+        logAtLevel(tag + QStringLiteral("Volume:") + quotedValue(QString::number(event.volume)), 4);
+        break;
+    case PlayerEventType::rate:
+        logAtLevel(tag + QStringLiteral("Rate:") + quotedValue(QString::number(event.rate)), 4);
+        break;
+    case PlayerEventType::buffering:
+        playState.set(PlayState::scanBuffering);
+        break;
+    case PlayerEventType::error:
+        playState.set(PlayState::nothingPlaying);
+        logAtLevel(tag + QStringLiteral("ERROR:") + quotedValue(event.toString()), 1);
+        showOpenError(event.toString());
+        trackFailed();
+        break;
+    case PlayerEventType::buffer:
+        playState.set(PlayState::transitioning);
+        logAtLevel(tag + QStringLiteral("Buffer:") + quotedValue(event.toString()), 4);
+        break;
+    case PlayerEventType::idle:
+        playState.set(PlayState::nothingPlaying);
+        break;
+    default:
+        break;
+    }
+}
+
+void connectAudioController(AudioController &controller)
+{
+    AudioControllerInputs inputs;
+    inputs.visualizerEnabled = [] { return visualizerEnabled; };
+    inputs.isAudioMedia = [] { return isAudioMedia.value(); };
+    inputs.playbackRate = [] { return nowPlaying.value().playbackRate; };
+    inputs.listenToAudioFile = [](std::function<void(QString)> listener) {
+        const int id = currentAudioFileStarts().subscribe(std::move(listener));
+        return std::function<void()>([id] { currentAudioFileStarts().unsubscribe(id); });
+    };
+    controller.setInputs(std::move(inputs));
+    if (connectedController == &controller) {
+        return;
+    }
+    if (connectedController) {
+        connectedController->events().unsubscribe(audioSubscription);
+    }
+    connectedController = &controller;
+    // The controller's events reach the engine through this one subscription.
+    audioSubscription = controller.events().subscribe([](const AudioPlayerEvent &event) {
+        startDetached(handleAudioEvent(event.kind, event), QStringLiteral("The audio controller event"));
+    });
+}
+
+void resetTrackPlayerForTesting()
+{
+    playCountWriter = countPlayInDatabase;
+    nowPlaying.reset(QueueItem {});
+    currentAudioFile.clear();
+    mediaDisplayVisible.reset(false);
+    mediaOpacity.reset(visualisationTransparency / 100.0);
+    if (connectedController) {
+        connectedController->events().unsubscribe(audioSubscription);
+        connectedController = nullptr;
+    }
+}

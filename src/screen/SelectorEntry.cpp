@@ -1,0 +1,183 @@
+#include "screen/SelectorEntry.h"
+
+#include "core/Log.h"
+#include "core/StartupSignals.h"
+#include "library/MediaLibrary.h"
+#include "models/DisplayLines.h"
+#include "models/ScreenGlobals.h"
+#include "playback/Messages.h"
+#include "playback/Messaging.h"
+#include "playback/PlayQueue.h"
+#include "playback/SelectorState.h"
+#include "playback/SoundEffects.h"
+#include "settings/SettingsValues.h"
+#include "skins/SkinGlobals.h"
+
+namespace {
+
+const QString firstSymbolPlaceholder = QStringLiteral("-");
+const QString secondSymbolPlaceholder = QStringLiteral("-");
+
+std::optional<int> titleOnPage(int slot)
+{
+    const int index = songCardIndex + slot;
+    if (slot < 0 || index < 0 || index >= trackCount) {
+        return std::nullopt;
+    }
+    return index;
+}
+
+QString quotedText(const QString &text)
+{
+    return u'"' + text + u'"';
+}
+
+} // namespace
+
+std::function<std::optional<int>(int slot)> titleInSlot = titleOnPage;
+
+bool isNumericKey(const QString &key)
+{
+    bool ok = false;
+    const int value = key.trimmed().toInt(&ok);
+    return ok && value != -1;
+}
+
+bool isSelectorKey(const QString &key)
+{
+    const QString upper = key.toUpper();
+    const bool accepted = !upper.isEmpty() && validSelectorKeys.contains(upper);
+    if (debugLevel > 4) {
+        logMessage(accepted ? QStringLiteral("SELECT: Valid Selector Key detected: ") + quotedText(key)
+                            : QStringLiteral("SELECT: Not a selector Key."));
+    }
+    return accepted;
+}
+
+QCoro::Task<> processSelectorKey(QString symbol)
+{
+    auto sound = playSound(currentMessageName);
+    co_await sound;
+    symbol = symbol.toUpper();
+    if (isSelectorKey(symbol)) {
+        if (debugLevel > 4) {
+            logMessage(QStringLiteral("\tKey is a valid selector key. Processing."));
+        }
+        auto enter = enterSelectorSymbol(symbol);
+        co_await enter;
+    }
+}
+
+QCoro::Task<> enterSelectorSymbol(QString symbol)
+{
+    fixEmptySelectorText();
+    selectionValid = true;
+    raiseMsgInvalid();
+    if (selectorCode.contains(symbol)) {
+        clearSelector();
+        co_return;
+    }
+    if (!startupComplete) {
+        if (debugLevel > 3) {
+            logMessage(QStringLiteral("Selection disabled. Ignoring keypress."));
+        }
+        selectorCode = emptySelectorText;
+        co_return;
+    }
+    selectorSelecting = true;
+    raiseMsgSelecting();
+    if (debugLevel > 4) {
+        logMessage(QStringLiteral("\tSelection is enabled. Processing keystroke: ") + symbol);
+    }
+    if (selectorCode == emptySelectorText) {
+        selectorCode.clear();
+    }
+    const bool numeric = isNumericKey(symbol);
+    if (selectionMethod == QStringLiteral("alphanumeric") || selectionMethod == QStringLiteral("singleletter")) {
+        if (!numeric) {
+            selectorSymbol1 = symbol;
+            if (debugLevel > 4) {
+                logMessage(QStringLiteral("\tKeystroke is alpha, adding to selector (digit 1). Digit 2 is: ")
+                           + quotedText(selectorSymbol2));
+            }
+        } else if (selectionMethod == QStringLiteral("alphanumeric")) {
+            selectorSymbol2 = symbol;
+            if (debugLevel > 4) {
+                logMessage(QStringLiteral("\tKeystroke is numeric, adding to selector (digit 2). Digit 1 is: ")
+                           + quotedText(selectorSymbol1));
+            }
+        }
+    } else if (selectionMethod == QStringLiteral("singlenumber")) {
+        if (numeric) {
+            selectorSymbol1 = symbol;
+            if (debugLevel > 4) {
+                logMessage(QStringLiteral("\tKeystroke is numeric, setting (single digit) selector: ")
+                           + quotedText(symbol));
+            }
+        }
+    } else if (selectionMethod == QStringLiteral("numeric")) {
+        if (numeric && symbol.toInt() < iniIntSetting(highNumber)) {
+            (selectorSymbol1.isEmpty() ? selectorSymbol1 : selectorSymbol2) = symbol;
+        } else {
+            selectorSymbol1.clear();
+            selectorSymbol2.clear();
+            selectorSelecting = false;
+            selectionValid = false;
+            raiseMsgInvalid();
+        }
+    }
+    selectorCode = selectorSymbol1 + selectorSymbol2;
+    if (selectorSymbol1.isEmpty()) {
+        selectorDisplayText = firstSymbolPlaceholder + selectorSymbol2;
+    }
+    if (selectorSymbol2.isEmpty()) {
+        selectorDisplayText = selectorSymbol1 + secondSymbolPlaceholder;
+    }
+    if (!selectorSymbol1.isEmpty() && !selectorSymbol2.isEmpty()) {
+        selectorDisplayText = selectorCode;
+    }
+    if (debugLevel > 4) {
+        logMessage(QStringLiteral("SELECT: Updating Song Selector Display: ") + quotedText(selectorDisplayText));
+    }
+    updateDisplayLine(3, 1, selectorDisplayText);
+    if (selectorCode.size() != selectorCodeLength) {
+        co_return;
+    }
+    const int u = int(selectorFirstKeys.indexOf(selectorSymbol1));
+    const int v = selectorSymbol2.isEmpty() ? 0 : int(selectorSecondKeys.indexOf(selectorSymbol2));
+    if (u < 0 || v < 0) {
+        selectionValid = false;
+        raiseMsgInvalid();
+        co_return;
+    }
+    const int slot = u * int(selectorSecondKeys.size()) + v;
+    selectorSymbol1.clear();
+    selectorSymbol2.clear();
+    selectorSelecting = false;
+    raiseMsgSelecting();
+    if (debugLevel > 3) {
+        logMessage(QStringLiteral("\tSelection completed: ") + selectorCode + QStringLiteral(" (Card#\t")
+                   + QString::number(slot) + u')');
+    }
+    selectionValid = false;
+    if (const std::optional<int> title = titleInSlot(slot)) {
+        selectionValid = true;
+        if (debugLevel > 2) {
+            logMessage(QStringLiteral("\tSelection being added to queue: ") + quotedText(selectorCode));
+        }
+        auto select = ValidateSelection(*title);
+        co_await select;
+    } else {
+        raiseMsgInvalid();
+    }
+    selectorCode = emptySelectorText;
+    selectorActive = true;
+    raiseMsgSelectionReady();
+    selectorDisplayText = emptySelectorText;
+    updateDisplayLine(3, 1, emptySelectorText);
+}
+
+void resetSelectorEntryForTesting()
+{
+    titleInSlot = titleOnPage;
+}

@@ -1,0 +1,157 @@
+// The texts of the display writers and the now-playing text file.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include <cmath>
+
+#include "PlaybackFixture.h"
+
+namespace {
+
+class DisplayWritersTest : public PlaybackTest
+{
+protected:
+    void playingItem(const QString &title, std::optional<double> durationMs, PlayerTimeSpan position)
+    {
+        QueueItem item;
+        item.title = title;
+        item.artist = QStringLiteral("Artist");
+        item.album = QStringLiteral("Album");
+        item.duration = durationMs;
+        item.position = position;
+        nowPlaying.set(item);
+        playState.set(PlayState::playing);
+    }
+};
+
+TEST_F(DisplayWritersTest, TimeTexts)
+{
+    EXPECT_EQ(formatMillisecondsAsTime(3'725'000.0), QStringLiteral("01:02:05"));
+    EXPECT_EQ(formatMillisecondsAsTime(59'999.0), QStringLiteral("00:59"));
+    EXPECT_EQ(formatMillisecondsAsTime(0.0), QStringLiteral("00:00"));
+    EXPECT_EQ(formatMillisecondsAsTime(std::nullopt), QStringLiteral("00:00"));
+    EXPECT_EQ(formatMillisecondsAsTime(std::nan("")), std::nullopt);
+    EXPECT_EQ(getAudioDuration(std::chrono::seconds(187)), QStringLiteral("03:07"));
+}
+
+TEST_F(DisplayWritersTest, TheCreditCountHasAtLeastTwoDigitsWithTheFreePlayBonus)
+{
+    struct Case
+    {
+        int credits;
+        int bonus;
+        const char *text;
+    };
+    for (const Case &c : { Case { 0, 0, "00" }, Case { 0, 1, "01" }, Case { 7, 0, "07" }, Case { 123, 0, "123" } }) {
+        creditCount.set(c.credits);
+        freePlayCreditBonus = c.bonus;
+        updateCreditDisplay();
+        EXPECT_EQ(displayLines(4).value(), QStringList { QString::fromLatin1(c.text) });
+    }
+}
+
+TEST_F(DisplayWritersTest, TheQueueViewAndTheUpNextLine)
+{
+    for (int i = 0; i < 6; ++i) {
+        runTask(AddTrackToPlayQueue(i));  // durations 1 s to 6 s
+    }
+    queuePosition = 0;
+    updateQueueDisplay();
+    EXPECT_EQ(displayLines(2).value(), (QStringList { "Title 1", "Title 2", "Title 3" }));
+    EXPECT_EQ(queueTotalMs, 20'000.0);  // items 1 to 5, shown or not
+    EXPECT_EQ(line(1, 5), QStringLiteral("Up Next: 5 songs. Total: 00:20"));
+
+    queuePosition = 4;
+    updateQueueDisplay();
+    EXPECT_EQ(displayLines(2).value(), (QStringList { "Title 5", "", "" }));
+    EXPECT_EQ(line(1, 5), QStringLiteral("Up Next: 1 song. Total: 00:06"));
+
+    queuePosition = 5;
+    updateQueueDisplay();
+    EXPECT_EQ(displayLines(2).value(), (QStringList { "", "", "" }));
+    EXPECT_EQ(line(1, 5), QString());
+
+    queuePosition = 9;  // past the end: clamped to the length
+    updateQueueDisplay();
+    EXPECT_EQ(queuePosition, 6);
+}
+
+TEST_F(DisplayWritersTest, RunTimeLines)
+{
+    resetRunTimeLine(-1);
+    EXPECT_EQ(line(1, 4), QStringLiteral("Run Time: --:--"));
+
+    runTask(AddTrackToPlayQueue(0));
+    setDisplayLineCounts(6, 3);
+    playingItem(QStringLiteral("Song"), 222'000.0, std::chrono::seconds(75));
+    resetRunTimeLine(0);
+    EXPECT_EQ(line(1, 4), QStringLiteral("Run Time: 00:00/03:42"));
+    EXPECT_EQ(line(1, 1), QStringLiteral("Song"));
+    EXPECT_EQ(trackDurationMs, 222'000.0);
+    updatePlayPositionDisplay();
+    EXPECT_EQ(line(1, 5), QStringLiteral("Run Time: 01:15/03:42"));
+    EXPECT_EQ(line(1, 4), QStringLiteral("Run Time: 00:00/03:42"));
+
+    // Idle: nothing; the idle text on display 1: left alone.
+    playState.set(PlayState::stopped);
+    updateDisplayLine(1, 5, QStringLiteral("kept"));
+    updatePlayPositionDisplay();
+    EXPECT_EQ(line(1, 5), QStringLiteral("kept"));
+    playState.set(PlayState::playing);
+    idleTextShown = true;
+    updatePlayPositionDisplay();
+    EXPECT_EQ(line(1, 5), QStringLiteral("kept"));
+
+    // A duration that is no number: the run-time line says so, the tick ends quietly.
+    idleTextShown = false;
+    playingItem(QStringLiteral("Song"), std::nan(""), std::chrono::seconds(1));
+    resetRunTimeLine(0);
+    EXPECT_EQ(line(1, 4), QStringLiteral("Run Time: --:--"));
+    updatePlayPositionDisplay();
+    EXPECT_EQ(line(1, 5), QStringLiteral("kept"));
+}
+
+TEST_F(DisplayWritersTest, TheNowPlayingFileIsWrittenWhenItsTextChanges)
+{
+    writeDisplayTxt = true;
+    displayOutputFile = path(QStringLiteral("display.txt"));
+    playingItem(QStringLiteral("Song"), 222'000.0, std::chrono::seconds(75));
+    updatePlayPositionDisplay();
+    EXPECT_EQ(readFileText(displayOutputFile), QStringLiteral("Song\nArtist\nRun Time: 01:15/03:42\nAlbum\n"));
+    QFile::remove(displayOutputFile);
+    updatePlayPositionDisplay();  // the same text: not written again
+    EXPECT_FALSE(QFileInfo::exists(displayOutputFile));
+    playingItem(QStringLiteral("Other"), 222'000.0, std::chrono::seconds(75));
+    updatePlayPositionDisplay();
+    EXPECT_TRUE(readFileText(displayOutputFile).startsWith(QStringLiteral("Other\n")));
+
+    // Written while the idle text shows, too; never while idle; not at all when off.
+    idleTextShown = true;
+    playingItem(QStringLiteral("Third"), 222'000.0, std::chrono::seconds(75));
+    updatePlayPositionDisplay();
+    EXPECT_TRUE(readFileText(displayOutputFile).startsWith(QStringLiteral("Third\n")));
+    writeDisplayTxt = false;
+    playingItem(QStringLiteral("Fourth"), 222'000.0, std::chrono::seconds(75));
+    updatePlayPositionDisplay();
+    EXPECT_TRUE(readFileText(displayOutputFile).startsWith(QStringLiteral("Third\n")));
+}
+
+TEST_F(DisplayWritersTest, TimedMessagesClearTheMessageLine)
+{
+    showDisplayMessage(QStringLiteral("A"), 0);  // 0 means one second
+    EXPECT_EQ(line(1, 5), QStringLiteral("A"));
+    EXPECT_EQ(currentMessageName, QStringLiteral("MSG_DISPLAY"));
+    settle(700);
+    EXPECT_EQ(line(1, 5), QStringLiteral("A"));
+    EXPECT_TRUE(waitUntil([] { return line(1, 5).isEmpty(); }, 1000));
+
+    // Earlier timers are not cancelled: A's timer clears B early.
+    showDisplayMessage(QStringLiteral("A"), 300);
+    settle(100);
+    showDisplayMessage(QStringLiteral("B"), 5000);
+    EXPECT_EQ(line(1, 5), QStringLiteral("B"));
+    EXPECT_TRUE(waitUntil([] { return line(1, 5).isEmpty(); }, 1500));
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+// The messages: icons switched, sounds played and texts shown on display 1.
+#include <gtest/gtest.h>
+
+#include "PlaybackFixture.h"
+#include "library/MediaList.h"
+
+namespace {
+
+class MessagingTest : public PlaybackTest
+{
+protected:
+    // An icon bound to the action, with an on and an off picture that exist.
+    SkinIcon &addIcon(const QString &action, bool on = false)
+    {
+        SkinIcon icon;
+        icon.iconNum = int(skinIcons.size()) + 1;
+        icon.iconName = QStringLiteral("Icon%1").arg(icon.iconNum);
+        icon.action = action;
+        icon.filePathOn = path(QStringLiteral("icons/%1-on.png").arg(icon.iconNum));
+        icon.filePathOff = path(QStringLiteral("icons/%1-off.png").arg(icon.iconNum));
+        writeFileBytes(icon.filePathOn, QByteArray("on"));
+        writeFileBytes(icon.filePathOff, QByteArray("off"));
+        icon.isOn = on;
+        skinIcons.append(icon);
+        iconImages[icon.iconNum] = std::make_unique<Observable<QString>>();
+        return skinIcons.last();
+    }
+    bool iconOn(const QString &action) const
+    {
+        for (const SkinIcon &icon : skinIcons) {
+            if (icon.action == action) {
+                return icon.isOn;
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(MessagingTest, SetIconStateSwitchesEveryBoundIconOnceAndShowsItsPicture)
+{
+    openLog(5);
+    addIcon(QStringLiteral("MSG_RADIO"));
+    addIcon(QStringLiteral("MSG_RADIO"));
+    addIcon(QStringLiteral("MSG_LOOP"));
+    SkinIcon &missing = addIcon(QStringLiteral("MSG_SHUFFLE"));
+    missing.filePathOn = path(QStringLiteral("icons/none.png"));
+
+    setIconState(QStringLiteral("MSG_RADIO"), true);
+    EXPECT_TRUE(skinIcons.at(0).isOn);
+    EXPECT_TRUE(skinIcons.at(1).isOn);
+    EXPECT_FALSE(skinIcons.at(2).isOn);
+    EXPECT_EQ(iconImages.at(1)->value(), skinIcons.at(0).filePathOn);
+    EXPECT_EQ(skinIcons.at(1).currentImage, skinIcons.at(1).filePathOn);
+    const int lines = int(logText().count("[SETICONSTATE]"));
+    EXPECT_EQ(lines, 2);
+    setIconState(QStringLiteral("MSG_RADIO"), true);  // same state: untouched, nothing logged
+    EXPECT_EQ(logText().count("[SETICONSTATE]"), lines);
+    EXPECT_TRUE(logText().contains("[SETICONSTATE]: ⚪ Icon1 OFF→ON | img: \""));
+
+    setIconState(QStringLiteral("MSG_SHUFFLE"), true);  // a picture that is not there
+    EXPECT_EQ(iconImages.at(4)->value(), QStringLiteral("assets/images/blank.png"));
+    setIconState(QStringLiteral("msg_loop"), true);  // names compare exactly
+    EXPECT_FALSE(skinIcons.at(2).isOn);
+}
+
+struct MessageCase
+{
+    const char *name;
+    std::function<void()> state;
+    std::function<void()> raise;
+    bool iconOn;
+    bool sound;
+    const char *text;  // display 1 line 5 afterwards; nullptr: not looked at
+};
+
+TEST_F(MessagingTest, EachMessageSwitchesItsIconsPlaysItsSoundAndShowsItsText)
+{
+    const std::vector<MessageCase> cases = {
+        { "MSG_SONGPAUSE", [] { playState.set(PlayState::paused); }, raiseMsgSongPause, true, true, "Playback Paused." },
+        { "MSG_SONGPAUSE", [] { playState.set(PlayState::playing); }, raiseMsgSongPause, false, false, "" },
+        { "MSG_SHUFFLE", [] { shuffleMode = true; }, raiseMsgShuffle, true, true, "Shuffle mode: Activated." },
+        { "MSG_SHUFFLE", [] { shuffleMode = false; }, raiseMsgShuffle, false, false, "Shuffle mode: Deactivated." },
+        { "MSG_RADIO", [] { radioMode = true; }, raiseMsgRadio, true, true, "Radio Mode: 📻 Activated" },
+        { "MSG_FREEPLAY", [] { freePlay = false; }, raiseMsgFreePlay, false, false, "Freeplay: deactivated" },
+        { "MSG_MUTE", [] { volumeMuted = true; }, raiseMsgMute, true, false, "Volume muted." },
+        { "MSG_MUTE", [] { volumeMuted = false; }, raiseMsgMute, false, false, "Volume un-muted." },
+        { "MSG_INVALID", [] { selectionValid = false; }, raiseMsgInvalid, true, true, "Invalid selection. Try again." },
+        { "MSG_INVALID", [] { selectionValid = true; }, raiseMsgInvalid, false, false, "" },
+        { "MSG_NOCREDITS", [] {}, raiseMsgNoCredits, false, true, "No Selections Remaining" },
+        { "MSG_QUEUEFULL", [] {}, raiseMsgQueueFull, false, true, "Selection queue is full." },
+        { "MSG_DUPSONG", [] {}, raiseMsgDupSong, false, false, nullptr },
+        { "MSG_LOOP", [] { loopMode = true; }, raiseMsgLoop, true, true, nullptr },
+        { "MSG_CREDITS", [] { creditCount.set(0); freePlayCreditBonus = 1; }, raiseMsgCredits, true, true, nullptr },
+        { "MSG_CREDITS", [] { creditCount.set(0); freePlayCreditBonus = 0; }, raiseMsgCredits, false, false, nullptr },
+        { "MSG_SONGSTART", [] { playState.set(PlayState::stopped); }, raiseMsgSongStart, false, false, nullptr },
+        { "MSG_PRESONG", [] { selectorActive = true; queueExhausted = false; }, raiseMsgPreSong, true, true, nullptr },
+        { "MSG_SELECTING", [] { selectorSelecting = true; }, raiseMsgSelecting, true, true, nullptr },
+        { "MSG_START_SKIN", [] {}, raiseMsgStartSkin, false, true, nullptr },
+        { "MSG_ADDEDCREDIT", [] {}, raiseMsgAddedCredit, false, true, nullptr },
+    };
+    for (const MessageCase &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.iconOn ? " on" : " off"));
+        resetSkinModelsForTesting();
+        effects.opened.clear();
+        // Start each icon in the opposite state, so a switch shows.
+        addIcon(QString::fromLatin1(c.name), !c.iconOn);
+        const QString sound = addSound(QString::fromLatin1(c.name));
+        c.state();
+        c.raise();
+        settle(0);
+        const bool switchesIcons = QString::fromLatin1(c.name) != QStringLiteral("MSG_NOCREDITS")
+            && QString::fromLatin1(c.name) != QStringLiteral("MSG_QUEUEFULL")
+            && QString::fromLatin1(c.name) != QStringLiteral("MSG_START_SKIN")
+            && QString::fromLatin1(c.name) != QStringLiteral("MSG_ADDEDCREDIT");
+        EXPECT_EQ(iconOn(QString::fromLatin1(c.name)), switchesIcons ? c.iconOn : !c.iconOn);
+        EXPECT_EQ(effects.opened.contains(sound), c.sound);
+        if (c.text) {
+            EXPECT_EQ(line(1, 5), QString::fromUtf8(c.text));
+        }
+    }
+}
+
+TEST_F(MessagingTest, IdleTextOnceAQueueRunsOutAndDisplayTwoClearedWhenAnItemPlays)
+{
+    addIcon(QStringLiteral("MSG_SONGPAUSE"));
+    queueExhausted = true;
+    raiseMsgIdle();
+    EXPECT_TRUE(idleTextShown);
+    EXPECT_EQ(line(1, 1), QStringLiteral("Nothing queued to play."));
+    EXPECT_EQ(line(1, 3), QStringLiteral("20 items available."));
+    EXPECT_TRUE(iconOn(QStringLiteral("MSG_SONGPAUSE")));
+    updateDisplayLine(1, 1, QStringLiteral("changed"));
+    raiseMsgIdle();  // shown once per exhaustion
+    EXPECT_EQ(line(1, 1), QStringLiteral("changed"));
+
+    updateDisplayLine(2, 2, QStringLiteral("queued"));
+    queueExhausted = false;
+    raiseMsgIdle();
+    EXPECT_FALSE(idleTextShown);
+    EXPECT_EQ(line(2, 2), QStringLiteral(" "));
+}
+
+TEST_F(MessagingTest, QueueMessageSoundsAtEveryRefreshWhileItemsWait)
+{
+    freePlay = true;
+    playState.set(PlayState::playing);
+    addIcon(QStringLiteral("MSG_QUEUE"));
+    addIcon(QStringLiteral("MSG_POPULAR"), true);
+    const QString sound = addSound(QStringLiteral("MSG_QUEUE"));
+    select(1);
+    select(2);
+    queuePosition = 0;
+    effects.opened.clear();
+    updateQueueDisplay();
+    updateQueueDisplay();
+    EXPECT_EQ(effects.opened.count(sound), 2);
+    EXPECT_TRUE(iconOn(QStringLiteral("MSG_QUEUE")));
+    EXPECT_FALSE(iconOn(QStringLiteral("MSG_POPULAR")));
+    queuePosition = 1;
+    updateQueueDisplay();
+    EXPECT_FALSE(iconOn(QStringLiteral("MSG_QUEUE")));
+}
+
+TEST_F(MessagingTest, PopularModeListsTheMostPlayedOnDisplayTwo)
+{
+    setDisplayLineCounts(5, 8);
+    library(5);
+    mediaList[3].trackPlayCount = 12;
+    popularMode = true;
+    runTask(raiseMsgPopular());
+    EXPECT_EQ(line(2, 1), QStringLiteral("0012\tTitle 3"));
+    EXPECT_EQ(line(2, 5).left(5), QStringLiteral("0000\t"));
+    EXPECT_EQ(line(2, 6), QStringLiteral(" "));
+    EXPECT_EQ(line(2, 8), QStringLiteral(" "));
+    EXPECT_EQ(line(1, 5), QStringLiteral("Popular media - Top 5 tracks."));
+
+    // An empty library reports the top 0 and leaves display 2 alone.
+    library(0);
+    updateDisplayLine(2, 1, QStringLiteral("kept"));
+    runTask(raiseMsgPopular());
+    EXPECT_EQ(line(1, 5), QStringLiteral("Popular media - Top 0 tracks."));
+    EXPECT_EQ(line(2, 1), QStringLiteral("kept"));
+
+    // Popular mode off shows the queue again.
+    popularMode = false;
+    runTask(raiseMsgPopular());
+    EXPECT_EQ(line(2, 1), QString());
+}
+
+TEST_F(MessagingTest, AfterASkinLoadTheIconsShowTheCurrentModes)
+{
+    addIcon(QStringLiteral("MSG_CREDITS"));
+    addIcon(QStringLiteral("MSG_RADIO"), true);
+    addIcon(QStringLiteral("MSG_INVALID"), true);
+    addIcon(QStringLiteral("MSG_SELECTIONREADY"));
+    creditCount.set(1);
+    radioMode = false;
+    selectionValid = false;
+    runTask(initialiseMessaging());
+    settle(0);
+    EXPECT_TRUE(iconOn(QStringLiteral("MSG_CREDITS")));
+    EXPECT_FALSE(iconOn(QStringLiteral("MSG_RADIO")));
+    EXPECT_FALSE(iconOn(QStringLiteral("MSG_INVALID")));
+    EXPECT_TRUE(selectionValid);
+    EXPECT_TRUE(iconOn(QStringLiteral("MSG_SELECTIONREADY")));
+
+    creditCount.set(0);
+    freePlayCreditBonus = 0;
+    runTask(initialiseMessaging());
+    EXPECT_FALSE(iconOn(QStringLiteral("MSG_CREDITS")));
+}
+
+TEST_F(MessagingTest, SoundsMatchWithoutRegardToCase)
+{
+    const QString sound = addSound(QStringLiteral("msg_radio"));
+    radioMode = true;
+    raiseMsgRadio();
+    settle(0);
+    EXPECT_EQ(effects.opened, QStringList { sound });
+
+    openLog(4);
+    runTask(playSound(QStringLiteral("BTN_NOTHING")));
+    EXPECT_TRUE(logText().contains("[PLAYSOUND]:🎶⚠️\t\"BTN_NOTHING\" sound not specified in skin."));
+    actionSounds.append(SkinSound { "btn_gone", "gone.wav", path("sounds/gone.wav") });
+    runTask(playSound(QStringLiteral("BTN_GONE")));
+    EXPECT_TRUE(logText().contains("[PLAYSOUND]:🎶⚠️\tFile not found:\t\"" + path("sounds/gone.wav") + "\""));
+    EXPECT_EQ(effects.opened.size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,393 @@
+// Running the queue: start requests, loop, shuffle, radio, the random picks, the skips,
+// pause and resume, and what happens to tracks that cannot be played.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTimer>
+
+#include "PlaybackFixture.h"
+#include "core/Async.h"
+#include "playback/Credits.h"
+#include "playback/PlaybackButtons.h"
+#include "playback/RandomPicks.h"
+
+namespace {
+
+class QueueRunnerTest : public PlaybackTest
+{
+protected:
+    void SetUp() override
+    {
+        PlaybackTest::SetUp();
+        freePlay = true;
+        freePlayCreditBonus = 1;
+    }
+    // Queues the titles; the first starts playing and reports so.
+    void queueAndPlay(const QList<int> &titles)
+    {
+        for (int title : titles) {
+            ASSERT_EQ(select(title), TrackSelectionStatus::success);
+        }
+        reportPlaying();
+    }
+    QString snackbarTitle() const
+    {
+        return snackbarQueue().current() ? snackbarQueue().current()->title : QString();
+    }
+};
+
+TEST_F(QueueRunnerTest, StartPlayIfIdleStartsOnceAndLeavesAnActivePlayerAlone)
+{
+    openLog(5);
+    runTask(AddTrackToPlayQueue(3));
+    songDelay = 40;
+    auto first = StartPlayIfIdle();
+    auto second = StartPlayIfIdle();  // while the first waits out the song delay
+    runTask([&]() -> QCoro::Task<> {
+        co_await first;
+        co_await second;
+    }());
+    EXPECT_EQ(track.opened, QStringList { file(3) });
+    EXPECT_EQ(logText().count("StartPlayIfIdle: Checking if idle."), 1);
+
+    reportPlaying();
+    runTask(StartPlayIfIdle());
+    EXPECT_TRUE(logText().contains("StartPlayIfIdle: Not idle."));
+    EXPECT_EQ(track.opened.size(), 1);
+}
+
+TEST_F(QueueRunnerTest, LoopModeRequeuesEachPlayedItemUnlessRadioIsOn)
+{
+    loopMode = true;
+    queueAndPlay({ 0, 1, 2 });
+    for (int played = 0; played < 3; ++played) {
+        finishTrack();
+        reportPlaying();
+    }
+    EXPECT_EQ(queuedTitles(), (QStringList { "Title 0", "Title 1", "Title 2", "Title 0", "Title 1", "Title 2" }));
+    EXPECT_EQ(queuePosition, 3);
+    EXPECT_EQ(lastQueuedPosition, 2);  // the re-queue takes no place and no credit
+    EXPECT_EQ(track.opened.last(), file(0));
+
+    resetPlaybackEngineForTesting();
+    radioMode = true;
+    loopMode = true;
+    queueAndPlay({ 0, 1 });
+    finishTrack();
+    EXPECT_EQ(queuedTitles(), (QStringList { "Title 0", "Title 1" }));
+}
+
+TEST_F(QueueRunnerTest, ShuffleChoosesAmongTheWaitingItemsEvenly)
+{
+    openLog(4);
+    shuffleMode = true;
+    seedRandomPicksForTesting(7);
+    for (int i = 0; i < 3; ++i) {
+        runTask(AddTrackToPlayQueue(i));
+    }
+    queuePosition = 0;
+    int firstStays = 0;
+    const int runs = 400;
+    for (int run = 0; run < runs; ++run) {
+        const QList<QueueItem> before = playQueue;
+        runTask(shuffleNext(1));
+        firstStays += playQueue.at(1).title == before.at(1).title ? 1 : 0;
+        EXPECT_EQ(playQueue.at(0).title, before.at(0).title);
+    }
+    EXPECT_GT(firstStays, runs * 0.4);
+    EXPECT_LT(firstStays, runs * 0.6);
+
+    const QString before = logText();
+    runTask(shuffleNext(2));  // one item after the current one
+    EXPECT_TRUE(logText().mid(before.size()).contains("Shuffle enabled, but no tracks to shuffle."));
+}
+
+TEST_F(QueueRunnerTest, RadioModeFillsTheSilenceAndPaysForEachTry)
+{
+    openLog(3);
+    radioMode = true;
+    seedRandomPicksForTesting(3);
+    runTask(StartPlayIfIdle());
+    ASSERT_EQ(playQueue.size(), 1);
+    EXPECT_EQ(track.opened, QStringList { playQueue.first().filename });
+    EXPECT_FALSE(queueExhausted);
+    EXPECT_TRUE(logText().contains("[NEXTTRACKRADIO]:\tTrack ID #\t"));
+
+    // Outside free play every try costs a credit; without credits all ten fail.
+    resetPlaybackEngineForTesting();
+    track.opened.clear();
+    freePlay = false;
+    freePlayCreditBonus = 0;
+    MessageRecorder recorder;
+    runTask(StartPlayIfIdle());
+    settle(0);
+    EXPECT_EQ(recorder.count("MSG_NOCREDITS:on"), 10);
+    EXPECT_TRUE(playQueue.isEmpty());
+    EXPECT_TRUE(queueExhausted);
+    EXPECT_TRUE(track.opened.isEmpty());
+
+    creditCount.set(2);
+    runTask(StartPlayIfIdle());
+    EXPECT_EQ(playQueue.size(), 1);
+    EXPECT_EQ(creditCount.value(), 1);
+}
+
+TEST_F(QueueRunnerTest, UniformPicksCoverTheLibrary)
+{
+    library(1);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(pickRandomTrack(), 0);
+    }
+    library(2);
+    QSet<int> seen;
+    for (int i = 0; i < 60; ++i) {
+        seen.insert(pickRandomTrack());
+    }
+    EXPECT_EQ(seen, (QSet<int> { 0, 1 }));
+    library(0);
+    EXPECT_EQ(pickRandomTrack(), 0);
+
+    startupComplete = false;
+    EXPECT_EQ(pickRandomTrack(), -1);
+    EXPECT_EQ(pickRandomSelection(), -1);
+    runTask(queueRandomTrack());
+    EXPECT_TRUE(playQueue.isEmpty());
+}
+
+TEST_F(QueueRunnerTest, WeightedPicksFavourTheMostPlayed)
+{
+    // Preference 10: the exponent is 6, so about 68 % of the picks fall in the first tenth.
+    const int n = 1000;
+    int firstTenth = 0;
+    const int draws = 10000;
+    for (int i = 0; i < draws; ++i) {
+        firstTenth += weightedPickIndex((i + 0.5) / draws, 10, n) < n / 10 ? 1 : 0;
+    }
+    EXPECT_NEAR(firstTenth / double(draws), 0.681, 0.005);
+    EXPECT_EQ(weightedPickIndex(0.5, 0, 11), 5);   // no preference: uniform
+    EXPECT_EQ(weightedPickIndex(0.5, 1, 11), 3);   // 0.5 ^ 1.5 = 0.354
+    EXPECT_EQ(weightedPickIndex(0.01, 10, 11), 0); // the most played can be picked
+    EXPECT_EQ(weightedPickIndex(0.99, 30, 11), 10); // clamped to 10
+
+    mediaList[7].trackPlayCount = 50;
+    mediaList[3].trackPlayCount = 20;
+    mediaList[2].trackId = 0;
+    mediaList[2].filename.reset();  // an empty entry is no candidate
+    const auto candidates = weightedPickCandidates();
+    ASSERT_EQ(candidates.size(), 19);
+    EXPECT_EQ(candidates.at(0), (std::pair<int, qint64> { 7, 50 }));
+    EXPECT_EQ(candidates.at(1), (std::pair<int, qint64> { 3, 20 }));
+
+    randomSongPopularityPreference = 10;
+    seedRandomPicksForTesting(11);
+    int mostPlayed = 0;
+    for (int i = 0; i < 200; ++i) {
+        mostPlayed += pickRandomSelection() == 7 ? 1 : 0;
+    }
+    EXPECT_GT(mostPlayed, 100);
+}
+
+TEST_F(QueueRunnerTest, PreviousAndSkipBack)
+{
+    for (int i = 0; i < 3; ++i) {
+        runTask(AddTrackToPlayQueue(i));
+    }
+    runTask(previousTrack());  // nothing played yet: item 0 plays
+    EXPECT_EQ(queuePosition, 0);
+    EXPECT_EQ(track.opened, QStringList { file(0) });
+    runTask(previousTrack());  // at 0: nothing
+    EXPECT_EQ(track.opened.size(), 1);
+
+    queuePosition = 2;
+    freePlay = false;
+    runTask(skipBack());
+    EXPECT_EQ(line(1, 5), QStringLiteral("Disabled - Freeplay required"));
+    EXPECT_EQ(queuePosition, 2);
+    freePlay = true;
+    runTask(skipBack());
+    EXPECT_EQ(queuePosition, 1);
+    EXPECT_EQ(track.opened.last(), file(1));
+
+    runTask(skipTrack());
+    EXPECT_EQ(queuePosition, 2);
+    EXPECT_EQ(track.opened.last(), file(2));
+}
+
+TEST_F(QueueRunnerTest, SkipAlbumStopsAtAnotherAlbumAndIsBounded)
+{
+    queueAndPlay({ 0, 1, 4 });  // album 0, album 0, album 1
+    runTask(skipAlbum());
+    EXPECT_EQ(nowPlaying.value().title, QStringLiteral("Title 4"));
+    EXPECT_EQ(queuePosition, 2);
+
+    // The queue used up: nothing happens.
+    finishTrack();
+    ASSERT_TRUE(queueExhausted);
+    const int opened = int(track.opened.size());
+    runTask(skipAlbum());
+    EXPECT_EQ(track.opened.size(), opened);
+
+    // Loop mode over one album would never reach another album.
+    resetPlaybackEngineForTesting();
+    track.opened.clear();
+    loopMode = true;
+    queueAndPlay({ 0, 1 });
+    runTask(skipAlbum());
+    EXPECT_LE(track.opened.size(), 3);
+    EXPECT_FALSE(advanceInProgress());
+}
+
+TEST_F(QueueRunnerTest, PauseAndResume)
+{
+    queueAndPlay({ 0, 1 });
+    snackbarQueue().clear();
+    runTask(togglePause());
+    EXPECT_EQ(playState.value(), PlayState::paused);
+    EXPECT_TRUE(track.calls.contains("pause"));
+    EXPECT_TRUE(effects.calls.contains("pause"));
+    EXPECT_EQ(snackbarTitle(), QStringLiteral("Playback paused."));
+    snackbarQueue().clear();
+    runTask(togglePause());
+    EXPECT_EQ(track.calls.last(), QStringLiteral("play"));
+    EXPECT_EQ(snackbarTitle(), QStringLiteral("Playback resumed."));
+    reportPlaying();
+    EXPECT_EQ(playState.value(), PlayState::playing);
+
+    // A skip while paused resumes first, then moves on.
+    runTask(pausePlayback());
+    runTask(skipTrack());
+    EXPECT_EQ(queuePosition, 1);
+    EXPECT_NE(playState.value(), PlayState::paused);
+}
+
+TEST_F(QueueRunnerTest, PauseWithNothingLoadedDoesNotJamTheJukebox)
+{
+    playState.set(PlayState::ready);
+    runTask(pausePlayback());
+    EXPECT_EQ(playState.value(), PlayState::ready);
+    EXPECT_FALSE(track.calls.contains("pause"));
+    EXPECT_EQ(select(2), TrackSelectionStatus::success);
+    EXPECT_EQ(track.opened, QStringList { file(2) });
+
+    // Paused, but the file is gone from the player: resume plays the next item.
+    runTask(AddTrackToPlayQueue(5));
+    playState.set(PlayState::paused);
+    track.loaded = false;
+    runTask(resumePlayback());
+    EXPECT_EQ(track.opened.last(), file(5));
+    EXPECT_EQ(queuePosition, 1);
+}
+
+TEST_F(QueueRunnerTest, AdvancesAreSerialisedSoNoItemPlaysTwice)
+{
+    songDelay = 20;
+    auto one = ValidateSelection(0);
+    auto two = ValidateSelection(1);
+    auto three = StartPlayIfIdle();
+    runTask([&]() -> QCoro::Task<> {
+        co_await one;
+        co_await two;
+        co_await three;
+    }());
+    settle(60);
+    EXPECT_EQ(track.opened, QStringList { file(0) });
+    EXPECT_EQ(queuePosition, 0);
+    EXPECT_EQ(queuedTitles(), (QStringList { "Title 0", "Title 1" }));
+    EXPECT_FALSE(advanceInProgress());
+
+    // A stale end of the track that was skipped does not skip the next one as well.
+    reportPlaying();
+    auto skip = skipTrack();
+    auto stale = handleTrackPlayerEvent(PlayerEvent { PlayerEventType::completed, true });
+    runTask([&]() -> QCoro::Task<> {
+        co_await skip;
+        co_await stale;
+    }());
+    settle(60);
+    EXPECT_EQ(queuePosition, 1);
+}
+
+TEST_F(QueueRunnerTest, TheEndOfTheQueue)
+{
+    openLog(3);
+    runTask(StartPlayIfIdle());  // nothing has played: no notice
+    EXPECT_TRUE(queueExhausted);
+    EXPECT_FALSE(snackbarQueue().current());
+
+    queueAndPlay({ 6 });
+    snackbarQueue().clear();
+    finishTrack();
+    EXPECT_TRUE(queueExhausted);
+    EXPECT_EQ(snackbarTitle(), QStringLiteral("End of queue reached."));
+    EXPECT_EQ(nowPlaying.value().title, QStringLiteral("Insert Coin"));
+    EXPECT_EQ(nowPlaying.value().artist, QStringLiteral("No Selections Remaining"));
+    EXPECT_EQ(nowPlaying.value().album, QStringLiteral("20 available tracks"));
+    EXPECT_EQ(playState.value(), PlayState::stopped);
+    EXPECT_TRUE(logText().contains("playNextIfQueued:  End of queue reached at position 0. Playback stopped."));
+    EXPECT_EQ(line(1, 1), QStringLiteral("Nothing queued to play."));
+
+    // The next selection starts playback again.
+    EXPECT_EQ(select(7), TrackSelectionStatus::success);
+    EXPECT_EQ(track.opened.last(), file(7));
+}
+
+TEST_F(QueueRunnerTest, TracksThatCannotPlayAreReportedSkippedAndCapped)
+{
+    openLog(3);
+    // A player error: the notice, then the queue moves on after a short delay.
+    queueAndPlay({ 0, 1 });
+    snackbarQueue().clear();
+    runTask(handleTrackPlayerEvent(PlayerEvent { PlayerEventType::error, QStringLiteral("unknown format") }));
+    EXPECT_EQ(playState.value(), PlayState::nothingPlaying);
+    EXPECT_EQ(snackbarTitle(), QStringLiteral("Error opening media:"));
+    EXPECT_EQ(snackbarQueue().current()->line2, QStringLiteral("\"unknown format\""));
+    ASSERT_TRUE(waitUntil([&] { return track.opened.size() == 2; }, 2000));
+    EXPECT_EQ(track.opened.last(), file(1));
+
+    // A file deleted while it waited is skipped with a log line.
+    reportPlaying();
+    runTask(AddTrackToPlayQueue(2));
+    runTask(AddTrackToPlayQueue(3));
+    QFile::remove(file(2));
+    finishTrack();
+    ASSERT_TRUE(waitUntil([&] { return track.opened.size() == 3; }, 2000));
+    EXPECT_EQ(track.opened.last(), file(3));
+    EXPECT_TRUE(logText().contains("File not found, skipped:\t\"" + file(2) + "\""));
+
+    // A library of broken files: the queue gives up after five failures in a row.
+    resetPlaybackEngineForTesting();
+    writeFileBytes(file(2), QByteArray());
+    track.opened.clear();
+    radioMode = true;
+    QObject context;
+    const auto failEveryOpen = [&] {
+        const int opened = int(track.opened.size());
+        QTimer::singleShot(0, &context, [] {
+            startDetached(handleTrackPlayerEvent(PlayerEvent { PlayerEventType::error, QStringLiteral("broken") }),
+                          QStringLiteral("error"));
+        });
+        return opened;
+    };
+    runTask(StartPlayIfIdle());
+    int lastSeen = 0;
+    waitUntil([&] {
+        if (track.opened.size() > lastSeen) {
+            lastSeen = failEveryOpen();
+        }
+        return logText().contains("tracks in a row could not be played.");
+    }, 5000);
+    settle(100);
+    EXPECT_EQ(track.opened.size(), playbackLimits.maxConsecutiveFailures);
+    EXPECT_TRUE(logText().contains("5 tracks in a row could not be played."));
+    // The user's next selection is tried again.
+    radioMode = false;
+    int fresh = 0;
+    while (queuedTitles().contains(QStringLiteral("Title %1").arg(fresh))) {
+        ++fresh;
+    }
+    EXPECT_EQ(select(fresh), TrackSelectionStatus::success);
+    EXPECT_EQ(consecutivePlayFailures(), 0);
+    EXPECT_EQ(track.opened.last(), file(fresh));
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+// Playing a queue item: which player gets the file, what the player events do, the media
+// display, the play count, and the visualizer's time limit.
+#include <gtest/gtest.h>
+
+#include "PlaybackFixture.h"
+#include "playback/AudioController.h"
+
+namespace {
+
+class TrackPlayerTest : public PlaybackTest
+{
+protected:
+    void SetUp() override
+    {
+        PlaybackTest::SetUp();
+        freePlay = true;
+    }
+    void event(PlayerEventType type, PlayerEvent::Value value)
+    {
+        runTask(handleTrackPlayerEvent(PlayerEvent { type, std::move(value) }));
+    }
+};
+
+TEST_F(TrackPlayerTest, TrackPlayerEventsSetThePlayStateAndTheNowPlayingRecord)
+{
+    select(0);
+    ASSERT_EQ(nowPlaying.value().filename, file(0));
+    EXPECT_EQ(nowPlaying.value().position, PlayerTimeSpan(0));
+
+    struct Case
+    {
+        PlayerEventType type;
+        PlayerEvent::Value value;
+        PlayState state;
+    };
+    const std::vector<Case> cases = {
+        { PlayerEventType::buffer, PlayerTimeSpan(0), PlayState::transitioning },
+        { PlayerEventType::playing, true, PlayState::playing },
+        { PlayerEventType::volume, 40.0, PlayState::playing },
+        { PlayerEventType::playing, false, PlayState::paused },
+        { PlayerEventType::playing, true, PlayState::playing },
+        { PlayerEventType::error, QStringLiteral("gone"), PlayState::nothingPlaying },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(playerEventTypeName(c.type).toStdString());
+        event(c.type, c.value);
+        EXPECT_EQ(playState.value(), c.state);
+    }
+
+    // 3 minutes 25.5 seconds.
+    event(PlayerEventType::duration, PlayerTimeSpan(205'500'000));
+    EXPECT_EQ(nowPlaying.value().duration, 205500.0);
+    event(PlayerEventType::playing, true);
+    event(PlayerEventType::position, PlayerTimeSpan(75'000'000));
+    EXPECT_EQ(nowPlaying.value().position, PlayerTimeSpan(75'000'000));
+    EXPECT_EQ(line(1, 4), QStringLiteral("Run Time: 01:15/03:25"));
+}
+
+TEST_F(TrackPlayerTest, TheEndOfAFileMovesOn)
+{
+    openLog(3);
+    select(0);
+    select(1);
+    event(PlayerEventType::playing, true);
+    event(PlayerEventType::duration, PlayerTimeSpan(2'000'000));
+    event(PlayerEventType::completed, true);
+    EXPECT_TRUE(logText().contains("VIDEOPLAY:\tEnd of playback reached."));
+    EXPECT_TRUE(logText().contains("VIDEOPLAY:\tQueueing next track."));
+    EXPECT_EQ(track.opened, (QStringList { file(0), file(1) }));
+    EXPECT_EQ(nowPlaying.value().title, QStringLiteral("Title 1"));
+
+    // The audio controller's end: the duration goes to 0.0 and the next advance starts.
+    isAudioMedia.set(true);
+    AudioPlayerEvent end;
+    end.kind = PlayerEventType::completed;
+    runTask(handleAudioEvent(PlayerEventType::completed, end));
+    EXPECT_EQ(playState.value(), PlayState::stopped);  // end of the queue
+    EXPECT_TRUE(queueExhausted);
+}
+
+TEST_F(TrackPlayerTest, AudioGoesToTheAudioControllerWhileTheVisualizerIsOn)
+{
+    openLog(2);
+    FakeAudioEngine engine;
+    AudioController controller(engine);
+    connectAudioController(controller);
+    runTask(controller.init());
+    playbackDevices.audio = &controller;
+    visualizerEnabled = enableVisualisation = true;
+    QStringList started;
+    const int id = currentAudioFileStarts().subscribe([&](const QString &path) { started << path; });
+
+    // No visualizer view comes up: the wait ends after its limit.
+    select(0);
+    settle(50);
+    EXPECT_TRUE(track.opened.isEmpty());
+    EXPECT_EQ(started, QStringList { file(0) });
+    EXPECT_TRUE(logText().contains("The visualizer is not ready after 100 ms. Playing on."));
+    EXPECT_TRUE(waitUntil([&] { return controller.handle().has_value(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return playState.value() == PlayState::playing; }, 2000));
+
+    // A video always plays on the track player.
+    visualizerReady().complete();
+    mediaList[1].filename = path(QStringLiteral("music/clip.mp4"));
+    writeFileBytes(*mediaList[1].filename, QByteArray());
+    select(1);
+    runTask(NextTrack());
+    EXPECT_EQ(track.opened, QStringList { *mediaList[1].filename });
+    EXPECT_TRUE(isVideoMedia.value());
+    currentAudioFileStarts().unsubscribe(id);
+    playbackDevices.audio = nullptr;
+    resetTrackPlayerForTesting();
+}
+
+TEST_F(TrackPlayerTest, ShowPlayerFollowsTheVisualizerSettingUnlessIdle)
+{
+    mediaDisplayVisible.set(true);
+    enableVisualisation = false;
+    playState.set(PlayState::stopped);
+    ShowPlayer();
+    EXPECT_TRUE(mediaDisplayVisible.value());  // idle: left alone
+    playState.set(PlayState::playing);
+    ShowPlayer();
+    EXPECT_FALSE(mediaDisplayVisible.value());
+    enableVisualisation = true;
+    ShowPlayer();
+    EXPECT_TRUE(mediaDisplayVisible.value());
+}
+
+TEST_F(TrackPlayerTest, EveryStartCountsAPlayInTheDatabaseAlsoWhenTheOpenFails)
+{
+    TrackRecord stored;
+    stored.filename = file(4);
+    stored.trackTitle = QStringLiteral("Title 4");
+    stored.artistId = 1;
+    stored.albumId = 1;
+    stored.genreId = 0;
+    stored.mediaTypeId = audioMediaType;
+    stored.mediaFiletype = QStringLiteral("mp3");
+    stored.trackDuration = 1000.0;
+    stored.trackNumber = 1;
+    stored.trackReleaseYear = 2020;
+    stored.partOfSet = 1;
+    stored.setSize = 0;
+    stored.trackChecksum = QString();
+    stored.trackPlayCount = 0;
+    ASSERT_TRUE(mediaDatabase().getMediaDb());
+    mediaDatabase().insertTrack(stored);
+    const auto playCount = [&] {
+        const auto row = mediaDatabase().getTrackByFilename(file(4));
+        return row ? row->trackPlayCount.value_or(-1) : -1;
+    };
+    ASSERT_EQ(playCount(), 0);
+    select(4);
+    EXPECT_EQ(playCount(), 1);
+    event(PlayerEventType::error, QStringLiteral("loading failed"));
+    runTask(AddTrackToPlayQueue(4));
+    ASSERT_TRUE(waitUntil([&] { return track.opened.size() == 2; }, 2000));
+    EXPECT_EQ(playCount(), 2);
+}
+
+TEST_F(TrackPlayerTest, TheNowPlayingNoticeShowsTheCoverOrAGlyph)
+{
+    const QString cover = path(QStringLiteral("Album.Art/Artist-Album 1.png"));
+    writeFileBytes(cover, QByteArray("png bytes"));
+    snackbarQueue().clear();
+    select(0);  // track id 1: "Album 1" by "Artist"
+    ASSERT_TRUE(snackbarQueue().current());
+    EXPECT_EQ(snackbarQueue().current()->title, QStringLiteral("Title 0"));
+    EXPECT_EQ(snackbarQueue().current()->line2, QStringLiteral("Artist 0"));
+    EXPECT_EQ(snackbarQueue().current()->iconImage, cover);
+
+    snackbarQueue().clear();
+    select(1);
+    runTask(NextTrack());
+    ASSERT_TRUE(snackbarQueue().current());
+    EXPECT_TRUE(snackbarQueue().current()->iconImage.isEmpty());
+    EXPECT_EQ(snackbarQueue().current()->icon, QChar(58389));
+}
+
+} // namespace
