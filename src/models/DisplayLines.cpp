@@ -6,7 +6,7 @@
 
 int nowPlayingLineCount = 0;
 int queueDisplayLineCount = 0;
-QString emptySelectorText = QStringLiteral("--");
+QString emptySelectorText;
 
 namespace {
 
@@ -208,7 +208,7 @@ void resetDisplayLinesForTesting()
     records().clear();
     nowPlayingLineCount = 0;
     queueDisplayLineCount = 0;
-    emptySelectorText = QStringLiteral("--");
+    emptySelectorText.clear();
     for (int display = 1; display <= 4; ++display) {
         displayLines(display).reset(startLines(display));
     }

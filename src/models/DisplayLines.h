@@ -34,7 +34,7 @@ extern int queueDisplayLineCount;
 void copyDisplayLineCounts();
 
 // Display 3's text while no selection code is being typed: "-" once per symbol of the
-// current skin's codes. The skin layout sets it for every skin.
+// current skin's codes. The skin layout sets it for every skin; empty before the first.
 extern QString emptySelectorText;
 
 // Absent for no text and for a text that reads "null" or "\"null\"" in any case.

@@ -24,8 +24,6 @@
 
 Observable<QueueItem> nowPlaying;
 QString currentAudioFile;
-Observable<bool> mediaDisplayVisible(false);
-Observable<double> mediaOpacity(0.0);
 
 namespace {
 

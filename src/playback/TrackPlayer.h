@@ -8,6 +8,7 @@
 
 #include "core/BroadcastStream.h"
 #include "core/Observable.h"
+#include "models/MediaDisplayState.h"
 #include "playback/PlayQueue.h"
 #include "playback/PlayerControl.h"
 
@@ -25,9 +26,8 @@ extern Observable<QueueItem> nowPlaying;
 // The file playQueuedItem started last; every start is told, also of the same path again.
 extern QString currentAudioFile;
 BroadcastStream<QString> &currentAudioFileStarts();
-// The media area of display 5 (video or visualizer) is shown, and at what opacity.
-extern Observable<bool> mediaDisplayVisible;
-extern Observable<double> mediaOpacity;
+// Whether the media display (display 5) is shown, and at what opacity: see
+// models/MediaDisplayState.h.
 
 // Plays the item at queuePosition.
 QCoro::Task<> playQueuedItem();

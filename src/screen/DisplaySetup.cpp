@@ -10,6 +10,7 @@
 #include "models/DisplayLooks.h"
 #include "models/MediaDisplayState.h"
 #include "playback/DisplayWriters.h"
+#include "playback/SelectorState.h"
 #include "settings/Settings.h"
 #include "skins/SkinGlobals.h"
 #include "skins/SkinModels.h"
@@ -126,6 +127,21 @@ void buildDisplay(const DisplayDefinition &definition, const std::optional<Named
     appendDisplayLineCount(lines);
 }
 
+// The skin's codes decide the selector's placeholder, "-" once per symbol, also when an
+// earlier skin had codes of another length. Between codes the selector holds the
+// placeholder, which then follows too.
+void followSelectorCodeLength()
+{
+    const QString previous = emptySelectorText;
+    emptySelectorText = QString(qMax(1, selectorCodeLength), u'-');
+    if (!previous.isEmpty() && selectorCode == previous) {
+        selectorCode = emptySelectorText;
+    }
+    if (!selectorSelecting || selectorDisplayText.isEmpty()) {
+        selectorDisplayText = emptySelectorText;
+    }
+}
+
 }  // namespace
 
 void presetNowPlayingDisplay()
@@ -153,8 +169,7 @@ void presetCreditDisplay()
 
 QCoro::Task<> setupDisplays()
 {
-    // The skin's codes decide the selector's placeholder: "-" once per symbol.
-    emptySelectorText = QString(qMax(1, selectorCodeLength), u'-');
+    followSelectorCodeLength();
     // A copy: a later skin change may replace the definitions while this one waits.
     const QList<DisplayDefinition> definitions = displayDefinitions;
     for (const DisplayDefinition &definition : definitions) {
@@ -186,7 +201,7 @@ QCoro::Task<> setupDisplays()
                 look.backColor.set(back);
                 look.fontColor.set(font);
                 if (number == 3) {
-                    displayLines(3).set(QStringList { emptySelectorText });
+                    displayLines(3).set(QStringList { selectorDisplayText });
                 }
                 look.enabled.set(true);
             } else {

@@ -9,6 +9,7 @@
 #include "models/DisplayLines.h"
 #include "models/DisplayLooks.h"
 #include "models/MediaDisplayState.h"
+#include "playback/SelectorState.h"
 #include "screen/SkinTextDisplay.h"
 #include "settings/SaverSettings.h"
 #include "settings/Settings.h"
@@ -45,6 +46,7 @@ void DisplayFixture::SetUp()
     resetDisplayLinesForTesting();
     resetDisplayLooksForTesting();
     resetMediaDisplayStateForTesting();
+    resetSelectorStateForTesting();
     resetSaverSettingsForTesting();
     screenSaverReady.reset(false);
     screenSaverActive.reset(false);
