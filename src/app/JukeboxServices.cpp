@@ -235,12 +235,16 @@ void JukeboxServices::enterReadyState()
 {
     screenSaverIdleSeconds = screenSaverTimeoutSeconds;
     playState.set(PlayState::ready);
-    screenSaverAllowed.set(true);
+    releaseScreenSaver(SaverBlocker::startup);
 }
 
 void JukeboxServices::setScreenSaverAllowed(bool allowed)
 {
-    screenSaverAllowed.set(allowed);
+    if (allowed) {
+        releaseScreenSaver(SaverBlocker::startup);
+    } else {
+        holdScreenSaver(SaverBlocker::startup);
+    }
 }
 
 QCoro::Task<> JukeboxServices::startPlayIfIdle()

@@ -32,12 +32,12 @@ void onShutdownRequest(ShutdownRequest request)
 void showScreenshotNotice(const ScreenshotNotice &notice)
 {
     SnackbarRequest request;
-    request.background = notice.saved ? snackbarInfoColor : snackbarErrorColor;
+    request.backgroundColor = notice.saved ? snackbarInfoColor : snackbarErrorColor;
     request.icon = QChar(notice.icon);
     request.title = notice.title;
     request.titleColor = QColor(255, 193, 7);
     request.titleFontSize = 24;
-    request.iconSize = 64;
+    request.iconBoxSize = 64;
     request.slideInMs = notice.slideInMs;
     request.holdMs = notice.holdMs;
     request.slideOutMs = notice.slideOutMs;

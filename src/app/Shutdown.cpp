@@ -1,5 +1,7 @@
 #include "app/Shutdown.h"
 
+#include <algorithm>
+
 #include "app/AppServices.h"
 #include "core/Async.h"
 #include "core/Log.h"
@@ -51,12 +53,27 @@ QCoro::Task<> ShutdownApp(int exitCode)
 
 QCoro::Task<> disposeRegisteredPages()
 {
-    for (AsyncCleanupState *state : registeredCleanupStates()) {
+    // The registry is read again after every clean-up: a state disposed meanwhile has
+    // left it and must not be touched.
+    std::vector<AsyncCleanupState *> visited;
+    for (;;) {
+        AsyncCleanupState *state = nullptr;
+        for (AsyncCleanupState *candidate : registeredCleanupStates()) {
+            if (std::find(visited.begin(), visited.end(), candidate) == visited.end()) {
+                state = candidate;
+                break;
+            }
+        }
+        if (!state) {
+            break;
+        }
+        visited.push_back(state);
+        const QString type = state->typeName();
         try {
             auto dispose = disposeRegisteredPage(state);
             co_await dispose;
         } catch (const std::exception &error) {
-            logAtLevel(QStringLiteral("Error during async cleanup in ") + state->typeName()
+            logAtLevel(QStringLiteral("Error during async cleanup in ") + type
                            + QStringLiteral(": ") + QString::fromUtf8(error.what()),
                        1);
         }

@@ -1,60 +1,122 @@
 #include "models/Snackbar.h"
 
+#include "core/FileUtils.h"
 #include "core/Log.h"
 #include "settings/Settings.h"
 
 Observable<bool> snackbarsSuppressed(true);
-const QColor snackbarInfoColor(0x21, 0x21, 0x21, 0xE6);
-const QColor snackbarErrorColor(0xB7, 0x1C, 0x1C, 0xE6);
+const QColor snackbarInfoColor(0x31, 0x1B, 0x92);
+const QColor snackbarErrorColor(0xD3, 0x2F, 0x2F);
 
 namespace {
-constexpr int gapBetweenMs = 50;
+const QString queueTag = QStringLiteral("[SnackbarQueue]: 🍿");
+}  // namespace
+
+QString SnackbarRequest::textKey() const
+{
+    return title.value_or(QString()) + u'|' + line2.value_or(QString()) + u'|' + line3.value_or(QString());
 }
 
 SnackbarQueue::SnackbarQueue()
 {
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        if (m_gap) {
-            m_gap = false;
-            showNext();
+    m_gap.setSingleShot(true);
+    m_gap.setInterval(gapMs);
+    connect(&m_gap, &QTimer::timeout, this, &SnackbarQueue::runNext);
+}
+
+void SnackbarQueue::showSnackbar(SnackbarRequest request)
+{
+    if (!notificationsEnabled.value() || snackbarsSuppressed.value()) {
+        logAtLevel(queueTag + QStringLiteral("Notifications disabled, snackbar skipped."), 3);
+        return;
+    }
+    if (request.textKey() == m_currentText) {
+        logAtLevel(queueTag + QStringLiteral(" Duplicate message ignored."), 3);
+        return;
+    }
+    if (!m_presenter) {
+        return;  // no window yet
+    }
+    if (m_showing) {
+        // The newer request wins: the one on screen goes at once, without its slide-out,
+        // and the new one follows as soon as it has gone.
+        const int closing = m_job;
+        m_presenter->closeCurrent();
+        m_showing = false;
+        if (closing != 0 && m_openJobs.contains(closing)) {
+            m_waitingForClose.emplace_back(closing, std::move(request));
             return;
         }
+    }
+    m_pending.push_back(std::move(request));
+    runNext();
+}
+
+void SnackbarQueue::runNext()
+{
+    if (m_showing || m_pending.empty()) {
+        return;
+    }
+    SnackbarRequest request = std::move(m_pending.front());
+    m_pending.pop_front();
+    startJob(std::move(request));
+}
+
+void SnackbarQueue::startJob(SnackbarRequest request)
+{
+    if (!m_presenter) {
+        return;  // the window went away after the request was accepted
+    }
+    m_showing = true;
+    const QRectF bounds = request.bounds.value_or(m_presenter->defaultBounds());
+    logAtLevel(queueTag + QStringLiteral(" Effective bounds: ") + describeRect(bounds), 4);
+    const int job = ++m_lastJob;
+    m_job = job;
+    m_openJobs.insert(job);
+    m_currentText = request.textKey();
+    m_current = request;
+    Q_EMIT currentChanged();
+    m_presenter->present(request, bounds, [this, job] { onRouteClosed(job); });
+}
+
+void SnackbarQueue::onRouteClosed(int job)
+{
+    if (!m_openJobs.remove(job)) {
+        return;  // a route reported twice, or after clear()
+    }
+    if (job == m_job) {
+        m_job = 0;
+        m_showing = false;
         m_current.reset();
         Q_EMIT currentChanged();
-        m_gap = true;
-        m_timer.start(gapBetweenMs);
-    });
-}
-
-void SnackbarQueue::show(SnackbarRequest request)
-{
-    if (m_current && m_current->sameTextAs(request)) {
-        return;
+        m_gap.start();
     }
-    m_waiting.push_back(std::move(request));
-    if (!m_current && !m_timer.isActive()) {
-        showNext();
+    // The requests that closed this one follow at once when nothing else has started
+    // meanwhile; otherwise they wait their turn behind it.
+    bool released = false;
+    for (auto it = m_waitingForClose.begin(); it != m_waitingForClose.end();) {
+        if (it->first == job) {
+            m_pending.push_back(std::move(it->second));
+            it = m_waitingForClose.erase(it);
+            released = true;
+        } else {
+            ++it;
+        }
     }
-}
-
-void SnackbarQueue::showNext()
-{
-    if (m_waiting.empty()) {
-        return;
+    if (released) {
+        runNext();
     }
-    m_current = std::move(m_waiting.front());
-    m_waiting.pop_front();
-    Q_EMIT currentChanged();
-    m_timer.start(qMax(0, m_current->slideInMs) + qMax(0, m_current->holdMs)
-                  + qMax(0, m_current->slideOutMs));
 }
 
 void SnackbarQueue::clear()
 {
-    m_waiting.clear();
-    m_timer.stop();
-    m_gap = false;
+    m_pending.clear();
+    m_waitingForClose.clear();
+    m_gap.stop();
+    m_showing = false;
+    m_job = 0;
+    m_openJobs.clear();
+    m_currentText.reset();
     m_current.reset();
     Q_EMIT currentChanged();
 }
@@ -67,10 +129,5 @@ SnackbarQueue &snackbarQueue()
 
 void showSnackbar(SnackbarRequest request)
 {
-    // [Display] NotificationsEnabled off means no notification at all; log lines stay.
-    if (!notificationsEnabled.value() || snackbarsSuppressed.value()) {
-        logAtLevel(QStringLiteral("[SNACKBAR]: 🪶 Notification skipped: \"") + request.title + u'"', 5);
-        return;
-    }
-    snackbarQueue().show(std::move(request));
+    snackbarQueue().showSnackbar(std::move(request));
 }

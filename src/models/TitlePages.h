@@ -9,5 +9,11 @@ extern int pageCount; // pages needed for trackCount titles
 // Raised by refreshAllCards; the title cards listen and read mediaList again.
 extern Observable<int> titleCardsRevision;
 
+// The slot of the focused title on the shown page; -1 until the loading screen hands
+// over to the home page.
+extern Observable<int> selectionPointer;
+// The card deck's opacity: the home page's start-up sets 1.0.
+extern double cardDeckOpacity;
+
 void refreshAllCards();
 void resetTitlePagesForTesting();

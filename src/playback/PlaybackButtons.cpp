@@ -30,9 +30,9 @@ QCoro::Task<> buttonSound()
 void showPauseNotice(int glyph, const QString &title)
 {
     SnackbarRequest notice;
-    notice.background = snackbarInfoColor;
+    notice.backgroundColor = snackbarInfoColor;
     notice.icon = QChar(glyph);
-    notice.iconSize = 64;
+    notice.iconBoxSize = 64;
     notice.title = title;
     notice.titleColor = QColor(0xFF, 0xC1, 0x07);
     notice.titleFontSize = 30;

@@ -255,9 +255,9 @@ QCoro::Task<> playNextIfQueued(bool hasNext, int next)
         nowPlaying.set(shown);
         if (queuePosition != -1) {
             SnackbarRequest notice;
-            notice.background = snackbarInfoColor;
+            notice.backgroundColor = snackbarInfoColor;
             notice.icon = QChar(62441);
-            notice.iconSize = 64;
+            notice.iconBoxSize = 64;
             notice.title = QStringLiteral("End of queue reached.");
             notice.line2 = QStringLiteral("Playback stopped.");
             notice.titleColor = notice.line2Color = QColor(0xBD, 0xBD, 0xBD);

@@ -63,9 +63,9 @@ double wholeMilliseconds(PlayerTimeSpan span)
 void showOpenError(const QString &error)
 {
     SnackbarRequest notice;
-    notice.background = snackbarErrorColor;
+    notice.backgroundColor = snackbarErrorColor;
     notice.icon = QChar(57912);
-    notice.iconSize = 64;
+    notice.iconBoxSize = 64;
     notice.title = QStringLiteral("Error opening media:");
     notice.titleColor = QColor(0xFF, 0xC1, 0x07);
     notice.titleFontSize = 24;
@@ -83,7 +83,7 @@ void showNowPlayingNotice()
 {
     const QueueItem &item = nowPlaying.value();
     SnackbarRequest notice;
-    notice.background = QColor(0, 0, 0, 128);
+    notice.backgroundColor = QColor(0, 0, 0, 128);
     const QString cover = item.coverArtPath.value_or(QString()).trimmed();
     if (!cover.isEmpty() && QFileInfo(cover).isFile() && QFileInfo(cover).size() > 0) {
         notice.iconImage = cover;
@@ -91,7 +91,7 @@ void showNowPlayingNotice()
         notice.icon = QChar(58389);
         logAtLevel(QStringLiteral("BuildImage:\tImage file not found: ") + cover, 5);
     }
-    notice.iconSize = 110;
+    notice.iconBoxSize = 110;
     notice.title = item.title;
     notice.titleColor = namedColorToColor(overlayFontColor1);
     notice.titleFontSize = 34;

@@ -448,7 +448,7 @@ void LinesSettingsPanel::saveJson()
         return;
     }
     SnackbarRequest notice;
-    notice.background = snackbarInfoColor;
+    notice.backgroundColor = snackbarInfoColor;
     notice.icon = QChar(savedIcon);
     notice.title = QStringLiteral("Saved \"") + name + QStringLiteral("\" settings.");
     notice.bounds = primaryArea.value();
@@ -467,11 +467,11 @@ void LinesSettingsPanel::loadJson()
     if (loaded.settings) {
         m_settings = *loaded.settings;
         refresh();
-        notice.background = snackbarInfoColor;
+        notice.backgroundColor = snackbarInfoColor;
         notice.icon = QChar(loadedIcon);
         notice.title = QStringLiteral("Loaded \"") + name + QStringLiteral("\" settings.");
     } else {
-        notice.background = snackbarErrorColor;
+        notice.backgroundColor = snackbarErrorColor;
         notice.icon = QChar(loadErrorIcon);
         notice.title = QStringLiteral("Load error: ") + loaded.error;
         notice.slideInMs = 500;

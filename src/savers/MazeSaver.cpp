@@ -342,7 +342,7 @@ void MazeSaver::reportFrameLimit()
                    + QStringLiteral(" frames are saved per maze; the final frame follows."),
                2);
     SnackbarRequest notice;
-    notice.background = snackbarInfoColor;
+    notice.backgroundColor = snackbarInfoColor;
     notice.icon = QChar(errorIcon);
     notice.title = QStringLiteral("Maze frame export stopped.");
     notice.line2 = QStringLiteral("At most ") + limit + QStringLiteral(" frames are saved per maze.");
@@ -353,7 +353,7 @@ void MazeSaver::reportFrameLimit()
     notice.slideInMs = 200;
     notice.holdMs = 2000;
     notice.slideOutMs = 300;
-    notice.iconSize = 64;
+    notice.iconBoxSize = 64;
     notice.bounds = primaryArea.value();
     m_notify(notice);
 }
@@ -384,7 +384,7 @@ void MazeSaver::exportMazeFrame(std::function<void()> done)
             }
         } else if (result.status == MazeFrameWrite::Status::Failed) {
             SnackbarRequest notice;
-            notice.background = snackbarErrorColor;
+            notice.backgroundColor = snackbarErrorColor;
             notice.icon = QChar(errorIcon);
             notice.title = QStringLiteral("Error saving maze:");
             notice.line2 = u'"' + result.error + u'"';
@@ -395,7 +395,7 @@ void MazeSaver::exportMazeFrame(std::function<void()> done)
             notice.slideInMs = 1200;
             notice.holdMs = 3000;
             notice.slideOutMs = 500;
-            notice.iconSize = 64;
+            notice.iconBoxSize = 64;
             notice.bounds = primaryArea.value();
             m_notify(notice);
         }
@@ -412,7 +412,7 @@ void MazeSaver::finishMazeRound()
     after(frameDelayMs, [this] {
         auto afterFinalFrame = [this] {
             SnackbarRequest notice;
-            notice.background = snackbarInfoColor;
+            notice.backgroundColor = snackbarInfoColor;
             notice.icon = QChar(savedIcon);
             notice.title = QStringLiteral("Maze solution saved.");
             notice.line2 = QStringLiteral("Maze size: ") + QString::number(m_rows)
@@ -424,7 +424,7 @@ void MazeSaver::finishMazeRound()
             notice.slideInMs = 200;
             notice.holdMs = 2000;
             notice.slideOutMs = 300;
-            notice.iconSize = 64;
+            notice.iconBoxSize = 64;
             notice.bounds = primaryArea.value();
             m_notify(notice);
             holdThenRestart();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/Async.h"
 #include "core/Log.h"
 
 namespace {
@@ -54,6 +55,49 @@ QCoro::Task<> AsyncCleanupState::disposeState()
         logAtLevel(QStringLiteral("Error during async cleanup in ") + type + QStringLiteral(": ")
                        + QString::fromUtf8(error.what()) + QStringLiteral("\n"),
                    1);
+    }
+    unregisterFromCleanup();
+}
+
+namespace {
+
+// Runs a clean-up that nobody waits for. It never touches the state after the clean-up
+// has begun, so the state may be destroyed meanwhile.
+QCoro::Task<> runDetachedCleanup(QCoro::Task<> cleanup, QString type)
+{
+    try {
+        co_await cleanup;
+    } catch (const std::exception &error) {
+        logAtLevel(QStringLiteral("Error during async cleanup in ") + type + QStringLiteral(": ")
+                       + QString::fromUtf8(error.what()) + QStringLiteral("\n"),
+                   1);
+    } catch (...) {
+        logAtLevel(QStringLiteral("Error during async cleanup in ") + type + QStringLiteral(": unknown error\n"), 1);
+    }
+}
+
+}  // namespace
+
+void AsyncCleanupState::disposeWithCleanup(std::optional<QString> initiatedText, std::optional<QString> cleanedText,
+                                           int textLevel)
+{
+    if (initiatedText) {
+        logAtLevel(*initiatedText, textLevel);
+    }
+    if (!cleanupDone) {
+        cleanupDone = true;
+        const QString type = typeName();
+        try {
+            startDetached(runDetachedCleanup(asyncCleanup(), type), type + QStringLiteral(" clean-up"));
+        } catch (const std::exception &error) {
+            // A clean-up that fails before its first suspension throws here.
+            logAtLevel(QStringLiteral("Error during async cleanup in ") + type + QStringLiteral(": ")
+                           + QString::fromUtf8(error.what()) + QStringLiteral("\n"),
+                       1);
+        }
+    }
+    if (cleanedText) {
+        logAtLevel(*cleanedText, textLevel);
     }
     unregisterFromCleanup();
 }

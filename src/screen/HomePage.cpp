@@ -1,44 +1,119 @@
 #include "screen/HomePage.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
-#include <QPointer>
-
 #include "core/Async.h"
+#include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/StartupSignals.h"
 #include "display/DisplayManager.h"
 #include "display/DisplayWatcher.h"
 #include "display/ScreenAreas.h"
-#include "models/DisplayLines.h"
 #include "models/ShutdownRequests.h"
 #include "models/Snackbar.h"
+#include "models/TitlePages.h"
 #include "platform/WindowService.h"
+#include "screen/FirstFrame.h"
 #include "screen/KeyHandling.h"
+#include "screen/MainLayer.h"
+#include "screen/MultiNotifierBuilder.h"
+#include "settings/SaverSettings.h"
+#include "settings/Settings.h"
+
+namespace {
+
+const QString homeTag = QStringLiteral("[HOME]: 🏠");
+// The page colour of the light theme, where neither the wallpaper nor the media display
+// draws.
+const QColor pageBackground(0xFA, 0xFA, 0xFA);
+
+QString real(qreal v)
+{
+    QString text = QString::number(v, 'g', 15);
+    return text.contains(u'.') ? text : text + QStringLiteral(".0");
+}
+
+bool isZero(const QRectF &rect)
+{
+    return rect.isNull() || rect.isEmpty();
+}
+
+}  // namespace
+
+HomeHooks &homeHooks()
+{
+    static HomeHooks hooks;
+    return hooks;
+}
+
+QSizeF homeCanvasSize(const QRectF &primary, const QRectF &secondary)
+{
+    const QRectF both = rectsBoundingRect({ primary, secondary });
+    // The edges, not the size: the canvas always starts at the window's origin.
+    return QSizeF(std::max<qreal>(both.right(), 1920.0), std::max<qreal>(both.bottom(), 1080.0));
+}
 
 HomePage::HomePage(QWidget *parent) : QWidget(parent)
 {
+    registerForCleanup();
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    m_canvas = new QWidget(this);
+    m_canvas->setObjectName(QStringLiteral("homeCanvas"));
+    m_primaryLayer = new QWidget(m_canvas);
+    m_primaryLayer->setObjectName(QStringLiteral("primaryAreaLayer"));
+    m_secondaryLayer = new QWidget(m_canvas);
+    m_secondaryLayer->setObjectName(QStringLiteral("secondaryAreaLayer"));
+    m_mainLayer = new MainLayer(m_primaryLayer);
+    m_saverOverlay = new QWidget(this);
+    m_saverOverlay->setObjectName(QStringLiteral("saverOverlay"));
+    m_saverOverlay->hide();
+    m_canvas->hide();
+    m_primaryLayer->hide();
+    m_secondaryLayer->hide();
+
+    // Each layer follows only the value it depends on.
+    m_canvasBuilder = new MultiNotifierBuilder([this] { buildCanvas(); }, this);
+    m_canvasBuilder->listen(primaryArea).listen(secondaryArea);
+    m_primaryBuilder = new MultiNotifierBuilder([this] { buildPrimaryLayer(); }, this);
+    m_primaryBuilder->listen(primaryArea);
+    m_secondaryBuilder = new MultiNotifierBuilder([this] { buildSecondaryLayer(); }, this);
+    m_secondaryBuilder->listen(secondaryArea);
+
+    m_notificationsResume.setSingleShot(true);
+    m_notificationsResume.setInterval(notificationsResumeMs);
+    connect(&m_notificationsResume, &QTimer::timeout, this, [this] {
+        if (mounted() && notificationsEnabled.value()) {
+            snackbarsSuppressed = false;
+        }
+    });
 }
 
 HomePage::~HomePage()
 {
-    for (const auto &[display, id] : m_lineListeners) {
-        displayLines(display).unsubscribe(id);
-    }
+    disposeWithCleanup(homeTag + QStringLiteral("🗑️ Shut down initiated."),
+                       homeTag + QStringLiteral("🗑️ Resources cleaned up."), 4);
+}
+
+bool HomePage::mounted() const
+{
+    return m_started && !homeDisposing;
 }
 
 void HomePage::start()
 {
-    registerForCleanup();
-    m_mounted = true;
-    for (int display = 1; display <= 4; ++display) {
-        m_lineListeners.emplace_back(display, displayLines(display).subscribe([this](const QStringList &) {
-            update();
-        }));
+    if (m_started) {
+        return;
     }
+    m_started = true;
+    m_lifecycle = connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) {
+            logAtLevel(homeTag + QStringLiteral("💫 Lifecycle changed. Resuming Display Polling."), 5);
+        }
+    });
     // The window's close request (the set-up prevents the plain close) ends in the
     // orderly shutdown.
     if (WindowService *window = windowService()) {
@@ -48,75 +123,205 @@ void HomePage::start()
             }
         });
     }
+    if (homeHooks().createIdleTimer) {
+        QPointer<HomePage> self(this);
+        m_idleTimer = homeHooks().createIdleTimer(
+            [self] {
+                if (self) {
+                    self->showSaverOverlay();
+                }
+            },
+            [] {});
+    }
     m_areas = std::make_unique<ScreenAreaTracker>();
     QPointer<HomePage> self(this);
-    m_areas->isMounted = [self] { return self && self->m_mounted && !homeDisposing; };
-    startDetached(runHomeStartup(), QStringLiteral("The home page start-up"));
+    m_areas->isMounted = [self] { return self && self->mounted(); };
+    m_areas->setSnackbarNotifications = [self](bool enabled) {
+        if (self) {
+            self->setSnackbarNotifications(enabled);
+        }
+    };
+    afterFirstFrame(this, [self] {
+        if (self) {
+            startDetached(self->runHomeStartup(), QStringLiteral("The home page start-up"));
+        }
+    });
+    buildCanvas();
+    buildPrimaryLayer();
+    buildSecondaryLayer();
+    requestFocusAfterFrame();
+    update();
 }
 
 QCoro::Task<> HomePage::runHomeStartup()
 {
     QPointer<HomePage> self(this);
+    logAtLevel(homeTag + QStringLiteral("🚀 Starting initialization pipeline..."), 4);
     auto viewport = viewportReady().wait();
     co_await viewport;
-    if (!self || homeDisposing) {
+    if (!self || !self->mounted()) {
         co_return;
     }
-    m_areas->updateScreenSizes();
-    m_areas->addDisplayWatcherListeners();
-    logAtLevel(QStringLiteral("[HOME]: 🏠 Home page started."), 4);
-    mainUiReady().complete();
+    self->m_areas->updateScreenSizes();
+    self->m_areas->addDisplayWatcherListeners();
+    if (homeHooks().startGamepadPolling) {
+        auto polling = homeHooks().startGamepadPolling();
+        co_await polling;
+        if (!self || !self->mounted()) {
+            co_return;
+        }
+    }
+    if (self->m_idleTimer) {
+        self->m_idleTimer->attach();
+    }
+    if (!screenSaverDialogActive.value()) {
+        self->setFocus(Qt::OtherFocusReason);
+    }
+    cardDeckOpacity = 1.0;
+    logAtLevel(homeTag + QStringLiteral("🏁 Startup pipeline complete."), 5);
+    self->setSnackbarNotifications(true);
+    self->m_startupDone = true;
+    if (!mainUiReady().isCompleted()) {
+        mainUiReady().complete();
+    }
 }
 
-QCoro::Task<> HomePage::asyncCleanup()
+void HomePage::setSnackbarNotifications(bool enabled)
 {
-    homeDisposing = true;
-    m_mounted = false;
-    snackbarsSuppressed.set(true);
-    if (m_areas) {
-        m_areas->removeDisplayWatcherListeners();
-    }
-    if (WindowService *window = windowService(); window && m_windowListener) {
-        window->removeListener(m_windowListener);
-        m_windowListener = 0;
-    }
-    auto watcher = disposeDisplayWatcher();
-    co_await watcher;
-    disposeDisplayManager();
-    logAtLevel(QStringLiteral("[HOME]: 🏠 Home page cleaned up."), 4);
-}
-
-void HomePage::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (homeDisposing) {
+    if (!notificationsEnabled.value()) {
         return;
     }
-    QFont font = painter.font();
-    font.setPixelSize(qMax(12, height() / 30));
-    painter.setFont(font);
-    const int lineHeight = font.pixelSize() * 3 / 2;
-    int y = lineHeight;
-    painter.setPen(QColor(0xFF, 0xC1, 0x07));
-    for (int display = 1; display <= 4; ++display) {
-        for (const QString &line : displayLines(display).value()) {
-            painter.drawText(QRect(lineHeight, y - lineHeight, width() - 2 * lineHeight, lineHeight),
-                             Qt::AlignLeft | Qt::AlignVCenter, line);
-            y += lineHeight;
-        }
-        y += lineHeight / 2;
-        painter.setPen(Qt::white);
+    if (enabled) {
+        logAtLevel(homeTag + QStringLiteral("🪶 Re-enabling snackbar notifications."), 5);
+        m_notificationsResume.start();
+    } else {
+        logAtLevel(homeTag + QStringLiteral("🪶 Disabling snackbar notifications."), 5);
+        m_notificationsResume.stop();
+        snackbarsSuppressed = true;
     }
+}
+
+void HomePage::buildCanvas()
+{
+    if (!m_started || homeDisposing) {
+        m_canvas->hide();
+        return;
+    }
+    const QRectF window = currentWindowBounds();
+    if (isZero(window)) {
+        m_canvas->hide();
+        return;
+    }
+    logAtLevel(homeTag + QStringLiteral("👑 Building Master UI: ") + describeRect(window), 5);
+    const QSizeF canvas = homeCanvasSize(primaryArea.value(), secondaryArea.value());
+    logAtLevel(homeTag + QStringLiteral("👑 App window size: ") + real(canvas.width()) + QStringLiteral(" x ")
+                   + real(canvas.height()),
+               5);
+    m_canvas->setGeometry(QRect(QPoint(0, 0), canvas.toSize()));
+    m_canvas->show();
+}
+
+void HomePage::buildPrimaryLayer()
+{
+    const QRectF area = primaryArea.value();
+    if (!m_started || homeDisposing || isZero(area)) {
+        m_primaryLayer->hide();
+        return;
+    }
+    logAtLevel(homeTag + QStringLiteral("📺1\u20E3 Building Primary Display: ") + describeRect(area), 5);
+    m_primaryLayer->setGeometry(area.toRect());
+    m_mainLayer->setGeometry(QRect(QPoint(0, 0), area.size().toSize()));
+    m_primaryLayer->show();
+}
+
+void HomePage::buildSecondaryLayer()
+{
+    const QRectF area = secondaryArea.value();
+    if (!m_started || homeDisposing || isZero(area)) {
+        m_secondaryLayer->hide();
+        return;
+    }
+    logAtLevel(homeTag + QStringLiteral("📺2\u20E3 Building Secondary Display:\t") + describeRect(area), 4);
+    m_secondaryLayer->setGeometry(area.toRect());
+    for (QWidget *child : m_secondaryLayer->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        child->setGeometry(m_secondaryLayer->rect());
+    }
+    m_secondaryLayer->show();
+}
+
+void HomePage::showSaverOverlay()
+{
+    m_saverOverlay->setGeometry(rect());
+    m_saverOverlay->show();
+    m_saverOverlay->raise();
+}
+
+void HomePage::hideSaverOverlay()
+{
+    m_saverOverlay->hide();
+}
+
+void HomePage::requestFocusAfterFrame()
+{
+    if (!m_started || m_focusRequestPending) {
+        return;
+    }
+    m_focusRequestPending = true;
+    QPointer<HomePage> self(this);
+    afterFirstFrame(this, [self] {
+        if (!self) {
+            return;
+        }
+        self->m_focusRequestPending = false;
+        if (self->hasFocus() || !self->mounted() || screenSaverActive.value()) {
+            return;
+        }
+        if (!screenSaverDialogActive.value()) {
+            logAtLevel(homeTag + QStringLiteral("🚧 DependencyChanged: ⌨️ Requesting keyboard focus."), 5);
+            self->setFocus(Qt::OtherFocusReason);
+        }
+    });
+    update();
+}
+
+void HomePage::resizeEvent(QResizeEvent *)
+{
+    m_saverOverlay->setGeometry(rect());
+    buildCanvas();
+    requestFocusAfterFrame();
+}
+
+void HomePage::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LocaleChange:
+        requestFocusAfterFrame();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
+}
+
+void HomePage::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), pageBackground);
 }
 
 void HomePage::keyPressEvent(QKeyEvent *event)
 {
+    if (m_idleTimer) {
+        m_idleTimer->reportActivity(QStringLiteral("keyboard"));
+    }
     // Bound keys run their action; the rest go on to the window (Escape's exit question).
     const std::optional<QString> name
         = keyNameForKey(event->key(), event->modifiers().testFlag(Qt::KeypadModifier));
     if (!name || !hasKeyBinding(*name)) {
-        QWidget::keyPressEvent(event);
+        event->ignore();
         return;
     }
     event->accept();
@@ -128,4 +333,42 @@ void HomePage::keyPressEvent(QKeyEvent *event)
             co_await handled;
         }(name, description),
         QStringLiteral("The key handler"));
+}
+
+void HomePage::keyReleaseEvent(QKeyEvent *event)
+{
+    if (m_idleTimer) {
+        m_idleTimer->reportActivity(QStringLiteral("keyboard"));
+    }
+    event->ignore();
+}
+
+QCoro::Task<> HomePage::asyncCleanup()
+{
+    // Everything that touches the page happens before the first wait: the disposal
+    // starts this clean-up while the page is being destroyed.
+    homeDisposing = true;
+    snackbarsSuppressed = true;
+    logAtLevel(homeTag + QStringLiteral("🗑️ Cleaning up..."), 4);
+    if (homeHooks().stopGamepadPolling) {
+        homeHooks().stopGamepadPolling();
+    }
+    if (m_areas) {
+        m_areas->removeDisplayWatcherListeners();
+    }
+    disconnect(m_lifecycle);
+    clearFocus();
+    setFocusPolicy(Qt::NoFocus);
+    if (m_idleTimer) {
+        m_idleTimer->dispose();
+    }
+    if (WindowService *window = windowService(); window && m_windowListener) {
+        window->removeListener(m_windowListener);
+        m_windowListener = 0;
+    }
+    m_notificationsResume.stop();
+    m_canvas->hide();
+    auto watcher = disposeDisplayWatcher();
+    co_await watcher;
+    disposeDisplayManager();
 }

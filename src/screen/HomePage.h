@@ -1,14 +1,57 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+#include <QTimer>
 #include <QWidget>
 
-#include <memory>
+#include <qcoro/qcorotask.h>
 
 #include "screen/AsyncCleanupState.h"
 
+class MainLayer;
+class MultiNotifierBuilder;
+class QKeyEvent;
 class ScreenAreaTracker;
 
-// The jukebox screen. For now it shows the line displays; the skin layout builds on it.
+// The idle timer of the screen savers, which lives above the screen and plugs in
+// through homeHooks().createIdleTimer.
+class HomeIdleTimer
+{
+public:
+    virtual ~HomeIdleTimer() = default;
+    // Starts following the saver switches; the timer runs while the saver is enabled
+    // and allowed.
+    virtual void attach() = 0;
+    virtual void dispose() = 0;
+    virtual void reportActivity(const QString &activity) = 0;
+};
+
+// What the home page calls on the parts that come from elsewhere. An unset hook is
+// skipped.
+struct HomeHooks {
+    std::function<QCoro::Task<>()> startGamepadPolling;
+    std::function<void()> stopGamepadPolling;
+    // Given the activation (show the saver overlay) and reset callbacks.
+    std::function<std::unique_ptr<HomeIdleTimer>(std::function<void()>, std::function<void()>)> createIdleTimer;
+};
+HomeHooks &homeHooks();
+
+// The canvas of the home page: from the window's origin to the far edges of both areas,
+// at least 1920 x 1080.
+QSizeF homeCanvasSize(const QRectF &primary, const QRectF &secondary);
+
+// The jukebox screen. It covers the window and holds a canvas with the primary area
+// (the main layer: wallpaper, skin parts) and the secondary area (the media display),
+// each clipped to its area; an overlay for the screen saver lies over everything. After
+// its first frame it runs the screen's start-up, which ends with mainUiReady. It is also
+// what a screenshot captures.
 class HomePage : public QWidget, public AsyncCleanupState
 {
     Q_OBJECT
@@ -16,20 +59,62 @@ public:
     explicit HomePage(QWidget *parent = nullptr);
     ~HomePage() override;
 
+    // The initialisation: registers for the clean-up, listens to the window and the
+    // lifecycle, creates the idle timer and runs the start-up after the first frame.
     void start();
+
     ScreenAreaTracker *screenAreas() const { return m_areas.get(); }
+    MainLayer *mainLayer() const { return m_mainLayer; }
+    QWidget *canvas() const { return m_canvas; }
+    QWidget *primaryLayer() const { return m_primaryLayer; }
+    QWidget *secondaryLayer() const { return m_secondaryLayer; }
+    // Where the media display goes: fills the secondary area.
+    QWidget *mediaDisplayPlace() const { return m_secondaryLayer; }
+    // Where the screen saver's host goes: over the whole page, shown while a saver runs.
+    QWidget *saverOverlay() const { return m_saverOverlay; }
+    void showSaverOverlay();
+    void hideSaverOverlay();
+
+    // Switches the notifications off at once or on again 100 ms later; a later switch
+    // off cancels a pending switch on. Nothing changes while notifications are
+    // disabled in the settings.
+    void setSnackbarNotifications(bool enabled);
+    bool startupComplete() const { return m_startupDone; }
+
     QCoro::Task<> asyncCleanup() override;
-    QString typeName() const override { return QStringLiteral("HomePage"); }
+    QString typeName() const override { return QStringLiteral("HomePageState"); }
+
+    static constexpr int notificationsResumeMs = 100;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     QCoro::Task<> runHomeStartup();
+    void buildCanvas();
+    void buildPrimaryLayer();
+    void buildSecondaryLayer();
+    void requestFocusAfterFrame();
+    bool mounted() const;
 
-    std::vector<std::pair<int, int>> m_lineListeners;  // display, listener id
+    QWidget *m_canvas = nullptr;
+    QWidget *m_primaryLayer = nullptr;
+    QWidget *m_secondaryLayer = nullptr;
+    MainLayer *m_mainLayer = nullptr;
+    QWidget *m_saverOverlay = nullptr;
+    MultiNotifierBuilder *m_canvasBuilder = nullptr;
+    MultiNotifierBuilder *m_primaryBuilder = nullptr;
+    MultiNotifierBuilder *m_secondaryBuilder = nullptr;
     std::unique_ptr<ScreenAreaTracker> m_areas;
+    std::unique_ptr<HomeIdleTimer> m_idleTimer;
+    QTimer m_notificationsResume;
+    QMetaObject::Connection m_lifecycle;
     int m_windowListener = 0;
-    bool m_mounted = false;
+    bool m_started = false;
+    bool m_startupDone = false;
+    bool m_focusRequestPending = false;
 };

@@ -2,33 +2,40 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QStackedWidget>
 
 #include "core/ProductInfo.h"
 #include "models/ShutdownRequests.h"
-#include "screen/ButtonAction.h"
+#include "screen/FadeSlideRoute.h"
 #include "screen/HomePage.h"
 #include "screen/LoadingScreen.h"
+#include "screen/NotificationOverlay.h"
 #include "screen/OptionsMenu.h"
 
 namespace {
 JukeboxApp *mainWindow = nullptr;
-} // namespace
+}  // namespace
 
-JukeboxApp *jukeboxApp() { return mainWindow; }
+JukeboxApp *jukeboxApp()
+{
+    return mainWindow;
+}
 
-JukeboxApp::JukeboxApp(QWidget *parent)
-    : QMainWindow(parent)
+JukeboxApp::JukeboxApp(QWidget *parent) : QMainWindow(parent)
 {
     mainWindow = this;
     setWindowTitle(productShortName);
+    // The screen speaks US English only.
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     setMinimumSize(640, 480);
     resize(1280, 800);
     m_pages = new QStackedWidget(this);
     setCentralWidget(m_pages);
     m_loading = new LoadingScreen(m_pages);
     m_pages->addWidget(m_loading);
-    connect(m_loading, &LoadingScreen::finished, this, &JukeboxApp::showHomePage);
+    connect(m_loading, &LoadingScreen::homeRequested, this, &JukeboxApp::showHomePage);
+    m_notifications = new NotificationOverlay(this);
     m_loading->start();
 }
 
@@ -39,6 +46,9 @@ JukeboxApp::~JukeboxApp()
     if (mainWindow == this) {
         mainWindow = nullptr;
     }
+    // The notifications go first: the queue must not present on a half-destroyed window.
+    delete m_notifications;
+    m_notifications = nullptr;
 }
 
 void JukeboxApp::showHomePage()
@@ -46,18 +56,32 @@ void JukeboxApp::showHomePage()
     if (m_home) {
         return;
     }
-    m_home = new HomePage(m_pages);
-    m_pages->addWidget(m_home);
-    m_pages->setCurrentWidget(m_home);
+    // The loading screen shows beneath the entering page until the transition ends.
+    QPixmap replaced;
+    if (m_loading && m_loading->isVisible()) {
+        replaced = m_loading->grab();
+    }
+    m_home = new HomePage();
+    m_route = new FadeSlideRoute(m_home, replaced, m_pages);
+    m_pages->addWidget(m_route);
+    m_pages->setCurrentWidget(m_route);
     if (m_loading) {
         m_pages->removeWidget(m_loading);
         m_loading->deleteLater();
     }
-    m_home->setFocus();
+    m_route->start();
     m_home->start();
 }
 
-QWidget *JukeboxApp::currentPage() const { return m_pages->currentWidget(); }
+QWidget *JukeboxApp::currentPage() const
+{
+    return m_pages->currentWidget();
+}
+
+HomePage *JukeboxApp::homePage() const
+{
+    return m_home;
+}
 
 void JukeboxApp::closeEvent(QCloseEvent *event)
 {
@@ -75,5 +99,3 @@ void JukeboxApp::keyPressEvent(QKeyEvent *event)
     }
     QMainWindow::keyPressEvent(event);
 }
-
-HomePage *JukeboxApp::homePage() const { return m_home; }

@@ -59,7 +59,7 @@ QString skinNameFor(int n)
 void notifyLoaded(int n, const QString &name)
 {
     SnackbarRequest request;
-    request.background = snackbarInfoColor;
+    request.backgroundColor = snackbarInfoColor;
     request.icon = QChar(0xE0C1);
     request.title = QStringLiteral("Skin ") + QString::number(n) + QStringLiteral(" loaded: ") + quoted(name);
     request.line2 = QStringLiteral("Author: ") + quoted(skinAuthor.value_or(QString()));
@@ -74,14 +74,14 @@ void notifyLoaded(int n, const QString &name)
     request.slideInMs = 250;
     request.holdMs = 2000;
     request.slideOutMs = 1250;
-    request.iconSize = 64;
+    request.iconBoxSize = 64;
     showSnackbar(request);
 }
 
 void notifyFailed(int n, const QString &name)
 {
     SnackbarRequest request;
-    request.background = snackbarErrorColor;
+    request.backgroundColor = snackbarErrorColor;
     request.icon = QChar(0xE238);
     request.title = QStringLiteral("ERROR: Skin ") + QString::number(n) + QStringLiteral(" not loaded!");
     request.line2 = quoted(name);
@@ -93,7 +93,7 @@ void notifyFailed(int n, const QString &name)
     request.slideInMs = 500;
     request.holdMs = 3000;
     request.slideOutMs = 1500;
-    request.iconSize = 64;
+    request.iconBoxSize = 64;
     showSnackbar(request);
 }
 

@@ -1,5 +1,7 @@
 #include "settings/SaverSettings.h"
 
+#include <set>
+
 const QStringList builtInScreenSaverNames = {
     QStringLiteral("blank"),
     QStringLiteral("bubbles"),
@@ -16,6 +18,7 @@ const QStringList builtInScreenSaverNames = {
 };
 
 Observable<bool> screenSaverAllowed(false);
+Observable<bool> screenSaverDialogActive(false);
 Observable<bool> screenSaverActive(false);
 Observable<bool> screenSaverReady(false);
 Observable<bool> screenSaverEnabled;
@@ -76,8 +79,37 @@ int linesMaxGreen;
 int linesMinBlue;
 int linesMaxBlue;
 
+namespace {
+// The start-up holds the saver back from the first moment.
+std::set<SaverBlocker> &saverBlockers()
+{
+    static std::set<SaverBlocker> blockers { SaverBlocker::startup };
+    return blockers;
+}
+}  // namespace
+
+void holdScreenSaver(SaverBlocker blocker)
+{
+    saverBlockers().insert(blocker);
+    screenSaverAllowed = false;
+}
+
+void releaseScreenSaver(SaverBlocker blocker)
+{
+    saverBlockers().erase(blocker);
+    screenSaverAllowed = saverBlockers().empty();
+}
+
+bool screenSaverHeldBy(SaverBlocker blocker)
+{
+    return saverBlockers().count(blocker) > 0;
+}
+
 void resetSaverSettingsForTesting()
 {
+    saverBlockers() = { SaverBlocker::startup };
+    screenSaverAllowed.reset(false);
+    screenSaverDialogActive.reset(false);
     screenSaverEnabled.reset(false);
     screenSaverNames = builtInScreenSaverNames;
     screenSaver = QStringLiteral("random");

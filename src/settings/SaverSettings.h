@@ -12,9 +12,16 @@
 // jukebox.ini and read by the idle timer and the savers. A saver's tuning keeps these
 // start values unless that saver (or random choice) is configured.
 
-// Whether a screen saver may start now: off during start-up, while the options menu is open
-// and while the player fills the screen.
+// Whether a screen saver may start now: only while no blocker holds it back. Written only
+// through holdScreenSaver and releaseScreenSaver, so one blocker's release never lets a
+// saver start while another still holds it.
 extern Observable<bool> screenSaverAllowed;
+enum class SaverBlocker { startup, optionsMenu, mediaZoom, fullScreenPlayer };
+void holdScreenSaver(SaverBlocker blocker);
+void releaseScreenSaver(SaverBlocker blocker);
+bool screenSaverHeldBy(SaverBlocker blocker);
+// True while a modal dialog of the screen savers is open.
+extern Observable<bool> screenSaverDialogActive;
 extern Observable<bool> screenSaverActive;
 extern Observable<bool> screenSaverReady;  // a saver is chosen and showing
 extern Observable<bool> screenSaverEnabled; // the idle timer runs only while it is true

@@ -43,6 +43,12 @@ TEST_F(EndToEnd, FirstStartInAnEmptyFolderReachesReadyAndShutsDownInOrder)
     start();
     ASSERT_TRUE(m_jukebox.waitForLog("[DISPLAY]: 📟 Display 2 line 1: \"Jukebox ready.\""))
         << log().toStdString();
+    // The loading screen has handed over to the home page, which laid out its area with
+    // the default skin's wallpaper and finished its start-up.
+    ASSERT_TRUE(m_jukebox.waitForLog("[MAINUI]: ⚓🟢 Ready.")) << log().toStdString();
+    EXPECT_TRUE(log().contains("[HOME]: 🏠🏁 Startup pipeline complete."));
+    EXPECT_TRUE(log().contains("[HOME]: 🏠📺1\u20E3 Building Primary Display: "));
+    EXPECT_TRUE(log().contains("[MAINUI]: ⚓🏗️ Position: ⬅️0,⬆️0"));
     EXPECT_EQ(m_jukebox.terminate(), 0);
     EXPECT_TRUE(log().contains("🛑Logging terminated."));
 }

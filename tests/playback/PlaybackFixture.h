@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "FakeAudioEngine.h"
+#include "RecordingPresenter.h"
 #include "TestSupport.h"
 #include "core/StartupSignals.h"
 #include "library/MediaDatabase.h"
@@ -121,6 +122,7 @@ protected:
         resetStartupSignalsForTesting();
         resetPlaybackEngineForTesting();
         snackbarQueue().clear();
+        snackbarQueue().setPresenter(&notifications);
         snackbarsSuppressed.set(false);
         mainUiReady().complete();
         startupComplete = true;
@@ -162,8 +164,12 @@ protected:
         resetMediaLibraryForTesting();
         resetSkinModelsForTesting();
         snackbarQueue().clear();
+        snackbarQueue().setPresenter(nullptr);
         AppFolderTest::TearDown();
     }
+
+    // The notification layer the queue shows on.
+    RecordingPresenter notifications;
 
     // n titles "Title i" by "Artist i" on "Album i / 4" (four titles an album), i from 0.
     void library(int n)

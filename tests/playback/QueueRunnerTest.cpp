@@ -32,7 +32,7 @@ protected:
     }
     QString snackbarTitle() const
     {
-        return snackbarQueue().current() ? snackbarQueue().current()->title : QString();
+        return snackbarQueue().current() ? snackbarQueue().current()->title.value_or(QString()) : QString();
     }
 };
 

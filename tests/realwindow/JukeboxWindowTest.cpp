@@ -2,7 +2,10 @@
 // window opens, whether it has decorations, and how it stops. Elsewhere these skip.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -98,6 +101,56 @@ bool isUndecorated(const QString &windowId)
     return (flags & decorationsFlag) && decorations == 0;
 }
 
+// What the X server shows on a monitor, saved under the build folder for a look.
+QImage grabMonitor(QScreen *screen, const QString &name)
+{
+    const QImage image = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    const QString folder = qEnvironmentVariable("JUKEBOX_TEST_BINARY_DIR", QDir::tempPath())
+        + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    image.save(folder + u'/' + name + QStringLiteral(".png"), "PNG");
+    return image;
+}
+
+int colourDistance(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// Whether the picture holds more than one colour (and not only a few stray pixels).
+bool isFlat(const QImage &image)
+{
+    const QColor first = image.pixelColor(0, 0);
+    int differing = 0;
+    for (int y = 0; y < image.height(); y += 7) {
+        for (int x = 0; x < image.width(); x += 7) {
+            differing += colourDistance(image.pixelColor(x, y), first) > 24;
+        }
+    }
+    return differing < 100;
+}
+
+// The corners of the home page on the primary monitor are the wallpaper's corners (the
+// default skin's background, stretched over the monitor).
+void expectWallpaperCorners(const QImage &shot, const QImage &wallpaper)
+{
+    ASSERT_FALSE(wallpaper.isNull());
+    const int w = shot.width();
+    const int h = shot.height();
+    const int ww = wallpaper.width();
+    const int wh = wallpaper.height();
+    const std::pair<QPoint, QPoint> corners[] = {
+        { QPoint(4, 4), QPoint(4, 4) },
+        { QPoint(w - 5, 4), QPoint(ww - 5, 4) },
+        { QPoint(4, h - 5), QPoint(4, wh - 5) },
+        { QPoint(w - 5, h - 5), QPoint(ww - 5, wh - 5) },
+    };
+    for (const auto &[onScreen, inPicture] : corners) {
+        EXPECT_LE(colourDistance(shot.pixelColor(onScreen), wallpaper.pixelColor(inPicture)), 12)
+            << onScreen.x() << "," << onScreen.y();
+    }
+}
+
 xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 {
     const auto cookie
@@ -175,6 +228,18 @@ protected:
             << m_jukebox.log().toStdString();
     }
     QString log() const { return m_jukebox.log(); }
+    // Waits until the home page is up and its entrance has ended.
+    void waitForHomePage()
+    {
+        ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[MAINUI]: ⚓🟢 Ready.")))
+            << m_jukebox.log().toStdString();
+        waitUntil([] { return false; }, 1500);  // the one-second fade and slide
+    }
+    QImage skinWallpaper() const
+    {
+        return QImage(m_jukebox.path(QStringLiteral("skins/Default/images/background.png")))
+            .convertToFormat(QImage::Format_RGB32);
+    }
 
     JukeboxProcess m_jukebox;
 };
@@ -264,4 +329,36 @@ TEST_F(JukeboxOnOneMonitor, OpensOnTheOneDisplayAndClosesInOrder)
     EXPECT_FALSE(log().contains(QStringLiteral("[DISPLAYINFO]: 🖥️ Display (DISPLAY2")));
     ASSERT_TRUE(sendCloseRequest(window->id));
     expectOrderlyShutdown(m_jukebox.waitForExit());
+}
+
+TEST_F(JukeboxOnTwoMonitors, TheHomePageShowsTheWallpaperOnTheLeftAndTheSecondAreaOnTheRight)
+{
+    start();
+    waitForHomePage();
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QScreen *left = screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
+    QScreen *right = left == screens.first() ? screens.last() : screens.first();
+    const QImage primary = grabMonitor(left, QStringLiteral("home-two-monitors-left"));
+    const QImage secondary = grabMonitor(right, QStringLiteral("home-two-monitors-right"));
+    ASSERT_EQ(primary.size(), leftDisplay.size());
+    ASSERT_EQ(secondary.size(), rightDisplay.size());
+    EXPECT_FALSE(isFlat(primary));
+    expectWallpaperCorners(primary, skinWallpaper());
+    EXPECT_TRUE(log().contains(QStringLiteral(
+        "[HOME]: 🏠📺2\u20E3 Building Secondary Display:\tPosition: ⬅️1920,⬆️0\tSize: ↔️1280 x ↕️1024")))
+        << log().toStdString();
+    // No wallpaper on the second monitor: the media display's area, empty while nothing
+    // plays, shows the page colour.
+    EXPECT_LE(colourDistance(secondary.pixelColor(640, 512), QColor(0xFA, 0xFA, 0xFA)), 6);
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+TEST_F(JukeboxOnOneMonitor, TheHomePageShowsTheWallpaper)
+{
+    start({ { QStringLiteral("StartFullscreen"), QStringLiteral("true") } });
+    waitForHomePage();
+    const QImage shot = grabMonitor(QGuiApplication::primaryScreen(), QStringLiteral("home-one-monitor"));
+    EXPECT_FALSE(isFlat(shot));
+    expectWallpaperCorners(shot, skinWallpaper());
+    expectOrderlyShutdown(m_jukebox.terminate());
 }

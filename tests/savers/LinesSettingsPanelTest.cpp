@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include "RecordingPresenter.h"
 #include "TestSupport.h"
 #include "display/ScreenAreas.h"
 #include "models/Snackbar.h"
@@ -20,6 +21,7 @@
 #include "savers/LinesSettingsPanel.h"
 #include "savers/SaverWidget.h"
 #include "settings/SaverSettings.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -31,7 +33,9 @@ protected:
         AppFolderTest::SetUp();
         resetSaverSettingsForTesting();
         snackbarQueue().clear();
+        snackbarQueue().setPresenter(&presenter);
         snackbarsSuppressed.reset(false);
+        notificationsEnabled.reset(true);
         screenSaver = QStringLiteral("lines");
         panel = std::make_unique<LinesSettingsPanel>(defaultLinesSettings(), QSizeF(1920, 1080));
     }
@@ -39,7 +43,9 @@ protected:
     {
         panel.reset();
         snackbarQueue().clear();
+        snackbarQueue().setPresenter(nullptr);
         snackbarsSuppressed.reset(true);
+        notificationsEnabled.reset(true);
         resetSaverSettingsForTesting();
         AppFolderTest::TearDown();
     }
@@ -70,8 +76,10 @@ protected:
     }
     QString notice() const
     {
-        return snackbarQueue().current() ? snackbarQueue().current()->title : QString();
+        return snackbarQueue().current() ? snackbarQueue().current()->title.value_or(QString()) : QString();
     }
+
+    RecordingPresenter presenter;
 
     std::unique_ptr<LinesSettingsPanel> panel;
 };
@@ -238,7 +246,7 @@ TEST_F(LinesPanelTest, SaveAndLoadGoThroughTheFileAndNotify)
 {
     button(QStringLiteral("Load JSON"))->click();
     EXPECT_EQ(notice(), QStringLiteral("Load error: Exception: Settings file not found."));
-    EXPECT_EQ(snackbarQueue().current()->background, snackbarErrorColor);
+    EXPECT_EQ(snackbarQueue().current()->backgroundColor, snackbarErrorColor);
     EXPECT_EQ(snackbarQueue().current()->holdMs, 1000);
 
     move(QStringLiteral("Lines"), 20, 1);

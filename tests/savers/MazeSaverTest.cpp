@@ -368,7 +368,7 @@ TEST_F(MazeSaverTest, ExportWritesANumberedFrameForEveryStepAndTheSolvedMaze)
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].title, QStringLiteral("Maze solution saved."));
     EXPECT_EQ(notices[0].line2, QStringLiteral("Maze size: 10 x 10"));
-    EXPECT_EQ(notices[0].background, snackbarInfoColor);
+    EXPECT_EQ(notices[0].backgroundColor, snackbarInfoColor);
 
     // Frames are twice the area's size; the last step and the final frame look alike.
     QMap<int, QString> byNumber;
@@ -414,8 +414,8 @@ TEST_F(MazeSaverTest, AFailingFolderReportsEveryAttemptAndStillEndsTheRound)
     EXPECT_EQ(mazeFrameCounter, 0);
     ASSERT_EQ(notices.size(), n + 2);
     EXPECT_EQ(notices[0].title, QStringLiteral("Error saving maze:"));
-    EXPECT_EQ(notices[0].background, snackbarErrorColor);
-    EXPECT_TRUE(notices[0].line2.startsWith(u'"'));
+    EXPECT_EQ(notices[0].backgroundColor, snackbarErrorColor);
+    EXPECT_TRUE(notices[0].line2.value_or(QString()).startsWith(u'"'));
     flushLogFile();
     EXPECT_TRUE(logText().contains(QStringLiteral("MAKEDIR:\tERROR:\tError creating dir: ")));
 }

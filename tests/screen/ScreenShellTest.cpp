@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "RecordingPresenter.h"
 #include "RecordingServices.h"
 #include "TestSupport.h"
 #include "app/Shutdown.h"
@@ -164,7 +165,7 @@ TEST_F(ScreenShellTest, LoadingScreenWaitsForTheSkinStepAndTheWindow)
 {
     LoadingScreen screen;
     bool finished = false;
-    QObject::connect(&screen, &LoadingScreen::finished, [&] { finished = true; });
+    QObject::connect(&screen, &LoadingScreen::homeRequested, [&] { finished = true; });
     screen.start();
     viewportReady().complete();
     QCoreApplication::processEvents();
@@ -181,7 +182,10 @@ TEST(ScreenGlobals, IdleTimeStartsAtTheSaverFallback)
 
 TEST_F(ScreenShellTest, NotificationsAreSkippedWhileSuppressedAndDeduplicated)
 {
+    RecordingPresenter presenter;
     snackbarQueue().clear();
+    snackbarQueue().setPresenter(&presenter);
+    notificationsEnabled.reset(true);
     snackbarsSuppressed.set(true);
     showSnackbar(SnackbarRequest { .title = "hidden" });
     EXPECT_FALSE(snackbarQueue().current().has_value());
@@ -189,12 +193,14 @@ TEST_F(ScreenShellTest, NotificationsAreSkippedWhileSuppressedAndDeduplicated)
     snackbarsSuppressed.set(false);
     showSnackbar(SnackbarRequest { .title = "Skin 1 loaded" });
     showSnackbar(SnackbarRequest { .title = "Skin 1 loaded" });
-    showSnackbar(SnackbarRequest { .title = "Next" });
     ASSERT_TRUE(snackbarQueue().current().has_value());
     EXPECT_EQ(snackbarQueue().current()->title, QString("Skin 1 loaded"));
-    EXPECT_EQ(snackbarQueue().waiting(), 1);
+    showSnackbar(SnackbarRequest { .title = "Next" });
+    EXPECT_EQ(presenter.titles(), QStringList({ "Skin 1 loaded", "Next" }));
     snackbarQueue().clear();
+    snackbarQueue().setPresenter(nullptr);
     snackbarsSuppressed.set(true);
+    notificationsEnabled.reset(true);
 }
 
 TEST_F(ScreenShellTest, NoNotificationShowsWhileTheSettingsTurnThemOff)
@@ -205,8 +211,8 @@ TEST_F(ScreenShellTest, NoNotificationShowsWhileTheSettingsTurnThemOff)
     notificationsEnabled.set(false);
     showSnackbar(SnackbarRequest { .title = "Now playing" });
     EXPECT_FALSE(snackbarQueue().current().has_value());
-    EXPECT_EQ(snackbarQueue().waiting(), 0);
-    EXPECT_TRUE(logText().contains("Notification skipped: \"Now playing\""));
+    EXPECT_EQ(snackbarQueue().pending(), 0);
+    EXPECT_TRUE(logText().contains("[SnackbarQueue]: 🍿Notifications disabled, snackbar skipped."));
     snackbarsSuppressed.set(true);
     notificationsEnabled.set(true);
 }

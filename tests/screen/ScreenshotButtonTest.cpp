@@ -29,6 +29,7 @@ protected:
         openLog(5);
         snackbarQueue().clear();
         snackbarsSuppressed.set(false);
+        notificationsEnabled.reset(true);
         connectScreenHooks();
         m_window = std::make_unique<JukeboxApp>();
         m_window->resize(800, 600);
@@ -39,6 +40,7 @@ protected:
         m_window.reset();
         snackbarQueue().clear();
         snackbarsSuppressed.set(true);
+        notificationsEnabled.reset(true);
         disconnectScreenHooks();
         resetScreenshotForTesting();
         AppFolderTest::TearDown();
@@ -96,6 +98,10 @@ TEST_F(ScreenshotButton, AClosedWindowIsNoLongerTheMainWindow)
     m_window.reset();
     EXPECT_EQ(jukeboxApp(), nullptr);
     runTask(ButtonAction(QStringLiteral("BTN_SCREENSHOT")));
-    ASSERT_TRUE(waitForNotice(QStringLiteral("ERROR: Screenshot not saved!")));
+    // Without a window there is nowhere to show the notice either: only the log says it.
+    ASSERT_TRUE(waitUntil([&] {
+        return logText().contains(QStringLiteral("[SCREENSHOT]: ❌📸 ERROR: No screen data captured."));
+    }));
+    EXPECT_FALSE(snackbarQueue().current().has_value());
     EXPECT_TRUE(screenshots().isEmpty());
 }

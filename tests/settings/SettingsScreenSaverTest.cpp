@@ -174,3 +174,29 @@ TEST_F(SettingsTest, ScreenSaverSectionLogsItsChoice)
     EXPECT_TRUE(log.contains("[KORVEN]: 💾\tScreenSaver:\tScreen saver selected:\t\"\"."));
     EXPECT_FALSE(log.contains("Screen savers available")); // level 4 only
 }
+
+TEST(SaverBlockers, TheSaverIsAllowedOnlyWhenNoBlockerHoldsIt)
+{
+    resetSaverSettingsForTesting();
+    EXPECT_FALSE(screenSaverAllowed.value());  // the start-up holds it from the first moment
+    EXPECT_TRUE(screenSaverHeldBy(SaverBlocker::startup));
+    releaseScreenSaver(SaverBlocker::startup);
+    EXPECT_TRUE(screenSaverAllowed.value());
+
+    // The options menu opens over a zoomed media display and closes first: the zoom
+    // still holds the saver back.
+    holdScreenSaver(SaverBlocker::mediaZoom);
+    holdScreenSaver(SaverBlocker::optionsMenu);
+    releaseScreenSaver(SaverBlocker::optionsMenu);
+    EXPECT_FALSE(screenSaverAllowed.value());
+    releaseScreenSaver(SaverBlocker::optionsMenu);  // a second release changes nothing
+    EXPECT_FALSE(screenSaverAllowed.value());
+    releaseScreenSaver(SaverBlocker::mediaZoom);
+    EXPECT_TRUE(screenSaverAllowed.value());
+
+    holdScreenSaver(SaverBlocker::fullScreenPlayer);
+    holdScreenSaver(SaverBlocker::fullScreenPlayer);
+    releaseScreenSaver(SaverBlocker::fullScreenPlayer);
+    EXPECT_TRUE(screenSaverAllowed.value());
+    resetSaverSettingsForTesting();
+}

@@ -28,6 +28,8 @@ void SkinFixture::SetUp()
     // The window is up before any skin loads (the media display's set-up waits for it).
     viewportReady().complete();
     QDir().mkpath(path("skins"));
+    snackbarQueue().clear();
+    snackbarQueue().setPresenter(&presenter);
 }
 
 void SkinFixture::TearDown()
@@ -38,6 +40,7 @@ void SkinFixture::TearDown()
     userPrimaryRect.reset(QRectF());
     resetStartupSignalsForTesting();
     snackbarQueue().clear();
+    snackbarQueue().setPresenter(nullptr);
     AppFolderTest::TearDown();
 }
 

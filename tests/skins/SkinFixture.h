@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 
+#include "RecordingPresenter.h"
 #include "TestSupport.h"
 #include "core/IniDocument.h"
 
@@ -21,4 +22,7 @@ protected:
     void writeSkin(const QString &fileName, const QString &extra = QString());
 
     static IniDocument document(const QString &text);
+
+    // The notification layer the queue shows on.
+    RecordingPresenter presenter;
 };

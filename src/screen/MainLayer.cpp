@@ -1,0 +1,161 @@
+#include "screen/MainLayer.h"
+
+#include <algorithm>
+
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "core/StartupSignals.h"
+#include "display/DisplayManager.h"
+#include "display/ScreenAreas.h"
+#include "screen/FirstFrame.h"
+#include "screen/MultiNotifierBuilder.h"
+#include "screen/SkinBackgroundLayer.h"
+#include "skins/SkinGlobals.h"
+
+namespace {
+const QString mainTag = QStringLiteral("[MAINUI]: ⚓");
+}  // namespace
+
+QRect scaledDesignRect(const QRectF &designRect)
+{
+    const SkinScale scale = skinScale.value();
+    // Rounded by edges, so parts that touch on the canvas touch on the screen.
+    const int left = qRound(designRect.left() * scale.across);
+    const int top = qRound(designRect.top() * scale.down);
+    const int right = qRound(designRect.right() * scale.across);
+    const int bottom = qRound(designRect.bottom() * scale.down);
+    return QRect(QPoint(left, top), QSize(right - left, bottom - top));
+}
+
+MainLayer::MainLayer(QWidget *parent) : QWidget(parent)
+{
+    registerForCleanup();
+    m_background = new SkinBackgroundLayer(this);
+    m_wallpaper = m_background;
+    m_parts = new QWidget(this);
+    m_parts->setObjectName(QStringLiteral("mainLayerParts"));
+
+    m_builder = new MultiNotifierBuilder([this] { build(); }, this);
+    m_builder->listen(skinWallpaperFile).listen(primaryArea);
+    m_scaleListener = skinScale.subscribe([this](const SkinScale &) { layoutParts(); });
+    build();
+
+    QPointer<MainLayer> self(this);
+    afterFirstFrame(this, [self] {
+        auto ready = [](QPointer<MainLayer> layer) -> QCoro::Task<> {
+            auto waiting = mainUiReady().wait();
+            co_await waiting;
+            if (layer) {
+                logAtLevel(mainTag + QStringLiteral("🟢 Ready."), 5);
+            }
+        };
+        startDetached(ready(self), QStringLiteral("The main layer's start"));
+    });
+    logAtLevel(mainTag + QStringLiteral("🪞 Initialized."), 5);
+}
+
+MainLayer::~MainLayer()
+{
+    skinScale.unsubscribe(m_scaleListener);
+    disposeWithCleanup(mainTag + QStringLiteral("🪞🗑️ Shut down initiated."),
+                       mainTag + QStringLiteral("🪞🗑️ Resources cleaned up."), 5);
+}
+
+QCoro::Task<> MainLayer::asyncCleanup()
+{
+    logAtLevel(mainTag + QStringLiteral("🪞🗑️ Cleaning up Wallpaper resources..."), 5);
+    if (m_background) {
+        m_background->release();
+    }
+    co_return;
+}
+
+void MainLayer::build()
+{
+    const QString file = skinWallpaperFile.value();
+    const bool active = !homeDisposing;
+    m_wallpaperRect = primaryArea.value();
+    m_built = active && !file.isEmpty() && !m_wallpaperRect.isEmpty();
+    if (!m_built) {
+        m_wallpaper->hide();
+        m_parts->hide();
+        return;
+    }
+    logAtLevel(mainTag + QStringLiteral("🏗️ ") + describeRect(m_wallpaperRect), 5);
+    m_background->setFile(file);
+    const QRect local(QPoint(0, 0), m_wallpaperRect.size().toSize());
+    m_wallpaper->setGeometry(local);
+    m_parts->setGeometry(local);
+    m_wallpaper->show();
+    m_parts->show();
+    layoutParts();
+}
+
+void MainLayer::resizeEvent(QResizeEvent *)
+{
+    // The area's own change rebuilds the layer; a resize alone only follows it when the
+    // wallpaper's area has not been taken from it yet.
+    if (!m_built || m_wallpaper->size() != m_wallpaperRect.size().toSize()) {
+        m_builder->buildNow();
+    }
+}
+
+void MainLayer::setWallpaper(QWidget *wallpaper)
+{
+    if (!wallpaper || wallpaper == m_wallpaper) {
+        return;
+    }
+    if (m_wallpaper && m_wallpaper != m_background) {
+        m_wallpaper->deleteLater();
+    }
+    m_background->hide();
+    wallpaper->setParent(this);
+    m_wallpaper = wallpaper;
+    m_wallpaper->lower();
+    m_builder->buildNow();
+}
+
+void MainLayer::place(MainLayerPlace where, QWidget *part, std::optional<QRectF> designRect)
+{
+    if (!part) {
+        return;
+    }
+    part->setParent(m_parts);
+    m_placed.push_back({ where, part, designRect });
+    restack();
+    layoutParts();
+    part->show();
+}
+
+std::vector<QWidget *> MainLayer::partsAt(MainLayerPlace where) const
+{
+    std::vector<QWidget *> found;
+    for (const Placed &placed : m_placed) {
+        if (placed.where == where && placed.part) {
+            found.push_back(placed.part);
+        }
+    }
+    return found;
+}
+
+void MainLayer::restack()
+{
+    std::erase_if(m_placed, [](const Placed &placed) { return !placed.part; });
+    std::stable_sort(m_placed.begin(), m_placed.end(),
+                     [](const Placed &a, const Placed &b) { return int(a.where) < int(b.where); });
+    // raise() puts a widget on top of its siblings: raising in order leaves the last
+    // place uppermost.
+    for (const Placed &placed : m_placed) {
+        placed.part->raise();
+    }
+}
+
+void MainLayer::layoutParts()
+{
+    for (const Placed &placed : m_placed) {
+        if (!placed.part) {
+            continue;
+        }
+        placed.part->setGeometry(placed.designRect ? scaledDesignRect(*placed.designRect) : m_parts->rect());
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include "screen/AsyncCleanupState.h"
+
+class MultiNotifierBuilder;
+class SkinBackgroundLayer;
+
+// The skin's parts that stand on the main layer, from the bottom up; a later place
+// paints over an earlier one.
+enum class MainLayerPlace { iconDeck, cardDeck, display1, display2, display4, display3, keyOverlay };
+
+// A rectangle of the skin's design canvas in screen pixels at the current skin scale.
+QRect scaledDesignRect(const QRectF &designRect);
+
+// The content of the primary area: the wallpaper at the bottom and, over it, clipped to
+// the wallpaper's area, the skin's parts in their places. Without an active wallpaper
+// (no file) it shows nothing at all, parts included.
+class MainLayer : public QWidget, public AsyncCleanupState
+{
+    Q_OBJECT
+public:
+    explicit MainLayer(QWidget *parent = nullptr);
+    ~MainLayer() override;
+
+    // Puts a part in its place. With a design rectangle the part is kept at that
+    // rectangle times the skin scale; without one it fills the layer.
+    void place(MainLayerPlace where, QWidget *part, std::optional<QRectF> designRect = std::nullopt);
+    // Replaces the wallpaper at the bottom (the layer starts with the skin's background).
+    void setWallpaper(QWidget *wallpaper);
+    QWidget *wallpaper() const { return m_wallpaper; }
+    QWidget *parts() const { return m_parts; }
+    std::vector<QWidget *> partsAt(MainLayerPlace where) const;
+    // Whether the layer shows anything: an active wallpaper with a file.
+    bool built() const { return m_built; }
+    // The wallpaper's area within the layer (the area the parts are clipped to).
+    QRectF wallpaperRect() const { return m_wallpaperRect; }
+
+    QCoro::Task<> asyncCleanup() override;
+    QString typeName() const override { return QStringLiteral("MainLayerState"); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Placed {
+        MainLayerPlace where;
+        QPointer<QWidget> part;
+        std::optional<QRectF> designRect;
+    };
+    void build();
+    void layoutParts();
+    void restack();
+
+    QPointer<QWidget> m_wallpaper;
+    SkinBackgroundLayer *m_background = nullptr;
+    QWidget *m_parts = nullptr;
+    std::vector<Placed> m_placed;
+    MultiNotifierBuilder *m_builder = nullptr;
+    int m_scaleListener = 0;
+    QRectF m_wallpaperRect;
+    bool m_built = false;
+};

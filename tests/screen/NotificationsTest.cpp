@@ -1,0 +1,349 @@
+// The notification queue (what is dropped, replaced and queued) and the notification
+// box on a real window: its size, its course, its pixels and how it goes away.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+
+#include <memory>
+
+#include "RecordingPresenter.h"
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "display/ScreenAreas.h"
+#include "models/Snackbar.h"
+#include "screen/JukeboxApp.h"
+#include "screen/NotificationOverlay.h"
+#include "screen/OptionsMenu.h"
+#include "screen/SnackbarView.h"
+#include "settings/Settings.h"
+
+namespace {
+
+SnackbarRequest titled(const QString &title)
+{
+    SnackbarRequest request;
+    request.backgroundColor = snackbarInfoColor;
+    request.icon = QChar(0xE0C1);
+    request.title = title;
+    return request;
+}
+
+class NotificationQueue : public AppFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        AppFolderTest::SetUp();
+        openLog(5);
+        snackbarQueue().clear();
+        snackbarQueue().setPresenter(&presenter);
+        notificationsEnabled.reset(true);
+        snackbarsSuppressed.reset(false);
+    }
+    void TearDown() override
+    {
+        snackbarQueue().clear();
+        snackbarQueue().setPresenter(nullptr);
+        notificationsEnabled.reset(true);
+        snackbarsSuppressed.reset(true);
+        AppFolderTest::TearDown();
+    }
+    int logCount(const QString &text) const { return int(logText().count(text)); }
+
+    RecordingPresenter presenter;
+};
+
+} // namespace
+
+TEST_F(NotificationQueue, DroppedWhileSwitchedOffOrSuppressed)
+{
+    struct Case {
+        bool enabled;
+        bool suppressed;
+        bool shown;
+    } cases[] = { { false, false, false }, { true, true, false }, { false, true, false }, { true, false, true } };
+    int n = 0;
+    for (const Case &c : cases) {
+        notificationsEnabled.reset(c.enabled);
+        snackbarsSuppressed.reset(c.suppressed);
+        const size_t before = presenter.shown.size();
+        showSnackbar(titled(QStringLiteral("request %1").arg(++n)));
+        EXPECT_EQ(presenter.shown.size() > before, c.shown) << n;
+    }
+    EXPECT_EQ(logCount("[SnackbarQueue]: 🍿Notifications disabled, snackbar skipped."), 3);
+}
+
+TEST_F(NotificationQueue, TheLastStartedTextIsDroppedUntilAnotherHasStarted)
+{
+    showSnackbar(titled("Now playing"));
+    showSnackbar(titled("Now playing"));
+    EXPECT_EQ(logCount("[SnackbarQueue]: 🍿 Duplicate message ignored."), 1);
+    presenter.finish();
+    ASSERT_TRUE(waitUntil([] { return !snackbarQueue().showing(); }));
+    showSnackbar(titled("Now playing"));  // closed, but still the last one started
+    EXPECT_EQ(logCount("[SnackbarQueue]: 🍿 Duplicate message ignored."), 2);
+
+    SnackbarRequest emptyLine = titled("Now playing");
+    emptyLine.line2 = QString();  // an empty line reads like an absent one
+    showSnackbar(emptyLine);
+    EXPECT_EQ(logCount("[SnackbarQueue]: 🍿 Duplicate message ignored."), 3);
+    SnackbarRequest otherLine = titled("Now playing");
+    otherLine.line2 = QStringLiteral("by the band");
+    showSnackbar(otherLine);
+    showSnackbar(titled("Now playing"));
+    EXPECT_EQ(presenter.titles(), QStringList({ "Now playing", "Now playing", "Now playing" }));
+    EXPECT_EQ(snackbarQueue().currentText(), QString("Now playing||"));
+}
+
+TEST_F(NotificationQueue, ANewRequestClosesTheOneOnScreenAndShowsAtOnce)
+{
+    showSnackbar(titled("first"));
+    showSnackbar(titled("second"));
+    EXPECT_EQ(presenter.closeRequests, 1);
+    EXPECT_EQ(presenter.titles(), QStringList({ "first", "second" }));
+    ASSERT_TRUE(snackbarQueue().current().has_value());
+    EXPECT_EQ(snackbarQueue().current()->title, QString("second"));
+    EXPECT_TRUE(presenter.onScreen());
+}
+
+TEST_F(NotificationQueue, AWaitingRequestFollowsFiftyMillisecondsAfterTheOneBeforeIt)
+{
+    // The window reports a close a turn later: a request made meanwhile starts first,
+    // the waiting one comes 50 ms after that one has gone.
+    presenter.closeLater = true;
+    showSnackbar(titled("first"));
+    showSnackbar(titled("waits for first to go"));
+    showSnackbar(titled("made meanwhile"));
+    EXPECT_EQ(presenter.titles(), QStringList({ "first", "made meanwhile" }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(snackbarQueue().pending(), 1);
+
+    QElapsedTimer sinceClose;
+    presenter.finish();
+    sinceClose.start();
+    ASSERT_TRUE(waitUntil([&] { return presenter.shown.size() == 3; }, 2000));
+    EXPECT_GE(sinceClose.elapsed(), SnackbarQueue::gapMs - 5);
+    EXPECT_EQ(presenter.titles().last(), QString("waits for first to go"));
+    EXPECT_EQ(snackbarQueue().pending(), 0);
+}
+
+TEST_F(NotificationQueue, WithoutAWindowRequestsAreDroppedSilently)
+{
+    snackbarQueue().setPresenter(nullptr);
+    showSnackbar(titled("nobody sees this"));
+    EXPECT_FALSE(snackbarQueue().showing());
+    EXPECT_FALSE(snackbarQueue().currentText().has_value());
+    EXPECT_FALSE(logText().contains("[SnackbarQueue]"));
+}
+
+TEST_F(NotificationQueue, BoundsDefaultToTheWindowsDefaultAndAreLogged)
+{
+    presenter.bounds = QRectF(1920, 0, 1280, 1024);
+    showSnackbar(titled("default bounds"));
+    SnackbarRequest placed = titled("given bounds");
+    placed.bounds = QRectF(0, 0, 1920, 1080);
+    showSnackbar(placed);
+    ASSERT_EQ(presenter.shown.size(), 2u);
+    EXPECT_EQ(presenter.shown[0].second, QRectF(1920, 0, 1280, 1024));
+    EXPECT_EQ(presenter.shown[1].second, QRectF(0, 0, 1920, 1080));
+    EXPECT_TRUE(logText().contains(
+        "[SnackbarQueue]: 🍿 Effective bounds: Position: ⬅️1920,⬆️0\tSize: ↔️1280 x ↕️1024"));
+}
+
+TEST(NotificationBox, WidthsAndPositions)
+{
+    SnackbarRequest none;
+    SnackbarRequest blank;
+    blank.title = QStringLiteral("   ");
+    SnackbarRequest longLine;
+    longLine.title = QString(400, u'W');
+    SnackbarRequest small = titled("OK");
+    const double smallNatural = snackbarNaturalWidth(small);
+    EXPECT_GT(smallNatural, 64.0 + 16.0 + 16.0);
+
+    struct Case {
+        const char *what;
+        const SnackbarRequest &request;
+        double boundsWidth;
+        double boxWidth;
+    } cases[] = {
+        { "no lines", none, 1280, 132 },
+        { "a blank line is not measured", blank, 1280, 132 },
+        { "a very long line", longLine, 1280, 0.85 * 1280 + 32 },
+        { "bounds narrower than 117.6", longLine, 100, 132 },
+        { "a short title", small, 1280, std::max(smallNatural, 100.0) + 32 },
+    };
+    for (const Case &c : cases) {
+        const SnackbarLayout layout = snackbarLayout(c.request, c.boundsWidth);
+        EXPECT_NEAR(layout.boxWidth, c.boxWidth, 1e-9) << c.what;
+        EXPECT_DOUBLE_EQ(layout.start, c.boundsWidth) << c.what;
+        EXPECT_DOUBLE_EQ(layout.rest, c.boundsWidth - layout.boxWidth - 16) << c.what;
+        EXPECT_DOUBLE_EQ(layout.exit, -layout.boxWidth) << c.what;
+    }
+}
+
+TEST(NotificationBox, SlidesInRestsAndSlidesOutOnItsCurves)
+{
+    const SnackbarRequest request = titled("defaults");  // 900 + 2000 + 600 ms
+    const SnackbarLayout layout = snackbarLayout(request, 1280);
+    const double total = 3500;
+    struct Case {
+        double ms;
+        double x;
+        double opacity;
+    } cases[] = {
+        { 0, layout.start, 0.0 },
+        { 450, (layout.start + layout.rest) / 2, 0.315 },  // ease-in-out and ease-in halfway
+        { 900, layout.rest, 1.0 },
+        { 1900, layout.rest, 1.0 },
+        { 2900, layout.rest, 1.0 },
+        { 3200, (layout.rest + layout.exit) / 2, 1.0 - 0.685 },  // ease-out halfway
+        { 3500, layout.exit, 0.0 },
+    };
+    for (const Case &c : cases) {
+        EXPECT_NEAR(snackbarPositionAt(request, layout, c.ms / total), c.x, 0.5) << c.ms;
+        EXPECT_NEAR(snackbarOpacityAt(request, c.ms / total), c.opacity, 0.01) << c.ms;
+    }
+}
+
+namespace {
+
+class NotificationWindow : public NotificationQueue
+{
+protected:
+    void SetUp() override
+    {
+        NotificationQueue::SetUp();
+        snackbarQueue().setPresenter(nullptr);
+        window = std::make_unique<JukeboxApp>();  // installs its notification layer
+        window->resize(1280, 720);
+        window->show();
+        secondaryArea.reset(QRectF(0, 0, 1280, 720));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        secondaryArea.reset(QRectF());
+        NotificationQueue::TearDown();
+    }
+    SnackbarView *view() const { return window->notificationOverlay()->view(); }
+    QImage frame() const { return window->grab().toImage(); }
+
+    std::unique_ptr<JukeboxApp> window;
+};
+
+} // namespace
+
+TEST_F(NotificationWindow, RestsSixteenPixelsFromTheRightAndAHundredEightyAboveTheBottom)
+{
+    SnackbarRequest request = titled("Playback paused.");
+    request.backgroundColor = snackbarErrorColor;
+    showSnackbar(request);
+    ASSERT_NE(view(), nullptr);
+    view()->setTime(1500);  // resting
+    const QRectF box = view()->boxRect();
+    EXPECT_DOUBLE_EQ(box.right(), 1280 - 16);
+    EXPECT_DOUBLE_EQ(box.top(), 720 - 180);
+    EXPECT_DOUBLE_EQ(box.width(), view()->layout().boxWidth);
+    EXPECT_DOUBLE_EQ(box.height(), 16 + 64 + 16);
+
+    const QImage image = frame();
+    // Inside the box, clear of the icon and the text: the background colour.
+    EXPECT_EQ(image.pixelColor(QPoint(int(box.right()) - 6, int(box.center().y()))), snackbarErrorColor);
+    // Just right of it and just above it: not the box.
+    EXPECT_NE(image.pixelColor(QPoint(int(box.right()) + 8, int(box.center().y()))), snackbarErrorColor);
+    EXPECT_NE(image.pixelColor(QPoint(int(box.center().x()), int(box.top()) - 8)), snackbarErrorColor);
+    // The title is drawn in grey 500.
+    bool greyText = false;
+    for (int x = int(box.left()) + 16 + 64 + 12; x < box.right() - 16 && !greyText; ++x) {
+        for (int y = int(box.top()) + 16; y < box.top() + 40 && !greyText; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            greyText = std::abs(c.red() - 0x9E) < 12 && std::abs(c.green() - 0x9E) < 12 && std::abs(c.blue() - 0x9E) < 12;
+        }
+    }
+    EXPECT_TRUE(greyText);
+
+    view()->setTime(3500 - 1);  // nearly gone: left of the bounds, transparent
+    EXPECT_LT(view()->boxRect().right(), 1.0);
+    EXPECT_LT(view()->opacity(), 0.01);
+}
+
+TEST_F(NotificationWindow, EndsByItselfAndTheNextShowsAfterIt)
+{
+    SnackbarRequest quick = titled("quick");
+    quick.slideInMs = 30;
+    quick.holdMs = 30;
+    quick.slideOutMs = 30;
+    showSnackbar(quick);
+    ASSERT_TRUE(snackbarQueue().showing());
+    ASSERT_TRUE(waitUntil([] { return !snackbarQueue().showing(); }, 2000));
+    EXPECT_FALSE(window->notificationOverlay()->isVisible());
+    showSnackbar(titled("after"));
+    EXPECT_TRUE(window->notificationOverlay()->isVisible());
+}
+
+TEST_F(NotificationWindow, ATapAnywhereClosesItAndItNeverTakesTheFocus)
+{
+    auto *field = new QLineEdit(window.get());
+    field->setGeometry(10, 10, 200, 30);
+    field->show();
+    window->activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+
+    showSnackbar(titled("tap me"));
+    ASSERT_TRUE(window->notificationOverlay()->isVisible());
+    EXPECT_TRUE(field->hasFocus());
+    // The tap lands on the field's spot but reaches only the notification layer.
+    QWidget *hit = window->childAt(QPoint(20, 20));
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == window->notificationOverlay() || window->notificationOverlay()->isAncestorOf(hit));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(hit, &press);
+    EXPECT_FALSE(snackbarQueue().showing());
+    EXPECT_FALSE(window->notificationOverlay()->isVisible());
+    EXPECT_TRUE(field->hasFocus());
+
+    // A tap on the box itself dismisses it too, without its slide-out.
+    showSnackbar(titled("tap the box"));
+    view()->setTime(1500);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(30, 30), QPointF(30, 30), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(view(), &release);
+    EXPECT_FALSE(snackbarQueue().showing());
+}
+
+TEST_F(NotificationWindow, ANewNotificationLeavesTheExitQuestionOpen)
+{
+    QMessageBox *question = showExitConfirmation(window.get());
+    QPointer<QMessageBox> alive(question);
+    showSnackbar(titled("one"));
+    showSnackbar(titled("two"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(question->isVisible());
+    ASSERT_TRUE(snackbarQueue().current().has_value());
+    EXPECT_EQ(snackbarQueue().current()->title, QString("two"));
+    question->close();
+}
+
+TEST_F(NotificationWindow, TheBoxCarriesItsLinesAsItsLabel)
+{
+    SnackbarRequest request;
+    request.backgroundColor = snackbarInfoColor;
+    showSnackbar(request);
+    ASSERT_NE(view(), nullptr);
+    EXPECT_EQ(view()->accessibleName(), QString("Snackbar"));
+    EXPECT_EQ(view()->layout().boxWidth, 132);
+    EXPECT_EQ(view()->accessibleDescription(), QString("Double tap or swipe to dismiss"));
+
+    SnackbarRequest lines = titled("Title ");
+    lines.line2 = QStringLiteral("Artist");
+    lines.line3 = QStringLiteral(" Album ");
+    showSnackbar(lines);
+    EXPECT_EQ(view()->accessibleName(), QString("Title \nArtist\n Album"));
+}
