@@ -10,6 +10,7 @@
 
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "playback/VideoFrameSource.h"
 
 MediaPlayer *trackPlayer = nullptr;
 MediaPlayer *effectsPlayer = nullptr;
@@ -81,7 +82,8 @@ void MediaPlayer::HandleDeleter::operator()(mpv_handle *handle) const
     mpv_terminate_destroy(handle);
 }
 
-MediaPlayer::MediaPlayer(QString name, QObject *parent) : QObject(parent), m_name(std::move(name))
+MediaPlayer::MediaPlayer(QString name, QObject *parent, VideoOutput video)
+    : QObject(parent), m_name(std::move(name))
 {
     // libmpv refuses to start unless numbers are formatted the C way.
     std::setlocale(LC_NUMERIC, "C");
@@ -95,7 +97,7 @@ MediaPlayer::MediaPlayer(QString name, QObject *parent) : QObject(parent), m_nam
         : QByteArray("auto");
     const QByteArray title = m_name.toUtf8();
     mpv_set_option_string(handle, "ao", audioOutput.constData());
-    mpv_set_option_string(handle, "vo", "null");
+    mpv_set_option_string(handle, "vo", video == VideoOutput::software ? "libmpv" : "null");
     mpv_set_option_string(handle, "idle", "yes");
     mpv_set_option_string(handle, "title", title.constData());
     mpv_set_option_string(handle, "terminal", "no");
@@ -107,6 +109,10 @@ MediaPlayer::MediaPlayer(QString name, QObject *parent) : QObject(parent), m_nam
         m_handle.reset();
         throw std::runtime_error(std::string("the media player library (libmpv) could not start: ")
                                  + mpv_error_string(status));
+    }
+    if (video == VideoOutput::software) {
+        // The render context must exist before the first file opens.
+        m_videoFrames = std::make_unique<VideoFrameSource>(handle);
     }
     mpv_observe_property(handle, pauseProperty, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(handle, timePosProperty, "time-pos", MPV_FORMAT_DOUBLE);
@@ -363,7 +369,9 @@ void initMediaPlayers()
     if (trackPlayer) {
         return;
     }
-    auto track = std::make_unique<MediaPlayer>(QStringLiteral("Tessaly Video Player"));
+    // The track player's pictures are what the media display shows.
+    auto track = std::make_unique<MediaPlayer>(QStringLiteral("Tessaly Video Player"), nullptr,
+                                               MediaPlayer::VideoOutput::software);
     logAtLevel(QStringLiteral("VIDEOPLAYER:\tInitialisation complete."), 5);
     auto effects = std::make_unique<MediaPlayer>(QStringLiteral("Tessaly sound effect Player"));
     logAtLevel(QStringLiteral("SOUNDPLAYER:\tInitialisation complete."), 5);

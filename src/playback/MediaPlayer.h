@@ -9,6 +9,7 @@
 #include "playback/PlayerControl.h"
 
 struct mpv_handle;
+class VideoFrameSource;
 
 // One media player over libmpv: the track player, the sound-effect player and the
 // wallpaper player are each one of these. Every libmpv call of a player lives here, and
@@ -28,9 +29,12 @@ class MediaPlayer : public QObject, public PlayerControl
 public:
     using PlaylistMode = ::PlaylistMode;
     static constexpr int positionIntervalMs = 250;
+    // none: libmpv decodes no picture; software: pictures through videoFrames().
+    enum class VideoOutput { none, software };
 
     // Throws std::runtime_error when libmpv cannot be started.
-    explicit MediaPlayer(QString name, QObject *parent = nullptr);
+    explicit MediaPlayer(QString name, QObject *parent = nullptr,
+                         VideoOutput video = VideoOutput::none);
     ~MediaPlayer() override;
 
     const QString &name() const { return m_name; }
@@ -47,6 +51,8 @@ public:
     bool isPlaying() const override { return m_fileReady && !m_paused; }
     bool hasMedia() const override { return m_openPending || m_fileStarted; }
     double volume() const { return m_volume; }
+    // The pictures of the video output; null without one.
+    VideoFrameSource *videoFrames() const { return m_videoFrames.get(); }
 
 Q_SIGNALS:
     void playerEvent(const PlayerEvent &event);
@@ -65,6 +71,8 @@ private:
     };
     QString m_name;
     std::unique_ptr<mpv_handle, HandleDeleter> m_handle;
+    // After the handle: its render context is freed before the core.
+    std::unique_ptr<VideoFrameSource> m_videoFrames;
     PlaylistMode m_playlistMode = PlaylistMode::none;
     double m_volume = 100.0;
     bool m_openPending = false;  // open() called, libmpv has not started the file yet

@@ -33,6 +33,9 @@ BroadcastStream<QString> &currentAudioFileStarts();
 QCoro::Task<> playQueuedItem();
 // Shows the media display for what the track player plays, unless the player is idle.
 void ShowPlayer();
+// The notification of what plays now: cover art, title, artist and album (also shown when
+// the media display is zoomed).
+void showNowPlayingNotice();
 
 // Wires the track player's events to handleTrackPlayerEvent, once.
 QCoro::Task<> subscribeTrackPlayerEvents(MediaPlayer *player);

@@ -59,20 +59,20 @@ QStringList initialisingLines(const QString &first, int recordIndex)
     return list;
 }
 
-QCoro::Task<> setupMediaDisplay(DisplayDefinition definition)
+// Which set-up runs last: a media display set-up still waiting for the window gives way
+// to the set-up of a later skin.
+quint64 setupGeneration = 0;
+
+bool twoMonitorsInUse()
 {
-    logAtLevel(QStringLiteral("GUI:\t\"") + displayTitle(5) + QStringLiteral("\" enabled. Setting up..."), 5);
-    if (!viewportReady().isCompleted()) {
-        auto viewport = viewportReady().wait();
-        co_await viewport;
-    }
+    return !singleScreenActive && displayWatcher().isMultiScreenActive();
+}
+
+void applyMediaDisplayRect(const DisplayDefinition &definition)
+{
     QRectF rect;
-    if (!singleScreenActive && displayWatcher().isMultiScreenActive()) {
-        if (!mainUiReady().isCompleted()) {
-            auto ui = mainUiReady().wait();
-            co_await ui;
-        }
-        rect = QRectF(QPointF(0, 0), secondaryArea.value().size());
+    if (twoMonitorsInUse()) {
+        rect = QRectF(QPointF(0, 0), secondaryArea.value().size());  // the whole second monitor
     } else {
         const SkinScale scale = skinScale.value();
         rect = QRectF(definition.x * scale.across, definition.y * scale.down, definition.w * scale.across,
@@ -82,6 +82,35 @@ QCoro::Task<> setupMediaDisplay(DisplayDefinition definition)
     mediaDisplaySize.set(rect.size());
     mediaOpacity.set(visualisationTransparency / 100.0);
     mediaDisplayBackColor.set(QColor(0, 0, 0, 0));
+}
+
+QCoro::Task<> setupMediaDisplayWhenReady(DisplayDefinition definition, quint64 generation)
+{
+    if (!viewportReady().isCompleted()) {
+        auto viewport = viewportReady().wait();
+        co_await viewport;
+    }
+    if (twoMonitorsInUse() && !mainUiReady().isCompleted()) {
+        auto ui = mainUiReady().wait();
+        co_await ui;
+    }
+    if (generation == setupGeneration) {
+        applyMediaDisplayRect(definition);
+    }
+}
+
+// The media display's rectangle needs the window (and on two monitors the main screen);
+// until they are up the set-up waits for them on its own, without holding up the skin's
+// layout.
+void setupMediaDisplay(const DisplayDefinition &definition)
+{
+    logAtLevel(QStringLiteral("GUI:\t\"") + displayTitle(5) + QStringLiteral("\" enabled. Setting up..."), 5);
+    if (viewportReady().isCompleted() && (!twoMonitorsInUse() || mainUiReady().isCompleted())) {
+        applyMediaDisplayRect(definition);
+        return;
+    }
+    startDetached(setupMediaDisplayWhenReady(definition, setupGeneration),
+                  QStringLiteral("The media display's set-up"));
 }
 
 // Logs the display's geometry and colours and appends its line-count record.
@@ -169,6 +198,7 @@ void presetCreditDisplay()
 
 QCoro::Task<> setupDisplays()
 {
+    ++setupGeneration;
     followSelectorCodeLength();
     // A copy: a later skin change may replace the definitions while this one waits.
     const QList<DisplayDefinition> definitions = displayDefinitions;
@@ -210,12 +240,12 @@ QCoro::Task<> setupDisplays()
             }
         } else if (number == 5) {
             if (definition.enabled) {
-                auto media = setupMediaDisplay(definition);
-                co_await media;
+                setupMediaDisplay(definition);
             } else {
                 logAtLevel(QStringLiteral("GUI:\t") + title + QStringLiteral(" not enabled. Skipping."), 5);
             }
         }
         buildDisplay(definition, fontEntry, backEntry);
     }
+    co_return;
 }

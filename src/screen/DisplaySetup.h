@@ -6,8 +6,8 @@
 // opacities, colours and line counts of the text displays, and the rectangle of the media
 // display (the whole second monitor when two are in use, else the skin's rectangle at the
 // skin scale). Appends one line-count record a display, so that the display writers take
-// writes again. Part of the skin layout; completes when all five are set up (the media
-// display waits for the window, and on two monitors for the main screen).
+// writes again. Part of the skin layout. The media display's rectangle needs the window
+// (and on two monitors the main screen): while they are not up it is set once they are.
 QCoro::Task<> setupDisplays();
 
 // The text display pre-sets: a 32 x 32 box in the middle of the primary display, see-

@@ -11,7 +11,8 @@
 #include "display/DisplayManager.h"
 #include "models/DisplayLines.h"
 #include "models/DisplayLooks.h"
-#include "screen/DisplayGeometry.h"
+#include "screen/Easing.h"
+#include "screen/MainLayer.h"
 #include "settings/SaverSettings.h"
 #include "settings/Settings.h"
 #include "skins/SkinGlobals.h"
@@ -91,12 +92,12 @@ SkinTextDisplay::SkinTextDisplay(int display, QWidget *parent) : QWidget(parent)
         m_opacity = m_opacityFrom + (m_opacityTo - m_opacityFrom) * value.toDouble();
         m_box->update();
     });
-    setUpProgress(m_colorFade, fadeMs, displayEaseInOut());
+    setUpProgress(m_colorFade, fadeMs, easeInOutCurve());
     connect(&m_colorFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_backColor = mixed(m_backFrom, m_backTo, value.toDouble());
         m_box->update();
     });
-    setUpProgress(m_move, moveMs, displayEaseInOut());
+    setUpProgress(m_move, moveMs, easeInOutCurve());
     connect(&m_move, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         const QRect rect = mixed(m_moveFrom, m_target, value.toDouble());
         m_box->setGeometry(rect);
@@ -139,16 +140,8 @@ void SkinTextDisplay::start()
 
 void SkinTextDisplay::finish()
 {
-    if (m_finished) {
-        return;
-    }
-    m_finished = true;
-    if (!cleanupDone) {
-        cleanupDone = true;
-        logAtLevel(cleanupText(), 5);
-        releaseResources();
-    }
-    unregisterFromCleanup();
+    // The clean-up runs to its end at once: it waits for nothing.
+    disposeWithCleanup();
 }
 
 QCoro::Task<> SkinTextDisplay::asyncCleanup()
@@ -207,7 +200,7 @@ void SkinTextDisplay::rebuild()
     }
 
     const SkinScale scale = skinScale.value();
-    const QRect target = designRectOnScreen(QRectF(look.position.value(), look.size.value()), scale);
+    const QRect target = scaledDesignRect(QRectF(look.position.value(), look.size.value()));
     m_linesShown = !screenSaverReady.value() && (m_display == 4 || !homeDisposing);
     const qint64 time = now();
     if (lcdKind()) {

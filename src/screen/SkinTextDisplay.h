@@ -83,7 +83,6 @@ private:
     std::vector<std::function<void()>> m_unsubscribes;
     bool m_built = false;
     bool m_linesShown = true;
-    bool m_finished = false;
 
     ScoreboardLines m_scoreboard;
     LcdLines m_lcd;

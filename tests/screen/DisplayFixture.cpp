@@ -6,6 +6,7 @@
 
 #include "colors/NamedColors.h"
 #include "core/StartupSignals.h"
+#include "display/DisplayManager.h"
 #include "models/DisplayLines.h"
 #include "models/DisplayLooks.h"
 #include "models/MediaDisplayState.h"
@@ -50,6 +51,7 @@ void DisplayFixture::SetUp()
     resetSaverSettingsForTesting();
     screenSaverReady.reset(false);
     screenSaverActive.reset(false);
+    homeDisposing = false;
     ensureColorRegistry();
     registerDisplayFonts();
     SkinTextDisplay::setClockForTesting([this] { return clockMs; });
