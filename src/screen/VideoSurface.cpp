@@ -6,7 +6,8 @@
 
 VideoSurface::VideoSurface(VideoFrameSource *frames, QWidget *parent) : QWidget(parent), m_frames(frames)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // Fully opaque it covers what lies beneath, which then need not be painted.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
     if (m_frames) {
         m_frames->setFit(VideoFrameSource::Fit::contain);
         connect(m_frames, &VideoFrameSource::frameReady, this, [this] {
@@ -28,6 +29,7 @@ void VideoSurface::setPaintOpacity(double opacity)
 {
     if (opacity != m_opacity) {
         m_opacity = opacity;
+        setAttribute(Qt::WA_OpaquePaintEvent, m_opacity >= 1.0);
         update();
     }
 }
