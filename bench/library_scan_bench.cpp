@@ -1,7 +1,8 @@
-// Imports 2,000 generated tagged mp3 files end to end (listing, tags, covers, database) and,
-// in the same run, reads the same files with a plain single-threaded TagLib loop. Then
-// reloads an unchanged library of 10,000 tracks from the database without a scan.
-// Counters: files (or tracks) per second.
+// Imports 10,000 generated tagged mp3 files end to end (listing, tags, covers, database)
+// with logging off and at the shipped DebugLevel (2), and, in the same run, reads the same
+// files with a plain single-threaded TagLib loop. Then starts over the unchanged library of
+// those files as a launch does: with UpdateIndex on (load, rescan, reload) and off (load).
+// Counters: files (or tracks) per second. Compare the figures of one run only.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include <taglib/id3v2tag.h>
 
 #include "core/AppFolders.h"
+#include "core/Log.h"
 #include "library/MediaDatabase.h"
 #include "library/MediaLibrary.h"
 #include "library/MediaList.h"
@@ -26,7 +28,7 @@
 
 namespace {
 
-constexpr int fileCount = 2000;
+constexpr int fileCount = 10000;
 
 QTemporaryDir &musicDir()
 {
@@ -56,28 +58,46 @@ QTemporaryDir &musicDir()
     return dir;
 }
 
+// A fresh application folder pointed at the generated music.
+void prepareLibrary(const QString &appPath)
+{
+    resetMediaDatabaseForTesting();
+    resetScanTimestampForTesting();
+    resetMediaLibraryForTesting();
+    setAppFolderForTesting(appPath);
+    mediaExtensions = supportedMediaExtensions;
+    useID3 = true;
+    songPaths = { musicDir().path() + "/music" };
+}
+
+// The log at a level, opened once in the process (the sink can only be opened once).
+void logAt(int level)
+{
+    static QTemporaryDir logFolder;
+    static const bool opened = openLogFile(logFolder.path() + "/JBDEBUG.LOG");
+    Q_UNUSED(opened);
+    debugLevel = level;
+}
+
 void BM_FullImport(benchmark::State &state)
 {
-    QTemporaryDir &music = musicDir();
+    musicDir();
+    logAt(int(state.range(0)));
     for (auto _ : state) {
         QTemporaryDir app;
-        resetMediaDatabaseForTesting();
-        resetScanTimestampForTesting();
-        resetMediaLibraryForTesting();
-        setAppFolderForTesting(app.path());
-        mediaExtensions = supportedMediaExtensions;
-        useID3 = true;
-        songPaths = { music.path() + "/music" };
+        prepareLibrary(app.path());
         QCoro::waitFor(initMediaLibrary());
         if (trackCount != fileCount) {
             state.SkipWithError("not every file was imported");
         }
         resetMediaDatabaseForTesting();
     }
+    logAt(-1);
     state.counters["files_per_s"] = benchmark::Counter(double(fileCount) * state.iterations(),
         benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FullImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Argument: DebugLevel (-1 logging off, 2 as shipped).
+BENCHMARK(BM_FullImport)->Arg(-1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PlainTagLibLoop(benchmark::State &state)
 {
@@ -101,43 +121,32 @@ void BM_PlainTagLibLoop(benchmark::State &state)
 }
 BENCHMARK(BM_PlainTagLibLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_ReloadUnchangedLibrary(benchmark::State &state)
+// A launch over the unchanged library, after a first scan: argument 1 with UpdateIndex on
+// (the load, a rescan that finds every file known, the reload), 0 with it off (the load).
+void BM_LaunchUnchangedLibrary(benchmark::State &state)
 {
+    musicDir();
+    logAt(2);
     QTemporaryDir app;
-    resetMediaDatabaseForTesting();
-    resetScanTimestampForTesting();
-    setAppFolderForTesting(app.path());
-    mediaDatabase().getMediaDb();
-    {
-        MediaWriteBatch batch;
-        for (int i = 0; i < 10000; ++i) {
-            TrackRecord t;
-            t.trackTitle = QStringLiteral("Track %1").arg(i);
-            t.filename = QStringLiteral("/music/%1.mp3").arg(i);
-            t.trackDuration = 1000.0;
-            t.artistId = 1;
-            t.albumId = 1;
-            t.genreId = 0;
-            t.mediaTypeId = audioMediaType;
-            t.mediaFiletype = QStringLiteral("mp3");
-            t.trackPlayCount = 0;
-            mediaDatabase().insertTrack(t);
-        }
-    }
-    updateIndex = false;
+    prepareLibrary(app.path());
+    QCoro::waitFor(initMediaLibrary());
     songSort = QStringLiteral("artist");
     for (auto _ : state) {
+        resetMediaDatabaseForTesting(); // closed, as at the end of a run
+        resetScanTimestampForTesting();
         resetMediaLibraryForTesting();
+        updateIndex = state.range(0) != 0;
         QCoro::waitFor(initMediaLibrary());
-        if (trackCount != 10000) {
-            state.SkipWithError("reload lost tracks");
+        if (trackCount != fileCount) {
+            state.SkipWithError("the launch lost tracks");
         }
     }
-    state.counters["tracks_per_s"] = benchmark::Counter(10000.0 * state.iterations(),
+    logAt(-1);
+    state.counters["tracks_per_s"] = benchmark::Counter(double(fileCount) * state.iterations(),
         benchmark::Counter::kIsRate);
     resetMediaDatabaseForTesting();
 }
-BENCHMARK(BM_ReloadUnchangedLibrary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LaunchUnchangedLibrary)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 

@@ -81,8 +81,9 @@ void BM_GetAvailableTracks(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_InsertTracks)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GetAvailableTracks)->Unit(benchmark::kMillisecond);
+// Wall-clock rates: the database work waits on the disk, which CPU time does not show.
+BENCHMARK(BM_InsertTracks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GetAvailableTracks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

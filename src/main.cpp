@@ -1,8 +1,10 @@
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -13,6 +15,7 @@
 #include "app/Shutdown.h"
 #include "app/Startup.h"
 #include "core/Async.h"
+#include "core/InstanceLock.h"
 #include "display/DisplayManager.h"
 #include "platform/PlatformChoice.h"
 #include "platform/QtDisplayService.h"
@@ -57,6 +60,25 @@ int main(int argc, char *argv[])
     preferX11Platform();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+
+    // Before anything is read or written in the application folder.
+    InstanceLock instanceLock;
+    const QString folder = QFileInfo(QFileInfo(QCoreApplication::applicationFilePath())
+                                         .canonicalFilePath())
+                               .absolutePath();
+    switch (instanceLock.acquire(folder)) {
+    case InstanceLock::Result::acquired:
+        break;
+    case InstanceLock::Result::heldByAnother:
+        fprintf(stderr, "jukebox: %s; this one stops and changes nothing.\n",
+            instanceLock.problem().toLocal8Bit().constData());
+        return 2;
+    case InstanceLock::Result::unavailable:
+        // A folder the jukebox cannot write to is reported by the start-up itself.
+        fprintf(stderr, "jukebox: %s; starting without it.\n",
+            instanceLock.problem().toLocal8Bit().constData());
+        break;
+    }
     installStopSignals(&app);
 
     JukeboxServices services;

@@ -6,6 +6,9 @@
 #include "core/Async.h"
 #include "models/ShutdownRequests.h"
 #include "models/Snackbar.h"
+#include "playback/AudioController.h"
+#include "screen/AudioVisualizer.h"
+#include "screen/MediaVideoView.h"
 #include "screen/Screenshot.h"
 #include "screen/SkinChange.h"
 
@@ -50,6 +53,10 @@ void showScreenshotNotice(const ScreenshotNotice &notice)
 void connectScreenHooks()
 {
     registerButtonHandlers();
+    // The media display shows the visualizer of the one audio controller.
+    MediaVideoView::visualizerFactory() = [](QWidget *parent) -> QWidget * {
+        return new AudioVisualizer(audioController(), parent);
+    };
     setShutdownRequestHandler(onShutdownRequest);
     screenshotNotifier = showScreenshotNotice;
     screenshotSoundPlayer = [] {
@@ -72,4 +79,5 @@ void disconnectScreenHooks()
     screenshotNotifier = {};
     screenshotSoundPlayer = {};
     skinSoundPlayer = {};
+    MediaVideoView::visualizerFactory() = nullptr;
 }

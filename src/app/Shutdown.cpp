@@ -5,6 +5,7 @@
 #include "app/AppServices.h"
 #include "core/Async.h"
 #include "core/Log.h"
+#include "models/ShutdownRequests.h"
 #include "screen/AsyncCleanupState.h"
 
 namespace {
@@ -26,6 +27,7 @@ QCoro::Task<> ShutdownApp(int exitCode)
         co_return;
     }
     shuttingDown = true;
+    markShutdownStarted();
     AppServices *services = appServices();
     services->setCurrentMessageName(QStringLiteral("[ShutdownApp]"));
     const QString tag = services->currentMessageName();
@@ -119,4 +121,5 @@ QCoro::Task<> onAppWindowClose()
 void resetShutdownForTesting()
 {
     shuttingDown = false;
+    resetShutdownStartedForTesting();
 }

@@ -3,7 +3,15 @@
 #include <cmath>
 #include <limits>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringConverter>
@@ -16,22 +24,17 @@ QString iniFoldName(const QString &name)
 
 const QString *IniKeyMap::find(const QString &foldedKey) const
 {
-    for (const Entry &entry : m_entries) {
-        if (entry.first == foldedKey) {
-            return &entry.second;
-        }
-    }
-    return nullptr;
+    const auto at = m_index.constFind(foldedKey);
+    return at == m_index.cend() ? nullptr : &m_entries[*at].second;
 }
 
 void IniKeyMap::set(const QString &foldedKey, const QString &value)
 {
-    for (Entry &entry : m_entries) {
-        if (entry.first == foldedKey) {
-            entry.second = value;
-            return;
-        }
+    if (const auto at = m_index.constFind(foldedKey); at != m_index.cend()) {
+        m_entries[*at].second = value;
+        return;
     }
+    m_index.insert(foldedKey, m_entries.size());
     m_entries.emplace_back(foldedKey, value);
 }
 
@@ -64,13 +67,8 @@ const std::vector<IniKeyMap::Entry> &IniSection::entries() const
 
 IniSection IniDocument::iniSection(const QString &name) const
 {
-    const QString folded = iniFoldName(name);
-    for (const auto &section : m_sections) {
-        if (section.first == folded) {
-            return IniSection(section.second);
-        }
-    }
-    return IniSection();
+    const auto at = m_sectionIndex.constFind(iniFoldName(name));
+    return at == m_sectionIndex.cend() ? IniSection() : IniSection(m_sections[*at].second);
 }
 
 std::vector<QString> IniDocument::sectionNames() const
@@ -104,6 +102,7 @@ bool isBlank(QChar c)
 struct ParsedSection {
     QString name;  // as written (trimmed)
     std::vector<std::pair<QString, QString>> keys;  // raw keys and values in file order
+    QHash<QString, size_t> keyIndex;                 // raw key -> position in keys
 };
 
 }  // namespace
@@ -175,18 +174,13 @@ std::optional<IniDocument> IniDocument::parse(const QString &text, QString *erro
         if (!inSection) {
             continue;  // key lines before the first header belong to no section
         }
-        auto &keys = parsed.back().keys;
+        ParsedSection &section = parsed.back();
         const QString value = line.mid(equals + 1).trimmed();
-        bool replaced = false;
-        for (auto &entry : keys) {
-            if (entry.first == key) {
-                entry.second = value;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) {
-            keys.emplace_back(key, value);
+        if (const auto at = section.keyIndex.constFind(key); at != section.keyIndex.cend()) {
+            section.keys[*at].second = value;
+        } else {
+            section.keyIndex.insert(key, section.keys.size());
+            section.keys.emplace_back(key, value);
         }
     }
 
@@ -197,15 +191,11 @@ std::optional<IniDocument> IniDocument::parse(const QString &text, QString *erro
             map->set(iniFoldName(key), iniCleanValue(value));
         }
         const QString folded = iniFoldName(section.name);
-        bool replaced = false;
-        for (auto &existing : document.m_sections) {
-            if (existing.first == folded) {
-                existing.second = map;  // the last section of a folded name counts whole
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) {
+        if (const auto at = document.m_sectionIndex.constFind(folded);
+            at != document.m_sectionIndex.cend()) {
+            document.m_sections[*at].second = map;  // the last section of a folded name counts whole
+        } else {
+            document.m_sectionIndex.insert(folded, document.m_sections.size());
             document.m_sections.emplace_back(folded, map);
         }
     }
@@ -215,17 +205,39 @@ std::optional<IniDocument> IniDocument::parse(const QString &text, QString *erro
 IniLoadResult loadIniFile(const QString &path)
 {
     IniLoadResult result;
-    QFile file(path);
-    if (path.isEmpty() || !file.exists()) {
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
         result.status = IniLoadResult::Status::Missing;
         return result;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto reject = [&](const QString &why) {
         result.status = IniLoadResult::Status::Rejected;
-        result.error = QStringLiteral("cannot read \"%1\": %2").arg(path, file.errorString());
+        result.error = QStringLiteral("\"%1\" %2").arg(path, why);
         return result;
+    };
+    // Opened without blocking and checked on the open file, so a FIFO cannot hang the
+    // start and nothing can be swapped in between the check and the read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return reject(QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno)));
     }
-    QByteArray bytes = file.readAll();
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return reject(QStringLiteral("is not a regular file"));
+    }
+    if (info.st_size > iniFileSizeLimit) {
+        ::close(fd);
+        return reject(QStringLiteral("is larger than %1 bytes").arg(iniFileSizeLimit));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return reject(QStringLiteral("cannot be read: ") + file.errorString());
+    }
+    QByteArray bytes = file.read(iniFileSizeLimit + 1);
+    if (bytes.size() > iniFileSizeLimit) {
+        return reject(QStringLiteral("is larger than %1 bytes").arg(iniFileSizeLimit));
+    }
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         bytes.remove(0, 3);
     }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include <QHash>
 #include <QString>
 
 // INI files of the jukebox: jukebox.ini, the skin files and the key-bindings file.
@@ -25,6 +26,7 @@ public:
 
 private:
     std::vector<Entry> m_entries;
+    QHash<QString, size_t> m_index; // folded key -> position in m_entries
 };
 
 // A view of one section. A section that the document does not hold is an empty,
@@ -60,6 +62,7 @@ public:
 
 private:
     std::vector<std::pair<QString, std::shared_ptr<IniKeyMap>>> m_sections;
+    QHash<QString, size_t> m_sectionIndex; // folded name -> position in m_sections
 };
 
 struct IniLoadResult {
@@ -70,8 +73,11 @@ struct IniLoadResult {
 };
 
 // Reads and parses the file. A missing file gives Missing; a file that is not UTF-8 text
-// or breaks the syntax gives Rejected with the reason; never a partial document.
+// or breaks the syntax gives Rejected with the reason; never a partial document. Only a
+// regular file (or a link to one) of at most iniFileSizeLimit bytes is read: a FIFO, a
+// device or a larger file is Rejected without being read.
 IniLoadResult loadIniFile(const QString &path);
+inline constexpr qint64 iniFileSizeLimit = 4 * 1024 * 1024;
 
 // Value readers. Missing, "disabled", "off" and unreadable text give -1 (or -1.0);
 // iniBool is true only for "true", "1" and "enabled".

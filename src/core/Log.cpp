@@ -1,6 +1,8 @@
 #include "core/Log.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -25,6 +27,9 @@ constexpr int bannerWidth = 79;
 struct LogSink {
     std::unique_ptr<QFile> file;
     bool everOpened = false;
+    // Guards the file and logOpen; taken for every entry, so the time stamp and the write
+    // of one entry are never split by another thread's.
+    std::recursive_mutex lock;
 };
 
 LogSink &sink()
@@ -56,33 +61,45 @@ QString framedLine(const QString &inner)
 }
 
 // Entries are not flushed one by one; a flush shortly after a burst of entries keeps the file
-// current for someone reading it while the jukebox runs.
+// current for someone reading it while the jukebox runs. The timer lives on the event loop's
+// thread whichever thread wrote the entry.
 void scheduleFlush()
 {
-    static bool scheduled = false;
-    if (scheduled || !QCoreApplication::instance()) {
+    static std::atomic<bool> scheduled = false;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || scheduled.exchange(true)) {
         return;
     }
-    scheduled = true;
-    QTimer::singleShot(250, QCoreApplication::instance(), [] {
-        scheduled = false;
-        flushLogFile();
-    });
+    QMetaObject::invokeMethod(
+        app,
+        [app] {
+            QTimer::singleShot(250, app, [] {
+                scheduled = false;
+                flushLogFile();
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace
 
 bool logMessage(const QString &message)
 {
-    if (debugLevel < 1 || !logOpen) {
+    if (debugLevel < 1) {
         return false;
     }
-    QFile *file = sink().file.get();
-    if (!file || !file->isOpen()) {
-        return false;
+    LogSink &s = sink();
+    bool written = false;
+    {
+        const std::lock_guard guard(s.lock);
+        QFile *file = s.file.get();
+        if (!logOpen || !file || !file->isOpen()) {
+            return false;
+        }
+        const QByteArray entry
+            = (Clock::nowText() + QStringLiteral(": ") + message + u'\n').toUtf8();
+        written = file->write(entry) == entry.size();
     }
-    const QByteArray entry = (Clock::nowText() + QStringLiteral(": ") + message + u'\n').toUtf8();
-    const bool written = file->write(entry) == entry.size();
     scheduleFlush();
     return written;
 }
@@ -99,9 +116,17 @@ void logTraceMessage(const QString &message)
     logAtLevel(message, 6);
 }
 
+void writeLogLines(const LogLines &lines)
+{
+    for (const LogLine &line : lines) {
+        logAtLevel(line.text, line.level);
+    }
+}
+
 bool openLogFile(const QString &path)
 {
     LogSink &s = sink();
+    const std::lock_guard guard(s.lock);
     if (s.everOpened) {
         return false;
     }
@@ -117,6 +142,7 @@ bool openLogFile(const QString &path)
 
 bool flushLogFile()
 {
+    const std::lock_guard guard(sink().lock);
     QFile *file = sink().file.get();
     if (!file || !file->isOpen()) {
         return false;
@@ -131,6 +157,7 @@ bool flushLogFile()
 
 bool closeLogFile()
 {
+    const std::lock_guard guard(sink().lock);
     flushLogFile();
     logAtLevel(QStringLiteral("🛑Logging terminated."), 5);
     if (logOpen) {
@@ -184,6 +211,7 @@ const QString &logSeparator()
 void resetLogForTesting()
 {
     LogSink &s = sink();
+    const std::lock_guard guard(s.lock);
     if (s.file) {
         s.file->close();
     }

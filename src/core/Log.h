@@ -1,10 +1,16 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // The one log file of the program and the functions every component writes through.
 // Texts produced before the log is open go to startupLogBuffer and are written as the
 // first entry when it opens.
+//
+// Writing is safe from any thread: one lock covers the time stamp and the write, so the
+// entries of one thread keep their order and entries never interleave. Workers still
+// prefer to collect LogLines and hand them back with their results, so that a file's lines
+// stay together in the order the event loop finishes the files.
 
 extern int debugLevel;              // -1 until jukebox.ini is read; below 1 means off
 extern const QString logFileName;   // "JBDEBUG.LOG"
@@ -18,6 +24,16 @@ bool logMessage(const QString &message);
 // Writes the entry only when debugLevel is at least level (level 6 is never written).
 void logAtLevel(const QString &message, int level);
 void logTraceMessage(const QString &message);
+
+// Deferred log lines: work done off the event loop notes what it would log, and the event
+// loop writes the lines in order once the work is back.
+struct LogLine
+{
+    int level;
+    QString text;
+};
+using LogLines = QList<LogLine>;
+void writeLogLines(const LogLines &lines);
 
 // Opens (and empties) the log file. The sink can be opened once per process; a second
 // call fails and changes nothing.

@@ -18,13 +18,21 @@ class JsonValue
 public:
     enum class Kind { Null, Bool, Integer, Real, String, Array, Object };
 
-    JsonValue() = default;
+    // Defined below JsonMember: a vector of an incomplete type cannot be destroyed here.
+    JsonValue();
+    ~JsonValue();
+    JsonValue(const JsonValue &);
+    JsonValue(JsonValue &&) noexcept;
+    JsonValue &operator=(const JsonValue &);
+    JsonValue &operator=(JsonValue &&) noexcept;
     static JsonValue boolean(bool value);
     static JsonValue integer(qint64 value);
     static JsonValue real(double value);
     static JsonValue string(QString value);
     static JsonValue array(std::vector<JsonValue> items = {});
-    static JsonValue object(std::vector<JsonMember> members = {});
+    // Two overloads, not a default argument, for the same reason.
+    static JsonValue object();
+    static JsonValue object(std::vector<JsonMember> members);
     // A number token as it was read: an integer that fits 64 bits is an Integer, every
     // other number a Real; the literal is written back unchanged.
     static JsonValue number(QByteArray literal, bool integerLiteral,
@@ -76,6 +84,13 @@ struct JsonMember {
     QString name;
     JsonValue value;
 };
+
+inline JsonValue::JsonValue() = default;
+inline JsonValue::~JsonValue() = default;
+inline JsonValue::JsonValue(const JsonValue &) = default;
+inline JsonValue::JsonValue(JsonValue &&) noexcept = default;
+inline JsonValue &JsonValue::operator=(const JsonValue &) = default;
+inline JsonValue &JsonValue::operator=(JsonValue &&) noexcept = default;
 
 // Bounds on what the reader accepts, so a huge or deeply nested text is refused instead of
 // exhausting memory or the stack.

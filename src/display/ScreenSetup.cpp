@@ -9,9 +9,9 @@
 #include "display/DisplayManager.h"
 #include "display/DisplayWatcher.h"
 #include "display/ScreenAreas.h"
-#include "settings/Settings.h"
 #include "platform/MonitorPhysicalSize.h"
 #include "platform/WindowService.h"
+#include "settings/Settings.h"
 
 ScreenSettings activeScreenSettings;
 Observable<QRectF> userPrimaryRect;

@@ -156,10 +156,3 @@ std::optional<QStringList> splitGenres(const QVariant &value)
     }
     return splitNameList(resolveId3Genre(value.toString()));
 }
-
-void writeLogLines(const LogLines &lines)
-{
-    for (const LogLine &line : lines) {
-        logAtLevel(line.text, line.level);
-    }
-}

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "core/Log.h"
+
 // The tag metadata of one media file as every metadata source reports it. Each field may
 // be absent; a source fills only the fields it knows, and records of different sources are
 // never merged.
@@ -68,12 +70,3 @@ std::optional<QStringList> splitNameList(const QVariant &value);
 // resolved to their names, whatever the format that carried them.
 std::optional<QStringList> splitGenres(const QVariant &value);
 
-// Deferred log lines: workers off the event loop note what they would log, and the event
-// loop writes the lines in order once the work is back.
-struct LogLine
-{
-    int level;
-    QString text;
-};
-using LogLines = QList<LogLine>;
-void writeLogLines(const LogLines &lines);

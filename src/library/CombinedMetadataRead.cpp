@@ -9,6 +9,7 @@
 #include "library/CoverArt.h"
 #include "library/MetadataSources.h"
 #include "library/MimeType.h"
+#include "library/TagReadBudget.h"
 #include "tagreader/TagText.h"
 
 std::optional<qint64> tagInteger(const QVariant &value)
@@ -84,6 +85,9 @@ std::optional<CombinedMetadata> formatSource(const QString &path, LogLines &)
 
 constexpr Source sources[]
     = { nativeSource, embeddedSource, id3Source, formatSource, readPlatformMediaMetadata };
+// For the lines that say where a tag read stopped.
+constexpr const char *sourceNames[]
+    = { "native tag library", "byte-buffer reader", "ID3 parser", "file reader", "media retriever" };
 
 // A record whose source reads tags but not the stream (RIFF INFO, AIFF text chunks) takes
 // the stream facts of the first later source that knows the duration; libavformat always
@@ -92,6 +96,12 @@ void takeLaterStreamFacts(
     CombinedMetadata &record, const QString &path, std::size_t after, LogLines &lines)
 {
     for (std::size_t i = after + 1; i < std::size(sources); ++i) {
+        if (TagReadBudget *budget = TagReadBudget::current()) {
+            if (budget->fileAbandoned()) {
+                return;
+            }
+            budget->startSource();
+        }
         LogLines unused; // the later source's own remarks concern a record not used
         const std::optional<CombinedMetadata> later = sources[i](path, unused);
         if (!later || !later->duration) {
@@ -117,10 +127,26 @@ void takeLaterStreamFacts(
 std::optional<CombinedMetadata> readCombinedMetadataNow(
     const QString &path, LogLines &lines, bool skipFolderArt)
 {
+    TagReadBudget budget;
+    const TagReadBudget::Scope scope(budget);
     std::optional<CombinedMetadata> result;
     std::size_t winner = 0;
     for (; winner < std::size(sources); ++winner) {
+        budget.startSource();
         result = sources[winner](path, lines);
+        const TagReadBudget::Stop stop = budget.stop();
+        if (stop != TagReadBudget::Stop::none) {
+            const bool abandoned = budget.fileAbandoned();
+            lines.append({ 2,
+                QStringLiteral("[METADATA]:🏷️⚠️\tWARNING:\tTag read of \"") + path
+                    + QStringLiteral("\" stopped in the ") + QLatin1String(sourceNames[winner])
+                    + QStringLiteral(": ") + budget.stopText(stop)
+                    + (abandoned ? QStringLiteral("; the file is named from its file name.")
+                                 : QStringLiteral(".")) });
+            if (abandoned) {
+                return std::nullopt;
+            }
+        }
         if (result && !isMetadataEmpty(*result)) {
             break;
         }

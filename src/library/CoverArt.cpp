@@ -8,6 +8,7 @@
 #include "core/AppFolders.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "library/TagReadBudget.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -89,7 +90,8 @@ std::optional<QByteArray> readFileBytes(const QString &path, LogLines &lines)
     lines.append(
         { 2, QStringLiteral("FILEREAD:\tOpening file \"") + path + QStringLiteral("\".") });
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A picture larger than a tag read may hold is not a cover worth the memory.
+    if (!file.open(QIODevice::ReadOnly) || file.size() > TagReadBudget::sourceByteLimit) {
         lines.append({ 1, QStringLiteral("FILEREAD:\tERROR:\tCould not read file.") });
         return std::nullopt;
     }
@@ -104,7 +106,42 @@ std::optional<QByteArray> readFileBytes(const QString &path, LogLines &lines)
     return bytes;
 }
 
-std::optional<QByteArray> findFolderCoverArt(const QString &mediaPath, LogLines &lines)
+namespace {
+
+FolderArtSearch searchFolder(const QString &folder)
+{
+    for (const QString &name : { coverArtFileName(), QStringLiteral("cover.jpg") }) {
+        const QString candidate = normalizePath(folder + u'/' + name);
+        if (QFileInfo(candidate).isFile()) {
+            return { candidate, candidate };
+        }
+    }
+    if (!QFileInfo(folder).isDir()) {
+        return {};
+    }
+    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    static const QRegularExpression guidName(
+        QStringLiteral("^AlbumArt_\\{.{8}-.{4}-.{4}-.{4}-.{12}\\}_Large\\.jpg$"));
+    for (const QString &name : files) {
+        if (guidName.match(name).hasMatch()) {
+            return { normalizePath(folder + u'/' + name), name };
+        }
+    }
+    for (const char *suffix : { ".jpg", ".png" }) {
+        for (const QString &name : files) {
+            const QString path = folder + u'/' + name;
+            if (path.toLower().endsWith(QLatin1String(suffix))) {
+                return { path, path };
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<QByteArray> findFolderCoverArt(
+    const QString &mediaPath, LogLines &lines, FolderArtCache *cache)
 {
     const QString folder = QFileInfo(mediaPath).path();
     lines.append({ 4,
@@ -113,39 +150,20 @@ std::optional<QByteArray> findFolderCoverArt(const QString &mediaPath, LogLines 
     lines.append({ 4,
         artTag + QStringLiteral("\tCOVER ART:\tScanning:\t\"") + folder + QStringLiteral("\".") });
 
-    QString picture;
-    for (const QString &name : { coverArtFileName(), QStringLiteral("cover.jpg") }) {
-        const QString candidate = normalizePath(folder + u'/' + name);
-        if (QFileInfo(candidate).isFile()) {
-            picture = candidate;
-            lines.append({ 4, foundLine(candidate) });
-            break;
+    FolderArtSearch found;
+    if (const auto known = cache ? cache->constFind(folder) : FolderArtCache::const_iterator();
+        cache && known != cache->cend()) {
+        found = *known;
+    } else {
+        found = searchFolder(folder);
+        if (cache) {
+            cache->insert(folder, found);
         }
     }
-    if (picture.isEmpty() && QFileInfo(folder).isDir()) {
-        const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
-        static const QRegularExpression guidName(
-            QStringLiteral("^AlbumArt_\\{.{8}-.{4}-.{4}-.{4}-.{12}\\}_Large\\.jpg$"));
-        for (const QString &name : files) {
-            if (guidName.match(name).hasMatch()) {
-                picture = normalizePath(folder + u'/' + name);
-                lines.append({ 4, foundLine(name) });
-                break;
-            }
-        }
-        for (const char *suffix : { ".jpg", ".png" }) {
-            for (qsizetype i = 0; picture.isEmpty() && i < files.size(); ++i) {
-                const QString path = folder + u'/' + files[i];
-                if (path.toLower().endsWith(QLatin1String(suffix))) {
-                    picture = path;
-                    lines.append({ 4, foundLine(path) });
-                }
-            }
-        }
-    }
-    if (picture.isEmpty()) {
+    if (found.picture.isEmpty()) {
         lines.append({ 4, artTag + QStringLiteral("❌\tCOVER ART:\tNOT FOUND.") });
         return std::nullopt;
     }
-    return readFileBytes(picture, lines);
+    lines.append({ 4, foundLine(found.shown) });
+    return readFileBytes(found.picture, lines);
 }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include "library/CombinedMetadata.h"
@@ -25,9 +26,22 @@ QString coverArtCacheFile(const QString &albumArtist, const QString &album);
 // reader never sees half a picture. False with a level-1 line when the write fails.
 bool writeArtworkFile(const QByteArray &bytes, const QString &path);
 
+// What the search of one folder found: the picture's path (empty when none) and the text
+// its "Found image" line shows.
+struct FolderArtSearch
+{
+    QString picture;
+    QString shown;
+};
+// Searches already made, by folder: the files of one folder share the outcome instead of
+// listing the folder once per file. One cache serves one thread.
+using FolderArtCache = QHash<QString, FolderArtSearch>;
+
 // The picture of a media file's folder: coverArt1, cover.jpg, an AlbumArt_{GUID}_Large.jpg,
 // then the first .jpg and the first .png. Safe off the event loop: it logs into lines.
-std::optional<QByteArray> findFolderCoverArt(const QString &mediaPath, LogLines &lines);
+// With a cache, a folder searched before is not searched again (the lines are the same).
+std::optional<QByteArray> findFolderCoverArt(
+    const QString &mediaPath, LogLines &lines, FolderArtCache *cache = nullptr);
 std::optional<QByteArray> readFileBytes(const QString &path, LogLines &lines);
 
 // CoverArt1 is a bare file name; a value with a separator or ".." falls back to folder.jpg.

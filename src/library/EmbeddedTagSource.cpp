@@ -1,4 +1,4 @@
-// Source 2: the program's own byte-buffer reader over the mapped file.
+// Source 2: the program's own byte-buffer reader over the file read into memory.
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -6,12 +6,16 @@
 #include "core/Clock.h"
 #include "library/CoverArt.h"
 #include "library/MetadataSources.h"
+#include "library/TagReadBudget.h"
 #include "tagreader/MediaTagReader.h"
 
 namespace {
 
 constexpr qint64 headLimit = 2 * 1024 * 1024;
-constexpr qint64 wholeLimit = qint64(2) * 1024 * 1024 * 1024;
+// What a whole-file read may cost: the byte-buffer reader holds the file in memory, and
+// several files are read at once. Larger files are read up to this size; the sources
+// after this one read their tags without holding the file.
+constexpr qint64 wholeLimit = TagReadBudget::sourceByteLimit;
 
 // The readers store a name list where a tag repeats; the library reads it as one text.
 std::optional<QString> textEntry(const TagMap &map, const char *key)
@@ -43,31 +47,31 @@ std::optional<CombinedMetadata> readEmbeddedMetadata(
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
+    // Read into memory, never mapped: a file that another process cuts while it is mapped
+    // kills the reader with SIGBUS, where a read only comes back short.
     const qint64 size = std::min(file.size(), headOnly ? headLimit : wholeLimit);
-    if (size <= 0) {
+    if (size <= 0 || !tagReadAllowed(size)) {
         return std::nullopt;
     }
-    uchar *mapped = file.map(0, size);
-    QByteArray copied;
-    if (!mapped) {
-        copied = file.read(size);
+    const QByteArray bytes = file.read(size);
+    if (bytes.isEmpty()) {
+        return std::nullopt;
     }
-    const QByteArray bytes = mapped
-        ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), qsizetype(size))
-        : copied;
     std::optional<TagMap> map;
+    MediaTagReader reader;
     try {
-        MediaTagReader reader;
         reader.coverCacheExists
             = [](const QString &name) { return QFile::exists(coverArtCacheFileForName(name)); };
         initMediaTagReader(reader, bytes);
         map = readTagsFromBytes(reader, bytes);
     } catch (const std::exception &error) {
+        lines.append(reader.logLines);
         lines.append({ 3,
             QStringLiteral("[METADATA]: 🏷️ \tExtract:\tUnreadable tags in \"") + path
                 + QStringLiteral("\": ") + QString::fromUtf8(error.what()) });
         return std::nullopt;
     }
+    lines.append(reader.logLines);
     if (!map || map->isEmpty()) {
         return std::nullopt;
     }
@@ -75,8 +79,7 @@ std::optional<CombinedMetadata> readEmbeddedMetadata(
     const QVariant cover
         = toTagMap(map->value(QStringLiteral("cover"))).value(QStringLiteral("bytes"));
     if (cover.typeId() == QMetaType::QByteArray) {
-        // The picture must outlive the mapping.
-        r.albumArt = QByteArray(cover.toByteArray().constData(), cover.toByteArray().size());
+        r.albumArt = cover.toByteArray();
     }
     const QVariant duration = map->value(QStringLiteral("duration"));
     bool ok = false;

@@ -2,8 +2,8 @@
 
 #include "core/AppFolders.h"
 #include "core/Log.h"
-#include "library/MediaDatabase.h"
 #include "core/TitleCase.h"
+#include "library/MediaDatabase.h"
 
 namespace {
 

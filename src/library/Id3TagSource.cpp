@@ -9,9 +9,9 @@
 #include <id3tag.h>
 
 #include "library/MetadataSources.h"
+#include "tagreader/file/GenreTables.h"
 #include "tagreader/TagText.h"
 #include "tagreader/TextDecoding.h"
-#include "tagreader/file/GenreTables.h"
 
 namespace {
 

@@ -1,16 +1,20 @@
 #include "library/MediaDatabase.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include "core/AppFolders.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "library/FileSwap.h"
 #include "library/GenreList.h"
+#include "models/IconGlyphs.h"
+#include "models/Snackbar.h"
 #include "settings/Settings.h"
 
 std::unique_ptr<SqliteConnection> mediaDbHandle;
@@ -112,23 +116,65 @@ void removeIfFile(const QString &path)
 
 } // namespace
 
-QString databaseCheckProblem(const QString &path)
+DatabaseCheck checkDatabaseFile(const QString &path, bool writable)
 {
+    DatabaseCheck check;
     try {
-        SQLite::Database copy(path.toStdString(), SQLite::OPEN_READONLY);
-        SQLite::Statement check(copy, "PRAGMA quick_check");
+        SQLite::Database db(
+            path.toStdString(), writable ? SQLite::OPEN_READWRITE : SQLite::OPEN_READONLY);
+        db.setBusyTimeout(SqliteConnection::busyTimeoutMs);
+        SQLite::Statement quickCheck(db, "PRAGMA quick_check");
         QStringList problems;
-        while (check.executeStep()) {
-            problems << QString::fromUtf8(check.getColumn(0).getText());
+        while (quickCheck.executeStep()) {
+            problems << QString::fromUtf8(quickCheck.getColumn(0).getText());
         }
         if (problems == QStringList { QStringLiteral("ok") }) {
-            return {};
+            check.health = DatabaseCheck::Health::sound;
+            return check;
         }
-        return problems.isEmpty() ? QStringLiteral("quick_check gave no result")
-                                  : problems.join(QStringLiteral("; "));
+        check.health = DatabaseCheck::Health::damaged;
+        check.problem = problems.isEmpty() ? QStringLiteral("quick_check gave no result")
+                                           : problems.join(QStringLiteral("; "));
+    } catch (const SQLite::Exception &e) {
+        const int code = e.getErrorCode() & 0xff;
+        check.health = code == SQLITE_CORRUPT || code == SQLITE_NOTADB
+            ? DatabaseCheck::Health::damaged
+            : DatabaseCheck::Health::unknown;
+        check.problem = QString::fromUtf8(e.what());
     } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+        check.problem = QString::fromUtf8(e.what());
     }
+    return check;
+}
+
+QString databaseCheckProblem(const QString &path)
+{
+    const DatabaseCheck check = checkDatabaseFile(path);
+    return check.health == DatabaseCheck::Health::sound ? QString()
+        : check.problem.isEmpty()                       ? QStringLiteral("cannot be checked")
+                                                        : check.problem;
+}
+
+qint64 databaseTrackCount(const QString &path)
+{
+    try {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+        db.setBusyTimeout(SqliteConnection::busyTimeoutMs);
+        return db.execAndGet("SELECT COUNT(*) FROM Tracks").getInt64();
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
+QString damagedDatabasePath()
+{
+    const QString stem = databaseBaseName() + QStringLiteral("_damaged_")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString candidate = inDataFolder(stem + QStringLiteral(".db"));
+    for (int n = 2; QFileInfo::exists(candidate); ++n) {
+        candidate = inDataFolder(stem + u'-' + QString::number(n) + QStringLiteral(".db"));
+    }
+    return candidate;
 }
 
 QString databaseBaseName() { return QFileInfo(executablePath).completeBaseName(); }
@@ -164,7 +210,19 @@ SqliteConnection *MediaDatabase::getMediaDb()
     if (mediaDbHandle) {
         return mediaDbHandle.get();
     }
+    if (m_closedForGood) {
+        m_lastOpenError = QStringLiteral("the database was closed for the shutdown");
+        return nullptr;
+    }
     const QString path = mediaDatabasePath();
+    // A file SQLite reports damaged would leave the library empty at every start: it is
+    // kept aside and replaced by the newest sound backup, or by a new database.
+    if (QFileInfo(path).isFile() && QFileInfo(path).size() > 0) {
+        const DatabaseCheck check = checkDatabaseFile(path, true);
+        if (check.health == DatabaseCheck::Health::damaged) {
+            recoverDamagedDatabase(path, check.problem);
+        }
+    }
     SqliteConnection::OpenResult opened = SqliteConnection::open(path, mediaSchemaVersion,
         configureMediaDb, &MediaDatabase::createMediaSchema, [](SqliteConnection &, int, int) {});
     if (!opened.connection) {
@@ -176,8 +234,56 @@ SqliteConnection *MediaDatabase::getMediaDb()
     }
     m_lastOpenError.clear();
     mediaDbHandle = std::move(opened.connection);
-    ++m_openCount;
+    m_openedThisRun = true;
+    ++m_rowIdEpoch;
     return mediaDbHandle.get();
+}
+
+void MediaDatabase::recoverDamagedDatabase(const QString &path, const QString &problem)
+{
+    const QString aside = damagedDatabasePath();
+    const QString journal = path + QStringLiteral("-journal");
+    if (!QFile::rename(path, aside)) {
+        logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tThe media database \"") + path
+                + QStringLiteral("\" is damaged (") + problem
+                + QStringLiteral(") and cannot be moved aside."),
+            1);
+        return;
+    }
+    // A journal belongs to the damaged file; left here it would be played into the next.
+    if (QFileInfo(journal).isFile()) {
+        QFile::rename(journal, aside + QStringLiteral("-journal"));
+    }
+    logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tThe media database \"") + path
+            + QStringLiteral("\" is damaged (") + problem + QStringLiteral("); it is kept as \"")
+            + aside + QStringLiteral("\"."),
+        1);
+    SnackbarRequest notice;
+    notice.backgroundColor = snackbarErrorColor;
+    notice.icon = QChar(Glyphs::error);
+    notice.title = QStringLiteral("The media database was damaged");
+    notice.line3 = QFileInfo(aside).fileName();
+    for (const QString &backup : { firstBackupPath(), secondBackupPath() }) {
+        if (!QFileInfo(backup).isFile()
+            || checkDatabaseFile(backup).health != DatabaseCheck::Health::sound) {
+            continue;
+        }
+        if (QFile::copy(backup, path)) {
+            logAtLevel(dbTag + QStringLiteral("💾\tThe media database was restored from the backup \"")
+                    + backup + QStringLiteral("\"."),
+                1);
+            notice.line2 = QStringLiteral("Restored from the backup ") + QFileInfo(backup).fileName();
+            showSnackbar(notice);
+            return;
+        }
+        QFile::remove(path);
+    }
+    logAtLevel(dbTag
+            + QStringLiteral("\tNo sound backup; a new media database is created and the media "
+                             "folders are scanned."),
+        1);
+    notice.line2 = QStringLiteral("A new one is made from the media folders");
+    showSnackbar(notice);
 }
 
 void MediaDatabase::seedGenre(SqliteConnection &db, qint64 genreId, const QString &name)
@@ -259,20 +365,56 @@ void MediaDatabase::createMediaSchema(SqliteConnection &db)
         QStringLiteral("\"Genres\" Table checks out OK. %1 genres added.").arg(genres.size()));
 }
 
-void MediaDatabase::commitBatch()
+bool MediaDatabase::commitBatch()
 {
-    if (!mediaDbHandle || !mediaDbHandle->inTransaction()) {
-        return;
+    m_writesInBatch = 0;
+    if (!mediaDbHandle) {
+        return true;
+    }
+    if (m_transactionBegun && !mediaDbHandle->inTransaction()) {
+        // SQLite ended the transaction itself after a failed write.
+        m_transactionBegun = false;
+        m_batchLost = true;
+        ++m_rowIdEpoch;
+        return false;
+    }
+    m_transactionBegun = false;
+    if (!mediaDbHandle->inTransaction()) {
+        return true;
     }
     try {
+        if (m_commitFailuresForTesting > 0) {
+            --m_commitFailuresForTesting;
+            mediaDbHandle->failNextCommitForTesting();
+        }
         mediaDbHandle->commit();
+        return true;
     } catch (const std::exception &e) {
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tCommitting a batch of writes failed: ")
                 + QString::fromUtf8(e.what()),
             1);
         mediaDbHandle->rollback();
+        m_batchLost = true;
+        ++m_rowIdEpoch;
+        return false;
     }
-    m_writesInBatch = 0;
+}
+
+bool MediaDatabase::commitWrites()
+{
+    commitBatch();
+    const bool kept = !m_batchLost;
+    m_batchLost = false;
+    return kept;
+}
+
+void MediaDatabase::noteFailedWrite()
+{
+    ++m_rowIdEpoch;
+    if (m_transactionBegun && mediaDbHandle && !mediaDbHandle->inTransaction()) {
+        m_transactionBegun = false;
+        m_batchLost = true;
+    }
 }
 
 void MediaDatabase::beginWriteBatch(int writesPerCommit)
@@ -290,6 +432,7 @@ void MediaDatabase::endWriteBatch()
     }
     if (--m_batchDepth == 0) {
         commitBatch();
+        m_batchLost = false;
     }
 }
 
@@ -304,9 +447,15 @@ void MediaDatabase::noteWrite()
     if (m_writesInBatch >= m_writesPerCommit) {
         commitBatch();
     }
+    if (m_transactionBegun && !mediaDbHandle->inTransaction()) {
+        m_transactionBegun = false;
+        m_batchLost = true;
+        ++m_rowIdEpoch;
+    }
     if (!mediaDbHandle->inTransaction()) {
         try {
             mediaDbHandle->beginTransaction();
+            m_transactionBegun = true;
         } catch (const std::exception &e) {
             logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tStarting a batch of writes failed: ")
                     + QString::fromUtf8(e.what()),
@@ -324,6 +473,8 @@ bool MediaDatabase::closeDatabaseConnection()
     }
     m_batchDepth = 0;
     m_writesInBatch = 0;
+    m_transactionBegun = false;
+    m_batchLost = false;
     return true;
 }
 
@@ -332,6 +483,13 @@ void MediaDatabase::backupMediaDatabase()
     const auto fail = [](const QString &error) {
         logAtLevel(dbTag + QStringLiteral("💾❌\tError creating backup: \"") + error + u'"', 4);
     };
+    if (!m_openedThisRun) {
+        // Opening it now would create a database of defaults and rotate it in.
+        logAtLevel(dbTag + QStringLiteral("💾\tThe database was not opened in this run; nothing "
+                                         "to back up."),
+            4);
+        return;
+    }
     SqliteConnection *db = getMediaDb();
     if (!db) {
         fail(m_lastOpenError);
@@ -357,6 +515,21 @@ void MediaDatabase::backupMediaDatabase()
         fail(QStringLiteral("the copy failed its check: ") + problem);
         return;
     }
+    // Rows are never deleted, so a copy with fewer tracks than a backup means the database
+    // was lost or emptied since: rotating would push the fuller backup out.
+    const qint64 tracks = databaseTrackCount(pending);
+    for (const QString &backup : { first, secondBackupPath() }) {
+        const qint64 kept = fileExists(backup) ? databaseTrackCount(backup) : -1;
+        if (kept > tracks) {
+            removeIfFile(pending);
+            logAtLevel(dbTag + QStringLiteral("💾⚠️\tWARNING:\tThe database holds ")
+                    + QString::number(tracks) + QStringLiteral(" tracks, fewer than the ")
+                    + QString::number(kept) + QStringLiteral(" of the backup \"") + backup
+                    + QStringLiteral("\"; the backups are kept as they are and no new backup is made."),
+                1);
+            return;
+        }
+    }
     std::vector<RenameStep> rotation;
     if (fileExists(first)) {
         rotation.emplace_back(first, secondBackupPath());
@@ -375,6 +548,7 @@ void MediaDatabase::backupMediaDatabase()
 void MediaDatabase::closeMediaDatabase()
 {
     closeDatabaseConnection();
+    m_closedForGood = true;
     const QString first = firstBackupPath();
     if (!m_backupMade || !fileExists(first)) {
         return;
@@ -405,4 +579,7 @@ void resetMediaDatabaseForTesting()
     db.m_lastOpenError.clear();
     db.m_backupMade = false;
     db.m_changedSinceBackup = false;
+    db.m_commitFailuresForTesting = 0;
+    db.m_openedThisRun = false;
+    db.m_closedForGood = false;
 }

@@ -35,9 +35,26 @@ QString secondBackupPath(); // dataFolder/<base>_bk02.db, the one before
 QString swapPath(); // dataFolder/<base>_bk01.db_temp, only during the close swap
 QString pendingBackupPath(); // dataFolder/<base>_bk01.db_part, a backup being written
 
+// Whether a file is a sound database: it opens and passes SQLite's quick check (damaged:
+// SQLite reports it corrupt or not a database; unknown: it could not be checked, for
+// example while another program holds a lock on it).
+struct DatabaseCheck
+{
+    enum class Health { sound, damaged, unknown };
+    Health health = Health::unknown;
+    QString problem; // empty when sound
+};
+// writable: open for writing, so a journal left by an interrupted write is rolled back
+// before the check (the check of the live file); otherwise read-only.
+DatabaseCheck checkDatabaseFile(const QString &path, bool writable = false);
 // Empty when the file opens as a database and passes SQLite's quick check; otherwise what
 // the check or the open reported.
 QString databaseCheckProblem(const QString &path);
+// The number of Tracks rows of a database file, -1 when it cannot be read.
+qint64 databaseTrackCount(const QString &path);
+// Where a damaged database is kept: dataFolder/<base>_damaged_<yyyyMMdd-HHmmss>.db (with
+// a number added when that name is taken).
+QString damagedDatabasePath();
 
 // "[DB]: 🗄️\t" and the text, at level 5; the log call of the library loader.
 void logDb(const QString &text);
@@ -49,13 +66,17 @@ class MediaDatabase
 {
 public:
     // The shared connection, opened (and, for a new file, created) on first use. Nothing,
-    // with a level-1 line, when the open fails; the next call tries again.
+    // with a level-1 line, when the open fails; the next call tries again. Nothing, for
+    // good, once closeMediaDatabase has run: work still going on at the shutdown must not
+    // open the file again behind the close.
     SqliteConnection *getMediaDb();
     // The text of the last failed open, empty after a successful one.
     const QString &lastOpenError() const { return m_lastOpenError; }
-    // Rises with every successful open, so what was learnt of one connection's rows is
-    // not taken for the next one's.
-    quint64 openCount() const { return m_openCount; }
+    // Rises with every successful open, with every write that failed and with every
+    // batch of writes that was rolled back: ids learnt before may then name rows that no
+    // longer exist (AUTOINCREMENT hands a rolled-back id to the next row), so whoever
+    // remembers ids forgets them when this changes.
+    quint64 rowIdEpoch() const { return m_rowIdEpoch; }
     static void createMediaSchema(SqliteConnection &db);
     static void seedGenre(SqliteConnection &db, qint64 genreId, const QString &name);
 
@@ -65,7 +86,8 @@ public:
     // was live the first backup. A failed rename undoes the earlier ones.
     void closeMediaDatabase();
     // Writes a checked copy of the database as the first backup; the earlier first backup
-    // becomes the second. A backup that fails or does not check out replaces nothing.
+    // becomes the second. A backup that fails or does not check out replaces nothing. A
+    // run that never opened the database backs up nothing (and creates nothing).
     void backupMediaDatabase();
     bool backupMade() const { return m_backupMade; }
 
@@ -73,9 +95,19 @@ public:
     // every writesPerCommit writes and when the outermost batch ends. Batches nest.
     void beginWriteBatch(int writesPerCommit = 500);
     void endWriteBatch();
+    // Commits the running batch now. False when writes issued since the last call were
+    // lost: a commit failed, or SQLite rolled the transaction back after a failed write.
+    // The caller may issue them again.
+    bool commitWrites();
+    // Makes the next count batch commits fail as a refused commit would.
+    void failCommitsForTesting(int count) { m_commitFailuresForTesting = count; }
 
     // Reads.
     std::optional<TrackRecord> getTrackByFilename(const QString &path);
+    // The scan's look at a file it may know: only what the media list needs (id, title,
+    // file, artist and album ids, type, duration, play count), and the date it was added
+    // as a date-time only when withDateAdded (the one caller that shows it logs it).
+    std::optional<TrackRecord> getKnownTrack(const QString &path, bool withDateAdded);
     QList<TrackInfo> getTrackInfoById(qint64 trackId);
     std::optional<AlbumRecord> getAlbumById(qint64 albumId);
     QString getArtistNameById(std::optional<qint64> artistId);
@@ -98,16 +130,23 @@ public:
 
 private:
     friend void resetMediaDatabaseForTesting();
+    void recoverDamagedDatabase(const QString &path, const QString &problem);
     void noteWrite();
-    void commitBatch();
+    bool commitBatch();
+    void noteFailedWrite();
 
     QString m_lastOpenError;
     bool m_backupMade = false;
     bool m_changedSinceBackup = false;
+    bool m_openedThisRun = false;
+    bool m_closedForGood = false;
     int m_batchDepth = 0;
     int m_writesPerCommit = 500;
     int m_writesInBatch = 0;
-    quint64 m_openCount = 0;
+    bool m_transactionBegun = false; // by a batch, and not ended since
+    bool m_batchLost = false;
+    quint64 m_rowIdEpoch = 0;
+    int m_commitFailuresForTesting = 0;
 };
 
 // The one access object.

@@ -59,6 +59,40 @@ std::optional<TrackRecord> MediaDatabase::getTrackByFilename(const QString &path
     }
 }
 
+std::optional<TrackRecord> MediaDatabase::getKnownTrack(const QString &path, bool withDateAdded)
+{
+    SqliteConnection *db = getMediaDb();
+    if (!db) {
+        return std::nullopt;
+    }
+    try {
+        QStringList columns { QStringLiteral("TrackID"), QStringLiteral("TrackTitle"),
+            QStringLiteral("Filename"), QStringLiteral("ArtistId"), QStringLiteral("AlbumId"),
+            QStringLiteral("MediaTypeId"), QStringLiteral("TrackDuration"),
+            QStringLiteral("TrackPlayCount") };
+        if (withDateAdded) {
+            columns << QStringLiteral("TrackDateAdded");
+        }
+        const SqlRows rows = db->query(QStringLiteral("Tracks"), columns,
+            QStringLiteral("Filename = ?"), { normalizePath(path) }, {}, 1);
+        if (rows.empty()) {
+            return std::nullopt;
+        }
+        TrackRecord track = availableTrackFromRow(rows.front());
+        if (withDateAdded) {
+            if (const auto added = optionalText(rows.front(), QStringLiteral("TrackDateAdded"))) {
+                track.trackDateAdded = parseDateOrNull(*added);
+            }
+        }
+        return track;
+    } catch (const std::exception &e) {
+        logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tgetTrackByFilename(\"") + path
+                + QStringLiteral("\") failed:\n") + errorText(e) + u'\n',
+            1);
+        return std::nullopt;
+    }
+}
+
 QList<TrackInfo> MediaDatabase::getTrackInfoById(qint64 trackId)
 {
     SqliteConnection *db = getMediaDb();

@@ -35,6 +35,7 @@ void MediaDatabase::insertTrack(const TrackRecord &track)
                 sqlValue(track.partOfSet), sqlValue(track.setSize), sqlValue(track.trackPlayCount),
                 qint64(1), stamp, stamp, sqlValue(track.trackChecksum) });
     } catch (const std::exception &e) {
+        noteFailedWrite();
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tProblem adding media item:\t\"")
                 + track.filename.value_or(QString()) + QStringLiteral("\":\n\"") + errorText(e)
                 + u'"',
@@ -61,6 +62,7 @@ int MediaDatabase::setTrackAvailable(const QString &path)
             + QString::number(rows));
         return rows;
     } catch (const std::exception &e) {
+        noteFailedWrite();
         logMessage(dbTag + QStringLiteral("❌\tSetIsAvailable Update failed: ") + errorText(e));
         return -1;
     }
@@ -76,6 +78,7 @@ qint64 MediaDatabase::insertArtist(const QString &name)
         return mediaDbHandle->insert(QStringLiteral("Artists"),
             { { QStringLiteral("ArtistName"), name } }, ConflictRule::ignore);
     } catch (const std::exception &e) {
+        noteFailedWrite();
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tInsert artist failed: ") + errorText(e), 1);
         return -1;
     }
@@ -101,6 +104,7 @@ std::optional<qint64> MediaDatabase::insertAlbum(const QString &title, qint64 al
         logAtLevel(dbTag + QStringLiteral("\tAlbum #%1 inserted into database.").arg(id), 5);
         return id;
     } catch (const std::exception &e) {
+        noteFailedWrite();
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tInsert Album failed: ") + errorText(e), 1);
         return -1;
     }
@@ -117,6 +121,7 @@ void MediaDatabase::insertGenre(const std::optional<QString> &name)
             QStringLiteral("INSERT OR IGNORE INTO Genres (Name) VALUES (?);"), { *name });
     } catch (const std::exception &) {
         // The import goes on without the genre; its lookup afterwards finds nothing.
+        noteFailedWrite();
     }
 }
 
@@ -145,6 +150,7 @@ int MediaDatabase::markUnavailableTracks(Clock::TimePoint timestamp)
             4);
         return rows;
     } catch (const std::exception &e) {
+        noteFailedWrite();
         logAtLevel(
             dbTag + QStringLiteral("❌\tERROR:\tSetIsAvailable Update failed: ") + errorText(e), 1);
         return -1;
@@ -187,6 +193,7 @@ std::optional<qint64> MediaDatabase::incrementPlayCount(const QString &path)
             5);
         return count;
     } catch (const std::exception &e) {
+        noteFailedWrite();
         logAtLevel(dbTag + QStringLiteral("\t❌ERROR:\tFailed to update PlayCount for:\t\"") + path
                 + QStringLiteral("\"\n\tError message:\t\"") + errorText(e) + u'"',
             1);

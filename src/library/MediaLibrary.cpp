@@ -1,12 +1,20 @@
 #include "library/MediaLibrary.h"
 
+#include <algorithm>
 #include <deque>
+#include <limits>
 #include <set>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -23,12 +31,14 @@
 #include "library/MetadataSources.h"
 #include "library/ScanTimestamp.h"
 #include "library/TrackImport.h"
+#include "models/ShutdownRequests.h"
 #include "models/DisplayLines.h"
 #include "models/TitlePages.h"
 #include "settings/Settings.h"
 
 int trackCount = 0;
 bool mediaLibraryReady = false;
+int scanTracksPerCommit = 5000;
 
 namespace {
 
@@ -48,36 +58,127 @@ QThreadPool &tagReadPool()
 
 using FolderId = std::pair<dev_t, ino_t>;
 
-std::optional<FolderId> folderId(const QString &path)
+QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// An entry name as the rest of the program can use it: only a name that is valid UTF-8
+// survives the trip through QString and back to the file system.
+std::optional<QString> usableName(const char *name)
 {
-    struct stat info
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-        return std::nullopt;
-    }
-    return FolderId(info.st_dev, info.st_ino);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder(QByteArrayView(name, qsizetype(std::strlen(name))));
+    return decoder.hasError() ? std::nullopt : std::optional<QString>(std::move(text));
 }
 
-void walk(const QString &folder, std::set<FolderId> &visited, FolderListing &listing)
+// Lists one folder through the system's own calls, so that every entry that cannot be
+// taken is reported with its reason instead of vanishing.
+void walk(const QByteArray &folder, const QString &folderText, std::set<FolderId> &visited,
+    FolderListing &listing)
 {
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo &entry : entries) {
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir) {
+        listing.skipped.append({ folderText, QStringLiteral("folder cannot be read: ") + errnoText(errno) });
+        return;
+    }
+    std::vector<std::pair<QString, QByteArray>> names; // decoded, as stored on disk
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+            continue;
+        }
         ++listing.entryCount;
-        if (entry.isDir()) {
-            const QString path = entry.filePath();
-            const auto id = folderId(path);
-            if (!id || !visited.insert(*id).second) {
+        const std::optional<QString> decoded = usableName(name);
+        if (!decoded) {
+            listing.skipped.append({ folderText + u'/' + QString::fromUtf8(name),
+                QStringLiteral("the file name is not valid UTF-8") });
+            continue;
+        }
+        names.emplace_back(*decoded, QByteArray(name));
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(),
+        [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+    for (const auto &[name, raw] : names) {
+        const QString path = folderText + u'/' + name;
+        const QByteArray bytes = folder + '/' + raw;
+        if (bytes.size() >= PATH_MAX) {
+            listing.skipped.append({ path, QStringLiteral("the path is longer than the system allows") });
+            continue;
+        }
+        struct stat info {};
+        if (::stat(bytes.constData(), &info) != 0) {
+            const int error = errno;
+            if (error == ELOOP) {
+                listing.loops.append(path);
+            } else if (error != ENOENT) { // a link to nothing stays unlisted, as before
+                listing.skipped.append({ path, errnoText(error) });
+            }
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            if (!visited.insert(FolderId(info.st_dev, info.st_ino)).second) {
                 listing.loops.append(path);
                 continue;
             }
-            walk(path, visited, listing);
-        } else if (entry.isFile()) {
-            listing.files.append(entry.filePath());
+            walk(bytes, path, visited, listing);
+        } else if (S_ISREG(info.st_mode)) {
+            listing.files.append(path);
         }
     }
 }
+
+// The tracks the scan stored since its writes were last committed. When a commit is refused
+// (the database is locked past the busy timeout, the disk is full) SQLite has rolled them
+// back: they are stored once more, with every remembered row id forgotten, and only when
+// that fails too are they given up, with a line that says so.
+class ScanCommits
+{
+public:
+    void stored(TrackRecord record)
+    {
+        m_pending.append(std::move(record));
+        if (m_pending.size() >= scanTracksPerCommit) {
+            commit();
+        }
+    }
+
+    void commit()
+    {
+        MediaDatabase &db = mediaDatabase();
+        if (db.commitWrites()) {
+            m_pending.clear();
+            return;
+        }
+        logAtLevel(dbTag + QStringLiteral("⚠️\tWARNING:\tThe database refused a batch of ")
+                + QString::number(m_pending.size())
+                + QStringLiteral(" tracks; storing them once more."),
+            1);
+        for (const TrackRecord &record : std::as_const(m_pending)) {
+            try {
+                addOrUpdateTrack(record);
+            } catch (const std::exception &error) {
+                logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tProblem storing \"")
+                        + record.filename.value_or(QString()) + QStringLiteral("\" again: ")
+                        + QString::fromUtf8(error.what()),
+                    1);
+            }
+        }
+        if (!db.commitWrites()) {
+            logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tThe database refused the batch again; ")
+                    + QString::number(m_pending.size())
+                    + QStringLiteral(" tracks are not stored in this scan."),
+                1);
+            for (const TrackRecord &record : std::as_const(m_pending)) {
+                logAtLevel(dbTag + QStringLiteral("❌\tNot stored:\t\"")
+                        + record.filename.value_or(QString()) + u'"',
+                    2);
+            }
+        }
+        m_pending.clear();
+    }
+
+private:
+    QList<TrackRecord> m_pending;
+};
 
 } // namespace
 
@@ -89,15 +190,20 @@ FolderListing listMediaFolder(const QString &path)
         listing.error = QStringLiteral("folder not found");
         return listing;
     }
-    if (!root.isDir() || !root.isReadable()) {
+    const QByteArray bytes = QFile::encodeName(path);
+    struct stat info {};
+    if (!root.isDir() || ::stat(bytes.constData(), &info) != 0) {
         listing.error = QStringLiteral("not a readable folder");
         return listing;
     }
-    std::set<FolderId> visited;
-    if (const auto id = folderId(path)) {
-        visited.insert(*id);
+    if (DIR *dir = ::opendir(bytes.constData())) {
+        ::closedir(dir);
+    } else {
+        listing.error = QStringLiteral("not a readable folder: ") + errnoText(errno);
+        return listing;
     }
-    walk(path, visited, listing);
+    std::set<FolderId> visited { FolderId(info.st_dev, info.st_ino) };
+    walk(bytes, path, visited, listing);
     return listing;
 }
 
@@ -117,6 +223,11 @@ QCoro::Task<int> addMediaFromFolder(QString path)
         logAtLevel(mediaTag + QStringLiteral("\tProcessing: ") + path + QStringLiteral(" (")
                 + QString::number(listing.entryCount) + QStringLiteral(" entries)."),
             3);
+        for (const SkippedEntry &skipped : listing.skipped) {
+            logAtLevel(mediaTag + QStringLiteral("⚠️\tWARNING:\tSkipped \"") + skipped.path
+                    + QStringLiteral("\": ") + skipped.reason + u'.',
+                2);
+        }
         for (const QString &loop : listing.loops) {
             logAtLevel(mediaTag
                     + QStringLiteral(
@@ -126,48 +237,77 @@ QCoro::Task<int> addMediaFromFolder(QString path)
         }
         updateDisplayLine(1, 1, path);
 
-        // Tags are read several files at a time; the results are stored strictly in
-        // listing order on this thread, so rows and TrackIDs follow the listing.
+        // Tags are read several files at a time, a batch of files a task; the results are
+        // stored strictly in listing order on this thread, so rows and TrackIDs follow the
+        // listing.
+        constexpr qsizetype filesPerTask = 16;
         const qsizetype window = 2 * tagReadPool().maxThreadCount();
-        std::deque<QFuture<PreparedTrack>> inFlight;
+        std::deque<QFuture<QList<PreparedTrack>>> inFlight;
         qsizetype next = 0;
         const auto startReads = [&] {
-            while (next < listing.files.size() && qsizetype(inFlight.size()) < window) {
-                const QString p = normalizePath(listing.files[next++]);
-                // Per-file texts are built only when their level is logged.
-                if (debugLevel >= 3) {
-                    logAtLevel(mediaTag + QStringLiteral("\tProcessing item: \"") + p
-                            + QStringLiteral("\"."),
-                        3);
+            while (next < listing.files.size() && qsizetype(inFlight.size()) < window
+                && !shutdownStarted()) {
+                QList<TrackToPrepare> batch;
+                while (next < listing.files.size() && batch.size() < filesPerTask) {
+                    const QString p = normalizePath(listing.files[next++]);
+                    // Per-file texts are built only when their level is logged.
+                    if (debugLevel >= 3) {
+                        logAtLevel(mediaTag + QStringLiteral("\tProcessing item: \"") + p
+                                + QStringLiteral("\"."),
+                            3);
+                    }
+                    if (!isAcceptedMediaFile(p)) {
+                        logAtLevel(mediaTag
+                                + QStringLiteral(
+                                    "⚠️\tWARNING:\tFile name not a valid/supported media file: \"")
+                                + p + u'"',
+                            3);
+                        continue;
+                    }
+                    if (debugLevel >= 4) {
+                        logAtLevel(mediaTag + QStringLiteral("\tFile name to get meta data: \"") + p
+                                + u'"',
+                            4);
+                    }
+                    batch.append({ p, ++scanTrackCounter });
                 }
-                if (!isAcceptedMediaFile(p)) {
-                    logAtLevel(mediaTag
-                            + QStringLiteral(
-                                "⚠️\tWARNING:\tFile name not a valid/supported media file: \"")
-                            + p + u'"',
-                        3);
-                    continue;
+                if (!batch.isEmpty()) {
+                    inFlight.push_back(QtConcurrent::run(&tagReadPool(), prepareTracks, batch));
                 }
-                if (debugLevel >= 4) {
-                    logAtLevel(
-                        mediaTag + QStringLiteral("\tFile name to get meta data: \"") + p + u'"',
-                        4);
-                }
-                inFlight.push_back(
-                    QtConcurrent::run(&tagReadPool(), prepareTrack, p, ++scanTrackCounter));
             }
         };
-        MediaWriteBatch batch;
+        // The scan commits by itself, every scanTracksPerCommit tracks.
+        MediaWriteBatch batch(std::numeric_limits<int>::max());
         RememberedRowIds rowIds;
+        ScanCommits commits;
+        mediaList.reserve(mediaList.size() + listing.files.size());
         startReads();
-        while (!inFlight.empty()) {
-            QFuture<PreparedTrack> future = std::move(inFlight.front());
+        bool stopped = false;
+        while (!inFlight.empty() && !stopped) {
+            QFuture<QList<PreparedTrack>> future = std::move(inFlight.front());
             inFlight.pop_front();
-            PreparedTrack prepared = co_await future;
+            QList<PreparedTrack> prepared = co_await future;
+            for (PreparedTrack &track : prepared) {
+                if (shutdownStarted()) {
+                    // The reads still running end on their own; their results are dropped.
+                    logAtLevel(mediaTag
+                            + QStringLiteral("\tScan stopped: the jukebox is shutting down."),
+                        2);
+                    stopped = true;
+                    break;
+                }
+                if (!track.openError.isEmpty()) {
+                    storeTrack(std::move(track)); // the warning; nothing is stored
+                    continue;
+                }
+                TrackRecord record = track.record;
+                storeTrack(std::move(track));
+                commits.stored(std::move(record));
+                ++accepted;
+            }
             startReads();
-            storeTrack(std::move(prepared));
-            ++accepted;
         }
+        commits.commit();
     }
     updateDisplayLine(1, 2, QStringLiteral("Media item count:\t") + QString::number(accepted));
     for (int line = 3; line <= nowPlayingLineCount; ++line) {
@@ -183,7 +323,7 @@ QCoro::Task<int> scanMediaFolders()
     initNativeTagLibrary();
     int sum = 0;
     const qsizetype total = songPaths.size();
-    for (qsizetype j = 0; j < total; ++j) {
+    for (qsizetype j = 0; j < total && !shutdownStarted(); ++j) {
         const QString path = songPaths[j];
         logAtLevel(mediaTag + QStringLiteral("\tScanning media from:\t") + path
                 + QStringLiteral(" (Directory ") + QString::number(j + 1) + QStringLiteral(" of ")
@@ -211,6 +351,9 @@ QCoro::Task<> updateMediaLibrary()
     mediaList = {};
     auto scan = scanMediaFolders();
     const int count = co_await scan;
+    if (shutdownStarted()) {
+        co_return;
+    }
     logAtLevel(
         QStringLiteral("Media paths processed:\t") + QString::number(songPaths.size()) + u'.', 4);
     mediaList = mediaDatabase().getAvailableTracks();
@@ -263,6 +406,9 @@ QCoro::Task<> initMediaLibrary()
     if (needsLibraryScan()) {
         auto update = updateMediaLibrary();
         co_await update;
+        if (shutdownStarted()) {
+            co_return;
+        }
     } else {
         logDb(QStringLiteral("Update media database disabled."));
         mediaLibraryReady = true;
@@ -280,6 +426,7 @@ QCoro::Task<> initMediaLibrary()
 void resetMediaLibraryForTesting()
 {
     trackCount = 0;
+    scanTracksPerCommit = 5000;
     mediaLibraryReady = false;
     resetMediaListForTesting();
     resetTrackImportForTesting();

@@ -11,6 +11,9 @@
 extern int trackCount;
 // Loaded (or scanned) and not empty.
 extern bool mediaLibraryReady;
+// The scan commits its writes every so many tracks; a batch the database refuses is stored
+// once more before the scan gives up on it.
+extern int scanTracksPerCommit;
 
 QCoro::Task<> initMediaLibrary();
 bool needsLibraryScan();
@@ -21,12 +24,20 @@ void reportEmptyLibrary();
 
 // Every entry below the folder, depth first in name order, following links. A folder
 // reached again (same device and inode, as through a link loop) is not walked twice.
-// Empty with error set when the folder cannot be listed.
+// Empty with error set when the folder cannot be listed. Entries that cannot be taken (a
+// folder that cannot be read, a name that is not valid UTF-8, a path longer than the
+// system allows) are listed in skipped with the reason.
+struct SkippedEntry
+{
+    QString path;
+    QString reason;
+};
 struct FolderListing
 {
     QStringList files;
     qsizetype entryCount = 0; // files and folders
     QStringList loops; // folders skipped because they were already walked
+    QList<SkippedEntry> skipped;
     QString error;
 };
 FolderListing listMediaFolder(const QString &path);

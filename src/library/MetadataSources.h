@@ -17,8 +17,8 @@
 void initNativeTagLibrary();
 
 std::optional<CombinedMetadata> readNativeTagMetadata(const QString &path);
-// The program's own byte-buffer reader over the mapped file; with headOnly, only its
-// first 2 MiB.
+// The program's own byte-buffer reader over the file read into memory (at most its first
+// 16 MiB, TagReadBudget::sourceByteLimit); with headOnly, only its first 2 MiB.
 std::optional<CombinedMetadata> readEmbeddedMetadata(
     const QString &path, LogLines &lines, bool headOnly = false);
 std::optional<CombinedMetadata> readId3TagMetadata(const QString &path);
@@ -28,7 +28,9 @@ std::optional<CombinedMetadata> readPlatformMediaMetadata(const QString &path, L
 // The first non-empty record of the five sources, with a folder picture added when it has
 // none. A record without a duration takes the stream facts (duration, bit rate, sample
 // rate, channels) of the first later source that has a duration; nothing else is merged.
-// skipFolderArt: the caller already holds a cover for this file's album.
+// skipFolderArt: the caller already holds a cover for this file's album. The read runs
+// under a TagReadBudget; when the read of the file is abandoned (too slow, or the shutdown
+// began) the result is nothing, with a line that says why.
 std::optional<CombinedMetadata> readCombinedMetadataNow(
     const QString &path, LogLines &lines, bool skipFolderArt = false);
 // The same off the event loop.

@@ -14,11 +14,13 @@
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/tdebuglistener.h>
+#include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
 #include "library/MetadataSources.h"
+#include "library/TagReadBudget.h"
 
 namespace {
 
@@ -89,6 +91,24 @@ std::optional<QByteArray> pictureOf(TagLib::File *file)
     return std::nullopt;
 }
 
+// The file under the tag read's budget: a read past it comes back empty, which TagLib
+// takes for the end of the file.
+class BoundedStream : public TagLib::FileStream
+{
+public:
+    explicit BoundedStream(const char *name)
+        : TagLib::FileStream(name, true)
+    {
+    }
+    TagLib::ByteVector readBlock(unsigned long length) override
+    {
+        if (!tagReadAllowed(qint64(length))) {
+            return TagLib::ByteVector();
+        }
+        return TagLib::FileStream::readBlock(length);
+    }
+};
+
 // TagLib reports damaged files on stderr; the scan reports them itself.
 class QuietListener : public TagLib::DebugListener
 {
@@ -107,8 +127,11 @@ void initNativeTagLibrary()
 std::optional<CombinedMetadata> readNativeTagMetadata(const QString &path)
 {
     try {
-        TagLib::FileRef ref(
-            QFile::encodeName(path).constData(), true, TagLib::AudioProperties::Average);
+        BoundedStream stream(QFile::encodeName(path).constData());
+        if (!stream.isOpen()) {
+            return std::nullopt;
+        }
+        const TagLib::FileRef ref(&stream, true, TagLib::AudioProperties::Average);
         if (ref.isNull() || !ref.tag()) {
             return std::nullopt;
         }

@@ -12,12 +12,84 @@ extern "C" {
 
 #include "library/MetadataSources.h"
 #include "library/MimeType.h"
+#include "library/TagReadBudget.h"
 
 namespace {
 
 struct InputCloser
 {
     void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
+};
+
+// FFmpeg reads the file through this, under the tag read's budget: a read past it is the
+// end of the file, so no demuxer can scan gigabytes looking for a frame.
+class BoundedInput
+{
+public:
+    explicit BoundedInput(const QString &path)
+        : m_file(path)
+    {
+    }
+    ~BoundedInput()
+    {
+        if (m_io) {
+            av_freep(&m_io->buffer);
+            avio_context_free(&m_io);
+        }
+    }
+    BoundedInput(const BoundedInput &) = delete;
+    BoundedInput &operator=(const BoundedInput &) = delete;
+
+    AVIOContext *open()
+    {
+        constexpr int bufferSize = 64 * 1024;
+        if (!m_file.open(QIODevice::ReadOnly)) {
+            return nullptr;
+        }
+        auto *buffer = static_cast<unsigned char *>(av_malloc(bufferSize));
+        if (!buffer) {
+            return nullptr;
+        }
+        m_io = avio_alloc_context(buffer, bufferSize, 0, this, &BoundedInput::read, nullptr,
+            &BoundedInput::seek);
+        if (!m_io) {
+            av_free(buffer);
+        }
+        return m_io;
+    }
+
+private:
+    static int read(void *opaque, uint8_t *buffer, int size)
+    {
+        auto *self = static_cast<BoundedInput *>(opaque);
+        if (!tagReadAllowed(size)) {
+            return AVERROR_EOF;
+        }
+        const qint64 got = self->m_file.read(reinterpret_cast<char *>(buffer), size);
+        return got > 0 ? int(got) : AVERROR_EOF;
+    }
+    static int64_t seek(void *opaque, int64_t offset, int whence)
+    {
+        auto *self = static_cast<BoundedInput *>(opaque);
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            return self->m_file.size();
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            offset += self->m_file.pos();
+            break;
+        case SEEK_END:
+            offset += self->m_file.size();
+            break;
+        default:
+            return -1;
+        }
+        return self->m_file.seek(offset) ? offset : -1;
+    }
+
+    QFile m_file;
+    AVIOContext *m_io = nullptr;
 };
 
 std::optional<QString> entry(AVDictionary *metadata, const char *key)
@@ -49,10 +121,22 @@ std::optional<CombinedMetadata> readPlatformMediaMetadata(const QString &path, L
     }();
     Q_UNUSED(quiet);
     try {
-        AVFormatContext *opened = nullptr;
+        BoundedInput input(path);
+        AVIOContext *io = input.open();
+        AVFormatContext *opened = io ? avformat_alloc_context() : nullptr;
+        if (!opened) {
+            return std::nullopt;
+        }
+        opened->pb = io;
+        opened->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // Polled by FFmpeg while it reads: the tag read's time bound and the shutdown.
+        opened->interrupt_callback.callback = [](void *budget) {
+            return budget && static_cast<TagReadBudget *>(budget)->fileAbandoned() ? 1 : 0;
+        };
+        opened->interrupt_callback.opaque = TagReadBudget::current();
         if (avformat_open_input(&opened, QFile::encodeName(path).constData(), nullptr, nullptr)
             < 0) {
-            return std::nullopt;
+            return std::nullopt; // FFmpeg has freed the context
         }
         const std::unique_ptr<AVFormatContext, InputCloser> context(opened);
         if (avformat_find_stream_info(context.get(), nullptr) < 0) {

@@ -4,6 +4,7 @@
 
 namespace {
 std::optional<Clock::TimePoint> taken;
+QString takenText; // formatted once: every write of the scan stores it
 }
 
 Clock::TimePoint scanTimestamp()
@@ -14,6 +15,16 @@ Clock::TimePoint scanTimestamp()
     return *taken;
 }
 
-QString scanTimestampText() { return Clock::formatLocalTimestamp(scanTimestamp()); }
+QString scanTimestampText()
+{
+    if (!taken || takenText.isEmpty()) {
+        takenText = Clock::formatLocalTimestamp(scanTimestamp());
+    }
+    return takenText;
+}
 
-void resetScanTimestampForTesting() { taken.reset(); }
+void resetScanTimestampForTesting()
+{
+    taken.reset();
+    takenText.clear();
+}

@@ -188,6 +188,9 @@ SqliteConnection::OpenResult SqliteConnection::open(const QString &path, int ver
     try {
         auto db = std::make_unique<SQLite::Database>(
             path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // Another reader of the file (a backup tool, a second look at the library) holds
+        // its lock for moments; writes wait for it instead of failing at once.
+        db->setBusyTimeout(busyTimeoutMs);
         connection.reset(new SqliteConnection(path, std::move(db)));
         // Reading the version is the first access to the file: a file that is not a
         // database fails here.
@@ -220,55 +223,59 @@ SqliteConnection::OpenResult SqliteConnection::open(const QString &path, int ver
     return result;
 }
 
-std::unique_ptr<SQLite::Statement> SqliteConnection::takeStatement(const std::string &sql)
+SqliteConnection::Compiled SqliteConnection::takeStatement(const std::string &sql)
 {
     // A statement is taken out of the cache while it runs, so a nested use of the same
     // text compiles its own, and one that fails is dropped rather than reused.
     if (auto node = m_statements.extract(sql)) {
         return std::move(node.mapped());
     }
-    return std::make_unique<SQLite::Statement>(*m_db, sql);
+    Compiled compiled;
+    compiled.statement = std::make_unique<SQLite::Statement>(*m_db, sql);
+    const int columns = compiled.statement->getColumnCount();
+    for (int c = 0; c < columns; ++c) {
+        compiled.columnNames << QString::fromUtf8(compiled.statement->getColumnName(c));
+    }
+    return compiled;
 }
 
-void SqliteConnection::keepStatement(std::string sql, std::unique_ptr<SQLite::Statement> statement)
+void SqliteConnection::keepStatement(std::string sql, Compiled compiled)
 {
     // Reset at once: a statement left mid-way would hold a read lock on the database.
-    if (statement->tryReset() != SQLITE_OK) {
+    if (compiled.statement->tryReset() != SQLITE_OK) {
         return;
     }
-    statement->clearBindings();
+    compiled.statement->clearBindings();
     // The texts are the program's own, so the cache stays small; the bound is a safeguard.
     constexpr size_t maxCachedStatements = 64;
     if (m_statements.size() >= maxCachedStatements) {
         m_statements.clear();
     }
-    m_statements.emplace(std::move(sql), std::move(statement));
+    m_statements.emplace(std::move(sql), std::move(compiled));
 }
 
 int SqliteConnection::runStatement(const QString &sql, const SqlArgs &args, SqlRows *rows)
 {
     std::string text = sql.toStdString();
-    std::unique_ptr<SQLite::Statement> statement = takeStatement(text);
+    Compiled compiled = takeStatement(text);
+    SQLite::Statement &statement = *compiled.statement;
     for (size_t i = 0; i < args.size(); ++i) {
-        bindValue(*statement, static_cast<int>(i) + 1, args[i]);
+        bindValue(statement, static_cast<int>(i) + 1, args[i]);
     }
-    const int columns = statement->getColumnCount();
-    QStringList names;
-    for (int c = 0; c < columns; ++c) {
-        names << QString::fromUtf8(statement->getColumnName(c));
-    }
-    while (statement->executeStep()) {
+    const QStringList &names = compiled.columnNames;
+    const int columns = int(names.size());
+    while (statement.executeStep()) {
         if (!rows) {
             continue;
         }
         SqlRow row;
         for (int c = 0; c < columns; ++c) {
-            row.append(names[c], columnValue(statement->getColumn(c)));
+            row.append(names[c], columnValue(statement.getColumn(c)));
         }
         rows->push_back(std::move(row));
     }
     const int changes = m_db->getChanges();
-    keepStatement(std::move(text), std::move(statement));
+    keepStatement(std::move(text), std::move(compiled));
     return changes;
 }
 
@@ -364,7 +371,25 @@ void SqliteConnection::beginTransaction(const char *mode)
     m_db->exec(std::string("BEGIN ") + mode);
 }
 
-void SqliteConnection::commit() { m_db->exec("COMMIT"); }
+void SqliteConnection::commit()
+{
+    if (m_failNextCommit) {
+        m_failNextCommit = false;
+        sqlite3_commit_hook(
+            m_db->getHandle(), [](void *) { return 1; }, nullptr);
+        try {
+            m_db->exec("COMMIT");
+        } catch (...) {
+            sqlite3_commit_hook(m_db->getHandle(), nullptr, nullptr);
+            throw;
+        }
+        sqlite3_commit_hook(m_db->getHandle(), nullptr, nullptr);
+        return;
+    }
+    m_db->exec("COMMIT");
+}
+
+void SqliteConnection::failNextCommitForTesting() { m_failNextCommit = true; }
 
 void SqliteConnection::rollback()
 {

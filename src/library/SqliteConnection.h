@@ -128,16 +128,31 @@ public:
     void rollback(); // never throws
     bool inTransaction() const;
 
+    // How long a statement waits for a lock another connection holds before it fails
+    // with "database is locked".
+    static constexpr int busyTimeoutMs = 5000;
+
+    // Turns the next COMMIT into a rollback, as SQLite does when a commit is refused.
+    void failNextCommitForTesting();
+
 private:
+    // A compiled statement and the names of its result columns.
+    struct Compiled
+    {
+        std::unique_ptr<SQLite::Statement> statement;
+        QStringList columnNames;
+    };
+
     SqliteConnection(QString path, std::unique_ptr<SQLite::Database> db);
     int runStatement(const QString &sql, const SqlArgs &args, SqlRows *rows);
-    std::unique_ptr<SQLite::Statement> takeStatement(const std::string &sql);
-    void keepStatement(std::string sql, std::unique_ptr<SQLite::Statement> statement);
+    Compiled takeStatement(const std::string &sql);
+    void keepStatement(std::string sql, Compiled compiled);
 
     QString m_path;
     std::unique_ptr<SQLite::Database> m_db;
     // Compiled statements by their text, reused because compiling costs far more than
     // running the small lookups and inserts of a scan. Declared after m_db so they are
     // finalised before the database closes.
-    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> m_statements;
+    std::unordered_map<std::string, Compiled> m_statements;
+    bool m_failNextCommit = false;
 };

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QtConcurrent>
@@ -36,14 +37,14 @@ std::optional<qint64> wholeNumber(const QString &text)
 struct RowIdMemo
 {
     int depth = 0;
-    quint64 openCount = 0; // of the connection the ids belong to
+    quint64 epoch = 0; // of the database's row ids (MediaDatabase::rowIdEpoch)
     QHash<QString, qint64> artists;
     QHash<std::pair<qint64, QString>, qint64> albums;
     QHash<QString, qint64> genres;
 
     void clear()
     {
-        openCount = 0;
+        epoch = 0;
         artists.clear();
         albums.clear();
         genres.clear();
@@ -67,25 +68,31 @@ bool useRowIdMemo(MediaDatabase &db)
     if (!db.getMediaDb()) {
         return false;
     }
-    if (db.openCount() != memo.openCount) {
+    if (db.rowIdEpoch() != memo.epoch) {
         memo.clear();
-        memo.openCount = db.openCount();
+        memo.epoch = db.rowIdEpoch();
     }
     return true;
 }
 
+// The memo is asked afresh for every id: a write that failed or a batch that was rolled
+// back between two lookups of one track empties it. An id found by a lookup during which
+// that happened is not remembered.
 template <typename Key, typename Lookup>
 std::optional<qint64> rememberedId(
-    QHash<Key, qint64> &ids, const Key &key, bool remember, const Lookup &lookup)
+    MediaDatabase &db, QHash<Key, qint64> RowIdMemo::*table, const Key &key, const Lookup &lookup)
 {
+    RowIdMemo &memo = rowIdMemo();
+    const bool remember = useRowIdMemo(db);
     if (remember) {
-        if (const auto found = ids.constFind(key); found != ids.cend()) {
+        if (const auto found = (memo.*table).constFind(key); found != (memo.*table).cend()) {
             return *found;
         }
     }
+    const quint64 epoch = db.rowIdEpoch();
     const std::optional<qint64> id = lookup();
-    if (remember && id) {
-        ids.insert(key, *id);
+    if (remember && id && db.rowIdEpoch() == epoch) {
+        (memo.*table).insert(key, *id);
     }
     return id;
 }
@@ -167,7 +174,7 @@ QString joinGenreNames(const CombinedMetadata &tags)
     return tags.genres ? tags.genres->join(QStringLiteral(", ")) : QString();
 }
 
-PreparedTrack prepareTrack(QString path, qint64 number)
+PreparedTrack prepareTrack(QString path, qint64 number, FolderArtCache *folderArt)
 {
     PreparedTrack p;
     p.path = normalizePath(path);
@@ -177,6 +184,11 @@ PreparedTrack prepareTrack(QString path, qint64 number)
     lines.append({ 4,
         metaTag + QStringLiteral("\tFetching metadata for Track# ") + QString::number(number)
             + QStringLiteral(" from file: \"") + p.path + u'"' });
+    // Listed is not the same as there: a file may vanish or be locked away before its turn.
+    if (QFile file(p.path); !file.open(QIODevice::ReadOnly)) {
+        p.openError = file.errorString();
+        return p;
+    }
 
     std::optional<CombinedMetadata> tags;
     if (useID3) {
@@ -240,7 +252,7 @@ PreparedTrack prepareTrack(QString path, qint64 number)
     if (tags && tags->albumArt) {
         p.albumArt = tags->albumArt;
     } else if (useID3 && tags && !QFileInfo::exists(p.coverFile)) {
-        p.albumArt = findFolderCoverArt(p.path, lines);
+        p.albumArt = findFolderCoverArt(p.path, lines, folderArt);
     }
 
     TrackRecord &r = p.record;
@@ -259,12 +271,23 @@ PreparedTrack prepareTrack(QString path, qint64 number)
     return p;
 }
 
+QList<PreparedTrack> prepareTracks(QList<TrackToPrepare> files)
+{
+    FolderArtCache folderArt;
+    QList<PreparedTrack> prepared;
+    prepared.reserve(files.size());
+    for (const TrackToPrepare &file : std::as_const(files)) {
+        prepared.append(prepareTrack(file.path, file.number, &folderArt));
+    }
+    return prepared;
+}
+
 TrackRecord addOrUpdateTrack(TrackRecord record)
 {
     MediaDatabase &db = mediaDatabase();
     const QString path = normalizePath(record.filename.value_or(QString()));
     logAtLevel(dbTag + QStringLiteral("\tSearching database for track."), 5);
-    const std::optional<TrackRecord> known = db.getTrackByFilename(path);
+    const std::optional<TrackRecord> known = db.getKnownTrack(path, debugLevel >= 5);
     if (known) {
         TrackRecord stored = *known;
         logAtLevel(dbTag + QStringLiteral("\tTrack \"") + stored.filename.value_or(QString())
@@ -274,10 +297,8 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
                 + QStringLiteral(" .\tUpdating date, setting to available."),
             5);
         const int changed = db.setTrackAvailable(path);
-        const bool remember = useRowIdMemo(db);
-        RowIdMemo &memo = rowIdMemo();
         const QString artistName = record.artistName.value_or(QString());
-        stored.artistId = rememberedId(memo.artists, artistName, remember,
+        stored.artistId = rememberedId(db, &RowIdMemo::artists, artistName,
             [&]() -> std::optional<qint64> {
                 const qint64 id = db.getArtistIdByName(artistName);
                 return id >= 0 ? std::optional<qint64>(id) : std::nullopt;
@@ -285,7 +306,7 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
                               .value_or(-1);
         const std::pair<qint64, QString> albumKey(
             *stored.artistId, record.albumName.value_or(QString()));
-        if (const auto albumId = rememberedId(memo.albums, albumKey, remember,
+        if (const auto albumId = rememberedId(db, &RowIdMemo::albums, albumKey,
                 [&]() -> std::optional<qint64> {
                     const QList<AlbumRecord> albums
                         = db.getAlbumsByTitleAndArtist(albumKey.first, albumKey.second);
@@ -325,10 +346,8 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
     record.albumArtistName = albumArtist;
     record.artistName = artist;
 
-    const bool remember = useRowIdMemo(db);
-    RowIdMemo &memo = rowIdMemo();
     const auto artistRows = [&](const QString &name, const char *kind) {
-        return *rememberedId(memo.artists, name, remember, [&]() -> std::optional<qint64> {
+        return *rememberedId(db, &RowIdMemo::artists, name, [&]() -> std::optional<qint64> {
             QList<ArtistRecord> rows = db.getArtistsByName(name);
             if (rows.isEmpty()) {
                 logAtLevel(dbTag + QStringLiteral("\t") + QLatin1String(kind)
@@ -349,8 +368,8 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
         = artist == albumArtist ? *record.albumArtistId : artistRows(artist, "Track Artist");
 
     const QString albumName = record.albumName.value_or(QString());
-    record.albumId = rememberedId(memo.albums, std::pair(*record.albumArtistId, albumName),
-        remember, [&]() -> std::optional<qint64> {
+    record.albumId = rememberedId(db, &RowIdMemo::albums, std::pair(*record.albumArtistId, albumName),
+        [&]() -> std::optional<qint64> {
             QList<AlbumRecord> albums
                 = db.getAlbumsByTitleAndArtist(*record.albumArtistId, albumName);
             if (albums.isEmpty()) {
@@ -370,7 +389,7 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
     if (genre.isEmpty() || genre == u"null") {
         record.genreId = 0;
     } else {
-        record.genreId = rememberedId(memo.genres, genre, remember, [&]() -> std::optional<qint64> {
+        record.genreId = rememberedId(db, &RowIdMemo::genres, genre, [&]() -> std::optional<qint64> {
             QList<DBGenres> genres = db.getGenresByName(genre);
             if (genres.isEmpty()) {
                 logAtLevel(dbTag + QStringLiteral("\tGenre \"") + genre
@@ -409,6 +428,12 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
 TrackRecord storeTrack(PreparedTrack p)
 {
     writeLogLines(p.lines);
+    if (!p.openError.isEmpty()) {
+        logAtLevel(QStringLiteral("[MEDIA]:💽⚠️\tWARNING:\tCannot open \"") + p.path
+                + QStringLiteral("\" (") + p.openError + QStringLiteral("); not added."),
+            2);
+        return p.record;
+    }
     updateDisplayLine(1, 2, QString::number(p.number) + QStringLiteral(": ") + p.baseName);
     const TrackRecord &r = p.record;
     updateDisplayLine(1, 3, r.albumName.value_or(QString()));
@@ -452,7 +477,8 @@ TrackRecord storeTrack(PreparedTrack p)
 QCoro::Task<TrackRecord> fetchTrackMetadata(QString path)
 {
     const qint64 number = ++scanTrackCounter;
-    QFuture<PreparedTrack> future = QtConcurrent::run(prepareTrack, path, number);
+    QFuture<PreparedTrack> future
+        = QtConcurrent::run([path, number] { return prepareTrack(path, number); });
     PreparedTrack prepared = co_await future;
     co_return storeTrack(std::move(prepared));
 }

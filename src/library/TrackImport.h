@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "library/CombinedMetadata.h"
+#include "library/CoverArt.h"
 #include "library/MediaRecords.h"
 
 // One media file into one stored media item: its tags (or names from its file name), the
@@ -27,6 +28,9 @@ struct PreparedTrack
     QString coverFile;
     std::optional<QByteArray> albumArt;
     LogLines lines;
+    // Why the file could not be opened (it vanished, or may not be read); empty when it
+    // could. Such a file is not stored, so it never becomes a selectable title.
+    QString openError;
 };
 
 // Names from a file name "Album-Disc-Track-Artist-Title", "Artist-Title" or "Title".
@@ -45,9 +49,19 @@ QString joinArtistNames(const QStringList &names, bool moveArticle);
 QString joinGenreNames(const CombinedMetadata &tags);
 
 // Reads the tags and derives every name; safe on a worker thread (logs into the result).
-PreparedTrack prepareTrack(QString path, qint64 number);
+// folderArt: the folder-picture searches of the calling thread, shared between its files.
+PreparedTrack prepareTrack(QString path, qint64 number, FolderArtCache *folderArt = nullptr);
+// One file to prepare: its path and its scanTrackCounter number.
+struct TrackToPrepare
+{
+    QString path;
+    qint64 number = 0;
+};
+// prepareTrack for several files in their order, as one task of a worker.
+QList<PreparedTrack> prepareTracks(QList<TrackToPrepare> files);
 // On the event loop: writes the deferred log, the display lines, the cover file and the
-// database rows, and appends the stored record to mediaList. Never throws.
+// database rows, and appends the stored record to mediaList. Never throws. A file that
+// could not be opened gets a warning that names it and is not stored.
 TrackRecord storeTrack(PreparedTrack prepared);
 // Both steps for one file.
 QCoro::Task<TrackRecord> fetchTrackMetadata(QString path);

@@ -170,9 +170,12 @@ void updateDisplayLine(int display, int line, std::optional<QString> text)
         return;
     }
     text = normaliseDisplayText(std::move(text));
-    logAtLevel(QStringLiteral("[DISPLAY]: 📟 Display ") + QString::number(display) + QStringLiteral(" line ")
-                   + QString::number(line) + QStringLiteral(": \"") + text.value_or(QString()) + u'"',
-               5);
+    // The scan updates four lines a file: the text is built only when it is logged.
+    if (debugLevel >= 5) {
+        logAtLevel(QStringLiteral("[DISPLAY]: 📟 Display ") + QString::number(display) + QStringLiteral(" line ")
+                       + QString::number(line) + QStringLiteral(": \"") + text.value_or(QString()) + u'"',
+                   5);
+    }
     switch (display) {
     case 1:
     case 2:

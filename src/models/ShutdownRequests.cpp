@@ -1,8 +1,12 @@
 #include "models/ShutdownRequests.h"
 
+#include <atomic>
+
 #include "core/Log.h"
 
 namespace {
+std::atomic<bool> started = false;
+
 ShutdownRequestHandler &installedHandler()
 {
     static ShutdownRequestHandler handler;
@@ -23,4 +27,19 @@ void requestAppShutdown(ShutdownRequest request)
         return;
     }
     handler(request);
+}
+
+bool shutdownStarted()
+{
+    return started.load(std::memory_order_relaxed);
+}
+
+void markShutdownStarted()
+{
+    started = true;
+}
+
+void resetShutdownStartedForTesting()
+{
+    started = false;
 }

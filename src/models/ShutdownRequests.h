@@ -18,3 +18,10 @@ using ShutdownRequestHandler = std::function<void(ShutdownRequest)>;
 void setShutdownRequestHandler(ShutdownRequestHandler handler);
 // Runs the installed handler; without one the request is logged and nothing stops.
 void requestAppShutdown(ShutdownRequest request);
+
+// Set when the orderly shutdown begins. Long work (the library scan and its tag reads)
+// checks it between steps and stops, so the program ends without waiting for it. Safe to
+// read from any thread.
+bool shutdownStarted();
+void markShutdownStarted();
+void resetShutdownStartedForTesting();

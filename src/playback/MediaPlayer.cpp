@@ -111,7 +111,6 @@ MediaPlayer::MediaPlayer(QString name, QObject *parent, VideoOutput video)
                                  + mpv_error_string(status));
     }
     if (video == VideoOutput::software) {
-        // The render context must exist before the first file opens.
         m_videoFrames = std::make_unique<VideoFrameSource>(handle);
     }
     mpv_observe_property(handle, pauseProperty, "pause", MPV_FORMAT_FLAG);
@@ -375,7 +374,8 @@ void initMediaPlayers()
     logAtLevel(QStringLiteral("VIDEOPLAYER:\tInitialisation complete."), 5);
     auto effects = std::make_unique<MediaPlayer>(QStringLiteral("Tessaly sound effect Player"));
     logAtLevel(QStringLiteral("SOUNDPLAYER:\tInitialisation complete."), 5);
-    auto wallpaper = std::make_unique<MediaPlayer>(QStringLiteral("Tessaly wallpaper Player"));
+    auto wallpaper = std::make_unique<MediaPlayer>(QStringLiteral("Tessaly Video Wallpaper"), nullptr,
+                                                   MediaPlayer::VideoOutput::software);
     trackPlayer = track.release();
     effectsPlayer = effects.release();
     wallpaperPlayer = wallpaper.release();

@@ -2,15 +2,16 @@
 
 #include "core/Log.h"
 #include "display/ScreenAreas.h"
+#include "models/IconGlyphs.h"
 #include "models/Snackbar.h"
 #include "playback/AudioController.h"
 #include "playback/Credits.h"
 #include "playback/DisplayWriters.h"
 #include "playback/Messages.h"
 #include "playback/Messaging.h"
-#include "playback/PlayQueue.h"
 #include "playback/PlaybackDevices.h"
 #include "playback/PlaybackModes.h"
+#include "playback/PlayQueue.h"
 #include "playback/QueueRunner.h"
 #include "playback/RandomPicks.h"
 #include "playback/SelectorState.h"
@@ -192,7 +193,7 @@ QCoro::Task<> pausePlayback()
         effects->pause();
     }
     raiseMsgSongPause();
-    showPauseNotice(58495, QStringLiteral("Playback paused."));
+    showPauseNotice(Glyphs::pausePlayback, QStringLiteral("Playback paused."));
 }
 
 QCoro::Task<> resumePausedPlayback(bool mayAdvance)
@@ -220,7 +221,7 @@ QCoro::Task<> resumePausedPlayback(bool mayAdvance)
         logMessage(QStringLiteral("Playback resumed."));
     }
     raiseMsgSongPause();
-    showPauseNotice(58574, QStringLiteral("Playback resumed."));
+    showPauseNotice(Glyphs::resumePlayback, QStringLiteral("Playback resumed."));
 }
 
 QCoro::Task<> resumePlayback()

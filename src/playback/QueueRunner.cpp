@@ -8,17 +8,18 @@
 #include "core/Async.h"
 #include "core/Log.h"
 #include "core/StartupSignals.h"
+#include "display/ScreenAreas.h"
 #include "library/MediaKindFlags.h"
 #include "library/MediaLibrary.h"
+#include "models/IconGlyphs.h"
 #include "models/Snackbar.h"
-#include "display/ScreenAreas.h"
 #include "playback/AudioController.h"
 #include "playback/DisplayWriters.h"
 #include "playback/Messaging.h"
-#include "playback/PlayQueue.h"
 #include "playback/PlaybackButtons.h"
 #include "playback/PlaybackDevices.h"
 #include "playback/PlaybackModes.h"
+#include "playback/PlayQueue.h"
 #include "playback/RandomPicks.h"
 #include "playback/TrackPlayer.h"
 #include "settings/Settings.h"
@@ -256,7 +257,7 @@ QCoro::Task<> playNextIfQueued(bool hasNext, int next)
         if (queuePosition != -1) {
             SnackbarRequest notice;
             notice.backgroundColor = snackbarInfoColor;
-            notice.icon = QChar(62441);
+            notice.icon = QChar(Glyphs::endOfQueue);
             notice.iconBoxSize = 64;
             notice.title = QStringLiteral("End of queue reached.");
             notice.line2 = QStringLiteral("Playback stopped.");

@@ -14,6 +14,7 @@
 #include "library/MediaDatabase.h"
 #include "library/MediaExtensions.h"
 #include "library/MediaKindFlags.h"
+#include "models/IconGlyphs.h"
 #include "models/Snackbar.h"
 #include "playback/AudioController.h"
 #include "playback/DisplayWriters.h"
@@ -64,7 +65,7 @@ void showOpenError(const QString &error)
 {
     SnackbarRequest notice;
     notice.backgroundColor = snackbarErrorColor;
-    notice.icon = QChar(57912);
+    notice.icon = QChar(Glyphs::error);
     notice.iconBoxSize = 64;
     notice.title = QStringLiteral("Error opening media:");
     notice.titleColor = QColor(0xFF, 0xC1, 0x07);
@@ -121,7 +122,7 @@ void showNowPlayingNotice()
     if (!cover.isEmpty() && QFileInfo(cover).isFile() && QFileInfo(cover).size() > 0) {
         notice.iconImage = cover;
     } else {
-        notice.icon = QChar(58389);
+        notice.icon = QChar(Glyphs::missingImage);
         logAtLevel(QStringLiteral("BuildImage:\tImage file not found: ") + cover, 5);
     }
     notice.iconBoxSize = 110;

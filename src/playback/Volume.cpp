@@ -82,16 +82,26 @@ QCoro::Task<> applyVolume(double level)
     applyToPlayers(level);
 }
 
-QCoro::Task<> volumeUp()
+namespace {
+
+// The up and down buttons: a step of the master volume, then the system volume (hard
+// mute) or the players. The two directions log their own texts.
+struct VolumeStepTexts {
+    QString level;              // "🔊Volume level: " or "🔉Volume level: "
+    int hardMuteLevel;          // the level of "Volume (Hard Mute) is TRUE."
+    QString notMuted;           // "Volume not muted." with or without its symbol
+};
+
+QCoro::Task<> stepVolume(double step, VolumeStepTexts texts)
 {
     auto sound = buttonSound();
     co_await sound;
-    masterVolume.set(std::min(100.0, masterVolume.value() + volumeIncrement));
-    logAtLevel(QStringLiteral("🔊Volume level: ") + levelText(masterVolume), 2);
+    masterVolume.set(std::clamp(masterVolume.value() + step, 0.0, 100.0));
+    logAtLevel(texts.level + levelText(masterVolume), 2);
     if (hardMute) {
-        logAtLevel(QStringLiteral("Volume (Hard Mute) is TRUE."), 2);
+        logAtLevel(QStringLiteral("Volume (Hard Mute) is TRUE."), texts.hardMuteLevel);
         if (!volumeMuted) {
-            logAtLevel(QStringLiteral("Volume not muted."), 2);
+            logAtLevel(texts.notMuted, 2);
             auto write = writeSystemVolume(masterVolume);
             if (!co_await write) {
                 applyToPlayers(masterVolume);
@@ -106,28 +116,20 @@ QCoro::Task<> volumeUp()
     co_await apply;
 }
 
+}  // namespace
+
+QCoro::Task<> volumeUp()
+{
+    auto step = stepVolume(volumeIncrement, { QStringLiteral("🔊Volume level: "), 2,
+                                              QStringLiteral("Volume not muted.") });
+    co_await step;
+}
+
 QCoro::Task<> volumeDown()
 {
-    auto sound = buttonSound();
-    co_await sound;
-    masterVolume.set(std::max(0.0, masterVolume.value() - volumeIncrement));
-    logAtLevel(QStringLiteral("🔉Volume level: ") + levelText(masterVolume), 2);
-    if (hardMute) {
-        logAtLevel(QStringLiteral("Volume (Hard Mute) is TRUE."), 1);
-        if (!volumeMuted) {
-            logAtLevel(QStringLiteral("🔈Volume not muted."), 2);
-            auto write = writeSystemVolume(masterVolume);
-            if (!co_await write) {
-                applyToPlayers(masterVolume);
-            }
-        }
-        co_return;
-    }
-    logAtLevel(QStringLiteral("Volume (Soft Muted) - Unmuted: ") + levelText(masterVolume), 2);
-    volumeMuted = false;
-    publishPlayModes();
-    auto apply = applyVolume(masterVolume);
-    co_await apply;
+    auto step = stepVolume(-volumeIncrement, { QStringLiteral("🔉Volume level: "), 1,
+                                               QStringLiteral("🔈Volume not muted.") });
+    co_await step;
 }
 
 QCoro::Task<> volumeMin()

@@ -2,14 +2,14 @@
 
 #include <QEvent>
 
+#include "models/IconGlyphs.h"
 #include "savers/MaterialIcon.h"
 
 namespace {
 
 constexpr int diameter = 56;
 constexpr int margin = 16;
-constexpr char16_t settingsIcon = 0xE57F;  // Material Icons "settings"
-constexpr char16_t olderSettingsIcon = 0xE8B8;
+constexpr char16_t settingsIcon = Glyphs::settings;
 
 } // namespace
 
@@ -21,7 +21,7 @@ LinesSettingsButton::LinesSettingsButton(QWidget *host) : QToolButton(host)
     setFixedSize(diameter, diameter);
     setCursor(Qt::PointingHandCursor);
     const MaterialIcon icon =
-        materialIcon(settingsIcon, olderSettingsIcon, QStringLiteral("\u2699"), 28, font());
+        materialIcon(settingsIcon, 0, QStringLiteral("\u2699"), 28, font());
     setFont(icon.font);
     setText(icon.text);
     setStyleSheet(QStringLiteral(

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "display/ScreenAreas.h"
+#include "models/IconGlyphs.h"
 #include "models/Snackbar.h"
 #include "savers/LinesPreview.h"
 #include "savers/LinesSettingsFile.h"
@@ -26,12 +27,11 @@ namespace {
 
 // The diagonal of the 300 x 200 preview box.
 constexpr double previewDiagonal = 360.5551275463989;
-constexpr char16_t loadedIcon = 0xE156;
-constexpr char16_t loadErrorIcon = 0xE237;
-constexpr char16_t savedIcon = 0xE550;
-constexpr char16_t helpIcon = 0xE33D;
-constexpr char16_t olderHelpIcon = 0xE8FD;  // help_outline
-constexpr char16_t backIcon = 0xE5C4;
+constexpr char16_t loadedIcon = Glyphs::settingsLoaded;
+constexpr char16_t loadErrorIcon = Glyphs::error;
+constexpr char16_t savedIcon = Glyphs::settingsSaved;
+constexpr char16_t helpIcon = Glyphs::help;
+constexpr char16_t backIcon = Glyphs::back;
 
 qint64 integerPart(double value)
 {
@@ -66,7 +66,7 @@ QWidget *switchWithHelp(QCheckBox *box, const QString &help)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(box);
-    const MaterialIcon glyph = materialIcon(helpIcon, olderHelpIcon, QStringLiteral("?"), 12);
+    const MaterialIcon glyph = materialIcon(helpIcon, 0, QStringLiteral("?"), 12);
     auto *icon = new QLabel(glyph.text);
     icon->setFont(glyph.font);
     icon->setToolTip(help);

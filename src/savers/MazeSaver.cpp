@@ -15,6 +15,7 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "display/ScreenAreas.h"
+#include "models/IconGlyphs.h"
 #include "models/Snackbar.h"
 #include "settings/SaverSettings.h"
 
@@ -22,8 +23,8 @@ int mazeFrameCounter = 0;
 
 namespace {
 
-constexpr char16_t errorIcon = 0xE238;
-constexpr char16_t savedIcon = 0xEE78;
+constexpr char16_t errorIcon = Glyphs::error;
+constexpr char16_t savedIcon = Glyphs::framesSaved;
 constexpr int maxLinesPerCall = 256;
 const QColor amber(0xFF, 0xC1, 0x07);
 const QColor yellow(0xFF, 0xEB, 0x3B);

@@ -5,13 +5,12 @@
 
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "models/IconGlyphs.h"
 #include "skins/FontRegistry.h"
 
 namespace {
 
-// The "image" glyph of the Material Icons font the jukebox ships (the toolkits number
-// their icons differently; 0xE415 is a PDF symbol in this font).
-constexpr char16_t missingImageIcon = 0xE3F4;
+constexpr char16_t missingImageIcon = Glyphs::missingImage;
 constexpr int missingImageIconSize = 48;
 
 QString real(double v)

@@ -7,9 +7,10 @@
 #include "core/StartupSignals.h"
 #include "display/DisplayManager.h"
 #include "display/ScreenAreas.h"
+#include "playback/WallpaperController.h"
 #include "screen/FirstFrame.h"
 #include "screen/MultiNotifierBuilder.h"
-#include "screen/SkinBackgroundLayer.h"
+#include "screen/WallpaperLayer.h"
 #include "skins/SkinGlobals.h"
 
 namespace {
@@ -30,13 +31,16 @@ QRect scaledDesignRect(const QRectF &designRect)
 MainLayer::MainLayer(QWidget *parent) : QWidget(parent)
 {
     registerForCleanup();
-    m_background = new SkinBackgroundLayer(this);
-    m_wallpaper = m_background;
+    auto *wallpaper = new WallpaperLayer(wallpaperController(), nullptr, this);
+    wallpaper->setPlacedAtOrigin(true);
+    m_wallpaper = wallpaper;
     m_parts = new QWidget(this);
     m_parts->setObjectName(QStringLiteral("mainLayerParts"));
 
     m_builder = new MultiNotifierBuilder([this] { build(); }, this);
-    m_builder->listen(skinWallpaperFile).listen(primaryArea);
+    m_builder->listen(wallpaperController().filename)
+        .listen(wallpaperController().active)
+        .listen(primaryArea);
     m_scaleListener = skinScale.subscribe([this](const SkinScale &) { layoutParts(); });
     build();
 
@@ -63,17 +67,16 @@ MainLayer::~MainLayer()
 
 QCoro::Task<> MainLayer::asyncCleanup()
 {
-    logAtLevel(mainTag + QStringLiteral("🪞🗑️ Cleaning up Wallpaper resources..."), 5);
-    if (m_background) {
-        m_background->release();
+    if (m_wallpaper) {
+        m_wallpaper->release();
     }
     co_return;
 }
 
 void MainLayer::build()
 {
-    const QString file = skinWallpaperFile.value();
-    const bool active = !homeDisposing;
+    const QString file = wallpaperController().filename.value();
+    const bool active = wallpaperController().active.value() && !homeDisposing;
     m_wallpaperRect = primaryArea.value();
     m_built = active && !file.isEmpty() && !m_wallpaperRect.isEmpty();
     if (!m_built) {
@@ -82,9 +85,9 @@ void MainLayer::build()
         return;
     }
     logAtLevel(mainTag + QStringLiteral("🏗️ ") + describeRect(m_wallpaperRect), 5);
-    m_background->setFile(file);
     const QRect local(QPoint(0, 0), m_wallpaperRect.size().toSize());
     m_wallpaper->setGeometry(local);
+    m_wallpaper->refresh();
     m_parts->setGeometry(local);
     m_wallpaper->show();
     m_parts->show();
@@ -98,21 +101,6 @@ void MainLayer::resizeEvent(QResizeEvent *)
     if (!m_built || m_wallpaper->size() != m_wallpaperRect.size().toSize()) {
         m_builder->buildNow();
     }
-}
-
-void MainLayer::setWallpaper(QWidget *wallpaper)
-{
-    if (!wallpaper || wallpaper == m_wallpaper) {
-        return;
-    }
-    if (m_wallpaper && m_wallpaper != m_background) {
-        m_wallpaper->deleteLater();
-    }
-    m_background->hide();
-    wallpaper->setParent(this);
-    m_wallpaper = wallpaper;
-    m_wallpaper->lower();
-    m_builder->buildNow();
 }
 
 void MainLayer::place(MainLayerPlace where, QWidget *part, std::optional<QRectF> designRect)

@@ -9,9 +9,9 @@
 #include <QWidget>
 
 #include "screen/AsyncCleanupState.h"
+#include "screen/WallpaperLayer.h"
 
 class MultiNotifierBuilder;
-class SkinBackgroundLayer;
 
 // The skin's parts that stand on the main layer, from the bottom up; a later place
 // paints over an earlier one.
@@ -33,9 +33,7 @@ public:
     // Puts a part in its place. With a design rectangle the part is kept at that
     // rectangle times the skin scale; without one it fills the layer.
     void place(MainLayerPlace where, QWidget *part, std::optional<QRectF> designRect = std::nullopt);
-    // Replaces the wallpaper at the bottom (the layer starts with the skin's background).
-    void setWallpaper(QWidget *wallpaper);
-    QWidget *wallpaper() const { return m_wallpaper; }
+    WallpaperLayer *wallpaper() const { return m_wallpaper; }
     QWidget *parts() const { return m_parts; }
     std::vector<QWidget *> partsAt(MainLayerPlace where) const;
     // Whether the layer shows anything: an active wallpaper with a file.
@@ -59,8 +57,7 @@ private:
     void layoutParts();
     void restack();
 
-    QPointer<QWidget> m_wallpaper;
-    SkinBackgroundLayer *m_background = nullptr;
+    QPointer<WallpaperLayer> m_wallpaper;
     QWidget *m_parts = nullptr;
     std::vector<Placed> m_placed;
     MultiNotifierBuilder *m_builder = nullptr;

@@ -14,6 +14,7 @@
 #include "core/Log.h"
 #include "core/ProductInfo.h"
 #include "display/ScreenAreas.h"
+#include "models/IconGlyphs.h"
 
 std::function<void(const ScreenshotNotice &)> screenshotNotifier;
 std::function<void()> screenshotSoundPlayer;
@@ -21,8 +22,8 @@ std::function<void()> screenshotSoundPlayer;
 namespace {
 
 constexpr qreal capturePixelRatio = 3.0;
-constexpr char16_t savedIcon = 0xEF1E;
-constexpr char16_t errorIcon = 0xE238;
+constexpr char16_t savedIcon = Glyphs::screenshot;
+constexpr char16_t errorIcon = Glyphs::error;
 
 // Paths handed out but not yet written: a second screenshot in the same second must not
 // pick the name of one still being encoded.

@@ -8,6 +8,7 @@
 #include "library/MediaLibrary.h"
 #include "models/DisplayLines.h"
 #include "models/DisplayLooks.h"
+#include "models/IconGlyphs.h"
 #include "models/MediaDisplayState.h"
 #include "models/Snackbar.h"
 #include "models/TitlePages.h"
@@ -16,6 +17,7 @@
 #include "playback/Messaging.h"
 #include "playback/PlayQueue.h"
 #include "playback/TrackPlayer.h"
+#include "playback/WallpaperController.h"
 #include "screen/DisplaySetup.h"
 #include "settings/Settings.h"
 #include "settings/SettingsValues.h"
@@ -60,7 +62,7 @@ void notifyLoaded(int n, const QString &name)
 {
     SnackbarRequest request;
     request.backgroundColor = snackbarInfoColor;
-    request.icon = QChar(0xE0C1);
+    request.icon = QChar(Glyphs::skin);
     request.title = QStringLiteral("Skin ") + QString::number(n) + QStringLiteral(" loaded: ") + quoted(name);
     request.line2 = QStringLiteral("Author: ") + quoted(skinAuthor.value_or(QString()));
     request.line3 = QStringLiteral("Description: ") + quoted(skinDescription.value_or(QString()));
@@ -82,7 +84,7 @@ void notifyFailed(int n, const QString &name)
 {
     SnackbarRequest request;
     request.backgroundColor = snackbarErrorColor;
-    request.icon = QChar(0xE238);
+    request.icon = QChar(Glyphs::error);
     request.title = QStringLiteral("ERROR: Skin ") + QString::number(n) + QStringLiteral(" not loaded!");
     request.line2 = quoted(name);
     request.bounds = primaryArea.value();
@@ -214,6 +216,7 @@ QCoro::Task<> setupSkinLayout()
     logAtLevel(QStringLiteral("\n\t\t") + logSeparator() + QStringLiteral("\n\t\tUI 🧬 - Layout setup.\n\t\t")
                    + logSeparator(),
                2);
+    resetWallpaperLayer();
     // The displays: their line counts bound every write. A skin that never loaded has
     // no display definitions, and its displays take no lines.
     auto displays = setupDisplays();

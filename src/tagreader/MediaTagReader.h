@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Log.h"
 #include "tagreader/ByteView.h"
 #include "tagreader/TagMap.h"
 
@@ -36,6 +37,11 @@ struct MediaTagReader
     // artist, "-" and the album (absent values spelled "null"); the media library sets it
     // and applies its own file-name rules. Unset means no cache file exists.
     std::function<bool(const QString &coverName)> coverCacheExists;
+
+    // What the reader would log. It may run on a worker thread, so its lines travel with
+    // its result and the caller writes them (writeLogLines) where it logs the file's other
+    // lines.
+    LogLines logLines;
 };
 
 // Stores bytes in the reader and resets its walk state. A second call on the same reader is a

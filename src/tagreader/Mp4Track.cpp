@@ -223,9 +223,10 @@ TagMap readTrakAtom(MediaTagReader &reader, const Mp4Box &box)
         } else if (child.type == u"edts") {
             editList = toVariant(readEdtsAtom(reader, child));
         } else if (debugLevel >= 4) {
-            logMessage(QStringLiteral("[METADATA]: 🏷️⚠️\tTRACK:\tUnknown atom in trak: ")
-                       + printableBoxType(child.type) + QStringLiteral(" @ offset ")
-                       + QString::number(child.payload));
+            reader.logLines.append({ 4,
+                QStringLiteral("[METADATA]: 🏷️⚠️\tTRACK:\tUnknown atom in trak: ")
+                    + printableBoxType(child.type) + QStringLiteral(" @ offset ")
+                    + QString::number(child.payload) });
         }
     }, box.end());
     TagMap track;

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include "core/AppFolders.h"
 #include "core/Log.h"
@@ -37,6 +38,22 @@ Clock::TimePoint localTimePoint(int year, int month, int day, int hour, int minu
     tm.tm_isdst = -1;
     return std::chrono::system_clock::from_time_t(std::mktime(&tm))
         + std::chrono::microseconds(microseconds);
+}
+
+QString runFfmpeg(const QString &folder, QStringList arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    arguments = QStringList {"-loglevel", "error", "-y"} + arguments;
+    process.start(QStringLiteral("ffmpeg"), arguments);
+    if (!process.waitForFinished(60000)) {
+        return QStringLiteral("ffmpeg did not finish: ") + process.errorString();
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString error = QString::fromUtf8(process.readAllStandardError());
+        return error.isEmpty() ? QStringLiteral("ffmpeg failed") : error;
+    }
+    return {};
 }
 
 QByteArray readFileBytes(const QString &path)

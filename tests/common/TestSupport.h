@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
@@ -29,6 +30,10 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 // A local date and time as a clock time point, for fixed time stamps in tests.
 Clock::TimePoint localTimePoint(int year, int month, int day, int hour, int minute, int second,
                                 long microseconds = 0);
+
+// Runs ffmpeg quietly in the folder (overwriting outputs); returns its error text, empty
+// on success. For media fixtures made at test time.
+QString runFfmpeg(const QString &folder, QStringList arguments);
 
 QByteArray readFileBytes(const QString &path);
 QString readFileText(const QString &path);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "TestSupport.h"
 #include "core/IniDocument.h"
 
@@ -149,6 +151,41 @@ TEST_F(IniFileTest, MissingAndRejectedFiles)
     IniLoadResult bad = loadIniFile(path("bad.ini"));
     EXPECT_EQ(bad.status, IniLoadResult::Status::Rejected);
     EXPECT_TRUE(bad.error.contains("line 3")) << bad.error.toStdString();
+
+    // Larger than the cap: refused unread; at the cap: read.
+    QByteArray big = "[s]\nA=1\n;";
+    big += QByteArray(iniFileSizeLimit - big.size(), 'x');
+    writeFileBytes(path("cap.ini"), big);
+    EXPECT_EQ(loadIniFile(path("cap.ini")).status, IniLoadResult::Status::Loaded);
+    writeFileBytes(path("big.ini"), big + "x");
+    IniLoadResult tooBig = loadIniFile(path("big.ini"));
+    EXPECT_EQ(tooBig.status, IniLoadResult::Status::Rejected);
+    EXPECT_TRUE(tooBig.error.contains("larger than")) << tooBig.error.toStdString();
+
+    QDir().mkpath(path("folder.ini"));
+    EXPECT_EQ(loadIniFile(path("folder.ini")).status, IniLoadResult::Status::Rejected);
+}
+
+// Many keys: each is found, the last of a repeated key wins, and a key repeated in another
+// letter case is the same key.
+TEST(IniDocument, ManyKeysAndSections)
+{
+    QString text = QStringLiteral("[Big]\n");
+    constexpr int keys = 160000;
+    for (int i = 0; i < keys; ++i) {
+        text += QStringLiteral("Key%1 = %1\n").arg(i);
+    }
+    text += QStringLiteral("KEY7 = seven\n");
+    for (int i = 0; i < 2000; ++i) {
+        text += QStringLiteral("[Section %1]\nA = %1\n").arg(i);
+    }
+    const IniDocument doc = parseOk(text);
+    const IniSection big = doc.iniSection("big");
+    EXPECT_EQ(big.entries().size(), size_t(keys));
+    EXPECT_EQ(big.iniLookup("key0"), QString("0"));
+    EXPECT_EQ(big.iniLookup("Key159999"), QString("159999"));
+    EXPECT_EQ(big.iniLookup("key7"), QString("seven"));
+    EXPECT_EQ(doc.iniSection("SECTION 1999").iniLookup("a"), QString("1999"));
 }
 
 TEST(IniValues, IniInt)

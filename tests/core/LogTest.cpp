@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include <QRegularExpression>
 
 #include "TestSupport.h"
@@ -79,6 +82,40 @@ TEST_F(LogTest, OpeningEmptiesTheFileAndWorksOncePerProcess)
 TEST_F(LogTest, FlushWithoutSinkFails)
 {
     EXPECT_FALSE(flushLogFile());
+}
+
+TEST_F(LogTest, WritersOnManyThreadsKeepEveryEntryWholeAndInOrder)
+{
+    openLog(5);
+    constexpr int threads = 8;
+    constexpr int perThread = 3000;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t) {
+        writers.emplace_back([t] {
+            for (int n = 0; n < perThread; ++n) {
+                logAtLevel(QStringLiteral("writer %1 entry %2 of a line long enough to be split")
+                               .arg(t)
+                               .arg(n),
+                    4);
+            }
+        });
+    }
+    for (std::thread &writer : writers) {
+        writer.join();
+    }
+    const QStringList lines = logText().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), threads * perThread);
+    static const QRegularExpression entry(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d+: writer (\\d) "
+                       "entry (\\d+) of a line long enough to be split$"));
+    std::vector<int> next(threads, 0);
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = entry.match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        const int t = match.captured(1).toInt();
+        ASSERT_EQ(match.captured(2).toInt(), next[t]) << "writer " << t << " out of order";
+        ++next[t];
+    }
 }
 
 TEST_F(LogTest, DeleteLogFile)

@@ -2,8 +2,8 @@
 
 #include <QSet>
 
-#include "library/GenreList.h"
 #include "core/TitleCase.h"
+#include "library/GenreList.h"
 
 TEST(TitleCase, Cases)
 {

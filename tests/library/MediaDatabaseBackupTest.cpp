@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <SQLiteCpp/Database.h>
 
@@ -138,6 +139,98 @@ TEST_F(BackupTest, DatabaseCheck)
     writeFileBytes(path("junk.db"), QByteArray(8192, 'j'));
     EXPECT_NE(databaseCheckProblem(path("junk.db")), "");
     EXPECT_NE(databaseCheckProblem(path("missing.db")), "");
+}
+
+// A damaged live file is kept aside and replaced by the newest backup that checks out, or
+// by a new database when none does.
+TEST_F(BackupTest, DamagedDatabaseIsReplacedByTheNewestSoundBackup)
+{
+    const auto damage = [](QByteArray bytes, const char *how) {
+        const QByteArray kind(how);
+        if (kind == "cut") {
+            return bytes.left(bytes.size() / 3);
+        }
+        if (kind == "zeroed header") {
+            bytes.replace(0, 100, QByteArray(100, '\0'));
+        } else if (kind == "random pages") {
+            QRandomGenerator random(7);
+            for (qsizetype at = 4096; at + 4096 <= bytes.size(); at += 3 * 4096) {
+                for (int i = 0; i < 4096; ++i) {
+                    bytes[at + i] = char(random.bounded(256));
+                }
+            }
+        } else {
+            bytes = "a text file where the database was\n";
+        }
+        return bytes;
+    };
+    struct Case
+    {
+        const char *damage;
+        int soundBackups; // 0: none, 1: only the second, 2: both
+        qint64 tracksAfter;
+    } cases[] = {
+        { "cut", 2, 300 },
+        { "zeroed header", 1, 200 },
+        { "random pages", 2, 300 },
+        { "text file", 0, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.damage);
+        resetMediaDatabaseForTesting();
+        QDir(dataFolder()).removeRecursively();
+        open();
+        for (int i = 0; i < 300; ++i) {
+            db().insertTrack(track(path(QStringLiteral("t%1.mp3").arg(i)), QString(200, u'x')));
+        }
+        db().closeDatabaseConnection();
+        const QByteArray live = readFileBytes(mediaDatabasePath());
+        // The second backup holds 200 tracks, the first all 300.
+        open();
+        rows("DELETE FROM Tracks WHERE TrackID > 200");
+        db().closeDatabaseConnection();
+        QFile::copy(mediaDatabasePath(), secondBackupPath());
+        writeFileBytes(firstBackupPath(), c.soundBackups == 2 ? live : damage(live, "text"));
+        if (c.soundBackups == 0) {
+            writeFileBytes(secondBackupPath(), "not a backup");
+        }
+        writeFileBytes(mediaDatabasePath(), damage(live, c.damage));
+        ASSERT_NE(databaseCheckProblem(mediaDatabasePath()), "");
+
+        ASSERT_NE(db().getMediaDb(), nullptr) << db().lastOpenError().toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Tracks"), c.tracksAfter);
+        const QStringList aside = QDir(dataFolder()).entryList({ "jukebox_damaged_*.db" });
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_TRUE(readFileBytes(dataFolder() + "/" + aside.first()) == damage(live, c.damage));
+        // The backups themselves are left as they were.
+        EXPECT_EQ(databaseTrackCount(secondBackupPath()), c.soundBackups > 0 ? 200 : -1);
+    }
+}
+
+// Rows are never deleted, so a database with fewer tracks than a backup was lost or emptied:
+// its copy must not push the fuller backups out.
+TEST_F(BackupTest, ADatabaseWithFewerTracksThanABackupRotatesNothing)
+{
+    open();
+    for (int i = 0; i < 3; ++i) {
+        db().insertTrack(track(path(QStringLiteral("t%1.mp3").arg(i))));
+    }
+    db().backupMediaDatabase();
+    db().closeMediaDatabase();
+    resetMediaDatabaseForTesting();
+    QFile::remove(mediaDatabasePath());
+    const QByteArray fullBackup = readFileBytes(firstBackupPath());
+
+    openLog(1);
+    makeLiveDatabase(0); // one track
+    for (int exit = 0; exit < 2; ++exit) {
+        shutdown(true);
+        resetMediaDatabaseForTesting();
+        open();
+    }
+    EXPECT_TRUE(readFileBytes(firstBackupPath()) == fullBackup);
+    EXPECT_FALSE(QFile::exists(secondBackupPath()));
+    EXPECT_TRUE(logText().contains("fewer than the 3 of the backup")) << logText().toStdString();
 }
 
 TEST_F(BackupTest, WriteAfterBackupKeepsLiveFile)

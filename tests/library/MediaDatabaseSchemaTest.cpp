@@ -138,16 +138,17 @@ TEST_F(MediaDbTest, FailedCreateStepLeavesVersionZeroAndRetries)
     EXPECT_TRUE(db().lastOpenError().isEmpty());
 }
 
-TEST_F(MediaDbTest, FileThatIsNotADatabaseIsLeftAlone)
+TEST_F(MediaDbTest, FileThatIsNotADatabaseIsKeptAsideAndANewOneMade)
 {
     const QByteArray junk("this is not an SQLite file, but it must survive being opened\n");
     writeFileBytes(mediaDatabasePath(), junk);
     openLog(1);
-    EXPECT_EQ(db().getMediaDb(), nullptr);
-    EXPECT_TRUE(logText().contains("Cannot open the media database"));
-    EXPECT_EQ(readFileBytes(mediaDatabasePath()), junk);
-    db().insertTrack(track(path("a.mp3"))); // no connection: nothing happens
-    EXPECT_EQ(db().incrementPlayCount(path("a.mp3")), std::nullopt);
+    ASSERT_NE(db().getMediaDb(), nullptr);
+    EXPECT_TRUE(logText().contains("is damaged")) << logText().toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Tracks"), 0);
+    const QStringList aside = QDir(dataFolder()).entryList({ "jukebox_damaged_*.db" });
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFileBytes(dataFolder() + "/" + aside.first()), junk);
 }
 
 TEST(SqliteConnection, DeclaredNamesConflictRuleAndIdentifiers)

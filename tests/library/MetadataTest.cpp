@@ -1,3 +1,9 @@
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "LibraryFixture.h"
 #include "library/MetadataSources.h"
 
@@ -249,6 +255,65 @@ TEST_F(MetadataTest, FolderPictureFillsARecordWithoutOne)
     const auto record = read(music("f.mp3"));
     ASSERT_TRUE(record && record->albumArt);
     EXPECT_TRUE(record->albumArt->startsWith("\xFF\xD8\xFF"));
+}
+
+} // namespace
+
+namespace {
+
+// Another process cutting a file while the scan reads it: the read comes back short and the
+// file has no tags this time; nothing else happens (a memory mapping would die of SIGBUS).
+TEST_F(MetadataTest, AFileCutWhileItIsReadIsAReadErrorOfThatFileAlone)
+{
+    // The Ogg reader walks every page of the file.
+    ASSERT_TRUE(ffmpeg(tone(60),
+        QStringList { "-c:a", "libvorbis", "-q:a", "10" } + tags("Cut Title", "Cut Artist", "Cut Album"),
+        music("cut.ogg")));
+    const qint64 size = QFileInfo(music("cut.ogg")).size();
+
+    const int fd = ::open(QFile::encodeName(music("cut.ogg")).constData(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    std::atomic<bool> stop = false;
+    std::thread cutter([&] {
+        while (!stop) {
+            [[maybe_unused]] const int cut = ::ftruncate(fd, 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            [[maybe_unused]] const int grown = ::ftruncate(fd, size);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    // Reaching the end of the loop is the test: each read is whole, short or empty.
+    for (int i = 0; i < 200; ++i) {
+        LogLines lines;
+        readEmbeddedMetadata(music("cut.ogg"), lines);
+    }
+    stop = true;
+    cutter.join();
+    ::close(fd);
+}
+
+} // namespace
+
+namespace {
+
+// A huge file named like media, all zeros: its tag read stops at the bound instead of
+// reading gigabytes, and says so.
+TEST_F(MetadataTest, AHugeFileOfNothingCostsABoundedRead)
+{
+    const QString big = music("big.mp3");
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(qint64(8) * 1024 * 1024 * 1024)); // sparse: no disk space used
+    file.close();
+    LogLines lines;
+    EXPECT_FALSE(readCombinedMetadataNow(big, lines));
+    QStringList texts;
+    for (const LogLine &line : lines) {
+        texts << line.text;
+    }
+    EXPECT_TRUE(texts.join(u'\n').contains("Tag read of \"" + big + "\" stopped in the native tag library: a source would read more than 16 MiB of it."))
+        << texts.join(u'\n').toStdString();
+    QFile::remove(big);
 }
 
 } // namespace

@@ -1,13 +1,70 @@
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <QProcess>
+
+#include <SQLiteCpp/Database.h>
 
 #include "LibraryFixture.h"
 #include "core/IniDocument.h"
-#include "settings/JukeboxIni.h"
 #include "library/CoverArt.h"
 #include "library/MediaList.h"
 #include "library/ScanTimestamp.h"
+#include "settings/JukeboxIni.h"
 
 namespace {
+
+quint32 be32(const QByteArray &bytes, qsizetype at)
+{
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData()) + at;
+    return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3]);
+}
+
+void setBe32(QByteArray &bytes, qsizetype at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + i] = char(value >> (24 - 8 * i));
+    }
+}
+
+// The offset of the first box of the given type among the boxes from begin to end.
+qsizetype findBox(const QByteArray &bytes, qsizetype begin, qsizetype end, const char *type)
+{
+    for (qsizetype at = begin; at + 8 <= end;) {
+        const quint32 size = be32(bytes, at);
+        if (bytes.mid(at + 4, 4) == type) {
+            return at;
+        }
+        if (size < 8) {
+            return -1;
+        }
+        at += size;
+    }
+    return -1;
+}
+
+// Appends a box of an unknown type to the first track box of an MP4 whose movie box comes
+// last, so no sample offset moves.
+bool addUnknownTrackChild(QByteArray &bytes)
+{
+    const qsizetype moov = findBox(bytes, 0, bytes.size(), "moov");
+    if (moov < 0 || moov + be32(bytes, moov) != bytes.size()) {
+        return false;
+    }
+    const qsizetype trak = findBox(bytes, moov + 8, bytes.size(), "trak");
+    if (trak < 0) {
+        return false;
+    }
+    const quint32 trakSize = be32(bytes, trak);
+    bytes.insert(trak + trakSize, QByteArray("\0\0\0\x0czzzz\0\0\0\0", 12));
+    setBe32(bytes, trak, trakSize + 12);
+    setBe32(bytes, moov, be32(bytes, moov) + 12);
+    return true;
+}
 
 class ScanTest : public LibraryTest
 {
@@ -119,6 +176,192 @@ TEST_F(ScanTest, ScansEveryFormatSurvivesBrokenFilesAndLoopsAndMarksRemovedFiles
                   { normalizePath(music("Other/song.ogg")) }),
         0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Tracks"), 11);
+}
+
+// The byte-buffer reader runs on the scan's workers; its lines must come back with its
+// result, so every file's lines stand together and the log stays whole.
+TEST_F(ScanTest, ReaderLinesOfManyFilesOnThePoolStayWithTheirFile)
+{
+    ASSERT_TRUE(video(music("seed.mp4"),
+        { "-c:v", "libx264", "-map_metadata", "-1", "-fflags", "+bitexact" }));
+    QByteArray bytes = readFileBytes(music("seed.mp4"));
+    ASSERT_TRUE(addUnknownTrackChild(bytes));
+    QFile::remove(music("seed.mp4"));
+    constexpr int files = 300;
+    for (int i = 0; i < files; ++i) {
+        writeFileBytes(music(QStringLiteral("clips/clip%1.mp4").arg(i, 3, 10, QChar(u'0'))), bytes);
+    }
+    songPaths = { music() };
+    openLog(5);
+    runTask(initMediaLibrary());
+    EXPECT_EQ(trackCount, files);
+
+    const QStringList lines = logText().split(u'\n');
+    int fetched = 0;
+    int unknownSinceFetch = 0;
+    int unknownTotal = 0;
+    for (const QString &line : lines) {
+        if (line.contains(QStringLiteral("Fetching metadata for Track# "))) {
+            if (fetched > 0) {
+                EXPECT_EQ(unknownSinceFetch, 1) << "before track " << fetched;
+            }
+            ++fetched;
+            unknownSinceFetch = 0;
+        } else if (line.contains(QStringLiteral("Unknown atom in trak: zzzz"))) {
+            ASSERT_GT(fetched, 0) << "a reader line before any file's own lines";
+            ++unknownSinceFetch;
+            ++unknownTotal;
+        }
+    }
+    EXPECT_EQ(fetched, files);
+    EXPECT_EQ(unknownTotal, files);
+}
+
+// Files named "<n> - <artist> - <title>.mp3", listed in this order; the artist of every
+// stored row must be the one in its file name.
+class ScanCommitTest : public ScanTest
+{
+protected:
+    void makeFiles(const QStringList &names)
+    {
+        ASSERT_TRUE(untaggedMp3(path("seed.mp3")));
+        for (const QString &name : names) {
+            ASSERT_TRUE(QFile::copy(path("seed.mp3"), music(name + ".mp3")));
+        }
+        songPaths = { music() };
+    }
+    // Stored file names; fails when a row's artist is not the one its file name gives.
+    QStringList storedWithTheirOwnArtist()
+    {
+        QStringList stored;
+        for (const SqlRow &row : rows("SELECT t.Filename, a.ArtistName FROM Tracks t "
+                                      "LEFT JOIN Artists a ON a.ArtistID = t.ArtistId")) {
+            const QString file = optionalText(row, "Filename").value_or(QString());
+            const QString artist = optionalText(row, "ArtistName").value_or(QString());
+            EXPECT_TRUE(QFileInfo(file).completeBaseName().contains(" - " + artist + " - "))
+                << file.toStdString() << " stored under " << artist.toStdString();
+            stored << QFileInfo(file).completeBaseName();
+        }
+        return stored;
+    }
+};
+
+TEST_F(ScanCommitTest, ARefusedBatchIsStoredAgainAndNoRowGetsAnotherArtistsId)
+{
+    const QStringList names = { "1a - First - one", "1b - First - two", "1c - Third - three",
+        "2a - Second - four", "2b - Second - five", "2c - First - six", "3a - Third - seven",
+        "3b - First - eight", "3c - Fourth - nine" };
+    makeFiles(names);
+    if (HasFatalFailure()) {
+        return;
+    }
+    struct Case
+    {
+        int refusedCommits;
+        qsizetype stored; // the first batch is lost when its second try is refused too
+        const char *logged;
+    } cases[] = {
+        { 1, 9, "refused a batch of 3 tracks; storing them once more." },
+        { 2, 6, "refused the batch again; 3 tracks are not stored in this scan." },
+    };
+    openLog(4);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.refusedCommits);
+        resetMediaDatabaseForTesting();
+        resetMediaLibraryForTesting();
+        QFile::remove(mediaDatabasePath());
+        scanTracksPerCommit = 3;
+        open();
+        db().failCommitsForTesting(c.refusedCommits);
+        runTask(initMediaLibrary());
+        const QStringList stored = storedWithTheirOwnArtist();
+        EXPECT_EQ(stored.size(), c.stored);
+        EXPECT_EQ(trackCount, c.stored);
+        EXPECT_TRUE(logText().contains(c.logged));
+    }
+}
+
+// Another reader of the database file holds its lock for a moment while the scan commits:
+// the scan waits for it instead of losing its tracks.
+TEST_F(ScanCommitTest, AnotherReaderOfTheDatabaseCostsNoTracks)
+{
+    makeFiles({ "1 - Artist - one", "2 - Artist - two", "3 - Other - three" });
+    if (HasFatalFailure()) {
+        return;
+    }
+    open();
+    std::atomic<bool> holding = false;
+    std::thread reader([&] {
+        SQLite::Database other(mediaDatabasePath().toStdString(), SQLite::OPEN_READONLY);
+        other.exec("BEGIN");
+        other.execAndGet("SELECT COUNT(*) FROM Genres");
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        other.exec("COMMIT");
+    });
+    while (!holding) {
+        std::this_thread::yield();
+    }
+    openLog(4);
+    runTask(initMediaLibrary());
+    reader.join();
+    EXPECT_EQ(storedWithTheirOwnArtist().size(), 3) << logText().toStdString();
+    EXPECT_FALSE(logText().contains("refused"));
+}
+
+// Entries the scan cannot take are each logged with their own reason; the rest is imported.
+TEST_F(ScanTest, EntriesThatCannotBeTakenAreNamedWithTheirReason)
+{
+    ASSERT_TRUE(untaggedMp3(music("good.mp3")));
+    const QByteArray seed = readFileBytes(music("good.mp3"));
+    // A name that is not valid UTF-8.
+    const QByteArray badName = QFile::encodeName(music()) + "/bad\xff\xfe.mp3";
+    const int bad = ::open(badName.constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(bad, 0);
+    ASSERT_EQ(::write(bad, seed.constData(), size_t(seed.size())), seed.size());
+    ::close(bad);
+    // A file deeper than the longest path the system takes.
+    int dir = ::open(QFile::encodeName(music()).constData(), O_DIRECTORY);
+    const QByteArray segment(200, 'd');
+    for (int depth = 0; depth < 22; ++depth) {
+        ASSERT_EQ(::mkdirat(dir, segment.constData(), 0755), 0);
+        const int inner = ::openat(dir, segment.constData(), O_DIRECTORY);
+        ::close(dir);
+        dir = inner;
+    }
+    const int deep = ::openat(dir, "deep.mp3", O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(deep, 0);
+    ::close(deep);
+    ::close(dir);
+    // Two links that point at each other.
+    QFile::link(music("loop-a.mp3"), music("loop-b.mp3"));
+    QFile::link(music("loop-b.mp3"), music("loop-a.mp3"));
+
+    songPaths = { music() };
+    openLog(2);
+    runTask(initMediaLibrary());
+    const QString log = logText();
+    EXPECT_EQ(trackCount, 1);
+    EXPECT_TRUE(stored(music("good.mp3")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Skipped \"") + music("bad\uFFFD\uFFFD.mp3")
+        + QStringLiteral("\": the file name is not valid UTF-8.")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("\": the path is longer than the system allows.")) << log.toStdString();
+    EXPECT_TRUE(log.contains("link loop), skipped: \"" + music("loop-a.mp3"))) << log.toStdString();
+    EXPECT_EQ(log.count("link loop"), 2) << log.toStdString();
+    QProcess::execute("rm", { "-rf", music(QString::fromLatin1(segment)) });
+}
+
+// A file that is listed but gone (or locked away) by its turn is not stored as available.
+TEST_F(ScanTest, AFileThatCannotBeOpenedIsNotStored)
+{
+    openLog(2);
+    const TrackRecord record = runTask(fetchTrackMetadata(music("Artist - Gone.mp3")));
+    EXPECT_FALSE(stored(music("Artist - Gone.mp3")));
+    EXPECT_TRUE(mediaList.isEmpty());
+    EXPECT_TRUE(logText().contains("Cannot open \"" + normalizePath(music("Artist - Gone.mp3"))))
+        << logText().toStdString();
+    EXPECT_FALSE(record.trackTitle);
 }
 
 TEST_F(ScanTest, ExtensionsMatchWithoutRegardToCaseOnTheFileNameOnly)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PlaybackFixture.h"
+#include "models/IconGlyphs.h"
 #include "playback/AudioController.h"
 
 namespace {
@@ -175,7 +176,7 @@ TEST_F(TrackPlayerTest, TheNowPlayingNoticeShowsTheCoverOrAGlyph)
     runTask(NextTrack());
     ASSERT_TRUE(snackbarQueue().current());
     EXPECT_TRUE(snackbarQueue().current()->iconImage.isEmpty());
-    EXPECT_EQ(snackbarQueue().current()->icon, QChar(58389));
+    EXPECT_EQ(snackbarQueue().current()->icon, QChar(Glyphs::missingImage));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "TestSupport.h"
+#include "playback/WallpaperController.h"
 #include "app/Shutdown.h"
 #include "core/Log.h"
 #include "core/StartupSignals.h"
@@ -55,6 +56,13 @@ protected:
         setDisplayPlatform(&displays, &window);
         notificationsEnabled.reset(true);
         snackbarsSuppressed.reset(true);
+        resetWallpaperLayer();
+    }
+    // The picture is decoded off the event loop and faded in.
+    bool wallpaperShown() const
+    {
+        const WallpaperLayer *layer = page->mainLayer()->wallpaper();
+        return layer && layer->hasPicture() && layer->paintedOpacity() == 1.0;
     }
     void TearDown() override
     {
@@ -167,6 +175,7 @@ TEST_F(Home, TheWallpaperIsStretchedOverThePrimaryArea)
     skinWallpaperFile.reset(writeWallpaper(1600, 1200));
     openPage(QRectF(0, 0, 1280, 720), QRectF(0, 0, 1280, 720), QSize(1280, 720));
     ASSERT_TRUE(page->mainLayer()->built());
+    ASSERT_TRUE(waitUntil([&] { return wallpaperShown(); }));
     const QImage image = frame();
     EXPECT_EQ(image.pixelColor(2, 2), topLeft);
     EXPECT_EQ(image.pixelColor(1277, 2), topRight);
@@ -188,7 +197,7 @@ TEST_F(Home, AWallpaperMissingOrGoneHidesTheWholeMainLayer)
     EXPECT_EQ(frame().pixelColor(10, 10), pageColour);
 
     skinWallpaperFile = writeWallpaper(64, 64);
-    ASSERT_TRUE(waitUntil([&] { return page->mainLayer()->built(); }));
+    ASSERT_TRUE(waitUntil([&] { return page->mainLayer()->built() && wallpaperShown(); }));
     EXPECT_TRUE(part->isVisibleTo(page.get()));
     EXPECT_EQ(frame().pixelColor(1277, 717), bottomRight);
 

@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "core/Log.h"
+#include "models/IconGlyphs.h"
 #include "screen/BuildImage.h"
 #include "screen/Easing.h"
 #include "screen/FadeSlideRoute.h"
@@ -61,7 +62,7 @@ TEST_F(Pictures, BuildImageFitsTheFileOrShowsTheImageIcon)
         std::unique_ptr<QWidget> icon(BuildImage(missing, 80, 120));
         auto *glyph = qobject_cast<IconGlyph *>(icon.get());
         ASSERT_NE(glyph, nullptr);
-        EXPECT_EQ(glyph->codePoint(), 0xE3F4);  // the picture symbol of the shipped font
+        EXPECT_EQ(glyph->codePoint(), Glyphs::missingImage);
         EXPECT_EQ(glyph->size(), QSize(48, 48));
         EXPECT_TRUE(logText().contains("BuildImage:\tImage file not found: " + missing));
     }

@@ -127,11 +127,22 @@ class Mp4TrackLog : public AppFolderTest
 {
 };
 
-TEST_F(Mp4TrackLog, UnknownTrackChildIsLoggedWithAPrintableType)
+// The reader may run on a worker thread: its lines come back with the reader, for the caller
+// to write.
+TEST_F(Mp4TrackLog, UnknownTrackChildIsNotedWithAPrintableType)
 {
     openLog(4);
-    firstTrack(movie(trak(tkhd0(1, 0, 0) + mp4Box("meta", "") + mp4Box("x\x01yz", ""))));
-    const QString log = logText();
-    EXPECT_TRUE(log.contains(u"[METADATA]: 🏷️⚠️\tTRACK:\tUnknown atom in trak: meta @ offset "_s)) << log.toStdString();
-    EXPECT_TRUE(log.contains(u"Unknown atom in trak: x\\x01yz"_s)) << log.toStdString();
+    const QByteArray bytes = movie(trak(tkhd0(1, 0, 0) + mp4Box("meta", "") + mp4Box("x\x01yz", "")));
+    MediaTagReader reader;
+    initMediaTagReader(reader, bytes);
+    readTagsFromBytes(reader, bytes);
+    QStringList noted;
+    for (const LogLine &line : reader.logLines) {
+        EXPECT_EQ(line.level, 4);
+        noted << line.text;
+    }
+    const QString text = noted.join(u'\n');
+    EXPECT_TRUE(text.contains(u"[METADATA]: 🏷️⚠️\tTRACK:\tUnknown atom in trak: meta @ offset "_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Unknown atom in trak: x\\x01yz"_s)) << text.toStdString();
+    EXPECT_FALSE(logText().contains(u"Unknown atom"_s));
 }

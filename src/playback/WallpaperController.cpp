@@ -1,0 +1,112 @@
+#include "playback/WallpaperController.h"
+
+#include <cmath>
+
+#include "core/Async.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "core/StartupSignals.h"
+#include "display/ScreenAreas.h"
+#include "display/ScreenSetup.h"
+#include "playback/MediaPlayer.h"
+#include "skins/SkinGlobals.h"
+
+namespace {
+
+const QString tag = QStringLiteral("[WALLPAPER]: Controller: 🪞🎛️");
+
+bool isFiniteRect(const QRectF &r)
+{
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width())
+        && std::isfinite(r.height());
+}
+
+double scaleFactor(double extent, double designExtent)
+{
+    const double factor = extent / designExtent;
+    return (!std::isfinite(factor) || factor == 0.0) ? 1.0 : factor;
+}
+
+}  // namespace
+
+WallpaperController::WallpaperController()
+    : rect(userPrimaryRect.value()), filename(skinWallpaperFile), scale(skinScale)
+{
+    m_areaListener = primaryArea.subscribe([this](const QRectF &) {
+        startDetached(updateRect(), QStringLiteral("The wallpaper rectangle update"));
+    });
+    m_designListener = skinDesignSize.subscribe([this](const QSizeF &) {
+        startDetached(updateScale(), QStringLiteral("The wallpaper scale update"));
+    });
+    startDetached(updateRect(), QStringLiteral("The wallpaper rectangle update"));
+}
+
+WallpaperController::~WallpaperController()
+{
+    primaryArea.unsubscribe(m_areaListener);
+    skinDesignSize.unsubscribe(m_designListener);
+}
+
+QCoro::Task<> WallpaperController::updateRect()
+{
+    std::weak_ptr<bool> alive = m_alive;
+    if (!mainUiReady().isCompleted()) {
+        auto ready = mainUiReady().wait();
+        co_await ready;
+        if (alive.expired()) {
+            co_return;
+        }
+    }
+    logAtLevel(tag + QStringLiteral("👣 Wallpaper:\t") + describeRect(userPrimaryRect.value()), 4);
+    const QRectF area = primaryArea.value();
+    if (!isFiniteRect(area)) {
+        logAtLevel(tag + QStringLiteral("⚠️ Failed to compute relative coordinates: ")
+                       + QStringLiteral("the primary area is not a finite rectangle"),
+                   1);
+        rect.set(userPrimaryRect.value());
+        co_return;
+    }
+    rect.set(area);
+    logAtLevel(tag + QStringLiteral("🎯 Relative:\t") + describeRect(area), 4);
+    auto scaling = updateScale();
+    co_await scaling;
+}
+
+QCoro::Task<> WallpaperController::updateScale()
+{
+    std::weak_ptr<bool> alive = m_alive;
+    if (!mainUiReady().isCompleted()) {
+        auto ready = mainUiReady().wait();
+        co_await ready;
+        if (alive.expired()) {
+            co_return;
+        }
+    }
+    const QSizeF design = skinDesignSize.value();
+    const double x = scaleFactor(rect.value().width(), design.width());
+    const double y = scaleFactor(rect.value().height(), design.height());
+    scale.set(SkinScale {x, y});
+    logAtLevel(tag + QStringLiteral("📐 Scale:\t\t") + QString::number(x) + QStringLiteral(", ")
+                   + QString::number(y) + u'.',
+               4);
+}
+
+WallpaperController &wallpaperController()
+{
+    static WallpaperController controller;
+    return controller;
+}
+
+void disposeWallpaperPlayer()
+{
+    delete wallpaperPlayer;
+    wallpaperPlayer = nullptr;
+}
+
+void resetWallpaperLayer()
+{
+    WallpaperController &controller = wallpaperController();
+    controller.opacity = 1.0;
+    controller.color = QColor(0, 0, 0, 0);
+    controller.active = true;
+}

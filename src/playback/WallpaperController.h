@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/Observable.h"
+#include "skins/SkinGlobals.h"
+
+// The wallpaper's shared state: where it lies, whether and how it shows, which file, and
+// the skin scale (window pixels per skin design pixel across and down) that the whole
+// screen layout reads. It follows the primary display area and the skin's design size
+// for as long as it lives. The file name and the scale are the skin's own values
+// (skinWallpaperFile and skinScale), which the skin loader writes at every load.
+class WallpaperController
+{
+public:
+    // Starts at userPrimaryRect, listens to primaryArea and skinDesignSize, and starts
+    // one updateRect.
+    WallpaperController();
+    ~WallpaperController();
+    WallpaperController(const WallpaperController &) = delete;
+    WallpaperController &operator=(const WallpaperController &) = delete;
+
+    Observable<QRectF> rect;                    // relative to the window
+    Observable<bool> active {false};            // shown only while true
+    Observable<QColor> color {QColor(0, 0, 0, 0)};  // painted behind the wallpaper
+    Observable<double> opacity {1.0};           // 0 to 1
+    Observable<QString> &filename;              // full path of the wallpaper file
+    Observable<SkinScale> &scale;               // 1 x 1 until a skin is laid out
+
+    // Both wait for mainUiReady first; the calls that waited run in the order they began.
+    // updateRect copies primaryArea and then runs updateScale.
+    QCoro::Task<> updateRect();
+    // rect's size divided by skinDesignSize; a factor of 0, or one from a design size of
+    // no width or height, becomes 1.
+    QCoro::Task<> updateScale();
+
+private:
+    int m_areaListener = 0;
+    int m_designListener = 0;
+    // Dropped with the controller, so an update still waiting for the main screen ends
+    // quietly when it resumes.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// The process's one controller, created on first use and kept to the end of the program.
+WallpaperController &wallpaperController();
+
+// The wallpaper's look before every skin layout: opacity 1, a transparent colour, shown.
+void resetWallpaperLayer();
+
+// Stops and deletes the wallpaper player (the wallpaper's clean-up at shutdown).
+void disposeWallpaperPlayer();

@@ -1,0 +1,299 @@
+// The real jukebox executable under faults from outside: a stop in the middle of a scan, a
+// start that fails, a second jukebox in the same folder, hostile jukebox.ini files.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include "JukeboxProcess.h"
+#include "TestSupport.h"
+#include "core/AppFolders.h"
+#include "core/IniDocument.h"
+
+namespace {
+
+class FaultRun : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_jukebox.isPrepared()); }
+
+    QString path(const QString &relative) const { return m_jukebox.path(relative); }
+    void start() { ASSERT_TRUE(m_jukebox.start(QStringLiteral("offscreen"))); }
+    QString log() const { return m_jukebox.log(); }
+
+    // The shipped jukebox.ini with some keys set to other values.
+    void writeIni(const QList<QPair<QString, QString>> &values)
+    {
+        QString text = QString::fromUtf8(*loadAssetBytes(QStringLiteral("assets/settings/jukebox.ini")));
+        for (const auto &[key, value] : values) {
+            const QRegularExpression line(QStringLiteral("(?im)^\\s*") + key + QStringLiteral("\\s*=.*$"));
+            ASSERT_TRUE(text.contains(line)) << key.toStdString();
+            text.replace(line, key + QStringLiteral(" = ") + value);
+        }
+        writeFileBytes(path(QStringLiteral("jukebox.ini")), text.toUtf8());
+    }
+
+    // count copies of one short untagged mp3 under music/, a folder of 100 files each.
+    void makeMusic(int count)
+    {
+        const QString seed = path(QStringLiteral("seed.mp3"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+            { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                "sine=frequency=440:duration=0.2", "-c:a", "libmp3lame", "-map_metadata", "-1",
+                "-id3v2_version", "0", "-write_id3v1", "0", seed });
+        ASSERT_TRUE(ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0);
+        const QByteArray bytes = readFileBytes(seed);
+        QFile::remove(seed);
+        for (int i = 0; i < count; ++i) {
+            writeFileBytes(path(QStringLiteral("music/%1/Artist %2 - Title %3.mp3")
+                                    .arg(i / 100)
+                                    .arg(i % 7)
+                                    .arg(i)),
+                bytes);
+        }
+    }
+
+    // A second program in the same folder, run to its end.
+    struct OtherRun
+    {
+        int exitCode = -1;
+        QString standardError;
+        qint64 elapsedMs = 0;
+    };
+    OtherRun runAnother(int timeoutMs = 20000)
+    {
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        other.setProcessEnvironment(env);
+        QElapsedTimer timer;
+        timer.start();
+        other.start(path(QStringLiteral("jukebox")), {});
+        OtherRun run;
+        if (!other.waitForFinished(timeoutMs)) {
+            other.kill();
+            other.waitForFinished(5000);
+            return run;
+        }
+        run.elapsedMs = timer.elapsed();
+        run.exitCode = other.exitStatus() == QProcess::NormalExit ? other.exitCode() : -1;
+        run.standardError = QString::fromLocal8Bit(other.readAllStandardError());
+        return run;
+    }
+
+    JukeboxProcess m_jukebox;
+};
+
+// A stop in the middle of a scan: the scan stops at its next file, nothing opens the
+// database again after the close, and the program ends at once.
+TEST_F(FaultRun, AStopDuringTheScanEndsTheScanAndTheProgramAtOnce)
+{
+    makeMusic(4000);
+    if (HasFatalFailure()) {
+        return;
+    }
+    writeIni({ { "DebugLevel", "4" }, { "SongPath", path("music") } });
+    start();
+    ASSERT_TRUE(m_jukebox.waitForLog("fetch completed successfully", 60000)) << log().toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(m_jukebox.terminate(), 0);
+    EXPECT_LT(timer.elapsed(), 3000);
+    const QString text = log();
+    const qsizetype closed = text.indexOf("[DB]:🗄️\tClosing database.");
+    ASSERT_GE(closed, 0) << text.toStdString();
+    EXPECT_FALSE(text.mid(closed).contains("fetch completed successfully"))
+        << text.mid(closed, 2000).toStdString();
+    EXPECT_TRUE(text.contains("Shutdown complete. Exiting."));
+}
+
+// A start that stops on its jukebox.ini never opened the database: it creates, backs up
+// and rotates nothing.
+TEST_F(FaultRun, AStartThatFailsOnItsIniTouchesNoDatabaseFile)
+{
+    writeIni({ { "DebugLevel", "2" }, { "SongPath", path("music") } });
+    for (int run = 0; run < 2; ++run) { // a database and both backups
+        QFile::remove(path("JBDEBUG.LOG"));
+        start();
+        ASSERT_TRUE(m_jukebox.waitForLog("System initialisation finished")) << log().toStdString();
+        ASSERT_EQ(m_jukebox.terminate(), 0);
+    }
+    const QStringList files = { "data/jukebox.db", "data/jukebox_bk01.db", "data/jukebox_bk02.db" };
+    const QStringList namesBefore = QDir(path("data")).entryList(QDir::Files);
+    QList<QByteArray> before;
+    for (const QString &file : files) {
+        ASSERT_TRUE(QFile::exists(path(file))) << file.toStdString();
+        before << readFileBytes(path(file));
+    }
+    writeFileBytes(path("jukebox.ini"), "[Settings]\nthis line breaks the syntax\n");
+    start();
+    EXPECT_GT(m_jukebox.waitForExit(), 0);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        EXPECT_TRUE(readFileBytes(path(files[i])) == before[i]) << files[i].toStdString() << " changed";
+    }
+    EXPECT_EQ(QDir(path("data")).entryList(QDir::Files), namesBefore);
+
+    // In a fresh folder no data folder appears at all.
+    JukeboxProcess fresh;
+    ASSERT_TRUE(fresh.isPrepared());
+    writeFileBytes(fresh.path("jukebox.ini"), "[Settings]\nthis line breaks the syntax\n");
+    ASSERT_TRUE(fresh.start(QStringLiteral("offscreen")));
+    EXPECT_GT(fresh.waitForExit(), 0);
+    EXPECT_FALSE(QFileInfo::exists(fresh.path("data")));
+}
+
+// A second jukebox in the same folder says so and stops before it reads or writes anything;
+// a lock left by a killed jukebox does not keep the next one out.
+TEST_F(FaultRun, ASecondJukeboxInTheSameFolderStopsAndTouchesNothing)
+{
+    writeIni({ { "DebugLevel", "3" }, { "SongPath", path("music") } });
+    start();
+    ASSERT_TRUE(m_jukebox.waitForLog("System initialisation finished")) << log().toStdString();
+    const QString logBefore = log();
+    const QByteArray databaseBefore = readFileBytes(path("data/jukebox.db"));
+
+    const OtherRun second = runAnother();
+    EXPECT_GT(second.exitCode, 0);
+    EXPECT_TRUE(second.standardError.contains("already running")) << second.standardError.toStdString();
+    EXPECT_TRUE(log().startsWith(logBefore)); // not emptied by the second start
+    EXPECT_TRUE(readFileBytes(path("data/jukebox.db")) == databaseBefore);
+    EXPECT_EQ(m_jukebox.terminate(), 0);
+
+    QFile::remove(path("JBDEBUG.LOG"));
+    start();
+    ASSERT_TRUE(m_jukebox.waitForLog("System initialisation finished")) << log().toStdString();
+    ::kill(pid_t(m_jukebox.processId()), SIGKILL);
+    m_jukebox.waitForExit();
+    QFile::remove(path("JBDEBUG.LOG"));
+    start();
+    EXPECT_TRUE(m_jukebox.waitForLog("System initialisation finished")) << log().toStdString();
+    EXPECT_EQ(m_jukebox.terminate(), 0);
+}
+
+// jukebox.ini that is no regular file, or is too large, stops the start with the usual
+// message and error exit; one with very many keys starts as quickly as any other.
+TEST_F(FaultRun, HostileIniFilesAreRefusedOrReadQuickly)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &)> make;
+    } cases[] = {
+        { "a FIFO", [](const QString &ini) { ASSERT_EQ(::mkfifo(QFile::encodeName(ini), 0600), 0); } },
+        { "a link to /dev/zero", [](const QString &ini) { ASSERT_TRUE(QFile::link("/dev/zero", ini)); } },
+        { "too large",
+            [](const QString &ini) {
+                writeFileBytes(ini, "[Settings]\nDebugLevel = 2\n;" + QByteArray(iniFileSizeLimit, 'x'));
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("jukebox.ini"));
+        c.make(path("jukebox.ini"));
+        if (HasFatalFailure()) {
+            return;
+        }
+        const OtherRun run = runAnother(15000);
+        EXPECT_GT(run.exitCode, 0);
+        EXPECT_TRUE(run.standardError.contains("INI:")) << run.standardError.toStdString();
+        EXPECT_FALSE(QFile::exists(path("JBDEBUG.LOG")));
+    }
+
+    QFile::remove(path("jukebox.ini"));
+    writeIni({ { "DebugLevel", "2" }, { "SongPath", path("music") } });
+    QByteArray keys = "\n[Many]\n";
+    for (int i = 0; i < 160000; ++i) {
+        keys += "Key" + QByteArray::number(i) + " = " + QByteArray::number(i) + "\n";
+    }
+    QFile ini(path("jukebox.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write(keys);
+    ini.close();
+    start();
+    EXPECT_TRUE(m_jukebox.waitForLog("System initialisation finished", 20000)) << log().toStdString();
+    EXPECT_EQ(m_jukebox.terminate(), 0);
+}
+
+// A file and a folder the jukebox may not read: each gets a warning with its reason, and
+// neither becomes a title. Run as an ordinary user, since permissions do not bind root.
+TEST_F(FaultRun, WhatTheJukeboxMayNotReadIsNamedAndNotImported)
+{
+    makeMusic(2);
+    if (HasFatalFailure()) {
+        return;
+    }
+    writeIni({ { "DebugLevel", "2" }, { "SongPath", path("music") } });
+    ASSERT_TRUE(QDir().rename(path("music/0"), path("music/locked folder")));
+    writeFileBytes(path("music/readable.mp3"), readFileBytes(path("music/locked folder/Artist 0 - Title 0.mp3")));
+    writeFileBytes(path("music/locked.mp3"), readFileBytes(path("music/readable.mp3")));
+    ASSERT_EQ(::chmod(QFile::encodeName(path("music/locked.mp3")), 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path("music/locked folder")), 0), 0);
+
+    QStringList command { path("jukebox") };
+    if (::geteuid() == 0) {
+        ASSERT_EQ(QProcess::execute("chown", { "-R", "nobody:nogroup", m_jukebox.folder() }), 0);
+        command = QStringList { "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--" } + command;
+    }
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    env.insert("HOME", m_jukebox.folder());
+    env.insert("XDG_RUNTIME_DIR", m_jukebox.folder());
+    run.setProcessEnvironment(env);
+    run.start(command.first(), command.mid(1));
+    ASSERT_TRUE(run.waitForStarted());
+    const bool ready = m_jukebox.waitForLog("System initialisation finished");
+    ::kill(pid_t(run.processId()), SIGTERM);
+    run.waitForFinished(10000);
+    ::chmod(QFile::encodeName(path("music/locked folder")), 0755);
+    ASSERT_TRUE(ready) << log().toStdString() << run.readAllStandardError().toStdString();
+    EXPECT_EQ(run.exitCode(), 0);
+    const QString text = log();
+    EXPECT_TRUE(text.contains("Skipped \"" + path("music/locked folder") + "\": folder cannot be read: "))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Cannot open \"" + path("music/locked.mp3") + "\"")) << text.toStdString();
+
+    SQLite::Database db(path("data/jukebox.db").toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement titles(db, "SELECT Filename FROM Tracks WHERE IsAvailable = 1");
+    QStringList available;
+    while (titles.executeStep()) {
+        available << QString::fromUtf8(titles.getColumn(0).getText());
+    }
+    EXPECT_EQ(available, QStringList { path("music/readable.mp3") });
+}
+
+// A huge file named like media, read when the stop comes: the exit does not wait for it.
+TEST_F(FaultRun, TheExitNeverWaitsForATagRead)
+{
+    QDir().mkpath(path("music"));
+    QFile big(path("music/big.mp3"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(qint64(8) * 1024 * 1024 * 1024)); // sparse
+    big.close();
+    writeIni({ { "DebugLevel", "4" }, { "SongPath", path("music") } });
+    start();
+    ASSERT_TRUE(m_jukebox.waitForLog("File name to get meta data: \"" + path("music/big.mp3")))
+        << log().toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(m_jukebox.terminate(), 0);
+    EXPECT_LT(timer.elapsed(), 2500);
+}
+
+} // namespace
