@@ -319,7 +319,7 @@ QCoro::Task<> toggleMediaZoom()
     playerExpanded.set(!playerExpanded.value());
     if (playerExpanded.value()) {
         logAtLevel(QStringLiteral("\tSetting player window to full-screen and blocking Screensaver."), 4);
-        screenSaverAllowed.set(false);
+        holdScreenSaver(SaverBlocker::mediaZoom);
         mediaOpacity.set(1.0);
         // The display's rectangle is relative to the area: the whole area starts at (0, 0).
         const QRectF area = secondaryArea.value();
@@ -329,7 +329,8 @@ QCoro::Task<> toggleMediaZoom()
         showNowPlayingNotice();
     } else {
         logAtLevel(QStringLiteral("\tRestoring player window to mini-display size and allowing Screensaver."), 4);
-        screenSaverAllowed.set(true);
+        // Only this hold goes: another blocker (the options menu) keeps the saver away.
+        releaseScreenSaver(SaverBlocker::mediaZoom);
         const QRectF mini = miniMediaDisplayRect();
         mediaDisplayPosition.set(mini.topLeft());
         mediaDisplaySize.set(mini.size());

@@ -51,7 +51,9 @@ void MediaVideoView::rebuild()
     m_shows = video ? Shows::video : Shows::visualizer;
     m_surface->setShowsPictures(isVideoMedia.value());
     m_surface->setVisible(video);
-    if (!video && !m_visualizer && visualizerFactory()) {
+    // Made as soon as the visualizer is on, also while a video plays: the playback engine
+    // waits for it to be ready before it plays audio through it.
+    if (visualizerEnabled && !m_visualizer && visualizerFactory()) {
         m_visualizer = visualizerFactory()(this);
         if (m_visualizer) {
             m_visualizer->setGeometry(rect());

@@ -141,7 +141,6 @@ TEST_F(MediaDisplayTest, ZoomExpandsTheMiniDisplayAndPutsItBack)
     notificationsEnabled.reset(true);
     snackbarsSuppressed.reset(false);
     visualisationTransparency = 60;
-    screenSaverAllowed.reset(true);
     QueueItem item;
     item.title = QStringLiteral("Title");
     item.artist = QStringLiteral("Artist");
@@ -149,6 +148,8 @@ TEST_F(MediaDisplayTest, ZoomExpandsTheMiniDisplayAndPutsItBack)
     nowPlaying.reset(item);
     RecordingPresenter presenter;
     snackbarQueue().setPresenter(&presenter);
+    releaseScreenSaver(SaverBlocker::startup);
+    ASSERT_TRUE(screenSaverAllowed.value());
     MediaDisplay *display = makeDisplay();
 
     runTask(toggleMediaZoom());
@@ -166,7 +167,8 @@ TEST_F(MediaDisplayTest, ZoomExpandsTheMiniDisplayAndPutsItBack)
     EXPECT_TRUE(waitUntil([display] { return display->displayRect() == QRect(0, 0, 1280, 720); }, 2000));
     EXPECT_GT(shareOf(shot(*background), QRect(0, 0, 1280, 720), Qt::black, 0), 0.99);
 
-    // Back while playing: the opacity of the setting.
+    // Back while playing: the opacity of the setting; the saver may start again unless
+    // something else holds it.
     playState.set(PlayState::playing);
     runTask(toggleMediaZoom());
     EXPECT_FALSE(playerExpanded.value());
@@ -175,11 +177,15 @@ TEST_F(MediaDisplayTest, ZoomExpandsTheMiniDisplayAndPutsItBack)
     EXPECT_EQ(display->targetRect(), QRect(150, 60, 960, 540));
     EXPECT_EQ(QRectF(mediaDisplayPosition.value(), mediaDisplaySize.value()), QRectF(150, 60, 960, 540));
 
-    // Back while idle: the display goes see-through and the queue shows fully.
+    // Back while idle: the display goes see-through and the queue shows fully. Another
+    // hold (the options menu) keeps the saver away after the zoom's own goes.
     playState.set(PlayState::stopped);
     queueDisplay().opacity.set(0.3);
+    holdScreenSaver(SaverBlocker::optionsMenu);
     runTask(toggleMediaZoom());
     runTask(toggleMediaZoom());
+    EXPECT_FALSE(screenSaverAllowed.value());
+    releaseScreenSaver(SaverBlocker::optionsMenu);
     EXPECT_EQ(mediaOpacity.value(), 0.0);
     EXPECT_EQ(queueDisplay().opacity.value(), 1.0);
     const QString log = logText();
