@@ -7,6 +7,7 @@
 #include "models/ShutdownRequests.h"
 #include "models/Snackbar.h"
 #include "playback/AudioController.h"
+#include "savers/HomeScreenSaver.h"
 #include "screen/AudioVisualizer.h"
 #include "screen/MediaVideoView.h"
 #include "screen/Screenshot.h"
@@ -57,6 +58,7 @@ void connectScreenHooks()
     MediaVideoView::visualizerFactory() = [](QWidget *parent) -> QWidget * {
         return new AudioVisualizer(audioController(), parent);
     };
+    installHomeScreenSaver();
     setShutdownRequestHandler(onShutdownRequest);
     screenshotNotifier = showScreenshotNotice;
     screenshotSoundPlayer = [] {
@@ -76,6 +78,7 @@ void connectScreenHooks()
 void disconnectScreenHooks()
 {
     setShutdownRequestHandler({});
+    uninstallHomeScreenSaver();
     screenshotNotifier = {};
     screenshotSoundPlayer = {};
     skinSoundPlayer = {};

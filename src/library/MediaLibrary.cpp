@@ -31,8 +31,8 @@
 #include "library/MetadataSources.h"
 #include "library/ScanTimestamp.h"
 #include "library/TrackImport.h"
-#include "models/ShutdownRequests.h"
 #include "models/DisplayLines.h"
+#include "models/ShutdownRequests.h"
 #include "models/TitlePages.h"
 #include "settings/Settings.h"
 

@@ -1,18 +1,114 @@
 #include "models/TitlePages.h"
 
+#include "core/Log.h"
+
 int titlesPerPage = 0;
 int pageCount = 0;
-Observable<int> titleCardsRevision(0);
+int firstTitleIndex = 0;
 Observable<int> selectionPointer(-1);
-double cardDeckOpacity = 0.0;
+Observable<int> titleCardsRevision(0);
+
+int songsPerCard = 1;
+QString stripOrdering = QStringLiteral("V");
+double titleMarginX = 0.0;
+double titleMarginY = 0.0;
+double artistMarginX = 0.0;
+double artistMarginY = 0.0;
+
+QList<StripRecord> stripRecords;
+std::vector<std::shared_ptr<Observable<QString>>> titleSlotTexts;
+std::vector<std::shared_ptr<Observable<QColor>>> titleSlotColours;
+std::vector<std::shared_ptr<Observable<QString>>> stripArtistTexts;
+QStringList slotCodes;
+Observable<int> stripLayoutRevision(0);
 
 void refreshAllCards() { titleCardsRevision.set(titleCardsRevision.value() + 1); }
+
+int slotFor(int strip, int side) { return strip * songsPerCard + side - 1; }
+
+int stripOfSlot(int slot) { return songsPerCard > 0 ? slot / songsPerCard : slot; }
+
+int sideOfSlot(int slot) { return songsPerCard == 2 && slot % 2 != 0 ? 2 : 1; }
+
+GridCell stripCell(int strip, const QString &ordering, int columns, int rows)
+{
+    if (ordering == QStringLiteral("V")) {
+        return rows > 0 ? GridCell { strip / rows, strip % rows } : GridCell {};
+    }
+    return columns > 0 ? GridCell { strip % columns, strip / columns } : GridCell {};
+}
+
+namespace {
+
+// The remainder in 0 ... divisor - 1, also for a negative dividend.
+int wrapped(int value, int divisor)
+{
+    const int remainder = value % divisor;
+    return remainder < 0 ? remainder + divisor : remainder;
+}
+
+// The floor of value / divisor, also for a negative dividend.
+int floorDivided(int value, int divisor)
+{
+    return (value - wrapped(value, divisor)) / divisor;
+}
+
+}  // namespace
+
+QString selectorCodeForSlot(int slot, const QString &firstKeys, const QString &secondKeys)
+{
+    const int firstCount = int(firstKeys.size());
+    const int secondCount = int(secondKeys.size());
+    if (firstCount == 0 || secondCount == 0) {
+        // No code can be formed from an empty alphabet.
+        return QString();
+    }
+    if (slot < 0 || slot >= firstCount * secondCount) {
+        logAtLevel(QStringLiteral("Card:\tWARNING::\tInvalid cardnum: ") + QString::number(slot)
+                       + QStringLiteral(" — out of selector range. Wrapping."),
+                   1);
+    }
+    const int first = wrapped(floorDivided(slot, secondCount), firstCount);
+    return QString(firstKeys.at(first)) + secondKeys.at(wrapped(slot, secondCount));
+}
+
+void rebuildPageSlots(int strips, int titlesPerStrip, const QString &stripImage,
+                      const QString &firstKeys, const QString &secondKeys)
+{
+    strips = std::max(strips, 0);
+    titleSlotTexts.clear();
+    titleSlotColours.clear();
+    stripArtistTexts.clear();
+    slotCodes.clear();
+    stripRecords.clear();
+    for (int strip = 0; strip < strips; ++strip) {
+        StripRecord record;
+        record.image = stripImage;
+        stripRecords.append(record);
+        stripArtistTexts.push_back(std::make_shared<Observable<QString>>(QStringLiteral(" ")));
+        for (int side = 0; side < titlesPerStrip; ++side) {
+            titleSlotTexts.push_back(std::make_shared<Observable<QString>>(QStringLiteral(" ")));
+            titleSlotColours.push_back(std::make_shared<Observable<QColor>>(QColor()));
+            slotCodes.append(selectorCodeForSlot(strip * titlesPerStrip + side, firstKeys, secondKeys));
+        }
+    }
+    stripLayoutRevision.set(stripLayoutRevision.value() + 1);
+}
 
 void resetTitlePagesForTesting()
 {
     titlesPerPage = 0;
     pageCount = 0;
-    titleCardsRevision.set(0);
+    firstTitleIndex = 0;
     selectionPointer.reset(-1);
-    cardDeckOpacity = 0.0;
+    titleCardsRevision.reset(0);
+    songsPerCard = 1;
+    stripOrdering = QStringLiteral("V");
+    titleMarginX = titleMarginY = artistMarginX = artistMarginY = 0.0;
+    stripRecords.clear();
+    titleSlotTexts.clear();
+    titleSlotColours.clear();
+    stripArtistTexts.clear();
+    slotCodes.clear();
+    stripLayoutRevision.reset(0);
 }

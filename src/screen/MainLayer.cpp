@@ -8,6 +8,7 @@
 #include "display/DisplayManager.h"
 #include "display/ScreenAreas.h"
 #include "playback/WallpaperController.h"
+#include "screen/CardDeck.h"
 #include "screen/FirstFrame.h"
 #include "screen/MultiNotifierBuilder.h"
 #include "screen/WallpaperLayer.h"
@@ -36,6 +37,9 @@ MainLayer::MainLayer(QWidget *parent) : QWidget(parent)
     m_wallpaper = wallpaper;
     m_parts = new QWidget(this);
     m_parts->setObjectName(QStringLiteral("mainLayerParts"));
+    // The title strips: the deck covers the parts' area, the skin's canvas, from its origin.
+    m_cardDeck = new CardDeck(m_parts);
+    place(MainLayerPlace::cardDeck, m_cardDeck);
 
     m_builder = new MultiNotifierBuilder([this] { build(); }, this);
     m_builder->listen(wallpaperController().filename)

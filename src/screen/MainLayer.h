@@ -11,6 +11,7 @@
 #include "screen/AsyncCleanupState.h"
 #include "screen/WallpaperLayer.h"
 
+class CardDeck;
 class MultiNotifierBuilder;
 
 // The skin's parts that stand on the main layer, from the bottom up; a later place
@@ -36,6 +37,7 @@ public:
     WallpaperLayer *wallpaper() const { return m_wallpaper; }
     QWidget *parts() const { return m_parts; }
     std::vector<QWidget *> partsAt(MainLayerPlace where) const;
+    CardDeck *cardDeck() const { return m_cardDeck; }
     // Whether the layer shows anything: an active wallpaper with a file.
     bool built() const { return m_built; }
     // The wallpaper's area within the layer (the area the parts are clipped to).
@@ -60,6 +62,7 @@ private:
     QPointer<WallpaperLayer> m_wallpaper;
     QWidget *m_parts = nullptr;
     std::vector<Placed> m_placed;
+    CardDeck *m_cardDeck = nullptr;
     MultiNotifierBuilder *m_builder = nullptr;
     int m_scaleListener = 0;
     QRectF m_wallpaperRect;

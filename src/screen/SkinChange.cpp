@@ -19,10 +19,12 @@
 #include "playback/TrackPlayer.h"
 #include "playback/WallpaperController.h"
 #include "screen/DisplaySetup.h"
+#include "screen/TitlePageRefresh.h"
 #include "settings/Settings.h"
 #include "settings/SettingsValues.h"
 #include "skins/SkinGlobals.h"
 #include "skins/SkinLoader.h"
+#include "skins/StripGridLayout.h"
 
 SkinSoundPlayer skinSoundPlayer;
 
@@ -227,13 +229,19 @@ QCoro::Task<> setupSkinLayout()
         logAtLevel(QStringLiteral("GUI:\t\tStripGrid undefined. Searching for ") + quoted(QStringLiteral("StripGrid1")), 3);
         logAtLevel(QStringLiteral("GUI:\t\tNo strip grid is defined in the skin: no title strips are shown."), 3);
     }
-    titlesPerPage = cardsPerPage * songsPerCardFor(songsPerStrip);
+    connectTitlePageRefresh();
+    resetCardDeck();
+    layoutStripGrid();
     logAtLevel(QStringLiteral("GUI:\t[STRIPGRID] Layout complete."), 4);
     mediaDisplayVisible.set(enableVisualisation);
     logAtLevel(enableVisualisation
                    ? QStringLiteral("GUI:\tVisualisation enabled. Activating.")
                    : QStringLiteral("GUI:\tVisualisation disabled. No video will be displayed, no audio visualisation will be displayed."),
                5);
+    // A pointer the new page has no slot for goes to the page's last slot.
+    if (selectionPointer.value() >= titlesPerPage) {
+        selectionPointer = std::max(titlesPerPage - 1, 0);
+    }
     logAtLevel(QStringLiteral("GUI:\tLayout complete."), 2);
     co_return;
 }

@@ -10,17 +10,18 @@
 #include <memory>
 
 #include "TestSupport.h"
-#include "playback/WallpaperController.h"
 #include "app/Shutdown.h"
 #include "core/Log.h"
 #include "core/StartupSignals.h"
 #include "display/DisplayManager.h"
 #include "display/ScreenAreas.h"
 #include "display/ScreenSetup.h"
+#include "models/CardDeckPlacement.h"
 #include "models/Snackbar.h"
 #include "models/TitlePages.h"
 #include "platform/FakeDisplayService.h"
 #include "platform/FakeWindowService.h"
+#include "playback/WallpaperController.h"
 #include "screen/HomePage.h"
 #include "screen/MainLayer.h"
 #include "screen/MediaDisplay.h"
@@ -263,7 +264,7 @@ TEST_F(Home, TheStartUpRunsAfterTheFirstFrameAndEndsWithTheMainUiReady)
     ASSERT_TRUE(waitUntil([] { return mainUiReady().isCompleted(); }));
     homeHooks() = HomeHooks();
     EXPECT_TRUE(polled);
-    EXPECT_DOUBLE_EQ(cardDeckOpacity, 1.0);
+    EXPECT_DOUBLE_EQ(cardDeckOpacity.value(), 1.0);
     const QString log = logText();
     const auto started = log.indexOf("[HOME]: 🏠🚀 Starting initialization pipeline...");
     const auto complete = log.indexOf("[HOME]: 🏠🏁 Startup pipeline complete.");

@@ -1,0 +1,326 @@
+// The title strips at 1920 x 1080 on the software raster, in a window of their own with the
+// skin's background behind them: a page of 32 two-title cards over a 10,000-title list.
+// Measures the frame time while the focus border animates (the animation's step and the
+// repaint it causes) for each border style, and the time to turn a page (the page filled
+// from the list and everything it changed repainted). With --png it writes the window
+// after the last page turn, and with --default it lays out the default skin instead.
+//
+//   build/bench/bench_card_deck [--png file] [--default]
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWindow>
+#include <QTemporaryDir>
+
+#include "colors/NamedColors.h"
+#include "core/AppFolders.h"
+#include "display/ScreenSetup.h"
+#include "library/MediaLibrary.h"
+#include "library/MediaList.h"
+#include "models/TitlePages.h"
+#include "screen/CardDeck.h"
+#include "screen/CardGrid.h"
+#include "screen/FocusAnimation.h"
+#include "screen/SkinChange.h"
+#include "settings/Settings.h"
+#include "skins/FontRegistry.h"
+#include "skins/SkinGlobals.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+constexpr QSize screenSize(1920, 1080);
+
+// The skin's background, scaled once, as the wallpaper under the deck.
+class Backdrop : public QWidget
+{
+public:
+    explicit Backdrop(const QString &file)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        QImageReader reader(file);
+        m_picture = QPixmap::fromImage(reader.read().scaled(screenSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        const QRect area = event->rect();
+        if (m_picture.isNull()) {
+            painter.fillRect(area, Qt::black);
+        } else {
+            painter.drawPixmap(area, m_picture, area);
+        }
+    }
+
+private:
+    QPixmap m_picture;
+};
+
+int paintEvents = 0;
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paintEvents;
+        }
+        return false;
+    }
+};
+
+// Paints what the updates since the last flush asked for, now.
+void flushPaints(QWidget *window)
+{
+    QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+// Processor time of the process (all threads), which a busy machine disturbs less than
+// the clock on the wall.
+double cpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct Figures {
+    double mean = 0;
+    double p95 = 0;
+    double worst = 0;
+};
+
+Figures figuresOf(std::vector<double> times)
+{
+    Figures figures;
+    if (times.empty()) {
+        return figures;
+    }
+    std::sort(times.begin(), times.end());
+    double sum = 0;
+    for (double t : times) {
+        sum += t;
+    }
+    figures.mean = sum / double(times.size());
+    figures.p95 = times[std::min(times.size() - 1, size_t(double(times.size()) * 0.95))];
+    figures.worst = times.back();
+    return figures;
+}
+
+void writeBenchSkin(const QString &skinsFolder)
+{
+    QFile file(skinsFolder + QStringLiteral("/Bench.skn"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return;
+    }
+    file.write(R"([skin]
+background = Default/images/background.png
+[Selection]
+SelectionMethod = alphanumeric
+HighLetter = H
+HighNumber = 8
+[Fonts]
+TitleFont = Arial
+TitleFontSize = 26
+TitleFontColor = Ivory
+ArtistFont = Arial
+ArtistFontSize = 20
+ArtistFontColor = Amber
+[TitleStrips]
+Background = Default/images/strip.png
+Width = 420
+Height = 120
+SongsPerStrip = double
+TitleMargin = 12
+FontFocusColor = Gold
+FocusColor = Deep Sky Blue
+FocusStyle = throb
+FocusBorderDuration = 1500
+VideoColor = Violet
+[StripGrid]
+x = 48
+y = 40
+cols = 4
+rows = 8
+colspace = 24
+rowspace = 8
+order = Vertical
+[Display1]
+w = 10
+lines = 1
+[Display2]
+w = 10
+lines = 1
+)");
+}
+
+void fillLibrary(int count)
+{
+    static const QStringList words = { "Blue", "Highway", "Paper", "Lanterns", "Copper", "Sun", "Night", "Bus",
+                                       "Home", "Salt", "Smoke", "Velvet", "Static", "Harbour", "Lights", "Slow",
+                                       "Burn", "Ferris", "Wheel", "Tin", "Roof", "Rain", "Glass", "Garden" };
+    mediaList.clear();
+    for (int i = 0; i < count; ++i) {
+        TrackRecord track;
+        track.trackId = i + 1;
+        QStringList title;
+        for (int w = 0; w < 2 + i % 5; ++w) {
+            title << words.at((i * 7 + w * 3) % words.size());
+        }
+        track.trackTitle = title.join(u' ') + QStringLiteral(" ") + QString::number(i);
+        track.artistName = QStringLiteral("Artist %1 %2").arg(words.at(i / 3 % words.size())).arg(i / 3);
+        track.mediaTypeId = i % 9 == 0 ? 2 : 1;
+        mediaList.append(track);
+    }
+    trackCount = count;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QString pngPath;
+    bool defaultSkin = false;
+    const QStringList arguments = app.arguments();
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QStringLiteral("--png") && i + 1 < arguments.size()) {
+            pngPath = arguments.at(++i);
+        } else if (arguments.at(i) == QStringLiteral("--default")) {
+            defaultSkin = true;
+        }
+    }
+
+    QTemporaryDir folder;
+    setAppFolderForTesting(folder.path());
+    ensureSkinsFolder();
+    ensureColorRegistry();
+    resourcePaths = { QStringLiteral("skins") };
+    userPrimaryRect.reset(QRectF(QPointF(0, 0), QSizeF(screenSize)));
+    writeBenchSkin(folder.path() + QStringLiteral("/skins"));
+    skinNames = { defaultSkin ? QStringLiteral("Default") : QStringLiteral("Bench") };
+    currentSkinNumber = 1;
+    QCoro::waitFor(registerFontFolders(appFolder));
+    trackFocusBoxThickness = 4;
+    selectionNumberDisplayed = true;
+    selectionNumberColor = lookupColor(QStringLiteral("White")).value_or(NamedColor());
+    selectionNumberSize = 20;
+    fillLibrary(10000);
+
+    QWidget window;
+    window.resize(screenSize);
+    auto *backdrop = new Backdrop(folder.path() + QStringLiteral("/skins/Default/images/background.png"));
+    backdrop->setParent(&window);
+    backdrop->setGeometry(window.rect());
+    auto *deck = new CardDeck(&window);
+    deck->setGeometry(window.rect());
+    selectionPointer.set(0);
+    QCoro::waitFor(changeSkin(1));
+    window.show();
+    flushPaints(&window);
+    QCoreApplication::processEvents();
+    CardGrid *grid = deck->grid();
+    static PaintCounter counter;
+    const auto countPaints = [grid] {
+        for (TitleCard *card : grid->cards()) {
+            card->installEventFilter(&counter);
+        }
+        paintEvents = 0;
+    };
+    std::printf("Title strips at %dx%d: %d cards of %d titles, %d titles a page, %d titles in the list\n",
+                screenSize.width(), screenSize.height(), int(grid->cards().size()), songsPerCard, titlesPerPage,
+                trackCount);
+
+    // A full repaint of the window, for scale.
+    {
+        countPaints();
+        std::vector<double> times;
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            backdrop->repaint();
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        const Figures f = figuresOf(times);
+        std::printf("  full window repaint:      mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms   (%.1f cards painted)\n",
+                    f.mean, f.p95, f.worst, double(paintEvents) / double(times.size()));
+    }
+
+    // The focus border animating: one frame is the animation's step and the repaint it asks for.
+    for (const BorderStyleType style : { BorderStyleType::throb, BorderStyleType::throbsquare,
+                                         BorderStyleType::marchingants, BorderStyleType::rainbow,
+                                         BorderStyleType::rainbowants, BorderStyleType::rainbowthrob,
+                                         BorderStyleType::solid }) {
+        focusStyle = style;
+        stripLayoutRevision.set(stripLayoutRevision.value() + 1);  // the grid builds its border anew
+        selectionPointer.set(5);
+        flushPaints(&window);
+        QCoreApplication::processEvents();  // the border takes over the animation
+        countPaints();
+        FocusAnimation *animation = grid->focusAnimation();
+        std::vector<double> times;
+        const int frames = 300;
+        const double cpuBefore = cpuMs();
+        for (int frame = 1; frame <= frames; ++frame) {
+            QElapsedTimer timer;
+            timer.start();
+            animation->advanceTo(qint64(frame) * FocusAnimation::frameMs);
+            flushPaints(&window);
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        const Figures f = figuresOf(times);
+        const double cpu = (cpuMs() - cpuBefore) / frames;
+        std::printf("  focus frame (%-12s): mean %6.3f ms   p95 %6.3f ms   worst %6.3f ms   cpu %6.3f ms   (%.2f cards painted)\n",
+                    qPrintable(borderStyleName(style)), f.mean, f.p95, f.worst, cpu, double(paintEvents) / frames);
+    }
+
+    // Page turns through the list, forwards: the page filled and its changes repainted.
+    {
+        focusStyle = BorderStyleType::throb;
+        firstTitleIndex = 0;
+        countPaints();
+        std::vector<double> times;
+        std::vector<double> fillTimes;
+        const int turns = 100;
+        const double cpuBefore = cpuMs();
+        for (int turn = 0; turn < turns; ++turn) {
+            QElapsedTimer timer;
+            timer.start();
+            firstTitleIndex = (firstTitleIndex + titlesPerPage) % std::max(trackCount, 1);
+            refreshAllCards();
+            fillTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
+            flushPaints(&window);
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        const double cpu = (cpuMs() - cpuBefore) / turns;
+        const Figures f = figuresOf(times);
+        std::printf("  page turn:                mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms   cpu %6.2f ms   (%.1f cards painted)\n",
+                    f.mean, f.p95, f.worst, cpu, double(paintEvents) / turns);
+        const Figures fill = figuresOf(fillTimes);
+        std::printf("    of which the page fill: mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms\n", fill.mean, fill.p95,
+                    fill.worst);
+    }
+
+    if (!pngPath.isEmpty()) {
+        window.grab().save(pngPath, "PNG");
+        std::printf("Wrote %s\n", qPrintable(pngPath));
+    }
+    return 0;
+}

@@ -1,0 +1,168 @@
+#include "models/TitlePageFill.h"
+
+#include "core/Log.h"
+#include "models/TitlePages.h"
+#include "settings/SettingsValues.h"
+
+namespace {
+
+const QString cardTag = QStringLiteral("SONGCARD:\t");
+
+void setText(const std::vector<std::shared_ptr<Observable<QString>>> &texts, int index, const QString &text)
+{
+    if (index >= 0 && index < int(texts.size())) {
+        texts[size_t(index)]->set(text);
+    }
+}
+
+}  // namespace
+
+NamedTitleColour chooseTitleColour(bool focused, bool video, const StripLook &look, TitleColourSource *source)
+{
+    const auto from = [source](TitleColourSource kind, const NamedTitleColour &colour) {
+        if (source) {
+            *source = kind;
+        }
+        return colour;
+    };
+    if (focused && look.focusColour) {
+        return from(TitleColourSource::focus, *look.focusColour);
+    }
+    if (video) {
+        if (look.videoColour) {
+            return from(TitleColourSource::video, *look.videoColour);
+        }
+        if (look.titleColour) {
+            return from(TitleColourSource::video, *look.titleColour);
+        }
+        if (look.currentTitleColour) {
+            return from(TitleColourSource::video, *look.currentTitleColour);
+        }
+    } else if (look.titleColour) {
+        return from(TitleColourSource::title, *look.titleColour);
+    } else if (look.currentTitleColour) {
+        return from(TitleColourSource::title, *look.currentTitleColour);
+    }
+    return from(video ? TitleColourSource::video : TitleColourSource::title,
+                NamedTitleColour { QStringLiteral("Black"), QColor(Qt::black) });
+}
+
+void updateCardColour(int strip, int side, const PageTitleSource &titles, const StripLook &look)
+{
+    if (strip < 0 || strip >= stripRecords.size()) {
+        return;
+    }
+    StripRecord &record = stripRecords[strip];
+    std::optional<int> &index = side == 1 ? record.trackIndexA : record.trackIndexB;
+    // The title is looked up only once it is known to be in the list.
+    if (!index || *index < 0 || *index >= titles.count) {
+        index = -1;
+        return;
+    }
+    const PageTitle title = titles.at(*index);
+    if (title.trackId == -1) {
+        index = -1;
+        return;
+    }
+    const int slot = slotFor(strip, side);
+    TitleColourSource source = TitleColourSource::title;
+    const NamedTitleColour chosen
+        = chooseTitleColour(slot == selectionPointer.value(), title.mediaTypeId == 2, look, &source);
+    if (debugLevel >= 5) {
+        switch (source) {
+        case TitleColourSource::focus:
+            logAtLevel(cardTag + QStringLiteral("TITLECOLOR:\tSELECTED track:") + quoted(chosen.name), 5);
+            break;
+        case TitleColourSource::video:
+            logAtLevel(cardTag + QStringLiteral("TITLECOLOR:\tVideo track: ") + quoted(chosen.name), 5);
+            break;
+        case TitleColourSource::title:
+            logAtLevel(cardTag + QStringLiteral("TITLECOLOR\tAudio track: ") + quoted(chosen.name), 5);
+            break;
+        }
+    }
+    QColor colour = chosen.colour;
+    colour.setAlpha(255);
+    (side == 1 ? record.titleColourA : record.titleColourB) = colour;
+    if (slot >= 0 && slot < int(titleSlotColours.size())) {
+        titleSlotColours[size_t(slot)]->set(colour);
+    }
+}
+
+void updateCardContent(int strip, int side, const PageTitleSource &titles, const StripLook &look)
+{
+    if (strip < 0 || strip >= stripRecords.size() || side < 1 || side > songsPerCard) {
+        return;
+    }
+    const int slot = slotFor(strip, side);
+    int t = firstTitleIndex + slot;
+    StripRecord &record = stripRecords[strip];
+
+    if (t >= titles.count || titles.count <= 0) {
+        // Past the last title: the slot is blank; side B leaves the artist line to side A.
+        if (side == 1) {
+            record.trackIndexA.reset();
+            record.titles[0].clear();
+            setText(stripArtistTexts, strip, QString());
+        } else {
+            record.trackIndexB.reset();
+            record.titles[1].clear();
+        }
+        setText(titleSlotTexts, slot, QString());
+        return;
+    }
+    if (debugLevel >= 5) {
+        logAtLevel(cardTag + QStringLiteral("Updating card# ") + QString::number(strip) + QStringLiteral(" (Track ")
+                       + QString::number(side) + QStringLiteral(") to display song# ") + QString::number(t),
+                   5);
+    }
+    t = std::max(t, 0);
+
+    const PageTitle shownTitle = titles.at(t);
+    QString artistA;
+    QString artistB;
+    if (side == 1) {
+        artistA = shownTitle.artist;
+        if (songsPerCard == 2 && t + 1 < titles.count) {
+            artistB = titles.at(t + 1).artist;
+        }
+    } else {
+        artistB = shownTitle.artist;
+        artistA = t > 0 ? titles.at(t - 1).artist : artistB;
+    }
+    const QString shown = shownTitle.title.isEmpty() ? QString() : look.quote + shownTitle.title + look.quote;
+
+    QString line;
+    if (artistB == artistA || artistB.isEmpty()) {
+        record.artists[0] = artistA;
+        record.artists[1].clear();
+        line = artistA;
+    } else {
+        record.artists[0] = artistA;
+        record.artists[1] = artistB;
+        line = artistA + QStringLiteral(" / ") + artistB;
+    }
+    setText(stripArtistTexts, strip, line);
+
+    if (side == 1) {
+        record.trackIndexA = t;
+        record.titles[0] = shown;
+    } else {
+        record.trackIndexB = t;
+        record.titles[1] = shown;
+    }
+    updateCardColour(strip, side, titles, look);
+    setText(titleSlotTexts, slot, shown);
+}
+
+void fillPage(const PageTitleSource &titles, const StripLook &look)
+{
+    if (titles.count <= 0) {
+        return;
+    }
+    for (int strip = 0; strip < stripRecords.size(); ++strip) {
+        for (int side = 1; side <= songsPerCard; ++side) {
+            updateCardContent(strip, side, titles, look);
+        }
+    }
+}

@@ -1,0 +1,114 @@
+#include "screen/CardDeck.h"
+
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "display/DisplayManager.h"
+#include "models/CardDeckPlacement.h"
+#include "screen/CardGrid.h"
+#include "screen/FocusAnimation.h"
+#include "settings/SaverSettings.h"
+#include "skins/SkinGlobals.h"
+
+namespace {
+
+const QString deckTag = QStringLiteral("[CARDDECK]: 🗃️");
+
+template<typename T>
+std::function<void()> follow(Observable<T> &value, std::function<void()> changed)
+{
+    const int id = value.subscribe([changed](const T &) { changed(); });
+    return [&value, id] { value.unsubscribe(id); };
+}
+
+// Rounded by edges, so the grid touches what touches it on the canvas.
+QRect scaled(const QRectF &design, const SkinScale &scale)
+{
+    const QPoint topLeft(qRound(design.left() * scale.across), qRound(design.top() * scale.down));
+    const QPoint bottomRight(qRound(design.right() * scale.across), qRound(design.bottom() * scale.down));
+    return QRect(topLeft, QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()));
+}
+
+}  // namespace
+
+CardDeck::CardDeck(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("cardDeck"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    registerForCleanup();
+    cardDeckMounted = true;
+    m_grid = new CardGrid(this);
+    const auto changed = [this] { rebuild(); };
+    m_unsubscribe.push_back(follow(cardDeckEnabled, changed));
+    m_unsubscribe.push_back(follow(cardDeckSize, changed));
+    m_unsubscribe.push_back(follow(cardDeckOffset, changed));
+    m_unsubscribe.push_back(follow(cardDeckColour, changed));
+    m_unsubscribe.push_back(follow(cardDeckOpacity, changed));
+    m_unsubscribe.push_back(follow(skinScale, changed));
+    m_unsubscribe.push_back(follow(screenSaverReady, changed));
+    rebuild();
+}
+
+CardDeck::~CardDeck()
+{
+    for (const auto &unsubscribe : m_unsubscribe) {
+        unsubscribe();
+    }
+    // The clean-up runs at once (it never waits), while the grid still exists.
+    disposeWithCleanup(deckTag + QStringLiteral("🗑️ Shut down initiated."),
+                       deckTag + QStringLiteral("🗑️ Resources cleaned up."), 4);
+    cardDeckMounted = false;
+}
+
+QCoro::Task<> CardDeck::asyncCleanup()
+{
+    cleanUp();
+    co_return;
+}
+
+void CardDeck::cleanUp()
+{
+    logAtLevel(deckTag + QStringLiteral("🗑️ Cleaning up \"Strip Grid\" resources..."), 5);
+    if (m_grid) {
+        m_grid->focusAnimation()->run(FocusAnimation::Mode::stopped);
+        m_grid->hide();
+    }
+}
+
+QRectF CardDeck::designRect() const
+{
+    return QRectF(cardDeckOffset.value(), cardDeckSize.value());
+}
+
+void CardDeck::rebuild()
+{
+    const QSizeF size = cardDeckSize.value();
+    m_showing = false;
+    if (homeDisposing || cleanupDone) {
+        m_grid->hide();
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        return;
+    }
+    if (!cardDeckEnabled.value() || size.isEmpty()) {
+        logAtLevel(deckTag + QStringLiteral(" 💢 Hidden or not ready"), 5);
+        m_grid->hide();
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        return;
+    }
+    const QRectF design = designRect();
+    m_scaledRect = scaled(design, skinScale.value());
+    if (debugLevel >= 5) {
+        logAtLevel(deckTag + QStringLiteral(" (Original): ") + describeRect(design), 5);
+        logAtLevel(deckTag + QStringLiteral("🏗️ (Scaled):   ") + describeRect(QRectF(m_scaledRect)), 5);
+    }
+    m_grid->setGeometry(m_scaledRect);
+    // Offstage while a screen saver shows: neither painted nor hit.
+    if (screenSaverReady.value()) {
+        m_grid->hide();
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        return;
+    }
+    setMask(QRegion(m_scaledRect));
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    m_grid->show();
+    m_showing = true;
+}

@@ -1,0 +1,553 @@
+#include "screen/TitleCard.h"
+
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include "models/TitlePages.h"
+
+std::function<void(TitleCard *card, int side)> titleCardTapped;
+
+namespace {
+
+constexpr int rippleMs = 400;
+const QColor shadowGrey(64, 64, 64);
+// The codes' shadow: blur radius 4.5 as a standard deviation, spread by three box passes.
+constexpr double shadowSigma = 4.5 * 0.57735 + 0.5;
+constexpr int shadowPadding = 10;
+
+std::vector<int> boxBlurOnce(const std::vector<int> &source, int width, int height, int radius, bool across)
+{
+    std::vector<int> result(source.size(), 0);
+    const int span = 2 * radius + 1;
+    const int lines = across ? height : width;
+    const int length = across ? width : height;
+    for (int line = 0; line < lines; ++line) {
+        const auto at = [&](int i) -> int {
+            i = std::clamp(i, 0, length - 1);
+            return across ? source[size_t(line * width + i)] : source[size_t(i * width + line)];
+        };
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i) {
+            sum += at(i);
+        }
+        for (int i = 0; i < length; ++i) {
+            const size_t index = across ? size_t(line * width + i) : size_t(i * width + line);
+            result[index] = sum / span;
+            sum += at(i + radius + 1) - at(i - radius);
+        }
+    }
+    return result;
+}
+
+// The alpha of the image blurred by three box passes each way, as a grey shadow.
+QImage blurredShadow(const QImage &mask)
+{
+    const int width = mask.width();
+    const int height = mask.height();
+    std::vector<int> alpha(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            alpha[size_t(y * width + x)] = qAlpha(line[x]);
+        }
+    }
+    const int radius = std::max(1, int(std::lround(std::sqrt(4.0 * shadowSigma * shadowSigma + 1.0) / 2.0)));
+    for (int pass = 0; pass < 3; ++pass) {
+        alpha = boxBlurOnce(alpha, width, height, radius, true);
+        alpha = boxBlurOnce(alpha, width, height, radius, false);
+    }
+    QImage shadow(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(shadow.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int a = alpha[size_t(y * width + x)];
+            line[x] = qRgba(shadowGrey.red() * a / 255, shadowGrey.green() * a / 255, shadowGrey.blue() * a / 255, a);
+        }
+    }
+    return shadow;
+}
+
+
+}  // namespace
+
+const QPixmap &CardResources::background(const QString &file, const QSize &size)
+{
+    if (file != m_sourceFile || !m_sourceRead) {
+        m_sourceFile = file;
+        m_sourceRead = true;
+        m_sourceImage = QImage();
+        m_background = QPixmap();
+        m_backgroundSize = QSize();
+        if (!file.isEmpty()) {
+            QImageReader reader(file);
+            m_sourceImage = reader.read();
+        }
+    }
+    if (m_sourceImage.isNull() || size.isEmpty()) {
+        static const QPixmap none;
+        return none;
+    }
+    if (size != m_backgroundSize) {
+        m_backgroundSize = size;
+        m_background = QPixmap::fromImage(
+            m_sourceImage.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+    return m_background;
+}
+
+const CardResources::CodeImage &CardResources::codeImage(const QString &code, const QString &family, int pixelSize,
+                                                          const QColor &colour)
+{
+    const QString key = code + QChar(0x1F) + family + QChar(0x1F) + QString::number(pixelSize) + QChar(0x1F)
+        + QString::number(colour.rgba(), 16);
+    auto found = m_codes.find(key);
+    if (found != m_codes.end()) {
+        return found.value();
+    }
+    const QFont font = fitFont(family, pixelSize);
+    const QFontMetricsF metrics(font);
+    const QSize textSize(int(std::ceil(metrics.horizontalAdvance(code))) + 1, int(std::ceil(metrics.height())));
+    const QSize full = textSize + QSize(2 * shadowPadding, 2 * shadowPadding);
+
+    QImage mask(full, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(shadowPadding, shadowPadding, textSize.width(), textSize.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, code);
+    }
+    QImage image = blurredShadow(mask);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font);
+        painter.setPen(colour);
+        painter.drawText(QRectF(shadowPadding, shadowPadding, textSize.width(), textSize.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, code);
+    }
+    if (m_codes.size() > 512) {
+        m_codes.clear();
+    }
+    return m_codes.insert(key, CodeImage { image, QPointF(-shadowPadding, -shadowPadding) }).value();
+}
+
+TitleCard::TitleCard(int strip, int sides, std::shared_ptr<const CardLook> look, CardResources *resources,
+                     QWidget *parent)
+    : QWidget(parent), m_strip(strip), m_sides(sides), m_look(std::move(look)), m_resources(resources)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    const auto changed = [this](int which) {
+        fitsChanged(which);
+        markDirty();
+    };
+    for (int side = 1; side <= sides; ++side) {
+        const int slot = strip * sides + side - 1;
+        if (slot < int(titleSlotTexts.size())) {
+            m_titles[side - 1] = titleSlotTexts[size_t(slot)];
+            m_textListeners.emplace_back(m_titles[side - 1].get(),
+                                         m_titles[side - 1]->subscribe([changed, side](const QString &) { changed(side); }));
+        }
+        if (slot < int(titleSlotColours.size())) {
+            m_colours[side - 1] = titleSlotColours[size_t(slot)];
+            m_colourListeners.emplace_back(m_colours[side - 1].get(),
+                                           m_colours[side - 1]->subscribe([this](const QColor &) { markDirty(); }));
+        }
+        if (slot < slotCodes.size()) {
+            m_codes[side - 1] = slotCodes.at(slot);
+        }
+    }
+    if (strip < int(stripArtistTexts.size())) {
+        m_artist = stripArtistTexts[size_t(strip)];
+        m_textListeners.emplace_back(m_artist.get(), m_artist->subscribe([changed](const QString &) { changed(0); }));
+    }
+    m_rippleTimer.setInterval(16);
+    connect(&m_rippleTimer, &QTimer::timeout, this, [this] {
+        if (m_rippleClock.elapsed() >= rippleMs) {
+            m_rippleTimer.stop();
+            m_rippleSide = 0;
+        }
+        update();
+    });
+}
+
+TitleCard::~TitleCard()
+{
+    for (const auto &[observable, id] : m_textListeners) {
+        observable->unsubscribe(id);
+    }
+    for (const auto &[observable, id] : m_colourListeners) {
+        observable->unsubscribe(id);
+    }
+}
+
+void TitleCard::setFocused(bool sideA, bool sideB)
+{
+    m_focusedA = sideA;
+    m_focusedB = m_sides == 2 && sideB;
+}
+
+bool TitleCard::selecting(int side) const
+{
+    return side >= 1 && side <= m_sides && m_selecting[side - 1];
+}
+
+void TitleCard::setSelecting(int side, bool selecting)
+{
+    if (side < 1 || side > m_sides) {
+        return;
+    }
+    m_selecting[side - 1] = selecting;
+    animateHighlight(side, selecting ? selectingColour : QColor(Qt::transparent));
+}
+
+QColor TitleCard::highlight(int side) const
+{
+    return side >= 1 && side <= m_sides ? m_highlight[side - 1] : QColor(Qt::transparent);
+}
+
+QString TitleCard::titleText(int side) const
+{
+    const auto &title = side >= 1 && side <= m_sides ? m_titles[side - 1] : nullptr;
+    return title ? title->value() : QString();
+}
+
+QString TitleCard::artistText() const
+{
+    return m_artist ? m_artist->value() : QString();
+}
+
+void TitleCard::animateHighlight(int side, const QColor &target)
+{
+    QVariantAnimation *&animation = m_highlightAnimation[side - 1];
+    if (!animation) {
+        animation = new QVariantAnimation(this);
+        animation->setDuration(highlightMs);
+        connect(animation, &QVariantAnimation::valueChanged, this, [this, side](const QVariant &value) {
+            m_highlight[side - 1] = value.value<QColor>();
+            markDirty();
+        });
+    }
+    animation->stop();
+    // Transparent has no hue of its own: fade through the other colour's hue, never grey.
+    QColor from = m_highlight[side - 1];
+    QColor to = target;
+    if (from.alpha() == 0) {
+        from = QColor(to.red(), to.green(), to.blue(), 0);
+    }
+    if (to.alpha() == 0) {
+        to = QColor(from.red(), from.green(), from.blue(), 0);
+    }
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->start();
+}
+
+FittedText TitleCard::ownTitleFit(int side) const
+{
+    return fitText(titleText(side), m_look->titleStyle, titleBox(side).size());
+}
+
+FittedText TitleCard::ownArtistFit() const
+{
+    return fitText(artistText(), m_look->artistStyle, artistBox().size());
+}
+
+int TitleCard::titleDrawSize(int, const FittedText &own) const { return own.pixelSize; }
+
+int TitleCard::artistDrawSize(const FittedText &own) const { return own.pixelSize; }
+
+void TitleCard::markDirty()
+{
+    // One pending repaint is enough, however often the texts change before it.
+    if (m_dirty && m_updatePending) {
+        return;
+    }
+    m_dirty = true;
+    m_updatePending = true;
+    update();
+}
+
+void TitleCard::resizeEvent(QResizeEvent *)
+{
+    fitsChanged(-1);
+    m_dirty = true;
+}
+
+void TitleCard::drawText(QPainter &painter, const QString &text, const FitTextStyle &style, const QRectF &box,
+                         int pixelSize, const QColor &colour) const
+{
+    if (text.trimmed().isEmpty() || box.width() <= 0 || box.height() <= 0) {
+        return;
+    }
+    const FittedText laid = layoutTextAt(text, style, box.size(), pixelSize);
+    painter.setFont(fitFont(style.family, pixelSize));
+    painter.setPen(colour);
+    double y = box.top() + (box.height() - laid.lines.size() * laid.lineHeight) / 2.0;
+    for (const QString &line : laid.lines) {
+        painter.drawText(QRectF(box.left(), y, box.width(), laid.lineHeight), Qt::AlignHCenter | Qt::AlignVCenter,
+                         line);
+        y += laid.lineHeight;
+    }
+}
+
+void TitleCard::drawCode(QPainter &painter, int side) const
+{
+    const QString &code = m_codes[side - 1];
+    if (code.isEmpty()) {
+        return;
+    }
+    const QRectF box = codeBox(side);
+    const FittedText fitted = fitText(code, m_look->codeStyle, box.size());
+    const CardResources::CodeImage &image
+        = m_resources->codeImage(code, m_look->codeStyle.family, fitted.pixelSize, m_look->codeColour);
+    const QRectF text = titleBox(side);
+    const double top = text.top() + (text.height() - fitted.lineHeight) / 2.0;
+    painter.drawImage(QPointF(box.left(), top) + image.offset, image.image);
+}
+
+void TitleCard::drawStatic(QPainter &painter, bool withHighlights) const
+{
+    const QPixmap &background = m_resources->background(m_look->stripImage, size());
+    if (!background.isNull()) {
+        painter.drawPixmap(0, 0, background);
+    }
+    for (int side = 1; withHighlights && side <= m_sides; ++side) {
+        if (m_highlight[side - 1].alpha() > 0) {
+            painter.fillRect(titleArea(side), m_highlight[side - 1]);
+        }
+    }
+    for (int side = 1; m_look->showCodes && side <= m_sides; ++side) {
+        drawCode(painter, side);
+    }
+}
+
+void TitleCard::render()
+{
+    m_dirty = false;
+    if (size().isEmpty()) {
+        m_layer = QPixmap();
+        return;
+    }
+    const bool highlighted = m_highlight[0].alpha() > 0 || m_highlight[1].alpha() > 0;
+    if (!highlighted) {
+        // What never changes with the page (the strip and the codes) is drawn once; the
+        // layer starts as a copy of it.
+        if (m_static.size() != size()) {
+            m_static = QPixmap(size());
+            m_static.fill(Qt::transparent);
+            QPainter painter(&m_static);
+            painter.setRenderHint(QPainter::Antialiasing);
+            drawStatic(painter, false);
+        }
+        m_layer = m_static;
+    } else {
+        m_layer = QPixmap(size());
+        m_layer.fill(Qt::transparent);
+    }
+    QPainter painter(&m_layer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (highlighted) {
+        drawStatic(painter, true);
+    }
+    drawText(painter, artistText(), m_look->artistStyle, artistBox(), artistDrawSize(ownArtistFit()),
+             m_look->artistColour);
+    for (int side = 1; side <= m_sides; ++side) {
+        const QColor slotColour = m_colours[side - 1] ? m_colours[side - 1]->value() : QColor();
+        drawText(painter, titleText(side), m_look->titleStyle, titleBox(side), titleDrawSize(side, ownTitleFit(side)),
+                 slotColour.isValid() ? slotColour : m_look->titleColour);
+    }
+}
+
+void TitleCard::paintEvent(QPaintEvent *event)
+{
+    m_updatePending = false;
+    if (m_dirty) {
+        render();
+    }
+    QPainter painter(this);
+    if (!m_layer.isNull()) {
+        const QRect area = event->rect();
+        painter.drawPixmap(area, m_layer, area);
+    }
+    if (m_rippleSide != 0 && m_rippleClock.isValid()) {
+        const QRectF area = titleArea(m_rippleSide);
+        const double t = std::min(1.0, double(m_rippleClock.elapsed()) / rippleMs);
+        const double reach = std::hypot(area.width(), area.height());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(area);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, int(127 * (1.0 - t))));
+        painter.drawEllipse(m_rippleCentre, reach * t, reach * t);
+    }
+}
+
+int TitleCard::sideAt(const QPointF &point) const
+{
+    for (int side = 1; side <= m_sides; ++side) {
+        if (titleArea(side).contains(point)) {
+            return side;
+        }
+    }
+    return 0;
+}
+
+void TitleCard::mousePressEvent(QMouseEvent *event)
+{
+    m_pressedSide = sideAt(event->position());
+    if (m_pressedSide == 0) {
+        event->ignore();
+        return;
+    }
+    m_rippleSide = m_pressedSide;
+    m_rippleCentre = event->position();
+    m_rippleClock.restart();
+    m_rippleTimer.start();
+    event->accept();
+}
+
+void TitleCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int side = sideAt(event->position());
+    const int pressed = m_pressedSide;
+    m_pressedSide = 0;
+    if (side == 0 || side != pressed) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (titleCardTapped) {
+        titleCardTapped(this, side);
+    }
+}
+
+SingleTitleCard::SingleTitleCard(int strip, std::shared_ptr<const CardLook> look, CardResources *resources,
+                                 QWidget *parent)
+    : TitleCard(strip, 1, std::move(look), resources, parent)
+{
+}
+
+QRectF SingleTitleCard::titleArea(int) const
+{
+    const double w = width();
+    const double h = height();
+    return QRectF(2.0 * look().fx, 0.0, w - 4.0 * look().fx, h - 2.0 * look().fy);
+}
+
+QRectF SingleTitleCard::focusArea(int) const
+{
+    return QRectF(0, 0, width(), height());
+}
+
+QRectF SingleTitleCard::titleBox(int side) const
+{
+    const double h = height();
+    const double marginX = std::max(look().titleMarginX, 0.0);
+    const double marginY = std::max(look().titleMarginY, 0.0);
+    const QRectF area = titleArea(side);
+    return area.adjusted(marginX / 2.0, marginY / 2.0, -marginX / 2.0, -(h / 2.0 + marginY));
+}
+
+QRectF SingleTitleCard::artistBox() const
+{
+    const double w = width();
+    const double h = height();
+    const double marginX = std::max(look().artistMarginX, 0.0);
+    const double marginY = std::max(look().artistMarginY, 0.0);
+    return QRectF(marginX, h / 2.0 + marginY, w - 2.0 * marginX, h / 2.0 - 2.0 * marginY);
+}
+
+QRectF SingleTitleCard::codeBox(int side) const
+{
+    const QRectF text = titleBox(side);
+    return QRectF(text.left(), text.top(), width(), height() / 4.0);
+}
+
+DoubleTitleCard::DoubleTitleCard(int strip, std::shared_ptr<const CardLook> look, CardResources *resources,
+                                 QWidget *parent)
+    : TitleCard(strip, 2, std::move(look), resources, parent)
+{
+    const auto redraw = [this] { markDirty(); };
+    m_titleMembers[0] = this->resources()->titleSizeGroup.add(redraw);
+    m_titleMembers[1] = this->resources()->titleSizeGroup.add(redraw);
+    m_artistMember = this->resources()->artistSizeGroup.add(redraw);
+}
+
+DoubleTitleCard::~DoubleTitleCard()
+{
+    resources()->titleSizeGroup.remove(m_titleMembers[0]);
+    resources()->titleSizeGroup.remove(m_titleMembers[1]);
+    resources()->artistSizeGroup.remove(m_artistMember);
+}
+
+QRectF DoubleTitleCard::titleArea(int side) const
+{
+    const double w = width();
+    const double h = height();
+    const double sectionHeight = h / 2.0 - 2.0 * look().fy;
+    return QRectF(2.0 * look().fx, side == 1 ? 0.0 : sectionHeight, w - 4.0 * look().fx, sectionHeight);
+}
+
+QRectF DoubleTitleCard::titleBox(int side) const
+{
+    const double h = height();
+    const double marginX = look().titleMarginX;
+    const double marginY = look().titleMarginY;
+    const QRectF area = titleArea(side);
+    if (side == 1) {
+        return area.adjusted(marginX / 2.0, marginY / 2.0, -marginX / 2.0, -(h / 6.0 - marginY));
+    }
+    return QRectF(area.left() + marginX, area.top() + h / 6.0 - marginY, area.width() - 2.0 * marginX, h / 3.0);
+}
+
+QRectF DoubleTitleCard::artistBox() const
+{
+    const double w = width();
+    const double h = height();
+    const double marginX = look().artistMarginX;
+    const double marginY = look().artistMarginY;
+    return QRectF(marginX, h / 3.0 + marginY, w - 2.0 * marginX, h / 3.0);
+}
+
+QRectF DoubleTitleCard::codeBox(int side) const
+{
+    return titleBox(side);
+}
+
+int DoubleTitleCard::titleDrawSize(int, const FittedText &own) const
+{
+    const int common = resources()->titleSizeGroup.size();
+    return common > 0 ? common : own.pixelSize;
+}
+
+int DoubleTitleCard::artistDrawSize(const FittedText &own) const
+{
+    const int common = resources()->artistSizeGroup.size();
+    return common > 0 ? common : own.pixelSize;
+}
+
+void DoubleTitleCard::fitsChanged(int which)
+{
+    const auto sizeOf = [](const QString &text, const FittedText &fit) { return text.trimmed().isEmpty() ? 0 : fit.pixelSize; };
+    if (size().isEmpty()) {
+        return;
+    }
+    for (int side = 1; side <= 2; ++side) {
+        if (which == side || which < 0) {
+            resources()->titleSizeGroup.setFit(m_titleMembers[side - 1], sizeOf(titleText(side), ownTitleFit(side)));
+        }
+    }
+    if (which <= 0) {
+        resources()->artistSizeGroup.setFit(m_artistMember, sizeOf(artistText(), ownArtistFit()));
+    }
+}

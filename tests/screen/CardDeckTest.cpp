@@ -1,0 +1,386 @@
+// The card deck on screen: where it places the grid at the skin scale, the grid's cards by
+// their pixels, the focus border on the focused title, the codes, and that a change
+// repaints only the card it concerns.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "TestSupport.h"
+#include "colors/NamedColors.h"
+#include "core/Log.h"
+#include "display/ScreenSetup.h"
+#include "models/CardDeckPlacement.h"
+#include "models/TitlePageFill.h"
+#include "models/TitlePages.h"
+#include "screen/CardDeck.h"
+#include "screen/CardGrid.h"
+#include "screen/FocusAnimation.h"
+#include "screen/FocusBorder.h"
+#include "screen/TitleCard.h"
+#include "settings/SaverSettings.h"
+#include "settings/Settings.h"
+#include "skins/SkinGlobals.h"
+#include "skins/SkinModels.h"
+#include "skins/StripGridLayout.h"
+
+namespace {
+
+const QColor stripGreen(0x20, 0xC0, 0x40);
+const QColor backdrop(0x10, 0x10, 0x10);
+
+class CardDeckTest : public AppFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        AppFolderTest::SetUp();
+        resetSettingsForTesting();
+        resetSkinGlobalsForTesting();
+        resetTitlePagesForTesting();
+        resetCardDeckPlacementForTesting();
+        screenSaverReady.reset(false);
+        ensureColorRegistry();
+        userPrimaryRect.reset(QRectF(0, 0, 1920, 1080));
+        skinDesignSize.reset(QSizeF(1920, 1080));
+        selectorFirstKeys = QStringLiteral("ABCD");
+        selectorSecondKeys = QStringLiteral("12345678");
+        fontSettings.titleFont = QStringLiteral("DejaVu Sans");
+        fontSettings.titleFontSize = 20;
+        fontSettings.titleFontColor = lookupColor(QStringLiteral("White"));
+        fontSettings.artistFont = QStringLiteral("DejaVu Sans");
+        fontSettings.artistFontSize = 16;
+        fontSettings.artistFontColor = lookupColor(QStringLiteral("Yellow"));
+        selectionNumberDisplayed = false;
+        trackFocusBoxThickness = -1;
+        QImage strip(40, 20, QImage::Format_RGB32);
+        strip.fill(stripGreen);
+        ASSERT_TRUE(strip.save(path("strip.png")));
+        titleCardImage = path("strip.png");
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        resetTitlePagesForTesting();
+        resetCardDeckPlacementForTesting();
+        resetSkinGlobalsForTesting();
+        resetSettingsForTesting();
+        userPrimaryRect.reset(QRectF());
+        AppFolderTest::TearDown();
+    }
+
+    // A skin's grid, laid out as the skin layout does.
+    void layOut(int cols, int rows, int width, int height, int colspace, int rowspace, const QString &perStrip,
+                const QString &order = QStringLiteral("Vertical"), int x = 100, int y = 50)
+    {
+        stripGridSettings = StripGridSettings { x, y, rows, cols, rowspace, colspace, order };
+        stripGridRows = rows;
+        stripGridColumns = cols;
+        stripGridOrder = order;
+        cardsPerPage = rows * cols;
+        titleStripWidth = width;
+        titleStripHeight = height;
+        songsPerStrip = perStrip;
+        resetCardDeck();
+        layoutStripGrid();
+    }
+    CardDeck &showDeck(const QSize &size = QSize(1600, 900))
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(size);
+        m_window->setAutoFillBackground(true);
+        QPalette palette = m_window->palette();
+        palette.setColor(QPalette::Window, backdrop);
+        m_window->setPalette(palette);
+        m_deck = new CardDeck(m_window.get());
+        m_deck->setGeometry(m_window->rect());
+        m_window->show();
+        QCoreApplication::processEvents();
+        return *m_deck;
+    }
+    QImage rendered() const
+    {
+        QImage image(m_window->size(), QImage::Format_RGB32);
+        image.fill(backdrop);
+        m_window->render(&image);
+        return image;
+    }
+    // Titles "Title n" by "Artist n / 2" (two titles of a strip share an artist).
+    static void fill(int count)
+    {
+        PageTitleSource titles;
+        titles.count = count;
+        titles.at = [](int index) {
+            return PageTitle { QStringLiteral("Title %1").arg(index), QStringLiteral("Artist %1").arg(index / 2),
+                               index + 1, 1 };
+        };
+        fillPage(titles, StripLook());
+    }
+
+    std::unique_ptr<QWidget> m_window;
+    CardDeck *m_deck = nullptr;
+};
+
+TEST_F(CardDeckTest, TheGridStandsAtTheDeckRectangleTimesTheSkinScale)
+{
+    openLog(5);
+    layOut(4, 2, 200, 100, 10, 20, "1");
+    cardDeckOffset = QPointF(100, 50);
+    cardDeckSize = QSizeF(800, 400);
+    skinScale = SkinScale { 1.5, 2.0 };
+    CardDeck &deck = showDeck();
+    EXPECT_EQ(deck.grid()->geometry(), QRect(150, 100, 1200, 800));
+    EXPECT_TRUE(deck.grid()->isVisible());
+    EXPECT_TRUE(logText().contains("[CARDDECK]: 🗃️🏗️ (Scaled):   "));
+    // Only the grid's rectangle takes input; the rest of the deck lets it through.
+    EXPECT_EQ(deck.mask(), QRegion(150, 100, 1200, 800));
+
+    cardDeckEnabled = false;
+    EXPECT_FALSE(deck.grid()->isVisible());
+    EXPECT_TRUE(logText().contains("[CARDDECK]: 🗃️ 💢 Hidden or not ready"));
+    cardDeckEnabled = true;
+    EXPECT_TRUE(deck.grid()->isVisible());
+    cardDeckSize = QSizeF(0, 0);
+    EXPECT_FALSE(deck.grid()->isVisible());
+    cardDeckSize = QSizeF(800, 400);
+    screenSaverReady = true;
+    EXPECT_FALSE(deck.grid()->isVisible());  // offstage while a saver shows
+    screenSaverReady = false;
+    EXPECT_TRUE(deck.grid()->isVisible());
+}
+
+TEST_F(CardDeckTest, CardsFlowDownTheColumnsAtANonUnitScale)
+{
+    // 4 columns by 2 rows of 200 x 100 strips, 10 between columns, 20 between rows: a deck
+    // of 840 x 240 design pixels at (100, 50), drawn at 1.5 across and 2 down.
+    skinScale.reset(SkinScale { 1.5, 2.0 });
+    layOut(4, 2, 200, 100, 10, 20, "1");
+    EXPECT_EQ(cardDeckSize.value(), QSizeF(840, 240));
+    EXPECT_EQ(cardDeckOffset.value(), QPointF(100, 50));
+    CardDeck &deck = showDeck(QSize(1600, 700));
+    CardGrid *grid = deck.grid();
+    ASSERT_EQ(grid->cards().size(), 8u);
+    EXPECT_EQ(grid->geometry(), QRect(150, 100, 1260, 480));
+    EXPECT_EQ(grid->cardSize(), QSizeF(300, 200));
+    // "V": strip 3 is the second of the second column.
+    EXPECT_EQ(grid->cards().at(3)->geometry(), QRect(315, 240, 300, 200));
+
+    const QImage image = rendered();
+    const auto pixel = [&image](int x, int y) { return image.pixelColor(x, y); };
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 2; ++row) {
+            const int left = 150 + column * 315;
+            const int top = 100 + row * 240;
+            SCOPED_TRACE(QStringLiteral("card at %1,%2").arg(column).arg(row).toStdString());
+            EXPECT_EQ(pixel(left + 1, top + 1), stripGreen);
+            EXPECT_EQ(pixel(left + 298, top + 198), stripGreen);
+            EXPECT_EQ(pixel(left + 150, top + 100), stripGreen);
+            // The gaps: 15 pixels right of a card, 40 below it.
+            EXPECT_EQ(pixel(left + 307, top + 100), backdrop);
+            EXPECT_EQ(pixel(left + 150, top + 220), backdrop);
+        }
+    }
+    EXPECT_EQ(pixel(149, 101), backdrop);  // nothing outside the grid
+    EXPECT_EQ(pixel(1411, 101), backdrop);
+}
+
+TEST_F(CardDeckTest, CardsFlowAlongTheRowsForAnyOtherOrder)
+{
+    layOut(3, 2, 200, 100, 0, 0, "1", QStringLiteral("vertical"));
+    CardDeck &deck = showDeck();
+    EXPECT_EQ(stripOrdering, QString("H"));
+    EXPECT_EQ(deck.grid()->cards().at(3)->geometry(), QRect(0, 100, 200, 100));
+    EXPECT_EQ(deck.grid()->cards().at(2)->geometry(), QRect(400, 0, 200, 100));
+}
+
+TEST_F(CardDeckTest, OnlyTheFocusedSideIsFramed)
+{
+    // Two titles a strip, the pointer at 5: side B of strip 2.
+    trackFocusBoxThickness = 4;
+    focusStyle = BorderStyleType::solid;
+    focusColor = lookupColor(QStringLiteral("Red"));
+    layOut(2, 2, 300, 120, 20, 20, "double");
+    fill(8);
+    selectionPointer = 5;
+    CardDeck &deck = showDeck();
+    CardGrid *grid = deck.grid();
+    TitleCard *card = grid->cards().at(2);
+    EXPECT_TRUE(card->focused(2));
+    EXPECT_FALSE(card->focused(1));
+    for (TitleCard *other : grid->cards()) {
+        if (other != card) {
+            EXPECT_FALSE(other->focused(1) || other->focused(2)) << other->strip();
+        }
+    }
+    const QRectF framed = card->focusArea(2).translated(card->pos());
+    ASSERT_TRUE(grid->focusBorder()->framedArea().has_value());
+    EXPECT_EQ(*grid->focusBorder()->framedArea(), framed);
+
+    const QImage image = rendered();
+    const QPointF origin = grid->pos();
+    const auto pixel = [&](double x, double y) { return image.pixelColor(QPointF(origin + QPointF(x, y)).toPoint()); };
+    const QColor red = namedColorToColor(*focusColor);
+    EXPECT_EQ(pixel(framed.center().x(), framed.top()), red);
+    EXPECT_EQ(pixel(framed.center().x(), framed.bottom() - 1), red);
+    EXPECT_EQ(pixel(framed.left(), framed.center().y()), red);
+    // Side A's area of the same strip has no frame.
+    const QRectF sideA = card->focusArea(1).translated(card->pos());
+    EXPECT_NE(pixel(sideA.center().x(), sideA.top()), red);
+
+    // The frame follows the pointer.
+    selectionPointer = 0;
+    EXPECT_TRUE(grid->cards().at(0)->focused(1));
+    EXPECT_FALSE(card->focused(2));
+    EXPECT_EQ(*grid->focusBorder()->framedArea(), grid->cards().at(0)->focusArea(1).translated(grid->cards().at(0)->pos()));
+}
+
+TEST_F(CardDeckTest, CodesAreDrawnOnlyWhenTheSettingsAskForThem)
+{
+    selectionNumberColor = lookupColor(QStringLiteral("White")).value();
+    selectionNumberSize = 20;
+    layOut(2, 1, 300, 120, 0, 0, "1");
+    showDeck();
+    const QImage without = rendered();
+    m_window.reset();
+    selectionNumberDisplayed = true;  // the new deck's cards draw the codes
+    showDeck();
+    const QImage with = rendered();
+    // The codes sit at the top left of each title; nothing else differs.
+    const QRect grid = m_deck->grid()->geometry();
+    int changedInCode = 0;
+    int changedElsewhere = 0;
+    for (int y = grid.top(); y <= grid.bottom(); ++y) {
+        for (int x = grid.left(); x <= grid.right(); ++x) {
+            if (with.pixel(x, y) != without.pixel(x, y)) {
+                const int local = (x - grid.left()) % 300;
+                (local < 80 && y - grid.top() < 60 ? changedInCode : changedElsewhere) += 1;
+            }
+        }
+    }
+    EXPECT_GT(changedInCode, 20);
+    EXPECT_EQ(changedElsewhere, 0);
+    EXPECT_EQ(slotCodes, QStringList({ "A1", "A2" }));
+}
+
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted.insert(watched);
+        }
+        return false;
+    }
+    QSet<QObject *> painted;
+};
+
+TEST_F(CardDeckTest, AChangeRepaintsOnlyTheCardsItConcerns)
+{
+    trackFocusBoxThickness = 3;
+    focusStyle = BorderStyleType::throb;
+    layOut(4, 4, 200, 80, 20, 20, "double");
+    fill(40);
+    selectionPointer = 0;
+    CardDeck &deck = showDeck();
+    CardGrid *grid = deck.grid();
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    for (TitleCard *card : grid->cards()) {
+        card->installEventFilter(&counter);
+    }
+    // Paints everything asked for (the window system may deliver the request a little later).
+    const auto flush = [] {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 20) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    };
+    flush();
+    counter.painted.clear();
+
+    // One title changes: its card repaints, no other (but the focused one, whose frame
+    // animates meanwhile).
+    TitleCard *focused = grid->cards().at(0);
+    titleSlotTexts.at(9)->set(QStringLiteral("Another title"));
+    flush();
+    counter.painted.remove(focused);
+    EXPECT_EQ(counter.painted, QSet<QObject *>({ grid->cards().at(4) }));
+    EXPECT_EQ(grid->cards().at(4)->titleText(2), QString("Another title"));
+
+    // The focus moves within the page: the two cards and the frame between them.
+    counter.painted.clear();
+    selectionPointer = 9;
+    flush();
+    EXPECT_EQ(counter.painted, QSet<QObject *>({ focused, grid->cards().at(4) }));
+
+    // The animation ticks: only what lies under the frame repaints.
+    counter.painted.clear();
+    FocusAnimation *animation = grid->focusAnimation();
+    for (int frame = 1; frame <= 10; ++frame) {
+        animation->advanceTo(frame * 16);
+        flush();
+    }
+    EXPECT_EQ(counter.painted, QSet<QObject *>({ grid->cards().at(4) }));
+
+    // A static style does not repaint at all on ticks.
+    focusStyle = BorderStyleType::solid;
+    stripLayoutRevision = stripLayoutRevision.value() + 1;
+    fill(40);
+    flush();
+    for (TitleCard *card : grid->cards()) {
+        card->installEventFilter(&counter);
+    }
+    counter.painted.clear();
+    for (int frame = 1; frame <= 10; ++frame) {
+        grid->focusAnimation()->advanceTo(frame * 16);
+        flush();
+    }
+    EXPECT_TRUE(counter.painted.isEmpty());
+}
+
+TEST_F(CardDeckTest, ATapOnATitleNamesItsSideAndTheHighlightFollowsTheSelection)
+{
+    layOut(2, 2, 300, 120, 20, 20, "double");
+    fill(8);
+    CardDeck &deck = showDeck();
+    TitleCard *card = deck.grid()->cards().at(1);
+    std::vector<std::pair<int, int>> taps;
+    titleCardTapped = [&taps](TitleCard *tapped, int side) { taps.emplace_back(tapped->strip(), side); };
+    const auto tap = [card](const QPointF &at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, card->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(card, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, card->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(card, &release);
+    };
+    tap(card->titleArea(2).center());
+    tap(card->titleArea(1).center());
+    titleCardTapped = nullptr;
+    EXPECT_EQ(taps, (std::vector<std::pair<int, int>> { { 1, 2 }, { 1, 1 } }));
+
+    card->setSelecting(2, true);
+    EXPECT_TRUE(card->selecting(2));
+    EXPECT_FALSE(card->selecting(1));
+    EXPECT_TRUE(waitUntil([card] { return card->highlight(2) == TitleCard::selectingColour; }, 2000));
+    card->setSelecting(2, false);
+    EXPECT_TRUE(waitUntil([card] { return card->highlight(2).alpha() == 0; }, 2000));
+}
+
+TEST_F(CardDeckTest, AnEmptyPageOrAGridWithoutRowsHasNoCards)
+{
+    layOut(0, 0, 200, 100, 0, 0, "1");
+    CardDeck &deck = showDeck();
+    EXPECT_TRUE(deck.grid()->cards().empty());
+    EXPECT_EQ(cardDeckSize.value(), QSizeF(0, 0));
+    EXPECT_FALSE(deck.grid()->isVisible());
+    EXPECT_TRUE(titleSlotTexts.empty());
+}
+
+}  // namespace
