@@ -33,6 +33,7 @@
 #include "library/MediaKindFlags.h"
 #include "models/DisplayLines.h"
 #include "models/MediaDisplayState.h"
+#include "models/Snackbar.h"
 #include "platform/FakeDisplayService.h"
 #include "platform/FakeWindowService.h"
 #include "playback/MediaPlayer.h"
@@ -164,6 +165,7 @@ int main(int argc, char **argv)
     displays.primary = displays.displays.first();
     setDisplayPlatform(&displays, &windowService);
     singleScreenActive = true;
+    notificationsEnabled.reset(false);  // the zoom's notice would slide over the measurement
     enableVisualisation = true;
     visualisationTransparency = 100;
 
