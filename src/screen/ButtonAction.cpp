@@ -11,6 +11,7 @@
 #include "playback/Messages.h"
 #include "screen/HomePage.h"
 #include "screen/JukeboxApp.h"
+#include "screen/MediaDisplay.h"
 #include "screen/Screenshot.h"
 #include "screen/SkinChange.h"
 #include "settings/Settings.h"
@@ -67,6 +68,7 @@ std::vector<ButtonRow> &buttonRows()
         }
         table.push_back({ QStringLiteral("BTN_SKIN_NEXT"), nextSkin, true });
         table.push_back({ QStringLiteral("BTN_SKIN_PREV"), previousSkin, true });
+        table.push_back({ QStringLiteral("BTN_ZOOM"), toggleMediaZoom, true });
         return table;
     }();
     return rows;
