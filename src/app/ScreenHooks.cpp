@@ -1,7 +1,6 @@
 #include "app/ScreenHooks.h"
 
 #include "app/AppServices.h"
-#include "app/ButtonWiring.h"
 #include "app/Shutdown.h"
 #include "core/Async.h"
 #include "models/ShutdownRequests.h"
@@ -49,7 +48,6 @@ void showScreenshotNotice(const ScreenshotNotice &notice)
 
 void connectScreenHooks()
 {
-    registerButtonHandlers();
     setShutdownRequestHandler(onShutdownRequest);
     screenshotNotifier = showScreenshotNotice;
     screenshotSoundPlayer = [] {
