@@ -63,6 +63,9 @@ void JukeboxServices::ensureSkinsFolder()
 void JukeboxServices::loadSettings()
 {
     ::loadSettings(jukeboxIni);
+    // The configured idle time from here on, also for a home page that opens before the
+    // ready state sets it again.
+    screenSaverIdleSeconds = screenSaverTimeoutFallback;
 }
 
 void JukeboxServices::initMediaPlayerLibrary()

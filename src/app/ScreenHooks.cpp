@@ -5,6 +5,7 @@
 #include "core/Async.h"
 #include "models/ShutdownRequests.h"
 #include "models/Snackbar.h"
+#include "savers/HomeScreenSaver.h"
 #include "screen/Screenshot.h"
 #include "screen/SkinChange.h"
 
@@ -48,6 +49,7 @@ void showScreenshotNotice(const ScreenshotNotice &notice)
 
 void connectScreenHooks()
 {
+    installHomeScreenSaver();
     setShutdownRequestHandler(onShutdownRequest);
     screenshotNotifier = showScreenshotNotice;
     screenshotSoundPlayer = [] {
@@ -67,6 +69,7 @@ void connectScreenHooks()
 void disconnectScreenHooks()
 {
     setShutdownRequestHandler({});
+    uninstallHomeScreenSaver();
     screenshotNotifier = {};
     screenshotSoundPlayer = {};
     skinSoundPlayer = {};

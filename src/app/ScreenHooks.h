@@ -2,7 +2,8 @@
 
 // Connects the hooks through which the screen reaches what stands above it: shutdown
 // requests end in the orderly shutdown, screenshot notices go to the notification queue
-// and the action's sound to the sound effects. setAppServices connects them with its
-// services and disconnects them when the services go.
+// and the action's sound to the sound effects, and every home page gets its screen saver.
+// setAppServices connects them with its services and disconnects them when the services
+// go.
 void connectScreenHooks();
 void disconnectScreenHooks();

@@ -1,5 +1,6 @@
 #include "savers/SaverCatalogue.h"
 
+#include "savers/BlankSaver.h"
 #include "savers/BubblesSaver.h"
 #include "savers/LifeSaver.h"
 #include "savers/LinesSaver.h"
@@ -14,6 +15,9 @@
 
 std::unique_ptr<Saver> makeSaver(const QString &name, SaverTimers &timers, SaverRandom &random)
 {
+    if (name == QLatin1String("blank")) {
+        return std::make_unique<BlankSaver>(timers, random);
+    }
     if (name == QLatin1String("bubbles")) {
         return std::make_unique<BubblesSaver>(timers, random);
     }

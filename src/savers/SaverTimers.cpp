@@ -5,7 +5,10 @@
 
 #include <QTimer>
 
-QtSaverTimers::QtSaverTimers(QObject *parent) : QObject(parent) {}
+QtSaverTimers::QtSaverTimers(QObject *parent) : QObject(parent)
+{
+    m_clock.start();
+}
 
 QtSaverTimers::~QtSaverTimers()
 {

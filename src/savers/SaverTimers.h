@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include <QElapsedTimer>
 #include <QObject>
 
 class QTimer;
@@ -24,6 +25,8 @@ public:
     virtual void stopAll() = 0;
     virtual bool isRunning(TimerId id) const = 0;
     virtual int runningCount() const = 0;
+    // Milliseconds on this clock's own time line (animations measure their progress on it).
+    virtual long long now() const = 0;
 };
 
 // Timers on the event loop; all of them stop when this object goes.
@@ -39,10 +42,12 @@ public:
     void stopAll() override;
     bool isRunning(TimerId id) const override;
     int runningCount() const override;
+    long long now() const override { return m_clock.elapsed(); }
 
 private:
     TimerId add(int intervalMs, bool singleShot, std::function<void()> callback);
 
+    QElapsedTimer m_clock;
     std::map<TimerId, QTimer *> m_timers;
     TimerId m_lastId = 0;
 };
@@ -61,7 +66,7 @@ public:
 
     // Moves the clock on by ms milliseconds, firing every timer that falls due.
     void advance(int ms);
-    long long now() const { return m_now; }
+    long long now() const override { return m_now; }
 
 private:
     struct Entry {

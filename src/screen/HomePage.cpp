@@ -1,5 +1,6 @@
 #include "screen/HomePage.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -18,8 +19,8 @@
 #include "models/Snackbar.h"
 #include "models/TitlePages.h"
 #include "platform/WindowService.h"
-#include "screen/FirstFrame.h"
 #include "screen/Browsing.h"
+#include "screen/FirstFrame.h"
 #include "screen/KeyHandling.h"
 #include "screen/MainLayer.h"
 #include "screen/MultiNotifierBuilder.h"
@@ -98,6 +99,9 @@ HomePage::HomePage(QWidget *parent) : QWidget(parent), m_wheelLimiter(keyRepeatR
 
 HomePage::~HomePage()
 {
+    if (m_watchingPointer) {
+        qApp->removeEventFilter(this);
+    }
     disposeWithCleanup(homeTag + QStringLiteral("🗑️ Shut down initiated."),
                        homeTag + QStringLiteral("🗑️ Resources cleaned up."), 4);
 }
@@ -131,12 +135,21 @@ void HomePage::start()
     if (homeHooks().createIdleTimer) {
         QPointer<HomePage> self(this);
         m_idleTimer = homeHooks().createIdleTimer(
+            *this,
             [self] {
                 if (self) {
                     self->showSaverOverlay();
                 }
             },
-            [] {});
+            [] {
+                if (!homeDisposing) {
+                    logAtLevel(homeTag + QStringLiteral("🌙⏰ Screensaver timer reset."), 6);
+                }
+            });
+        // Where the pointer stands now: a report of it standing there is no activity.
+        m_lastPointer = QPointF(QCursor::pos());
+        qApp->installEventFilter(this);
+        m_watchingPointer = true;
     }
     m_areas = std::make_unique<ScreenAreaTracker>();
     QPointer<HomePage> self(this);
@@ -354,6 +367,64 @@ void HomePage::wheelEvent(QWheelEvent *event)
     handlePointerScroll(ScrollInput { -double(delta.x()), -double(delta.y()) }, m_wheelLimiter);
 }
 
+bool HomePage::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+        reportPointerActivity(watched, event);
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HomePage::reportPointerActivity(QObject *watched, QEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!m_idleTimer || !mounted() || !widget || (widget != this && !isAncestorOf(widget))) {
+        return;
+    }
+    const auto *pointer = static_cast<QSinglePointEvent *>(event);
+    QString kind;
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        // Qt may report a move of a pointer that stands still (a widget appeared under
+        // it); that is nobody's activity.
+        if (m_lastPointer == pointer->globalPosition()) {
+            return;
+        }
+        kind = pointer->buttons() == Qt::NoButton ? QStringLiteral("mouse hover") : QStringLiteral("mouse move");
+        break;
+    case QEvent::MouseButtonPress:
+        kind = QStringLiteral("pointer down");
+        break;
+    case QEvent::MouseButtonRelease:
+        kind = QStringLiteral("pointer up");
+        break;
+    default:
+        kind = QStringLiteral("mouse scroll");
+        break;
+    }
+    // An event is seen once per widget it passes on its way up: report it once.
+    if (pointer->timestamp() == m_lastPointerTime && kind == m_lastPointerKind) {
+        return;
+    }
+    m_lastPointer = pointer->globalPosition();
+    m_lastPointerTime = pointer->timestamp();
+    m_lastPointerKind = kind;
+    // After the event has reached its widget: a saver on screen ends its run first.
+    QPointer<HomePage> self(this);
+    QTimer::singleShot(0, this, [self, kind] {
+        if (self && self->m_idleTimer && self->mounted()) {
+            self->m_idleTimer->reportActivity(kind);
+        }
+    });
+}
+
 void HomePage::keyReleaseEvent(QKeyEvent *event)
 {
     if (m_idleTimer) {
@@ -378,6 +449,10 @@ QCoro::Task<> HomePage::asyncCleanup()
     disconnect(m_lifecycle);
     clearFocus();
     setFocusPolicy(Qt::NoFocus);
+    if (m_watchingPointer) {
+        qApp->removeEventFilter(this);
+        m_watchingPointer = false;
+    }
     if (m_idleTimer) {
         m_idleTimer->dispose();
     }

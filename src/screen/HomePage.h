@@ -16,6 +16,7 @@
 #include "screen/AsyncCleanupState.h"
 #include "screen/Browsing.h"
 
+class HomePage;
 class MainLayer;
 class MultiNotifierBuilder;
 class QKeyEvent;
@@ -31,6 +32,7 @@ public:
     // and allowed.
     virtual void attach() = 0;
     virtual void dispose() = 0;
+    // One input event of the kind named ("keyboard", "mouse hover", "pointer down" ...).
     virtual void reportActivity(const QString &activity) = 0;
 };
 
@@ -39,8 +41,9 @@ public:
 struct HomeHooks {
     std::function<QCoro::Task<>()> startGamepadPolling;
     std::function<void()> stopGamepadPolling;
-    // Given the activation (show the saver overlay) and reset callbacks.
-    std::function<std::unique_ptr<HomeIdleTimer>(std::function<void()>, std::function<void()>)> createIdleTimer;
+    // Given the page, its activation (show the saver overlay) and reset callbacks.
+    std::function<std::unique_ptr<HomeIdleTimer>(HomePage &, std::function<void()>, std::function<void()>)>
+        createIdleTimer;
 };
 HomeHooks &homeHooks();
 
@@ -75,6 +78,9 @@ public:
     QWidget *saverOverlay() const { return m_saverOverlay; }
     void showSaverOverlay();
     void hideSaverOverlay();
+    HomeIdleTimer *idleTimer() const { return m_idleTimer.get(); }
+    // On screen and not being cleaned up.
+    bool isOnScreen() const { return mounted() && isVisible(); }
 
     // Switches the notifications off at once or on again 100 ms later; a later switch
     // off cancels a pending switch on. Nothing changes while notifications are
@@ -95,8 +101,12 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     bool focusNextPrevChild(bool next) override;
+    // Pointer input anywhere on the page (its parts and the saver overlay included)
+    // counts as user activity.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void reportPointerActivity(QObject *watched, QEvent *event);
     QCoro::Task<> runHomeStartup();
     void buildCanvas();
     void buildPrimaryLayer();
@@ -121,4 +131,8 @@ private:
     bool m_started = false;
     bool m_startupDone = false;
     bool m_focusRequestPending = false;
+    bool m_watchingPointer = false;
+    std::optional<QPointF> m_lastPointer;
+    quint64 m_lastPointerTime = 0;
+    QString m_lastPointerKind;
 };

@@ -110,6 +110,8 @@ void resetSaverSettingsForTesting()
     saverBlockers() = { SaverBlocker::startup };
     screenSaverAllowed.reset(false);
     screenSaverDialogActive.reset(false);
+    screenSaverActive.reset(false);
+    screenSaverReady.reset(false);
     screenSaverEnabled.reset(false);
     screenSaverNames = builtInScreenSaverNames;
     screenSaver = QStringLiteral("random");

@@ -12,9 +12,10 @@
 // jukebox.ini and read by the idle timer and the savers. A saver's tuning keeps these
 // start values unless that saver (or random choice) is configured.
 
-// Whether a screen saver may start now: only while no blocker holds it back. Written only
+// Whether a screen saver may start now: only while no blocker holds it back. Written
 // through holdScreenSaver and releaseScreenSaver, so one blocker's release never lets a
-// saver start while another still holds it.
+// saver start while another still holds it; besides, the auto-cancel of a saver run clears
+// it until the next release.
 extern Observable<bool> screenSaverAllowed;
 enum class SaverBlocker { startup, optionsMenu, mediaZoom, fullScreenPlayer };
 void holdScreenSaver(SaverBlocker blocker);

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include <xcb/xcb.h>
 
@@ -18,6 +19,7 @@
 #include <optional>
 
 #include "JukeboxProcess.h"
+#include "MediaFixtures.h"
 #include "TestSupport.h"
 #include "core/AppFolders.h"
 
@@ -360,5 +362,72 @@ TEST_F(JukeboxOnOneMonitor, TheHomePageShowsTheWallpaper)
     const QImage shot = grabMonitor(QGuiApplication::primaryScreen(), QStringLiteral("home-one-monitor"));
     EXPECT_FALSE(isFlat(shot));
     expectWallpaperCorners(shot, skinWallpaper());
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+TEST_F(JukeboxOnTwoMonitors, TheConfiguredSaverStartsAfterTheIdleTimeAndABoundKeyEndsIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "needs xdotool for real key presses (scripts/install-deps.sh)";
+    }
+    // A library to play (the saver is allowed once one is loaded), with a folder cover.
+    const QString music = m_jukebox.path(QStringLiteral("music"));
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/%1.mp3").arg(n), 30, QStringLiteral("Song %1").arg(n),
+                                QStringLiteral("Saver Band"), QStringLiteral("Saver Album"), 300 + 100 * n));
+    }
+    QImage cover(400, 400, QImage::Format_RGB32);
+    cover.fill(QColor(0xE0, 0x40, 0x40));
+    ASSERT_TRUE(cover.save(music + QStringLiteral("/cover.jpg")));
+    // ScreenSaverTimeout 0.05 minutes: three seconds without input.
+    start({ { QStringLiteral("SongPath"), music },
+            { QStringLiteral("ScreenSaver"), QStringLiteral("stars") },
+            { QStringLiteral("ScreenSaverTimeout"), QStringLiteral("0.05") } });
+    waitForHomePage();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."), 30000))
+        << log().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("[SCREENSAVE]: 🌙 Preparing Screen saver:\t\"stars\".")));
+    waitUntil([] { return false; }, 2500);  // stars twinkle, the cover fades in
+
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QScreen *left = screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
+    QScreen *right = left == screens.first() ? screens.last() : screens.first();
+    const QImage saver = grabMonitor(left, QStringLiteral("saver-stars-left"));
+    const QImage secondary = grabMonitor(right, QStringLiteral("saver-stars-right"));
+    // Black with coloured stars over the whole primary monitor, the red cover in the
+    // middle; the second monitor keeps the page.
+    int black = 0;
+    int coloured = 0;
+    for (int y = 0; y < saver.height(); y += 4) {
+        for (int x = 0; x < saver.width(); x += 4) {
+            const QColor c = saver.pixelColor(x, y);
+            black += c.red() + c.green() + c.blue() < 24;
+            coloured += c.saturation() > 80 && c.value() > 80;
+        }
+    }
+    const int samples = (saver.width() / 4) * (saver.height() / 4);
+    EXPECT_GT(black, samples / 3);
+    EXPECT_GT(coloured, 50);
+    EXPECT_GT(saver.pixelColor(960, 540).red(), 60);  // the cover, at its rest opacity
+    EXPECT_LT(saver.pixelColor(960, 540).green(), 60);
+    EXPECT_LE(colourDistance(secondary.pixelColor(640, 512), QColor(0xFA, 0xFA, 0xFA)), 6);
+
+    // A bound key (Left, the cursor move) ends the run; the home page is back.
+    const QString window = runTool(QStringLiteral("xdotool"),
+                                   { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                                     QStringLiteral("jukebox") })
+                               .split(u'\n', Qt::SkipEmptyParts)
+                               .value(0);
+    ASSERT_FALSE(window.isEmpty());
+    runTool(QStringLiteral("xdotool"), { QStringLiteral("windowfocus"), QStringLiteral("--sync"), window });
+    runTool(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Left") });
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver."), 5000))
+        << log().toStdString();
+    waitUntil([] { return false; }, 300);
+    // Within the next idle time: the home page, not the saver.
+    const QImage after = grabMonitor(left, QStringLiteral("saver-stars-dismissed"));
+    expectWallpaperCorners(after, skinWallpaper());
+    EXPECT_TRUE(log().contains(QStringLiteral("BUTTON_ACTION: BTN_GUI_LEFT")));
+    EXPECT_TRUE(log().contains(QStringLiteral("[Screensaver]: 🌙🔶 Deactivated.")));
     expectOrderlyShutdown(m_jukebox.terminate());
 }

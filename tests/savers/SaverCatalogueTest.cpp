@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 
 #include "TestSupport.h"
@@ -14,7 +15,7 @@
 namespace {
 
 const QList<QPair<QString, QString>> catalogue = {
-    { "bubbles", "BubblesSaver" }, { "life", "LifeSaver" },       { "mondrian", "MondrianSaver" },
+    { "blank", "BlankSaver" },     { "bubbles", "BubblesSaver" }, { "life", "LifeSaver" },       { "mondrian", "MondrianSaver" },
     { "rain", "RainSaver" },       { "slideshow", "SlideshowSaver" }, { "stars", "StarsSaver" },
     { "warp", "WarpSaver" },       { "tron", "TronSaver" },       { "pipes", "PipesSaver" },
     { "lines", "LinesSaver" },     { "maze", "MazeSaver" },
@@ -31,7 +32,7 @@ TEST(SaverCatalogue, MakesEachSaverByName)
         ASSERT_NE(saver, nullptr) << name.toStdString();
         EXPECT_EQ(QString(saver->metaObject()->className()), type);
     }
-    for (const QString name : { "", "Rain", "blank", "none", "windows", "random", "matrix" }) {
+    for (const QString name : { "", "Rain", "Blank", "none", "windows", "random", "matrix" }) {
         EXPECT_EQ(makeSaver(name, timers, random), nullptr) << name.toStdString();
     }
 }
@@ -49,6 +50,9 @@ TEST(SaverCatalogue, EverySaverDrawsInItsWidgetAndStopsWithIt)
     warpPoints = 50;
 
     for (const auto &[name, type] : catalogue) {
+        if (name == "blank") {
+            continue;  // draws black only: its own test below
+        }
         Saver *made = nullptr;
         auto widget = std::make_unique<SaverWidget>(
             [&, name = name](SaverTimers &timers, SaverRandom &random) {
@@ -80,4 +84,26 @@ TEST(SaverCatalogue, EverySaverDrawsInItsWidgetAndStopsWithIt)
     // Let a slideshow decode that was still running end with nobody to hand it to.
     waitUntil([] { return false; }, 200);
     resetSaverSettingsForTesting();
+}
+
+TEST(SaverCatalogue, BlankCoversItsAreaWithOpaqueBlackAndRunsNoTimers)
+{
+    ManualSaverTimers timers;
+    SaverRandom random(1);
+    const auto saver = makeSaver("blank", timers, random);
+    ASSERT_NE(saver, nullptr);
+    saver->setUp(QSizeF(40, 30));
+    saver->afterFirstFrame();
+    // Drawn over white, not black: the box itself must be opaque black, edge to edge.
+    QImage frame(48, 36, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::white);
+    {
+        QPainter painter(&frame);
+        saver->paint(painter, QSizeF(40, 30));
+    }
+    EXPECT_EQ(frame.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(frame.pixel(39, 29), qRgb(0, 0, 0));
+    EXPECT_EQ(frame.pixel(40, 29), qRgb(255, 255, 255));
+    EXPECT_EQ(frame.pixel(39, 30), qRgb(255, 255, 255));
+    EXPECT_EQ(timers.runningCount(), 0);
 }

@@ -1,0 +1,20 @@
+#include "savers/BlankSaver.h"
+
+#include <QPainter>
+
+#include "core/Log.h"
+
+void BlankSaver::setUp(QSizeF size)
+{
+    Saver::setUp(size);
+    if (debugLevel > 3) {
+        logMessage(QStringLiteral("Blank Screensaver"));
+    }
+}
+
+void BlankSaver::afterFirstFrame() { requestRepaint(); }
+
+void BlankSaver::paint(QPainter &painter, QSizeF)
+{
+    painter.fillRect(QRectF(QPointF(0, 0), size()), Qt::black);
+}

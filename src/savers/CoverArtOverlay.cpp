@@ -1,0 +1,226 @@
+#include "savers/CoverArtOverlay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QEasingCurve>
+#include <QImageReader>
+#include <QPainter>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include "core/Async.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "library/MediaKindFlags.h"
+#include "playback/TrackPlayer.h"
+#include "screen/Easing.h"
+#include "screen/FirstFrame.h"
+#include "settings/Settings.h"
+
+double coverArtBoxWidth = 0.0;
+double coverArtBoxHeight = 0.0;
+
+namespace {
+
+QString real(double v)
+{
+    QString text = QString::number(v, 'g', 15);
+    return text.contains(u'.') ? text : text + QStringLiteral(".0");
+}
+
+} // namespace
+
+double CoverArtOverlay::easeInOut(double t)
+{
+    static const QEasingCurve curve = easeInOutCurve();
+    return curve.valueForProgress(std::clamp(t, 0.0, 1.0));
+}
+
+CoverArtOverlay::Opacities CoverArtOverlay::fadeOpacities(
+    double transparency, double t, bool videoAtChange)
+{
+    const double rest = transparency / 510.0;
+    const double peak = videoAtChange ? 0.0 : transparency / 255.0;
+    return { rest * t, rest + (peak - rest) * t };
+}
+
+CoverArtOverlay::DecodedCover CoverArtOverlay::decodeCover(const QString &path, QSize box)
+{
+    DecodedCover cover;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(allocationLimitMb);
+    const QSize stored = reader.size();
+    QSize fitted;
+    if (stored.isValid() && !stored.isEmpty() && !box.isEmpty()) {
+        const bool turned
+            = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        const QSize shown = turned ? stored.transposed() : stored;
+        fitted = shown.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        // Small covers grow to the box as well; only a picture larger than the box is
+        // decoded straight at the smaller size.
+        if (fitted.width() < shown.width()) {
+            reader.setScaledSize(turned ? fitted.transposed() : fitted);
+        }
+    }
+    QImage picture = reader.read();
+    if (picture.isNull()) {
+        cover.failure = reader.errorString();
+        return cover;
+    }
+    if (fitted.isValid() && picture.size() != fitted) {
+        picture = picture.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    cover.picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return cover;
+}
+
+CoverArtOverlay::CoverArtOverlay(QWidget *parent, SaverTimers *timers)
+    : QWidget(parent)
+    , m_ownTimers(timers ? nullptr : std::make_unique<QtSaverTimers>())
+    , m_timers(timers ? *timers : *m_ownTimers)
+{
+    setObjectName(QStringLiteral("coverArtOverlay"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_lower = QImage();
+    m_upper = QImage();
+    afterFirstFrame(this, [this] { measureCoverArtBox(); });
+    // The first look comes one interval after the start.
+    m_pollTimer = m_timers.repeat(pollIntervalMs, [this] { pollCoverArt(); });
+}
+
+CoverArtOverlay::~CoverArtOverlay()
+{
+    m_disposed = true;
+    m_timers.stop(m_pollTimer);
+    m_timers.stop(m_tick);
+}
+
+void CoverArtOverlay::measureCoverArtBox()
+{
+    if (m_disposed) {
+        return;
+    }
+    const QSize windowSize = window()->size();
+    coverArtBoxWidth = 0.75 * windowSize.width();
+    coverArtBoxHeight = 0.75 * windowSize.height();
+}
+
+void CoverArtOverlay::pollCoverArt()
+{
+    startDetached(runPoll(), QStringLiteral("The cover-art poll"));
+}
+
+QCoro::Task<> CoverArtOverlay::runPoll()
+{
+    const QString path = nowPlaying.value().coverArtPath.value_or(QString()).trimmed();
+    if (path.isEmpty() || path == m_shownPath) {
+        co_return;
+    }
+    if (!fileExists(path)) {
+        if (!m_shownPath.isEmpty() && debugLevel >= 5) {
+            logMessage(QStringLiteral("SCREENSAVE:\tCover Art image file not found."));
+        }
+        co_return;
+    }
+    if (debugLevel >= 5) {
+        logMessage(QStringLiteral("SCREENSAVE:\tCover Art update:\t \"") + path + u'"');
+    }
+    QSize box(qRound(coverArtBoxWidth), qRound(coverArtBoxHeight));
+    if (box.isEmpty()) {
+        box = size();
+    }
+    logAtLevel(QStringLiteral("BuildImage:\tImage Widget:\t\"") + path + QStringLiteral("\" (")
+            + real(coverArtBoxWidth) + QStringLiteral(" x ") + real(coverArtBoxHeight) + u')',
+        5);
+    QPointer<CoverArtOverlay> self(this);
+    ++m_pollsInFlight;
+    QFuture<DecodedCover> decoding = QtConcurrent::run(&CoverArtOverlay::decodeCover, path, box);
+    DecodedCover cover = co_await decoding;
+    if (!self || self->m_disposed) {
+        co_return;
+    }
+    --self->m_pollsInFlight;
+    if (!cover.failure.isEmpty()) {
+        logAtLevel(QStringLiteral("SCREENSAVE:\tERROR:\tCover Art image cannot be read:\t\"") + path
+                + QStringLiteral("\": ") + cover.failure,
+            1);
+    }
+    self->takeUpCoverArt(path, std::move(cover.picture));
+}
+
+void CoverArtOverlay::takeUpCoverArt(QString path, QImage picture)
+{
+    m_pendingPath = std::move(path);
+    m_videoAtChange = isVideoMedia.value();
+    m_lower = m_upper;
+    m_upper = std::move(picture);
+    if (m_disposed) {
+        return;
+    }
+    m_fading = true;
+    m_value = 0;
+    runFade(true);
+}
+
+void CoverArtOverlay::runFade(bool forward)
+{
+    m_forward = forward;
+    m_runFrom = m_value;
+    m_runStart = m_timers.now();
+    if (m_tick == 0) {
+        m_tick = m_timers.repeat(frameMs, [this] { tickFade(); });
+    }
+    update();
+}
+
+void CoverArtOverlay::tickFade()
+{
+    const double step = double(m_timers.now() - m_runStart) / fadeMs;
+    m_value = m_forward ? std::min(1.0, m_runFrom + step) : std::max(0.0, m_runFrom - step);
+    update();
+    if (m_forward && m_value >= 1.0) {
+        finishCoverArtFade();
+    } else if (!m_forward && m_value <= 0.0) {
+        m_timers.stop(m_tick);
+        m_tick = 0;
+    }
+}
+
+void CoverArtOverlay::finishCoverArtFade()
+{
+    if (!m_fading) {
+        return;
+    }
+    m_fading = false;
+    m_shownPath = m_pendingPath;
+    m_lower = m_upper;
+    runFade(false);
+}
+
+CoverArtOverlay::Opacities CoverArtOverlay::currentOpacities() const
+{
+    const Opacities raw = fadeOpacities(artworkTransparency, easeInOut(m_value), m_videoAtChange);
+    return { std::clamp(raw.lower, 0.0, 1.0), std::clamp(raw.upper, 0.0, 1.0) };
+}
+
+void CoverArtOverlay::paintEvent(QPaintEvent *)
+{
+    const Opacities opacities = currentOpacities();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const auto draw = [&](const QImage &picture, double opacity) {
+        if (picture.isNull() || opacity <= 0.0) {
+            return;
+        }
+        painter.setOpacity(opacity);
+        const QPoint corner((width() - picture.width()) / 2, (height() - picture.height()) / 2);
+        painter.drawImage(corner, picture);
+    };
+    draw(m_lower, opacities.lower);
+    draw(m_upper, opacities.upper);
+}

@@ -1,0 +1,312 @@
+#include "savers/ScreenSaverHost.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include "core/Async.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "display/ScreenAreas.h"
+#include "savers/CoverArtOverlay.h"
+#include "savers/SaverCatalogue.h"
+#include "savers/SaverRandom.h"
+#include "savers/SaverWidget.h"
+#include "savers/SongInfoOverlay.h"
+#include "savers/SystemScreenSaver.h"
+#include "screen/FirstFrame.h"
+#include "screen/KeyHandling.h"
+#include "settings/SaverSettings.h"
+
+QString activeScreenSaverName;
+
+namespace {
+
+const QString hostTag = QStringLiteral("[SCREENSAVE]: 🌙");
+
+} // namespace
+
+ScreenSaverHost::KeyHandler &ScreenSaverHost::keyHandler()
+{
+    static KeyHandler handler = &ScreenSaverHost::runBoundKey;
+    return handler;
+}
+
+QCoro::Task<std::optional<QString>> ScreenSaverHost::runBoundKey(SaverKeyPress press)
+{
+    auto handled = handleKeyEvent(std::move(press));
+    co_return co_await handled;
+}
+
+ScreenSaverHost::ScreenSaverHost(std::function<void()> onStop, QWidget *parent)
+    : QWidget(parent)
+    , m_onStop(std::move(onStop))
+{
+    setObjectName(QStringLiteral("screenSaverHost"));
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setCursor(Qt::BlankCursor);
+    // Qt may report a move when the host appears under a still pointer: only a real change
+    // of the pointer's place ends the run.
+    m_lastPointer = QPointF(QCursor::pos());
+    prepareScreenSaver();
+    afterFirstFrame(this, [this] { startScreenSaverHost(); });
+
+    m_areaListener = primaryArea.subscribe([this](const QRectF &) { buildScreenSaverHost(); });
+    m_activeListener
+        = screenSaverActive.subscribe([this](const bool &) { buildScreenSaverHost(); });
+    m_readyListener = screenSaverReady.subscribe([this](const bool &) { buildScreenSaverHost(); });
+    // Built when it shows; placed at once.
+    buildScreenSaverHost();
+    requestScreenSaverFocus();
+}
+
+void ScreenSaverHost::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    coverOnlyTheArea();
+}
+
+void ScreenSaverHost::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    coverOnlyTheArea();
+}
+
+void ScreenSaverHost::coverOnlyTheArea()
+{
+    // The overlay that holds the host lies over the whole page; beyond the primary area
+    // the page below it stays visible and keeps its pointer input.
+    if (QWidget *overlay = parentWidget()) {
+        overlay->setMask(QRegion(geometry()));
+    }
+}
+
+void ScreenSaverHost::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    buildScreenSaverHost();
+}
+
+ScreenSaverHost::~ScreenSaverHost()
+{
+    primaryArea.unsubscribe(m_areaListener);
+    screenSaverActive.unsubscribe(m_activeListener);
+    screenSaverReady.unsubscribe(m_readyListener);
+    // The child layers (saver and overlays) go with the host and stop their own timers.
+}
+
+void ScreenSaverHost::prepareScreenSaver()
+{
+    m_area = primaryArea.value();
+    const QSizeF areaSize(m_area.width(), m_area.height());
+
+    if (showCoverArt) {
+        m_coverArtLayer = new CoverArtOverlay(this);
+        m_coverArtLayer->setGeometry(QRect(QPoint(0, 0), areaSize.toSize()));
+    }
+    if (showSongInfo) {
+        m_songInfoLayer = new SongInfoOverlay(m_area, this);
+        m_songInfoLayer->setGeometry(QRect(QPoint(0, 0), areaSize.toSize()));
+    }
+
+    QString name = screenSaver;
+    if (name == QLatin1String("random")) {
+        logAtLevel(hostTag + QStringLiteral(" Randomly selecting Screen saver."), 3);
+        name = pickRandomScreenSaver();
+    }
+    logAtLevel(
+        hostTag + QStringLiteral(" Preparing Screen saver:\t\"") + name + QStringLiteral("\"."), 3);
+    activeScreenSaverName = name.toLower();
+
+    if (activeScreenSaverName == QLatin1String("none")) {
+        // Black, with the overlays only.
+    } else if (activeScreenSaverName == QLatin1String("windows")) {
+        runSystemScreenSaver();
+    } else {
+        const QString chosen = activeScreenSaverName;
+        auto *widget = new SaverWidget(
+            [chosen](SaverTimers &timers, SaverRandom &random) {
+                return makeSaver(chosen, timers, random);
+            },
+            areaSize, this);
+        if (widget->saver()) {
+            widget->move(0, 0);
+            widget->lower();
+            // Qt delivers a move without a button only to widgets that track the mouse, and
+            // stops at the first one under the pointer that does not: the saver and its
+            // controls pass every move on to the host.
+            widget->setMouseTracking(true);
+            for (QWidget *control : widget->findChildren<QWidget *>()) {
+                control->setMouseTracking(true);
+            }
+            m_saverLayer = widget;
+        } else {
+            delete widget;
+            logAtLevel(hostTag + QStringLiteral("⚠️ No (valid) Screen saver specified."), 2);
+        }
+    }
+
+    logAtLevel(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."), 4);
+    screenSaverReady = true;
+}
+
+QString ScreenSaverHost::pickRandomScreenSaver()
+{
+    QStringList candidates = screenSaverNames;
+    candidates.removeAll(QStringLiteral("random"));
+    if (candidates.isEmpty()) {
+        return QString();
+    }
+    SaverRandom random;
+    return candidates.at(random.nextInt(static_cast<int>(candidates.size())));
+}
+
+bool ScreenSaverHost::onScreen() const { return isVisible(); }
+
+void ScreenSaverHost::buildScreenSaverHost()
+{
+    const bool wasShowing = m_showing;
+    m_showing = false;
+    if (onScreen()) {
+        if (screenSaverReady.value() && !screenSaverActive.value()) {
+            // After a deactivation that left the overlay: nothing shows until it goes.
+            logAtLevel(hostTag + QStringLiteral("⚠️ Screen saver already displaying."), 2);
+        } else if (screenSaverReady.value()) {
+            m_showing = true;
+        }
+    }
+    const QRectF area = primaryArea.value();
+    setGeometry(QRect(area.topLeft().toPoint(), QSizeF(area.width(), area.height()).toSize()));
+    for (QWidget *layer : { m_saverLayer, static_cast<QWidget *>(m_coverArtLayer),
+             static_cast<QWidget *>(m_songInfoLayer) }) {
+        if (layer) {
+            layer->setVisible(m_showing);
+        }
+    }
+    if (wasShowing != m_showing) {
+        update();
+    }
+}
+
+void ScreenSaverHost::paintEvent(QPaintEvent *)
+{
+    if (m_showing) {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+    }
+}
+
+void ScreenSaverHost::startScreenSaverHost()
+{
+    logAtLevel(hostTag + QStringLiteral(" Starting Screen saver."), 3);
+    logAtLevel(hostTag + QStringLiteral(" Bounds: ") + describeRect(primaryArea.value()), 5);
+    if (onScreen() && !hasFocus() && !screenSaverDialogActive.value()) {
+        setFocus(Qt::OtherFocusReason);
+        logAtLevel(hostTag + QStringLiteral(" Initializing: Requesting keyboard focus."), 5);
+    }
+}
+
+void ScreenSaverHost::requestScreenSaverFocus()
+{
+    if (m_focusRequestPending) {
+        return;
+    }
+    m_focusRequestPending = true;
+    QPointer<ScreenSaverHost> self(this);
+    // After the next frame.
+    QTimer::singleShot(0, this, [self] {
+        if (!self) {
+            return;
+        }
+        self->m_focusRequestPending = false;
+        if (!self->hasFocus() && self->onScreen()) {
+            logAtLevel(hostTag + QStringLiteral("⌨️ Requesting keyboard focus."), 5);
+            self->setFocus(Qt::OtherFocusReason);
+        }
+    });
+}
+
+void ScreenSaverHost::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LocaleChange:
+        requestScreenSaverFocus();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
+}
+
+bool ScreenSaverHost::focusNextPrevChild(bool)
+{
+    // Tab is a key like any other here: the focus stays with the saver.
+    return false;
+}
+
+void ScreenSaverHost::keyPressEvent(QKeyEvent *event)
+{
+    // Accepted, so nothing behind the saver hears the key.
+    event->accept();
+    SaverKeyPress press = keyPressOf(*event);
+    startDetached(
+        onScreenSaverKey(std::move(press)), QStringLiteral("The screen saver's key handler"));
+}
+
+void ScreenSaverHost::keyReleaseEvent(QKeyEvent *event) { event->accept(); }
+
+QCoro::Task<> ScreenSaverHost::onScreenSaverKey(SaverKeyPress press)
+{
+    QPointer<ScreenSaverHost> self(this);
+    // The handler (and whatever it holds) stays alive in this frame until it is done.
+    const KeyHandler handler = keyHandler();
+    if (!handler) {
+        co_return;
+    }
+    auto handling = handler(std::move(press));
+    const std::optional<QString> action = co_await handling;
+    if (!self || !action || *action == QLatin1String("BTN_SCREENSHOT")) {
+        co_return;
+    }
+    self->dismissScreenSaver();
+}
+
+void ScreenSaverHost::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPointF pointer = event->globalPosition();
+    if (event->buttons() != Qt::NoButton || pointer == m_lastPointer) {
+        m_lastPointer = pointer;
+        return;
+    }
+    m_lastPointer = pointer;
+    dismissScreenSaver();
+}
+
+void ScreenSaverHost::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    dismissScreenSaver();
+}
+
+void ScreenSaverHost::dismissScreenSaver()
+{
+    if (m_dismissPending) {
+        return;
+    }
+    m_dismissPending = true;
+    // Bound to the host: it does not fire once the host has gone.
+    QTimer::singleShot(dismissGuardMs, this, [this] { m_dismissPending = false; });
+    screenSaverReady = false;
+    if (m_onStop) {
+        // A copy: the stop may remove the host.
+        const std::function<void()> stop = m_onStop;
+        stop();
+    }
+}

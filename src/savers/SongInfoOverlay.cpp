@@ -1,0 +1,274 @@
+#include "savers/SongInfoOverlay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "playback/DisplayWriters.h"
+#include "playback/TrackPlayer.h"
+#include "savers/SaverBlur.h"
+#include "screen/FirstFrame.h"
+#include "skins/FontRegistry.h"
+#include "skins/SkinModels.h"
+
+QStringList songInfoLines
+    = { QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("00:00") };
+
+namespace {
+
+// A shadow's blur radius as a Gaussian's sigma, the way the look was designed.
+constexpr double shadowBlurRadius = 9.0;
+constexpr double shadowSigma = shadowBlurRadius * 0.57735 + 0.5;
+const int shadowMargin = static_cast<int>(std::ceil(3 * shadowSigma));
+
+} // namespace
+
+QString songInfoFontFamily()
+{
+    static const QString family = [] {
+        const QString name
+            = fontSettings.artistFont.isEmpty() ? QStringLiteral("Arial") : fontSettings.artistFont;
+        return resolveFontFamily(name).value_or(name);
+    }();
+    return family;
+}
+
+const std::array<QColor, SongInfoOverlay::lineCount> &SongInfoOverlay::lineColors()
+{
+    static const std::array<QColor, lineCount> colors = {
+        QColor(0, 188, 212), // artist, cyan
+        QColor(3, 94, 232), // album, blue
+        QColor(255, 235, 59), // title, yellow
+        QColor(244, 67, 54), // run time, red
+    };
+    return colors;
+}
+
+QColor SongInfoOverlay::shadowColor() { return QColor(100, 0, 0); }
+
+SongInfoOverlay::SongInfoOverlay(
+    QRectF area, QWidget *parent, SaverTimers *timers, SaverRandom *random)
+    : QWidget(parent)
+    , m_size(area.width(), area.height())
+    , m_ownTimers(timers ? nullptr : std::make_unique<QtSaverTimers>())
+    , m_timers(timers ? *timers : *m_ownTimers)
+{
+    setObjectName(QStringLiteral("songInfoOverlay"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    resize(m_size.toSize());
+    for (int n = 0; n < lineCount; ++n) {
+        shownTexts[n] = n < songInfoLines.size() ? songInfoLines.at(n) : QString();
+    }
+    SaverRandom unseeded;
+    SaverRandom &generator = random ? *random : unseeded;
+    for (int n = 0; n < lineCount; ++n) {
+        const double vx = generator.nextDouble() * 4 - 2 + 0.1;
+        const double vy = generator.nextDouble() * 4 - 2 + 0.1;
+        velocities[n] = QPointF(vx, vy);
+    }
+    m_ticker = m_timers.repeat(frameMs, [this] { songInfoFrame(); });
+    afterFirstFrame(this, [this] { placeSongInfoLines(); });
+}
+
+SongInfoOverlay::~SongInfoOverlay() { m_timers.stop(m_ticker); }
+
+double SongInfoOverlay::layoutFontSize(int line) const
+{
+    const double cap = m_size.height() / (2.0 * (lineCount + 1));
+    return std::min(nominalFontSizes[line], cap);
+}
+
+QFont SongInfoOverlay::lineFont(int, double size) const
+{
+    QFont font(songInfoFontFamily());
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+    return font;
+}
+
+void SongInfoOverlay::layoutSongInfoLine(int line)
+{
+    const double cap = m_size.height() / (2.0 * (lineCount + 1));
+    const double maxWidth = 0.75 * m_size.width();
+    const QFontMetricsF metrics(lineFont(line, layoutFontSize(line)));
+    const QString &text = shownTexts[line];
+    QSizeF laidOut(0, metrics.height());
+    if (!text.isEmpty()) {
+        // A text that wraps is as wide as the widest it may be; its height is that of all
+        // its wrapped lines.
+        const double natural
+            = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft, text).width();
+        const QRectF wrapped = metrics.boundingRect(
+            QRectF(0, 0, maxWidth, 1e6), Qt::AlignLeft | Qt::TextWordWrap, text);
+        laidOut = QSizeF(natural, wrapped.height());
+    }
+    sizes[line] = QSizeF(std::min(laidOut.width(), maxWidth), std::min(laidOut.height(), cap));
+}
+
+int SongInfoOverlay::fittedFontSize(int line) const
+{
+    const QSizeF box = sizes[line];
+    int size = static_cast<int>(nominalFontSizes[line]);
+    for (; size > smallestFontSize; --size) {
+        const QFontMetricsF metrics(lineFont(line, size));
+        if (metrics.horizontalAdvance(shownTexts[line]) <= box.width() + 0.01
+            && metrics.height() <= box.height() + 0.01) {
+            break;
+        }
+    }
+    return size;
+}
+
+void SongInfoOverlay::placeSongInfoLines()
+{
+    for (int n = 0; n < lineCount; ++n) {
+        layoutSongInfoLine(n);
+    }
+    const double w = m_size.width();
+    const double h = m_size.height();
+    const double top = h / 2 - 0.75 * h / 2;
+    const double x = w / 2;
+    positions[title] = QPointF(x, top);
+    positions[artist] = QPointF(x, top + nominalFontSizes[title]);
+    positions[album] = QPointF(x, positions[artist].y() + nominalFontSizes[artist]);
+    positions[runTime] = QPointF(x, positions[album].y() + nominalFontSizes[album] + 6);
+    update();
+}
+
+void SongInfoOverlay::refreshSongInfoTexts()
+{
+    const QueueItem &item = nowPlaying.value();
+    if (!item.position) {
+        runTimeText.clear();
+    } else if (*item.position != lastPosition) {
+        trackDurationMs = item.duration.value_or(0.0);
+        lastPosition = *item.position;
+        if (lastPosition.count() == 0) {
+            positionText = QStringLiteral("00:00");
+            // Measured again at the next layout.
+            sizes.fill(QSizeF(1, 1));
+        } else {
+            positionText = getAudioDuration(lastPosition);
+        }
+        if (trackDurationMs != lastDuration) {
+            durationText = getAudioDuration(
+                PlayerTimeSpan(static_cast<long long>(std::trunc(trackDurationMs * 1000))));
+            lastDuration = trackDurationMs;
+        }
+        runTimeText
+            = trackDurationMs == 0 ? QString() : (positionText + u'/' + durationText).trimmed();
+    }
+    const QString titleText
+        = item.title.isEmpty() ? QString() : (u'"' + item.title + u'"').trimmed();
+    songInfoLines = { item.artist.trimmed(), item.album.trimmed(), titleText, runTimeText };
+    for (int n = 0; n < lineCount; ++n) {
+        if (songInfoLines.at(n) != shownTexts[n]) {
+            shownTexts[n] = songInfoLines.at(n);
+            layoutSongInfoLine(n);
+            update(lineRect(n));
+        }
+    }
+}
+
+void SongInfoOverlay::moveSongInfoLines()
+{
+    const double w = m_size.width();
+    const double h = m_size.height();
+    for (int n = 0; n < lineCount; ++n) {
+        QPointF &p = positions[n];
+        QPointF &v = velocities[n];
+        const QSizeF s = sizes[n];
+        p += v;
+        if (p.x() <= 0) {
+            p.setX(0);
+            v.setX(-v.x());
+        } else if (p.x() >= w - s.width()) {
+            p.setX(w - s.width());
+            v.setX(-v.x());
+        }
+        if (p.y() <= 0) {
+            p.setY(0);
+            v.setY(-v.y());
+        } else if (p.y() >= h - s.height()) {
+            p.setY(h - s.height());
+            v.setY(-v.y());
+        }
+    }
+}
+
+QRect SongInfoOverlay::lineRect(int line) const
+{
+    const QRectF box(positions[line], sizes[line]);
+    return box.toAlignedRect().adjusted(
+        -shadowMargin - 1, -shadowMargin - 1, shadowMargin + 1, shadowMargin + 1);
+}
+
+void SongInfoOverlay::songInfoFrame()
+{
+    QRegion dirty;
+    for (int n = 0; n < lineCount; ++n) {
+        dirty += lineRect(n);
+    }
+    refreshSongInfoTexts();
+    moveSongInfoLines();
+    for (int n = 0; n < lineCount; ++n) {
+        layoutSongInfoLine(n);
+        dirty += lineRect(n);
+    }
+    update(dirty);
+}
+
+const QImage &SongInfoOverlay::renderedLine(int line)
+{
+    Rendered &rendered = m_rendered[line];
+    const QSize box = QSizeF(std::ceil(sizes[line].width()), std::ceil(sizes[line].height()))
+                          .toSize()
+                          .expandedTo(QSize(1, 1));
+    if (!rendered.picture.isNull() && rendered.text == shownTexts[line] && rendered.box == box) {
+        return rendered.picture;
+    }
+    rendered.text = shownTexts[line];
+    rendered.box = box;
+    const QRect area(QPoint(shadowMargin, shadowMargin), box);
+    const QFont font = lineFont(line, fittedFontSize(line));
+    // Cut only what does not fit even at the smallest size.
+    const QFontMetricsF metrics(font);
+    const QString shown = metrics.horizontalAdvance(rendered.text) <= sizes[line].width() + 0.5
+        ? rendered.text
+        : metrics.elidedText(rendered.text, Qt::ElideRight, sizes[line].width());
+
+    QImage shadow(
+        box + QSize(2 * shadowMargin, 2 * shadowMargin), QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
+    {
+        QPainter painter(&shadow);
+        painter.setFont(font);
+        painter.setPen(shadowColor());
+        painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    }
+    blurImage(shadow, shadowSigma);
+    {
+        QPainter painter(&shadow);
+        painter.setFont(font);
+        painter.setPen(lineColors()[line]);
+        painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    }
+    rendered.picture = std::move(shadow);
+    return rendered.picture;
+}
+
+void SongInfoOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setClipRect(QRectF(QPointF(0, 0), m_size));
+    for (int n = 0; n < lineCount; ++n) {
+        if (shownTexts[n].trimmed().isEmpty()) {
+            continue;
+        }
+        const QPointF corner = positions[n] - QPointF(shadowMargin, shadowMargin);
+        painter.drawImage(corner.toPoint(), renderedLine(n));
+    }
+}
