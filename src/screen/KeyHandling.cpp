@@ -11,27 +11,6 @@ const QString keyTag = QStringLiteral("[KEYHANDLER]: ⌨️");
 
 QString quoted(const QString &text) { return u'"' + text + u'"'; }
 
-QCoro::Task<std::optional<QString>> runBoundKey(std::optional<QString> keyName, std::optional<quint32> physical,
-                                                QString description)
-{
-    if (!keyName) {
-        logAtLevel(keyTag + QStringLiteral("🚫 Key not defined:\t") + quoted(description), 2);
-        co_return std::nullopt;
-    }
-    logAtLevel(keyTag + QStringLiteral(" Key ") + quoted(*keyName) + QStringLiteral(" (")
-                   + quoted(keyLabel(*keyName)) + u')',
-               3);
-    const std::optional<QString> action = actionForKeyName(*keyName);
-    if (!action) {
-        co_return std::nullopt;
-    }
-    recordRecentKey(recentKeyLog(), KeyNameEntry { *keyName, *action, KeyId { true, physical.value_or(0) } });
-    purgeRecentKeys(recentKeyLog());
-    auto run = ButtonAction(*action);
-    co_await run;
-    co_return action;
-}
-
 }  // namespace
 
 std::optional<QString> actionForKeyName(const QString &name)
@@ -50,20 +29,19 @@ std::optional<QString> actionForKeyName(const QString &name)
 QCoro::Task<std::optional<QString>> handleKeyEvent(KeyPress press)
 {
     const std::optional<QString> name = keyNameForEvent(press);
-    auto run = runBoundKey(name, physicalKeyOf(press), describeKeyPress(press));
-    co_return co_await run;
-}
-
-QCoro::Task<std::optional<QString>> handleKeyEvent(std::optional<QString> keyName, QString description)
-{
-    std::optional<quint32> physical;
-    if (keyName) {
-        for (const KeyNameEntry &row : keyNameTable()) {
-            if (row.keyName == *keyName && row.key.physical) {
-                physical = row.key.code;
-            }
-        }
+    if (!name) {
+        logAtLevel(keyTag + QStringLiteral("🚫 Key not defined:\t") + quoted(describeKeyPress(press)), 2);
+        co_return std::nullopt;
     }
-    auto run = runBoundKey(std::move(keyName), physical, std::move(description));
-    co_return co_await run;
+    logAtLevel(keyTag + QStringLiteral(" Key ") + quoted(*name) + QStringLiteral(" (") + quoted(keyLabel(*name)) + u')',
+               3);
+    const std::optional<QString> action = actionForKeyName(*name);
+    if (!action) {
+        co_return std::nullopt;
+    }
+    recordRecentKey(recentKeyLog(), KeyNameEntry { *name, *action, KeyId { true, physicalKeyOf(press).value_or(0) } });
+    purgeRecentKeys(recentKeyLog());
+    auto run = ButtonAction(*action);
+    co_await run;
+    co_return action;
 }

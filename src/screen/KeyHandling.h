@@ -22,6 +22,3 @@ std::optional<QString> actionForKeyName(const QString &name);
 // key has no name or no binding. A key with a binding is recorded for the key overlay.
 // Completes after ButtonAction has completed.
 QCoro::Task<std::optional<QString>> handleKeyEvent(KeyPress press);
-// The same from a key name already looked up (nothing: a key without a name), with the
-// description the log gives a key without a name.
-QCoro::Task<std::optional<QString>> handleKeyEvent(std::optional<QString> keyName, QString description);

@@ -273,11 +273,9 @@ std::optional<quint32> physicalKeyOf(const KeyPress &press)
     return usageForQtKey(press.key, press.modifiers.testFlag(Qt::KeypadModifier));
 }
 
-namespace {
-
-std::optional<QString> keyNameForUsage(std::optional<quint32> physical)
+std::optional<QString> keyNameForEvent(const KeyPress &press)
 {
-    if (physical) {
+    if (const std::optional<quint32> physical = physicalKeyOf(press)) {
         for (const KeyNameEntry &row : keyNameTable()) {
             if (row.key.physical && row.key.code == *physical) {
                 return row.keyName;
@@ -286,18 +284,6 @@ std::optional<QString> keyNameForUsage(std::optional<quint32> physical)
     }
     logAtLevel(QStringLiteral("[KEYHANDLER]: ⌨️👁️ Key name lookup for key event:\t\"null\"\t*NOT FOUND* (null)"), 2);
     return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<QString> keyNameForEvent(const KeyPress &press)
-{
-    return keyNameForUsage(physicalKeyOf(press));
-}
-
-std::optional<QString> keyNameForKey(int qtKey, bool keypad)
-{
-    return keyNameForUsage(usageForQtKey(qtKey, keypad));
 }
 
 QString keyLabel(const QString &keyName)

@@ -57,8 +57,6 @@ std::optional<quint32> physicalKeyOf(const KeyPress &press);
 // The name of the first row whose physical key is the press's; nothing (and a log line)
 // when there is none.
 std::optional<QString> keyNameForEvent(const KeyPress &press);
-// The name of the key a Qt key code stands for (the fallback path alone).
-std::optional<QString> keyNameForKey(int qtKey, bool keypad);
 // The label of the row named so, empty for none.
 QString keyLabel(const QString &keyName);
 

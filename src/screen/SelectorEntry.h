@@ -37,5 +37,5 @@ QCoro::Task<> guiSelectAction();
 // selection is being checked the side is highlighted; a second tap then only ends the
 // highlight.
 QCoro::Task<> selectTappedTitle(QPointer<TitleCard> card, int side);
-// Lets taps on the cards select their titles (once; later calls do nothing).
+// Lets taps on the cards select their titles (the home page does this when it starts).
 void connectTitleTaps();

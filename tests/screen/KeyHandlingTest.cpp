@@ -148,7 +148,6 @@ TEST_F(KeyHandlingTest, KeysWithoutANativeCodeAreNamedByTheirQtKey)
         const std::optional<QString> expected = c.name ? std::optional<QString>(QString::fromLatin1(c.name)) : std::nullopt;
         EXPECT_EQ(keyNameForEvent(qtKey(c.key, c.keypad ? Qt::KeypadModifier : Qt::NoModifier)), expected)
             << std::hex << c.key << (c.keypad ? " on the keypad" : "");
-        EXPECT_EQ(keyNameForKey(c.key, c.keypad), expected);
     }
 }
 

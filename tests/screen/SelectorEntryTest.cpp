@@ -152,6 +152,10 @@ TEST_F(SelectorEntryTest, ARepeatedSymbolCancelsAndAnEmptySlotIsInvalid)
     EXPECT_EQ(display3(), QStringLiteral("--"));
     EXPECT_EQ(selectorCode, QStringLiteral("--"));
 
+    // No symbol is the empty symbol, whatever the skin's symbols.
+    EXPECT_FALSE(isSelectorKey(QString()));
+    EXPECT_TRUE(isSelectorKey(QStringLiteral("c")));
+
     // Before the start-up is complete no symbol is taken.
     startupComplete = false;
     type(QStringLiteral("B"));
