@@ -41,7 +41,7 @@ std::optional<int> titleOfStrip(int strip, int side)
     return index;
 }
 
-// The strip and side of a slot of the page.
+// The title a slot of the page shows: strip slot / 2 and its side with two titles a strip.
 std::optional<int> titleOfSlot(int slot)
 {
     if (slot < 0) {
