@@ -5,7 +5,10 @@
 #include "core/Async.h"
 #include "models/ShutdownRequests.h"
 #include "models/Snackbar.h"
+#include "playback/AudioController.h"
 #include "savers/HomeScreenSaver.h"
+#include "screen/AudioVisualizer.h"
+#include "screen/MediaVideoView.h"
 #include "screen/Screenshot.h"
 #include "screen/SkinChange.h"
 
@@ -49,6 +52,10 @@ void showScreenshotNotice(const ScreenshotNotice &notice)
 
 void connectScreenHooks()
 {
+    // The media display shows the visualizer of the one audio controller.
+    MediaVideoView::visualizerFactory() = [](QWidget *parent) -> QWidget * {
+        return new AudioVisualizer(audioController(), parent);
+    };
     installHomeScreenSaver();
     setShutdownRequestHandler(onShutdownRequest);
     screenshotNotifier = showScreenshotNotice;
@@ -73,4 +80,5 @@ void disconnectScreenHooks()
     screenshotNotifier = {};
     screenshotSoundPlayer = {};
     skinSoundPlayer = {};
+    MediaVideoView::visualizerFactory() = nullptr;
 }

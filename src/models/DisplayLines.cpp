@@ -1,38 +1,105 @@
 #include "models/DisplayLines.h"
 
+#include <array>
+
 #include "core/Log.h"
 
 int nowPlayingLineCount = 0;
 int queueDisplayLineCount = 0;
+QString emptySelectorText;
 
 namespace {
 
-bool countsCleared = false;
+const QString creditPlaceholder = QStringLiteral("00");
+
+// The texts the displays show before the first skin is laid out.
+QStringList startLines(int display)
+{
+    switch (display) {
+    case 1: return { QStringLiteral(" ") };
+    case 2: return { QStringLiteral("Initialising...") };
+    case 3: return { QStringLiteral("--") };
+    default: return { QStringLiteral("88") };
+    }
+}
 
 std::array<Observable<QStringList>, 4> &displays()
 {
-    static std::array<Observable<QStringList>, 4> all;
+    static std::array<Observable<QStringList>, 4> all { Observable<QStringList>(startLines(1)),
+                                                        Observable<QStringList>(startLines(2)),
+                                                        Observable<QStringList>(startLines(3)),
+                                                        Observable<QStringList>(startLines(4)) };
     return all;
 }
 
-int lineCount(int display)
+QList<DisplayLineCount> &records()
 {
-    if (countsCleared) {
-        return 0;
+    static QList<DisplayLineCount> all;
+    return all;
+}
+
+// A present text is never stored as a null QString, which means absent.
+QString present(const std::optional<QString> &text)
+{
+    if (!text || text->isNull()) {
+        return QStringLiteral("");
     }
-    switch (display) {
-    case 1: return nowPlayingLineCount;
-    case 2: return queueDisplayLineCount;
-    case 3:
-    case 4: return displays()[display - 1].value().size();
-    default: return 0;
+    return *text;
+}
+
+QString printable(const std::optional<QString> &text)
+{
+    return text ? *text : QStringLiteral("null");
+}
+
+// Displays 1 and 2: the entry at the index, the list grown with empty lines to reach it.
+void setListEntry(int display, int index, const std::optional<QString> &text)
+{
+    Observable<QStringList> &lines = displayLines(display);
+    QStringList copy = lines.value();
+    if (index < copy.size()) {
+        if (!text || copy.at(index) != *text) {
+            copy[index] = present(text);
+        }
+    } else {
+        while (copy.size() < index) {
+            copy.append(QStringLiteral(""));
+        }
+        copy.append(present(text));
     }
+    lines.set(copy);
+}
+
+void setSelectorEntry(const std::optional<QString> &text)
+{
+    Observable<QStringList> &lines = displayLines(3);
+    QStringList copy = lines.value();
+    if (copy.isEmpty() || (text && copy.first() == *text)) {
+        return;
+    }
+    copy[0] = text ? present(text) : emptySelectorText;
+    lines.set(copy);
+}
+
+void setCreditEntry(const std::optional<QString> &text)
+{
+    Observable<QStringList> &lines = displayLines(4);
+    QStringList copy = lines.value();
+    if (copy.isEmpty() || (text && copy.first() == *text)) {
+        return;
+    }
+    const QString old = copy.first();
+    copy[0] = text ? present(text) : creditPlaceholder;
+    logAtLevel(QStringLiteral("Credit Display: 🌑 Update Line 0: (was \"") + old
+                   + QStringLiteral("\", now \"") + printable(text) + QStringLiteral("\")"),
+               5);
+    lines.set(copy);
 }
 
 QStringList resized(QStringList lines, int count)
 {
     while (lines.size() < count) {
-        lines.append(QString());
+        lines.append(QStringLiteral(""));
     }
     while (lines.size() > count) {
         lines.removeLast();
@@ -47,39 +114,91 @@ Observable<QStringList> &displayLines(int display)
     return displays()[static_cast<size_t>(qBound(1, display, 4) - 1)];
 }
 
-void updateDisplayLine(int display, int line, const QString &text)
+const QList<DisplayLineCount> &displayLineCounts()
 {
-    if (display == 0) {
-        return;
+    return records();
+}
+
+void appendDisplayLineCount(int lines)
+{
+    records().append(DisplayLineCount { qMax(1, lines) });
+}
+
+void clearDisplayLineCounts()
+{
+    records().clear();
+}
+
+int displayLineCountOf(int display)
+{
+    if (display < 1 || display > records().size()) {
+        return 0;
     }
-    if (display < 1 || display > 4 || line < 1 || line > lineCount(display)) {
-        logAtLevel(QStringLiteral("WARNING: ⚠️\tInvalid attempt to update display:\tDisplay#:\t\"")
+    return records().at(display - 1).lines;
+}
+
+void copyDisplayLineCounts()
+{
+    nowPlayingLineCount = displayLineCountOf(1);
+    queueDisplayLineCount = displayLineCountOf(2);
+}
+
+std::optional<QString> normaliseDisplayText(std::optional<QString> text)
+{
+    if (!text) {
+        return std::nullopt;
+    }
+    const QString folded = text->toLower();
+    if (folded == QStringLiteral("null") || folded == QStringLiteral("\"null\"")) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+void updateDisplayLine(int display, int line, std::optional<QString> text)
+{
+    const int lines = displayLineCountOf(display);
+    if (lines == 0) {
+        return;  // display 0, no such display, or no skin laid out (yet)
+    }
+    if (line < 1 || line > lines) {
+        if (debugLevel > 4) {
+            logMessage(QStringLiteral("WARNING: ⚠️\tInvalid attempt to update display:\tDisplay#:\t\"")
                        + QString::number(display) + QStringLiteral("\"\tLine#:\t")
-                       + QString::number(line) + QStringLiteral("\tValue:\"") + text + u'"',
-                   5);
+                       + QString::number(line) + QStringLiteral("\tValue:\"") + printable(text) + u'"');
+        }
         return;
     }
-    const QString shown = (text == QStringLiteral("null") || text == QStringLiteral("\"null\""))
-        ? QString()
-        : text;
-    Observable<QStringList> &lines = displayLines(display);
-    QStringList updated = lines.value();
-    updated[line - 1] = shown;
-    lines.set(updated);
+    text = normaliseDisplayText(std::move(text));
     // The scan updates four lines a file: the text is built only when it is logged.
     if (debugLevel >= 5) {
-        logAtLevel(QStringLiteral("[DISPLAY]: 📟 Display ") + QString::number(display)
-                       + QStringLiteral(" line ") + QString::number(line) + QStringLiteral(": \"")
-                       + shown + u'"',
+        logAtLevel(QStringLiteral("[DISPLAY]: 📟 Display ") + QString::number(display) + QStringLiteral(" line ")
+                       + QString::number(line) + QStringLiteral(": \"") + text.value_or(QString()) + u'"',
                    5);
+    }
+    switch (display) {
+    case 1:
+    case 2:
+        setListEntry(display, line - 1, text);
+        break;
+    case 3:
+        setSelectorEntry(text);
+        break;
+    case 4:
+        setCreditEntry(text);
+        break;
+    default:
+        break;  // display 5 shows media, no text
     }
 }
 
 void setDisplayLineCounts(int nowPlayingLines, int queueLines)
 {
-    countsCleared = false;
-    nowPlayingLineCount = qMax(0, nowPlayingLines);
-    queueDisplayLineCount = qMax(0, queueLines);
+    records().clear();
+    for (int lines : { nowPlayingLines, queueLines, 1, 1, 1 }) {
+        appendDisplayLineCount(lines);
+    }
+    copyDisplayLineCounts();
     displayLines(1).set(resized(displayLines(1).value(), nowPlayingLineCount));
     displayLines(2).set(resized(displayLines(2).value(), queueDisplayLineCount));
     for (int display = 3; display <= 4; ++display) {
@@ -87,19 +206,13 @@ void setDisplayLineCounts(int nowPlayingLines, int queueLines)
     }
 }
 
-void clearDisplayLineCounts()
-{
-    countsCleared = true;
-    nowPlayingLineCount = 0;
-    queueDisplayLineCount = 0;
-}
-
 void resetDisplayLinesForTesting()
 {
-    countsCleared = false;
+    records().clear();
     nowPlayingLineCount = 0;
     queueDisplayLineCount = 0;
+    emptySelectorText.clear();
     for (int display = 1; display <= 4; ++display) {
-        displayLines(display).reset(QStringList());
+        displayLines(display).reset(startLines(display));
     }
 }

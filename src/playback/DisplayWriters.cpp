@@ -4,6 +4,9 @@
 #include <memory>
 
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 #include <QTimer>
 
 #include "core/Async.h"
@@ -23,11 +26,68 @@ std::optional<QString> lastDisplayFileText;
 
 namespace {
 
-// The owner of the message-line timers; replaced in tests so no timer outlives its test.
-std::unique_ptr<QObject> &messageTimers()
+// The one timer of the message line: a new message restarts it, so an earlier message's
+// time never cuts a later one short. Replaced in tests so no timer outlives its test.
+std::unique_ptr<QTimer> &messageLineTimer()
 {
-    static std::unique_ptr<QObject> owner = std::make_unique<QObject>();
-    return owner;
+    static std::unique_ptr<QTimer> timer;
+    if (!timer) {
+        timer = std::make_unique<QTimer>();
+        timer->setSingleShot(true);
+        QObject::connect(timer.get(), &QTimer::timeout, [] { updateDisplayLine(1, nowPlayingLineCount, QString()); });
+    }
+    return timer;
+}
+
+// The now-playing file is written on a worker, one write at a time; the newest content
+// that arrives meanwhile waits and is written next.
+struct DisplayFileWrites {
+    std::optional<QString> inFlight;
+    std::optional<QString> waiting;
+    bool failing = false;  // the last write failed (logged once until one succeeds)
+    quint64 generation = 0;
+};
+
+DisplayFileWrites &displayFileWrites()
+{
+    static DisplayFileWrites writes;
+    return writes;
+}
+
+bool saveDisplayFile(const QString &path, const QByteArray &bytes)
+{
+    // Written beside and renamed into place: a reader never sees half a file.
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+QCoro::Task<> writeDisplayFileInBackground(QString path, QString content)
+{
+    DisplayFileWrites &writes = displayFileWrites();
+    const quint64 generation = writes.generation;
+    writes.inFlight = content;
+    auto saving = QtConcurrent::run(saveDisplayFile, path, content.toUtf8());
+    co_await saving;
+    if (generation != writes.generation) {
+        co_return;  // reset by a test meanwhile
+    }
+    writes.inFlight.reset();
+    if (saving.result()) {
+        lastDisplayFileText = content;
+        writes.failing = false;
+    } else if (!writes.failing) {
+        writes.failing = true;
+        logAtLevel(QStringLiteral("Position: \t❌ Unable to write \"") + path
+                       + QStringLiteral("\"; trying again at the next change."),
+                   1);
+    }
+    if (writes.waiting) {
+        const QString next = *writes.waiting;
+        writes.waiting.reset();
+        if (next != lastDisplayFileText) {
+            startDetached(writeDisplayFileInBackground(displayOutputFile, next), QStringLiteral("The now-playing file"));
+        }
+    }
 }
 
 QString twoDigits(long long value)
@@ -84,9 +144,7 @@ void showDisplayMessage(QString text, int milliseconds)
 {
     currentMessageName = QStringLiteral("MSG_DISPLAY");
     updateDisplayLine(1, nowPlayingLineCount, text);
-    // Earlier timers stay: each clears the line when its own time is up.
-    QTimer::singleShot(milliseconds < 1 ? 1000 : milliseconds, messageTimers().get(),
-                       [] { updateDisplayLine(1, nowPlayingLineCount, QString()); });
+    messageLineTimer()->start(milliseconds < 1 ? 1000 : milliseconds);
 }
 
 void updateQueueDisplay()
@@ -154,14 +212,12 @@ void updatePlayPositionDisplay()
         return;
     }
     const QueueItem &item = nowPlaying.value();
-    const std::optional<QString> duration = formatMillisecondsAsTime(item.duration);
-    if (!duration) {
-        return;  // the next position event tries again
-    }
+    // A duration that is no number shows as unknown; the position still counts.
+    const QString duration = formatMillisecondsAsTime(item.duration).value_or(QStringLiteral("--:--"));
     const QString position = !item.position || item.position->count() == 0
         ? QStringLiteral("00:00")
         : getAudioDuration(*item.position);
-    const QString text = QStringLiteral("Run Time: ") + position + u'/' + *duration;
+    const QString text = QStringLiteral("Run Time: ") + position + u'/' + duration;
     if (!idleTextShown) {
         showNowPlaying();
         updateDisplayLine(1, nowPlayingLineCount - 1, text);
@@ -177,18 +233,22 @@ bool writeDisplayFile(const QString &runTimeText)
     const QueueItem &item = nowPlaying.value();
     const QString content = item.title + u'\n' + item.artist + u'\n' + runTimeText + u'\n'
         + item.album + u'\n';
-    if (lastDisplayFileText == content) {
+    DisplayFileWrites &writes = displayFileWrites();
+    if (lastDisplayFileText == content || writes.inFlight == content || writes.waiting == content) {
         return false;
     }
     logAtLevel(QStringLiteral("Position: \twrite to \"display.txt\"."), 5);
-    // Written beside and renamed into place: a reader never sees half a file.
-    QSaveFile file(displayOutputFile);
-    const QByteArray bytes = content.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        return false;
+    if (writes.inFlight) {
+        writes.waiting = content;
+    } else {
+        startDetached(writeDisplayFileInBackground(displayOutputFile, content), QStringLiteral("The now-playing file"));
     }
-    lastDisplayFileText = content;
     return true;
+}
+
+bool displayFileWriteRunning()
+{
+    return displayFileWrites().inFlight.has_value();
 }
 
 void resetDisplayWritersForTesting()
@@ -196,5 +256,10 @@ void resetDisplayWritersForTesting()
     queueTotalMs = 0.0;
     trackDurationMs = 0.0;
     lastDisplayFileText.reset();
-    messageTimers() = std::make_unique<QObject>();
+    messageLineTimer().reset();
+    DisplayFileWrites &writes = displayFileWrites();
+    writes.inFlight.reset();
+    writes.waiting.reset();
+    writes.failing = false;
+    ++writes.generation;
 }

@@ -23,7 +23,8 @@ void showNowPlaying();
 // The message line of display 1: "Up Next: <n> song(s). Total: <time>", or empty.
 void showUpNextLine();
 // Sets currentMessageName to "MSG_DISPLAY" and shows the text on the message line of
-// display 1 for the given time (0 or less: 1000 ms); an empty text clears the line.
+// display 1 for the given time (0 or less: 1000 ms); an empty text clears the line. A
+// later message restarts the time.
 void showDisplayMessage(QString text, int milliseconds);
 // Display 2: the titles after the current item, the Up Next total, the MSG_QUEUE state.
 void updateQueueDisplay();
@@ -34,8 +35,12 @@ void resetRunTimeLine(int queuePosition);
 // The play-position tick: run-time line, now-playing lines and the now-playing text file.
 void updatePlayPositionDisplay();
 // Rewrites the now-playing text file (title, artist, run-time text, album) when its content
-// changed; false when it was not written.
+// changed, on a worker so that a slow or failing disk never holds up the screen; false
+// when nothing is to be written. A failed write is logged (once until one succeeds) and
+// tried again at the next update.
 bool writeDisplayFile(const QString &runTimeText);
+// Whether a write of the file is under way (tests wait for it).
+bool displayFileWriteRunning();
 
 // "00:00" for none or 0, else the whole milliseconds as getAudioDuration gives them;
 // nothing for a value that is not a finite number.

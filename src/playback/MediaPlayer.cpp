@@ -368,7 +368,9 @@ void initMediaPlayers()
     if (trackPlayer) {
         return;
     }
-    auto track = std::make_unique<MediaPlayer>(QStringLiteral("Tessaly Video Player"));
+    // The track player's pictures are what the media display shows.
+    auto track = std::make_unique<MediaPlayer>(QStringLiteral("Tessaly Video Player"), nullptr,
+                                               MediaPlayer::VideoOutput::software);
     logAtLevel(QStringLiteral("VIDEOPLAYER:\tInitialisation complete."), 5);
     auto effects = std::make_unique<MediaPlayer>(QStringLiteral("Tessaly sound effect Player"));
     logAtLevel(QStringLiteral("SOUNDPLAYER:\tInitialisation complete."), 5);

@@ -11,7 +11,6 @@ QString selectorSymbol1;
 QString selectorSymbol2;
 QString selectorCode;
 QString selectorDisplayText;
-QString emptySelectorText;
 bool selectorActive = false;
 bool selectorSelecting = false;
 bool selectionValid = true;

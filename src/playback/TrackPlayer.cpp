@@ -25,8 +25,6 @@
 
 Observable<QueueItem> nowPlaying;
 QString currentAudioFile;
-Observable<bool> mediaDisplayVisible(false);
-Observable<double> mediaOpacity(0.0);
 
 namespace {
 
@@ -82,34 +80,6 @@ void showOpenError(const QString &error)
     showSnackbar(notice);
 }
 
-void showNowPlayingNotice()
-{
-    const QueueItem &item = nowPlaying.value();
-    SnackbarRequest notice;
-    notice.backgroundColor = QColor(0, 0, 0, 128);
-    const QString cover = item.coverArtPath.value_or(QString()).trimmed();
-    if (!cover.isEmpty() && QFileInfo(cover).isFile() && QFileInfo(cover).size() > 0) {
-        notice.iconImage = cover;
-    } else {
-        notice.icon = QChar(Glyphs::missingImage);
-        logAtLevel(QStringLiteral("BuildImage:\tImage file not found: ") + cover, 5);
-    }
-    notice.iconBoxSize = 110;
-    notice.title = item.title;
-    notice.titleColor = namedColorToColor(overlayFontColor1);
-    notice.titleFontSize = 34;
-    notice.line2 = item.artist;
-    notice.line2Color = namedColorToColor(overlayFontColor2);
-    notice.line2FontSize = 20;
-    notice.line3 = item.album;
-    notice.line3Color = namedColorToColor(overlayFontColor3);
-    notice.line3FontSize = 16;
-    notice.slideInMs = 2000;
-    notice.holdMs = 5000;
-    notice.slideOutMs = 3000;
-    showSnackbar(notice);
-}
-
 QCoro::Task<> waitForVisualizer()
 {
     if (visualizerReady().isCompleted()) {
@@ -142,6 +112,34 @@ void trackFailed()
 }
 
 } // namespace
+
+void showNowPlayingNotice()
+{
+    const QueueItem &item = nowPlaying.value();
+    SnackbarRequest notice;
+    notice.backgroundColor = QColor(0, 0, 0, 128);
+    const QString cover = item.coverArtPath.value_or(QString()).trimmed();
+    if (!cover.isEmpty() && QFileInfo(cover).isFile() && QFileInfo(cover).size() > 0) {
+        notice.iconImage = cover;
+    } else {
+        notice.icon = QChar(Glyphs::missingImage);
+        logAtLevel(QStringLiteral("BuildImage:\tImage file not found: ") + cover, 5);
+    }
+    notice.iconBoxSize = 110;
+    notice.title = item.title;
+    notice.titleColor = namedColorToColor(overlayFontColor1);
+    notice.titleFontSize = 34;
+    notice.line2 = item.artist;
+    notice.line2Color = namedColorToColor(overlayFontColor2);
+    notice.line2FontSize = 20;
+    notice.line3 = item.album;
+    notice.line3Color = namedColorToColor(overlayFontColor3);
+    notice.line3FontSize = 16;
+    notice.slideInMs = 2000;
+    notice.holdMs = 5000;
+    notice.slideOutMs = 3000;
+    showSnackbar(notice);
+}
 
 BroadcastStream<QString> &currentAudioFileStarts()
 {

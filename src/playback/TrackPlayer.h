@@ -8,6 +8,7 @@
 
 #include "core/BroadcastStream.h"
 #include "core/Observable.h"
+#include "models/MediaDisplayState.h"
 #include "playback/PlayerControl.h"
 #include "playback/PlayQueue.h"
 
@@ -25,14 +26,16 @@ extern Observable<QueueItem> nowPlaying;
 // The file playQueuedItem started last; every start is told, also of the same path again.
 extern QString currentAudioFile;
 BroadcastStream<QString> &currentAudioFileStarts();
-// The media area of display 5 (video or visualizer) is shown, and at what opacity.
-extern Observable<bool> mediaDisplayVisible;
-extern Observable<double> mediaOpacity;
+// Whether the media display (display 5) is shown, and at what opacity: see
+// models/MediaDisplayState.h.
 
 // Plays the item at queuePosition.
 QCoro::Task<> playQueuedItem();
 // Shows the media display for what the track player plays, unless the player is idle.
 void ShowPlayer();
+// The notification of what plays now: cover art, title, artist and album (also shown when
+// the media display is zoomed).
+void showNowPlayingNotice();
 
 // Wires the track player's events to handleTrackPlayerEvent, once.
 QCoro::Task<> subscribeTrackPlayerEvents(MediaPlayer *player);

@@ -12,6 +12,7 @@
 #include "playback/Volume.h"
 #include "screen/Browsing.h"
 #include "screen/ButtonHandlers.h"
+#include "screen/MediaDisplay.h"
 #include "screen/SelectorEntry.h"
 #include "screen/SkinChange.h"
 #include "settings/Settings.h"
@@ -106,6 +107,7 @@ std::vector<ButtonRow> buildTable()
     add("BTN_VOL_MIN", "volumeMin", true, volumeMin);
     add("BTN_VOL_MUTE", "toggleMute", true, toggleMute);
     add("BTN_VOL_UP", "volumeUp", true, volumeUp);
+    add("BTN_ZOOM", "toggleMediaZoom", true, toggleMediaZoom);
     // Beyond the vocabulary of the skins' icons: the exit question of the options menu,
     // for the Escape key of the shipped key bindings.
     add("BTN_EXIT_CONFIRM", "exitQuestion", false, exitQuestionAction);

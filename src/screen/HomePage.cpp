@@ -23,6 +23,8 @@
 #include "screen/FirstFrame.h"
 #include "screen/KeyHandling.h"
 #include "screen/MainLayer.h"
+#include "screen/MediaDisplay.h"
+#include "screen/SkinTextDisplay.h"
 #include "screen/MultiNotifierBuilder.h"
 #include "screen/SelectorEntry.h"
 #include "settings/SaverSettings.h"
@@ -73,6 +75,7 @@ HomePage::HomePage(QWidget *parent) : QWidget(parent), m_wheelLimiter(keyRepeatR
     m_secondaryLayer = new QWidget(m_canvas);
     m_secondaryLayer->setObjectName(QStringLiteral("secondaryAreaLayer"));
     m_mainLayer = new MainLayer(m_primaryLayer);
+    placeDisplays();
     m_saverOverlay = new QWidget(this);
     m_saverOverlay->setObjectName(QStringLiteral("saverOverlay"));
     m_saverOverlay->hide();
@@ -104,6 +107,17 @@ HomePage::~HomePage()
     }
     disposeWithCleanup(homeTag + QStringLiteral("🗑️ Shut down initiated."),
                        homeTag + QStringLiteral("🗑️ Resources cleaned up."), 4);
+}
+
+void HomePage::placeDisplays()
+{
+    // The text displays in their places on the main layer, display 3 over display 4.
+    m_mainLayer->place(MainLayerPlace::display1, new NowPlayingDisplay);
+    m_mainLayer->place(MainLayerPlace::display2, new QueueDisplay);
+    m_mainLayer->place(MainLayerPlace::display4, new CreditDisplay);
+    m_mainLayer->place(MainLayerPlace::display3, new SelectorDisplay);
+    // The media display has the secondary area to itself.
+    m_mediaDisplay = new MediaDisplay(m_secondaryLayer);
 }
 
 bool HomePage::mounted() const

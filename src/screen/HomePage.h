@@ -18,6 +18,7 @@
 
 class HomePage;
 class MainLayer;
+class MediaDisplay;
 class MultiNotifierBuilder;
 class QKeyEvent;
 class ScreenAreaTracker;
@@ -74,6 +75,7 @@ public:
     QWidget *secondaryLayer() const { return m_secondaryLayer; }
     // Where the media display goes: fills the secondary area.
     QWidget *mediaDisplayPlace() const { return m_secondaryLayer; }
+    MediaDisplay *mediaDisplay() const { return m_mediaDisplay; }
     // Where the screen saver's host goes: over the whole page, shown while a saver runs.
     QWidget *saverOverlay() const { return m_saverOverlay; }
     void showSaverOverlay();
@@ -111,6 +113,7 @@ private:
     void buildCanvas();
     void buildPrimaryLayer();
     void buildSecondaryLayer();
+    void placeDisplays();
     void requestFocusAfterFrame();
     bool mounted() const;
 
@@ -118,6 +121,7 @@ private:
     QWidget *m_primaryLayer = nullptr;
     QWidget *m_secondaryLayer = nullptr;
     MainLayer *m_mainLayer = nullptr;
+    MediaDisplay *m_mediaDisplay = nullptr;
     QWidget *m_saverOverlay = nullptr;
     MultiNotifierBuilder *m_canvasBuilder = nullptr;
     MultiNotifierBuilder *m_primaryBuilder = nullptr;

@@ -7,7 +7,9 @@
 #include "display/ScreenAreas.h"
 #include "library/MediaLibrary.h"
 #include "models/DisplayLines.h"
+#include "models/DisplayLooks.h"
 #include "models/IconGlyphs.h"
+#include "models/MediaDisplayState.h"
 #include "models/Snackbar.h"
 #include "models/TitlePages.h"
 #include "playback/DisplayWriters.h"
@@ -16,6 +18,7 @@
 #include "playback/PlayQueue.h"
 #include "playback/TrackPlayer.h"
 #include "playback/WallpaperController.h"
+#include "screen/DisplaySetup.h"
 #include "screen/TitlePageRefresh.h"
 #include "settings/Settings.h"
 #include "settings/SettingsValues.h"
@@ -121,6 +124,7 @@ QCoro::Task<int> runSkinChange(int n)
 
     auto layout = setupSkinLayout();
     co_await layout;
+    copyDisplayLineCounts();
 
     startDetached(initialiseMessaging(), QStringLiteral("initialiseMessaging"));
     if (titlesPerPage > 0) {
@@ -131,8 +135,11 @@ QCoro::Task<int> runSkinChange(int n)
     }
     refreshAllCards();
     if (nowPlayingLineCount > 0) {
+        // Display 2 shows after every skin change, whatever its skin section says.
+        setQueueDisplayEnabled(true);
         resetRunTimeLine(queuePosition);
     }
+    playerExpanded.set(false);
     updateQueueDisplay();
     ShowPlayer();
     raiseMsgStartSkin();
@@ -214,9 +221,8 @@ QCoro::Task<> setupSkinLayout()
     resetWallpaperLayer();
     // The displays: their line counts bound every write. A skin that never loaded has
     // no display definitions, and its displays take no lines.
-    if (displayDefinitions.size() >= 2) {
-        setDisplayLineCounts(displayDefinitions.at(0).lines, displayDefinitions.at(1).lines);
-    }
+    auto displays = setupDisplays();
+    co_await displays;
 
     // The strip grid: the page model of the title strips.
     if (stripGridRows == 0) {
@@ -227,6 +233,11 @@ QCoro::Task<> setupSkinLayout()
     resetCardDeck();
     layoutStripGrid();
     logAtLevel(QStringLiteral("GUI:\t[STRIPGRID] Layout complete."), 4);
+    mediaDisplayVisible.set(enableVisualisation);
+    logAtLevel(enableVisualisation
+                   ? QStringLiteral("GUI:\tVisualisation enabled. Activating.")
+                   : QStringLiteral("GUI:\tVisualisation disabled. No video will be displayed, no audio visualisation will be displayed."),
+               5);
     // A pointer the new page has no slot for goes to the page's last slot.
     if (selectionPointer.value() >= titlesPerPage) {
         selectionPointer = std::max(titlesPerPage - 1, 0);

@@ -1,6 +1,7 @@
 // The texts of the display writers and the now-playing text file.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
@@ -103,38 +104,72 @@ TEST_F(DisplayWritersTest, RunTimeLines)
     updatePlayPositionDisplay();
     EXPECT_EQ(line(1, 5), QStringLiteral("kept"));
 
-    // A duration that is no number: the run-time line says so, the tick ends quietly.
+    // A duration that is no number shows as unknown; the position still counts.
     idleTextShown = false;
     playingItem(QStringLiteral("Song"), std::nan(""), std::chrono::seconds(1));
     resetRunTimeLine(0);
     EXPECT_EQ(line(1, 4), QStringLiteral("Run Time: --:--"));
     updatePlayPositionDisplay();
-    EXPECT_EQ(line(1, 5), QStringLiteral("kept"));
+    EXPECT_EQ(line(1, 5), QStringLiteral("Run Time: 00:01/--:--"));
 }
 
 TEST_F(DisplayWritersTest, TheNowPlayingFileIsWrittenWhenItsTextChanges)
 {
     writeDisplayTxt = true;
     displayOutputFile = path(QStringLiteral("display.txt"));
+    const auto written = [] { return waitUntil([] { return !displayFileWriteRunning(); }); };
     playingItem(QStringLiteral("Song"), 222'000.0, std::chrono::seconds(75));
     updatePlayPositionDisplay();
+    ASSERT_TRUE(written());
     EXPECT_EQ(readFileText(displayOutputFile), QStringLiteral("Song\nArtist\nRun Time: 01:15/03:42\nAlbum\n"));
     QFile::remove(displayOutputFile);
     updatePlayPositionDisplay();  // the same text: not written again
+    ASSERT_TRUE(written());
     EXPECT_FALSE(QFileInfo::exists(displayOutputFile));
     playingItem(QStringLiteral("Other"), 222'000.0, std::chrono::seconds(75));
     updatePlayPositionDisplay();
+    ASSERT_TRUE(written());
     EXPECT_TRUE(readFileText(displayOutputFile).startsWith(QStringLiteral("Other\n")));
 
     // Written while the idle text shows, too; never while idle; not at all when off.
     idleTextShown = true;
     playingItem(QStringLiteral("Third"), 222'000.0, std::chrono::seconds(75));
     updatePlayPositionDisplay();
+    ASSERT_TRUE(written());
     EXPECT_TRUE(readFileText(displayOutputFile).startsWith(QStringLiteral("Third\n")));
     writeDisplayTxt = false;
     playingItem(QStringLiteral("Fourth"), 222'000.0, std::chrono::seconds(75));
     updatePlayPositionDisplay();
+    ASSERT_TRUE(written());
     EXPECT_TRUE(readFileText(displayOutputFile).startsWith(QStringLiteral("Third\n")));
+}
+
+TEST_F(DisplayWritersTest, ANowPlayingFileThatCannotBeWrittenIsReportedAndTriedAgain)
+{
+    openLog(1);
+    writeDisplayTxt = true;
+    displayOutputFile = path(QStringLiteral("missing-folder/display.txt"));
+    const auto written = [] { return waitUntil([] { return !displayFileWriteRunning(); }); };
+    playingItem(QStringLiteral("Song"), 222'000.0, std::chrono::seconds(75));
+    updatePlayPositionDisplay();
+    ASSERT_TRUE(written());
+    EXPECT_FALSE(lastDisplayFileText.has_value());
+    updatePlayPositionDisplay();  // the same content again: a new attempt, reported once
+    ASSERT_TRUE(written());
+    EXPECT_EQ(logText().count("Unable to write"), 1);
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("missing-folder"))));
+    updatePlayPositionDisplay();
+    ASSERT_TRUE(written());
+    EXPECT_EQ(readFileText(displayOutputFile), QStringLiteral("Song\nArtist\nRun Time: 01:15/03:42\nAlbum\n"));
+    // Changes that arrive while a write runs: only the newest is written after it.
+    playingItem(QStringLiteral("Two"), 222'000.0, std::chrono::seconds(75));
+    updatePlayPositionDisplay();
+    playingItem(QStringLiteral("Three"), 222'000.0, std::chrono::seconds(75));
+    updatePlayPositionDisplay();
+    playingItem(QStringLiteral("Four"), 222'000.0, std::chrono::seconds(75));
+    updatePlayPositionDisplay();
+    ASSERT_TRUE(waitUntil([] { return !displayFileWriteRunning() && lastDisplayFileText.value_or("").startsWith("Four"); }));
+    EXPECT_TRUE(readFileText(displayOutputFile).startsWith(QStringLiteral("Four\n")));
 }
 
 TEST_F(DisplayWritersTest, TimedMessagesClearTheMessageLine)
@@ -146,10 +181,12 @@ TEST_F(DisplayWritersTest, TimedMessagesClearTheMessageLine)
     EXPECT_EQ(line(1, 5), QStringLiteral("A"));
     EXPECT_TRUE(waitUntil([] { return line(1, 5).isEmpty(); }, 1000));
 
-    // Earlier timers are not cancelled: A's timer clears B early.
+    // A later message has its own full time: A's earlier timer does not cut it short.
     showDisplayMessage(QStringLiteral("A"), 300);
     settle(100);
-    showDisplayMessage(QStringLiteral("B"), 5000);
+    showDisplayMessage(QStringLiteral("B"), 600);
+    EXPECT_EQ(line(1, 5), QStringLiteral("B"));
+    settle(400);  // past A's time
     EXPECT_EQ(line(1, 5), QStringLiteral("B"));
     EXPECT_TRUE(waitUntil([] { return line(1, 5).isEmpty(); }, 1500));
 }

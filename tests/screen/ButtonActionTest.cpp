@@ -136,6 +136,7 @@ TEST_F(ButtonActionTest, EveryActionNameReachesItsHandlerWithItsArgument)
         { "BTN_VOL_MIN", "volumeMin", "", true },
         { "BTN_VOL_MUTE", "toggleMute", "", true },
         { "BTN_VOL_UP", "volumeUp", "", true },
+        { "BTN_ZOOM", "toggleMediaZoom", "", true },
         { "BTN_EXIT_CONFIRM", "exitQuestion", "", false },
     };
     cases.insert(cases.end(), plain.begin(), plain.end());

@@ -1,6 +1,7 @@
 // The home page: its canvas and area layers, the main layer with the wallpaper and the
 // places of the skin's parts, the start-up pipeline, the notification switch, and the
 // clean-up that runs once however the page goes.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -23,6 +24,8 @@
 #include "playback/WallpaperController.h"
 #include "screen/HomePage.h"
 #include "screen/MainLayer.h"
+#include "screen/MediaDisplay.h"
+#include "screen/SkinTextDisplay.h"
 #include "settings/SaverSettings.h"
 #include "settings/Settings.h"
 #include "skins/SkinGlobals.h"
@@ -226,7 +229,25 @@ TEST_F(Home, PartsStandInTheirPlacesAtTheSkinScale)
 
     skinScale = SkinScale { 1.0, 2.0 };
     EXPECT_EQ(display3->geometry(), QRect(100, 200, 400, 400));
-    EXPECT_EQ(layer->partsAt(MainLayerPlace::display3), std::vector<QWidget *>({ display3 }));
+    const std::vector<QWidget *> inPlace = layer->partsAt(MainLayerPlace::display3);
+    EXPECT_NE(std::find(inPlace.begin(), inPlace.end(), display3), inPlace.end());
+}
+
+TEST_F(Home, TheDisplaysStandInTheirPlaces)
+{
+    openPage(QRectF(0, 0, 1280, 720), QRectF(0, 0, 1280, 720), QSize(1280, 720));
+    MainLayer *layer = page->mainLayer();
+    const auto placedAs = [layer]<typename T>(MainLayerPlace where, T *) {
+        const std::vector<QWidget *> parts = layer->partsAt(where);
+        return parts.size() == 1 && qobject_cast<T *>(parts.front()) != nullptr;
+    };
+    EXPECT_TRUE(placedAs(MainLayerPlace::display1, static_cast<NowPlayingDisplay *>(nullptr)));
+    EXPECT_TRUE(placedAs(MainLayerPlace::display2, static_cast<QueueDisplay *>(nullptr)));
+    EXPECT_TRUE(placedAs(MainLayerPlace::display3, static_cast<SelectorDisplay *>(nullptr)));
+    EXPECT_TRUE(placedAs(MainLayerPlace::display4, static_cast<CreditDisplay *>(nullptr)));
+    ASSERT_NE(page->mediaDisplay(), nullptr);
+    EXPECT_EQ(page->mediaDisplay()->parentWidget(), page->mediaDisplayPlace());
+    EXPECT_EQ(page->mediaDisplay()->geometry(), page->mediaDisplayPlace()->rect());
 }
 
 TEST_F(Home, TheStartUpRunsAfterTheFirstFrameAndEndsWithTheMainUiReady)

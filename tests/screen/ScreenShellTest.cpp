@@ -45,8 +45,7 @@ TEST_F(ScreenShellTest, DisplayLinesStayInRange)
 {
     openLog(5);
     updateDisplayLine(2, 1, "before any layout");
-    EXPECT_TRUE(displayLines(2).value().isEmpty());
-    EXPECT_TRUE(logText().contains("WARNING: ⚠️\tInvalid attempt to update display:\tDisplay#:\t\"2\"\tLine#:\t1"));
+    EXPECT_EQ(displayLines(2).value(), QStringList { "Initialising..." });
 
     setDisplayLineCounts(5, 3);
     struct Case {

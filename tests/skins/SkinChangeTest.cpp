@@ -117,7 +117,7 @@ TEST_F(SkinChange, AFailedFirstLoadLeavesTheDisplaysWithoutLines)
     EXPECT_EQ(queueDisplayLineCount, 0);
     EXPECT_EQ(titlesPerPage, 0);
     updateDisplayLine(1, 1, "dropped");
-    EXPECT_TRUE(displayLines(1).value().isEmpty());
+    EXPECT_EQ(displayLines(1).value(), QStringList { " " });
     EXPECT_EQ(skinDesignSize.value(), QSizeF(1600, 1200));
 }
 

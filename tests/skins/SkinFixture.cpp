@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "colors/NamedColors.h"
+#include "core/StartupSignals.h"
 #include "display/ScreenSetup.h"
 #include "models/DisplayLines.h"
 #include "models/Snackbar.h"
@@ -24,6 +25,8 @@ void SkinFixture::SetUp()
     ensureColorRegistry();
     resourcePaths = { QStringLiteral("skins") };
     userPrimaryRect.reset(QRectF(0, 0, 1920, 1080));
+    // The window is up before any skin loads (the media display's set-up waits for it).
+    viewportReady().complete();
     QDir().mkpath(path("skins"));
     snackbarQueue().clear();
     snackbarQueue().setPresenter(&presenter);
@@ -35,6 +38,7 @@ void SkinFixture::TearDown()
     resetSkinChangeForTesting();
     resetSettingsForTesting();
     userPrimaryRect.reset(QRectF());
+    resetStartupSignalsForTesting();
     snackbarQueue().clear();
     snackbarQueue().setPresenter(nullptr);
     AppFolderTest::TearDown();

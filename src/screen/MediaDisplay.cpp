@@ -1,0 +1,348 @@
+#include "screen/MediaDisplay.h"
+
+#include <cmath>
+
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "core/StartupSignals.h"
+#include "display/DisplayManager.h"
+#include "display/DisplayWatcher.h"
+#include "display/ScreenAreas.h"
+#include "models/DisplayLooks.h"
+#include "models/MediaDisplayState.h"
+#include "playback/MediaPlayer.h"
+#include "playback/Messages.h"
+#include "playback/QueueRunner.h"
+#include "playback/SoundEffects.h"
+#include "playback/TrackPlayer.h"
+#include "screen/Easing.h"
+#include "screen/MediaVideoView.h"
+#include "settings/SaverSettings.h"
+#include "settings/Settings.h"
+#include "skins/SkinGlobals.h"
+#include "skins/SkinModels.h"
+
+namespace {
+
+const QString tag = QStringLiteral("[DISPLAY5]: 🎬");
+
+QColor mixed(const QColor &from, const QColor &to, double t)
+{
+    const auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    QColor color;
+    color.setRgbF(float(mix(from.redF(), to.redF())), float(mix(from.greenF(), to.greenF())),
+                  float(mix(from.blueF(), to.blueF())), float(mix(from.alphaF(), to.alphaF())));
+    return color;
+}
+
+QRect mixed(const QRect &from, const QRect &to, double t)
+{
+    const auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
+    return QRect(QPoint(mix(from.left(), to.left()), mix(from.top(), to.top())),
+                 QPoint(mix(from.right(), to.right()), mix(from.bottom(), to.bottom())));
+}
+
+QRect edges(const QRectF &rect)
+{
+    const QPoint topLeft(int(std::lround(rect.left())), int(std::lround(rect.top())));
+    const QPoint bottomRight(int(std::lround(rect.right())), int(std::lround(rect.bottom())));
+    return QRect(topLeft, QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()));
+}
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+}  // namespace
+
+// The painted rectangle of the media display: its back colour and its content.
+class MediaFrame : public QWidget
+{
+public:
+    explicit MediaFrame(MediaDisplay *owner) : QWidget(owner), m_owner(owner)
+    {
+        setObjectName(QStringLiteral("mediaFrame"));
+        setCursor(Qt::BlankCursor);  // no pointer over the pictures
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        m_owner->paintFrame(painter);
+    }
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (m_owner->m_content) {
+            m_owner->m_content->setGeometry(rect());
+        }
+    }
+
+private:
+    MediaDisplay *m_owner;
+};
+
+QRectF miniMediaDisplayRect()
+{
+    if (displayDefinitions.size() < 5) {
+        return QRectF();
+    }
+    const DisplayDefinition &definition = displayDefinitions.at(4);
+    const SkinScale scale = skinScale.value();
+    return QRectF(QPointF(definition.x * scale.across, definition.y * scale.down),
+                  QPointF((definition.x + definition.w) * scale.across, (definition.y + definition.h) * scale.down));
+}
+
+MediaDisplay::MediaDisplay(QWidget *parent, MediaPlayer *player) : QWidget(parent)
+{
+    registerForCleanup();
+    setObjectName(QStringLiteral("mediaDisplay"));
+    m_frame = new MediaFrame(this);
+    m_frame->hide();
+    if (!player) {
+        player = trackPlayer;
+    }
+    m_content = new MediaVideoView(player ? player->videoFrames() : nullptr, m_frame);
+    m_backColor = mediaDisplayBackColor.value();
+
+    const auto progress = [](QVariantAnimation &animation, int ms, const QEasingCurve &curve) {
+        animation.setStartValue(0.0);
+        animation.setEndValue(1.0);
+        animation.setDuration(ms);
+        animation.setEasingCurve(curve);
+    };
+    progress(m_move, moveMs, QEasingCurve(QEasingCurve::Linear));
+    connect(&m_move, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_frame->setGeometry(mixed(m_moveFrom, m_target, value.toDouble()));
+        updateInputRegion();
+    });
+    progress(m_fade, fadeMs, QEasingCurve(QEasingCurve::Linear));
+    connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_opacity = m_opacityFrom + (m_opacityTo - m_opacityFrom) * value.toDouble();
+        setContentOpacity();
+    });
+    progress(m_colorFade, fadeMs, easeInOutCurve());
+    connect(&m_colorFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_backColor = mixed(m_backFrom, m_backTo, value.toDouble());
+        m_frame->update();
+    });
+
+    const auto listen = [this](auto &value) {
+        const int id = value.subscribe([this](const auto &) { rebuild(); });
+        m_unsubscribes.push_back([&value, id] { value.unsubscribe(id); });
+    };
+    listen(mediaDisplayBackColor);
+    listen(mediaDisplayVisible);
+    listen(mediaOpacity);
+    listen(mediaDisplayPosition);
+    listen(mediaDisplaySize);
+    listen(screenSaverReady);
+    listen(playerExpanded);
+    listen(skinScale);
+    rebuild();
+
+    // After this turn of the event loop (the display itself may never paint while hidden).
+    QTimer::singleShot(0, this, [this] {
+        startDetached(finishInitialisation(), QStringLiteral("The media display's start"));
+    });
+}
+
+MediaDisplay::~MediaDisplay()
+{
+    for (const auto &unsubscribe : m_unsubscribes) {
+        unsubscribe();
+    }
+    m_unsubscribes.clear();
+    disposeWithCleanup(tag + QStringLiteral("🗑️ Cleaning up resources."),
+                       tag + QStringLiteral("🗑️ Resources cleaned up."), 5);
+}
+
+QCoro::Task<> MediaDisplay::finishInitialisation()
+{
+    logAtLevel(tag + QStringLiteral(" Initializing."), 5);
+    QPointer<MediaDisplay> self(this);
+    if (!mainUiReady().isCompleted()) {
+        auto ui = mainUiReady().wait();
+        co_await ui;
+    }
+    if (!self || cleanupDone) {
+        co_return;
+    }
+    const int areaId = secondaryArea.subscribe([this](const QRectF &) { logGeometry(); });
+    const int scaleId = skinScale.subscribe([this](const SkinScale &) { logGeometry(); });
+    m_geometryUnsubscribes.push_back([areaId] { secondaryArea.unsubscribe(areaId); });
+    m_geometryUnsubscribes.push_back([scaleId] { skinScale.unsubscribe(scaleId); });
+    m_ready = true;
+    logAtLevel(tag + QStringLiteral("🟢 Ready."), 5);
+}
+
+QCoro::Task<> MediaDisplay::asyncCleanup()
+{
+    logAtLevel(tag + QStringLiteral("🗑️ Cleaning up \"Media Playback\" display resources..."), 5);
+    for (const auto &unsubscribe : m_geometryUnsubscribes) {
+        unsubscribe();
+    }
+    m_geometryUnsubscribes.clear();
+    co_return;
+}
+
+void MediaDisplay::logGeometry()
+{
+    logAtLevel(tag + QStringLiteral("📐 Updating player geometry."), 5);
+    const bool multi = displayWatcher().isMultiScreenActive();
+    if (multi) {
+        logAtLevel(tag + QStringLiteral("📐 Multi-screen."), 5);
+    } else {
+        logAtLevel(tag + QStringLiteral("📐 Single screen."), 5);
+        logAtLevel(tag + QStringLiteral("🪟 Media Window: ") + describeRect(secondaryArea.value()), 5);
+    }
+    const QSizeF size = (multi ? secondaryArea.value() : primaryArea.value()).size();
+    logAtLevel(tag + QStringLiteral("📏 Size: ") + QString::number(size.width()) + QStringLiteral(" x ")
+                   + QString::number(size.height()),
+               5);
+}
+
+QRect MediaDisplay::displayRect() const
+{
+    return m_frame->geometry();
+}
+
+bool MediaDisplay::onStage() const
+{
+    return !m_frame->isHidden();
+}
+
+void MediaDisplay::rebuild()
+{
+    if (homeDisposing) {
+        m_frame->hide();
+        updateInputRegion();
+        return;
+    }
+    const bool visible = mediaDisplayVisible.value();
+    const QRect target = singleScreenActive && !playerExpanded.value()
+        ? edges(miniMediaDisplayRect())
+        : edges(QRectF(mediaDisplayPosition.value(), mediaDisplaySize.value()));
+    const bool offstage = (screenSaverReady.value() && singleScreenActive) || !visible;
+    const double opacity = clampedOpacity(mediaOpacity.value());
+    if (offstage) {
+        logAtLevel(tag + QStringLiteral("🏗️ Offstage during screensaver."), 5);
+    } else {
+        logAtLevel(tag + QStringLiteral("🏗️ \t") + describeRect(target) + u'\t', 5);
+        logAtLevel(tag + QStringLiteral("🏗️ Offstage: false\tOpacity: ") + QString::number(opacity)
+                       + QStringLiteral("\tisVisible: true\t"),
+                   5);
+    }
+
+    // The rectangle moves while on stage and off (an offstage display is laid out).
+    if (!m_built) {
+        m_target = target;
+        m_frame->setGeometry(target);
+    } else if (target != m_target) {
+        m_move.stop();
+        m_move.setDuration(visible ? moveMs : hiddenMoveMs);
+        m_moveFrom = m_frame->geometry();
+        m_target = target;
+        m_move.start();
+    }
+    // The opacity and the back colour fade from where they are.
+    if (!m_built) {
+        m_opacity = m_opacityTo = opacity;
+    } else if (opacity != m_opacityTo) {
+        m_fade.stop();
+        m_opacityFrom = m_opacity;
+        m_opacityTo = opacity;
+        m_fade.start();
+    }
+    const QColor back = mediaDisplayBackColor.value();
+    if (!m_built) {
+        m_backColor = m_backTo = back;
+    } else if (back != m_backTo) {
+        m_colorFade.stop();
+        m_backFrom = m_backColor;
+        m_backTo = back;
+        m_colorFade.start();
+    }
+    m_built = true;
+    m_frame->setVisible(!offstage);
+    setContentOpacity();
+    updateInputRegion();
+}
+
+void MediaDisplay::setContentOpacity()
+{
+    // The content shows through the display's fade and once more at the target opacity.
+    m_content->setContentOpacity(m_opacity * m_opacityTo);
+    m_frame->update();
+}
+
+void MediaDisplay::paintFrame(QPainter &painter)
+{
+    if (m_opacity <= 0.0 || m_backColor.alpha() == 0) {
+        return;
+    }
+    painter.setOpacity(m_opacity);
+    painter.fillRect(m_frame->rect(), m_backColor);
+}
+
+void MediaDisplay::updateInputRegion()
+{
+    // Only the display's rectangle takes the pointer; around it the pointer reaches the
+    // screen beneath (on one monitor the area lies over the main layer).
+    const bool shown = onStage() && !m_frame->geometry().isEmpty();
+    for (QWidget *widget : { static_cast<QWidget *>(this), parentWidget() }) {
+        if (!widget) {
+            continue;
+        }
+        widget->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+        if (shown) {
+            widget->setMask(QRegion(m_frame->geometry()));
+        } else {
+            widget->clearMask();
+        }
+    }
+}
+
+QCoro::Task<> toggleMediaZoom()
+{
+    auto sound = playSound(currentMessageName);
+    co_await sound;
+    if (!singleScreenActive) {
+        logAtLevel(QStringLiteral("\tMini-display mode is disabled, Zoom ignored."), 4);
+        co_return;
+    }
+    playerExpanded.set(!playerExpanded.value());
+    if (playerExpanded.value()) {
+        logAtLevel(QStringLiteral("\tSetting player window to full-screen and blocking Screensaver."), 4);
+        holdScreenSaver(SaverBlocker::mediaZoom);
+        mediaOpacity.set(1.0);
+        // The display's rectangle is relative to the area: the whole area starts at (0, 0).
+        const QRectF area = secondaryArea.value();
+        mediaDisplayPosition.set(QPointF(0, 0));
+        mediaDisplaySize.set(area.size());
+        logAtLevel(QStringLiteral("[MINI-DISPLAY]: ⛶\t") + describeRect(area) + u'\t', 5);
+        showNowPlayingNotice();
+    } else {
+        logAtLevel(QStringLiteral("\tRestoring player window to mini-display size and allowing Screensaver."), 4);
+        // Only this hold goes: another blocker (the options menu) keeps the saver away.
+        releaseScreenSaver(SaverBlocker::mediaZoom);
+        const QRectF mini = miniMediaDisplayRect();
+        mediaDisplayPosition.set(mini.topLeft());
+        mediaDisplaySize.set(mini.size());
+        logAtLevel(QStringLiteral("[MINI-DISPLAY]: ⛶\t") + describeRect(mini) + u'\t', 5);
+        if (isPlayerIdle()) {
+            queueDisplay().opacity.set(1.0);
+            mediaOpacity.set(0.0);
+        } else {
+            mediaOpacity.set(visualisationTransparency / 100.0);
+            logAtLevel(QStringLiteral("\tPlayer is not idle. Mini-display mode transparency set: ")
+                           + QString::number(visualisationTransparency / 100.0) + u'.',
+                       4);
+        }
+    }
+}

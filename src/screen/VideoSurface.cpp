@@ -1,0 +1,93 @@
+#include "screen/VideoSurface.h"
+
+#include <QPainter>
+
+#include "playback/VideoFrameSource.h"
+
+VideoSurface::VideoSurface(VideoFrameSource *frames, QWidget *parent) : QWidget(parent), m_frames(frames)
+{
+    // Fully opaque it covers what lies beneath, which then need not be painted.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    if (m_frames) {
+        m_frames->setFit(VideoFrameSource::Fit::contain);
+        connect(m_frames, &VideoFrameSource::frameReady, this, [this] {
+            if (m_showsPictures && isVisible()) {
+                update();
+            }
+        });
+    }
+}
+
+VideoSurface::~VideoSurface()
+{
+    if (m_frames) {
+        m_frames->setTargetSize(QSize());
+    }
+}
+
+void VideoSurface::setPaintOpacity(double opacity)
+{
+    if (opacity != m_opacity) {
+        m_opacity = opacity;
+        setAttribute(Qt::WA_OpaquePaintEvent, m_opacity >= 1.0);
+        update();
+    }
+}
+
+void VideoSurface::setShowsPictures(bool shows)
+{
+    if (shows != m_showsPictures) {
+        m_showsPictures = shows;
+        updateTargetSize();
+        update();
+    }
+}
+
+void VideoSurface::updateTargetSize()
+{
+    if (!m_frames) {
+        return;
+    }
+    // Hidden or not showing pictures: libmpv renders next to nothing.
+    const bool wanted = m_showsPictures && isVisible() && !size().isEmpty();
+    m_frames->setTargetSize(wanted ? size() * devicePixelRatioF() : QSize());
+}
+
+void VideoSurface::resizeEvent(QResizeEvent *)
+{
+    updateTargetSize();
+}
+
+void VideoSurface::showEvent(QShowEvent *)
+{
+    updateTargetSize();
+}
+
+void VideoSurface::hideEvent(QHideEvent *)
+{
+    updateTargetSize();
+}
+
+void VideoSurface::paintEvent(QPaintEvent *)
+{
+    if (m_opacity <= 0.0) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setOpacity(m_opacity);
+    const QImage *frame = m_frames && m_showsPictures ? &m_frames->frame() : nullptr;
+    if (!frame || frame->isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    const QSize pixels = size() * devicePixelRatioF();
+    if (frame->size() == pixels) {
+        painter.drawImage(rect(), *frame);
+    } else {
+        // A picture of the old size while the surface is resized: stretched until the
+        // next one comes.
+        painter.fillRect(rect(), Qt::black);
+        painter.drawImage(rect(), *frame);
+    }
+    ++m_paintedFrames;
+}
