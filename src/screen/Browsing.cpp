@@ -84,8 +84,9 @@ void moveBackward(Direction direction)
     }
     if (first != firstTitleIndex) {
         firstTitleIndex = first;
-        logAbove(4, QStringLiteral("Moving Title Card display LEFT one page. Setting first card to: ")
-                        + QString::number(first));
+        logAbove(4,
+            QStringLiteral("Moving Title Card display LEFT one page. Setting first card to: ")
+                + QString::number(first));
         startDetachedSound(QStringLiteral("BTN_PREVPG"));
         refreshAllCards();
     }
@@ -114,20 +115,27 @@ void moveForward(Direction direction)
     }
     if (first + pointer > lastTitle()) {
         pointer = right ? 0 : lastTitle() - first;
-        logAbove(4, prefix + QStringLiteral("Selection Pointer is now on invalid selection. Moving to card: ")
-                        + QString::number(pointer));
+        logAbove(4,
+            prefix
+                + QStringLiteral("Selection Pointer is now on invalid selection. Moving to card: ")
+                + QString::number(pointer));
     }
     const bool turned = first != firstTitleIndex;
     if (turned) {
         firstTitleIndex = first;
     }
     if (pointer != p) {
-        logAbove(4, prefix + QStringLiteral("Selection Pointer moved to card: ") + QString::number(pointer));
+        logAbove(4,
+            prefix + QStringLiteral("Selection Pointer moved to card: ")
+                + QString::number(pointer));
         selectionPointer = pointer;
     }
     if (turned) {
-        logAbove(4, prefix + QStringLiteral("Moving Title Card display RIGHT one page. Setting first card to: ")
-                        + QString::number(first));
+        logAbove(4,
+            prefix
+                + QStringLiteral(
+                    "Moving Title Card display RIGHT one page. Setting first card to: ")
+                + QString::number(first));
         refreshAllCards();
         if (!right) {
             startDetachedSound(QStringLiteral("BTN_NEXTPG"));
@@ -144,7 +152,7 @@ void keepFocusOnATitle()
     }
 }
 
-}  // namespace
+} // namespace
 
 int currentPageCount()
 {
@@ -189,8 +197,12 @@ void pageRightAction()
     }
     const int first = firstTitleIndex + titlesPerPage;
     const bool noNextPage = lastTitle() < titlesPerPage || lastTitle() < first;
-    logAbove(3, QStringLiteral("First Card to display set to: ") + QString::number(noNextPage ? firstTitleIndex : first));
-    logAbove(3, QStringLiteral("Selection Pointer set to: ") + QString::number(noNextPage ? 0 : selectionPointer.value()));
+    logAbove(3,
+        QStringLiteral("First Card to display set to: ")
+            + QString::number(noNextPage ? firstTitleIndex : first));
+    logAbove(3,
+        QStringLiteral("Selection Pointer set to: ")
+            + QString::number(noNextPage ? 0 : selectionPointer.value()));
     if (noNextPage) {
         return;
     }
@@ -341,8 +353,10 @@ void JumpAlphaNumeric(QString symbol)
         return;
     }
     symbol = symbol.toLower();
-    logAbove(4, QStringLiteral("JumpAlphaNumeric: Searching for first title/artist name with first letter \"") + symbol
-                    + QStringLiteral("\"."));
+    logAbove(4,
+        QStringLiteral(
+            "JumpAlphaNumeric: Searching for first title/artist name with first letter \"")
+            + symbol + QStringLiteral("\"."));
     for (int i = 0; i < trackCount; ++i) {
         if (sortLetterOfTitle(i) == symbol) {
             moveSelectionPointer(i);
@@ -373,10 +387,12 @@ void guiRightAction()
 {
     logAtLevel(QStringLiteral("BTN_GUI_RIGHT ➡️"), 4);
     if (stripOrdering == QStringLiteral("V")) {
-        logAbove(4, QStringLiteral("BTN_GUI_RIGHT: Vertical Strip ordering, moving to next COLUMN (")
-                        + QString::number(gridStep(Direction::right)) + QStringLiteral(" items)."));
+        logAbove(4,
+            QStringLiteral("BTN_GUI_RIGHT: Vertical Strip ordering, moving to next COLUMN (")
+                + QString::number(gridStep(Direction::right)) + QStringLiteral(" items)."));
     } else {
-        logAbove(4, QStringLiteral("BTN_GUI_RIGHT: Horizontal Strip ordering, moving to next ROW."));
+        logAbove(
+            4, QStringLiteral("BTN_GUI_RIGHT: Horizontal Strip ordering, moving to next ROW."));
     }
     moveForward(Direction::right);
 }
@@ -421,7 +437,4 @@ void handleSwipe(SwipeDirection direction)
     }
 }
 
-void resetBrowsingForTesting()
-{
-    pageRumble = {};
-}
+void resetBrowsingForTesting() { pageRumble = {}; }

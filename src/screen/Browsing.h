@@ -63,7 +63,7 @@ class WheelPageLimiter
 {
 public:
     explicit WheelPageLimiter(int keyRepeatRate);
-    bool accept();  // at Clock::now(); a refused turn does not move the time
+    bool accept(); // at Clock::now(); a refused turn does not move the time
     std::chrono::milliseconds interval() const { return m_interval; }
 
 private:

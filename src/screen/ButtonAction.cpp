@@ -37,8 +37,10 @@ std::function<QCoro::Task<>()> step(void (*handler)())
 std::vector<ButtonRow> buildTable()
 {
     std::vector<ButtonRow> table;
-    const auto add = [&table](const char *name, const char *handler, bool waits, std::function<QCoro::Task<>()> run) {
-        table.push_back({ QString::fromLatin1(name), QString::fromLatin1(handler), QString(), waits, std::move(run) });
+    const auto add = [&table](const char *name, const char *handler, bool waits,
+                         std::function<QCoro::Task<>()> run) {
+        table.push_back({ QString::fromLatin1(name), QString::fromLatin1(handler), QString(), waits,
+            std::move(run) });
     };
     QStringList symbols;
     for (char c = '0'; c <= '9'; ++c) {
@@ -48,8 +50,8 @@ std::vector<ButtonRow> buildTable()
         symbols << QString(QChar(c));
     }
     for (const QString &symbol : symbols) {
-        table.push_back({ QStringLiteral("BTN_") + symbol, QStringLiteral("processSelectorKey"), symbol, true,
-                          [symbol] { return processSelectorKey(symbol); } });
+        table.push_back({ QStringLiteral("BTN_") + symbol, QStringLiteral("processSelectorKey"),
+            symbol, true, [symbol] { return processSelectorKey(symbol); } });
     }
     add("BTN_BACKSPACE", "clearSelector", false, step(clearSelector));
     add("BTN_COIN1", "insertCoin1", false, insertCoin1);
@@ -94,8 +96,8 @@ std::vector<ButtonRow> buildTable()
     add("BTN_SKIPBACK", "skipBack", true, skipBack);
     add("BTN_SKIPLAST", "skipLast", true, skipLast);
     for (int n = 1; n <= 20; ++n) {
-        table.push_back({ QStringLiteral("BTN_SKIN_%1").arg(n), QStringLiteral("selectSkin"), QString::number(n), true,
-                          [n] { return selectSkin(n); } });
+        table.push_back({ QStringLiteral("BTN_SKIN_%1").arg(n), QStringLiteral("selectSkin"),
+            QString::number(n), true, [n] { return selectSkin(n); } });
     }
     add("BTN_SKIN_NEXT", "nextSkin", true, nextSkin);
     add("BTN_SKIN_PREV", "previousSkin", true, previousSkin);
@@ -127,7 +129,7 @@ QCoro::Task<> runRow(ButtonRow row)
     co_await handled;
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<ButtonRow> &buttonActionTable()
 {
@@ -145,10 +147,7 @@ const ButtonRow *findButtonAction(const QString &actionName)
     return nullptr;
 }
 
-void setButtonRunnerForTesting(ButtonRunner runner)
-{
-    buttonRunner() = std::move(runner);
-}
+void setButtonRunnerForTesting(ButtonRunner runner) { buttonRunner() = std::move(runner); }
 
 QCoro::Task<> ButtonAction(QString actionName)
 {
@@ -171,7 +170,8 @@ QCoro::Task<> ButtonAction(QString actionName)
         auto handled = runRow(*row);
         co_await handled;
     } catch (const std::exception &error) {
-        logAtLevel(QStringLiteral("ERROR:\t") + actionName + QStringLiteral(" failed: ") + QString::fromUtf8(error.what()),
-                   1);
+        logAtLevel(QStringLiteral("ERROR:\t") + actionName + QStringLiteral(" failed: ")
+                + QString::fromUtf8(error.what()),
+            1);
     }
 }

@@ -21,7 +21,7 @@ struct ButtonRow
 {
     QString name;
     QString handler;
-    QString argument;  // the symbol or skin number of the families, else empty
+    QString argument; // the symbol or skin number of the families, else empty
     bool waits = false;
     std::function<QCoro::Task<>()> run;
 };

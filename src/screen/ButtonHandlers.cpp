@@ -28,22 +28,13 @@ void stepTransparency(double step)
     mediaOpacity = visualisationTransparency / 100.0;
 }
 
-}  // namespace
+} // namespace
 
-void soundOnlyAction()
-{
-    startDetachedSound(currentMessageName);
-}
+void soundOnlyAction() { startDetachedSound(currentMessageName); }
 
-void transparencyUpAction()
-{
-    stepTransparency(transparencyStep);
-}
+void transparencyUpAction() { stepTransparency(transparencyStep); }
 
-void transparencyDownAction()
-{
-    stepTransparency(-transparencyStep);
-}
+void transparencyDownAction() { stepTransparency(-transparencyStep); }
 
 void topTuneAction()
 {

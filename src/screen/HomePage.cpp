@@ -375,7 +375,7 @@ void HomePage::wheelEvent(QWheelEvent *event)
     if (delta.isNull()) {
         delta = event->pixelDelta();
     }
-    if (delta.isNull() || !mounted()) {
+    if (delta.isNull() || homeDisposing) {
         return;
     }
     handlePointerScroll(ScrollInput { -double(delta.x()), -double(delta.y()) }, m_wheelLimiter);

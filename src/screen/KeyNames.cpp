@@ -78,26 +78,28 @@ std::vector<KeyNameEntry> buildKeyNameTable()
     };
     for (int i = 0; i < 26; ++i) {
         const QChar letter(u'A' + i);
-        rows.push_back({ QStringLiteral("KEY_") + letter, QString(letter.toLower()), KeyId { true, usage(0x04 + i) } });
+        rows.push_back({ QStringLiteral("KEY_") + letter, QString(letter.toLower()),
+            KeyId { true, usage(0x04 + i) } });
     }
     rows.push_back(physicalRow("KEY_0", QStringLiteral("0"), usage(0x27)));
     for (int i = 1; i <= 9; ++i) {
-        rows.push_back({ QStringLiteral("KEY_%1").arg(i), QString::number(i), KeyId { true, usage(0x1E + i - 1) } });
+        rows.push_back({ QStringLiteral("KEY_%1").arg(i), QString::number(i),
+            KeyId { true, usage(0x1E + i - 1) } });
     }
     rows.push_back(physicalRow("KEY_0_PAD", QStringLiteral("Numpad0"), usage(0x62)));
     for (int i = 1; i <= 9; ++i) {
         rows.push_back({ QStringLiteral("KEY_%1_PAD").arg(i), QStringLiteral("Numpad%1").arg(i),
-                         KeyId { true, usage(0x59 + i - 1) } });
+            KeyId { true, usage(0x59 + i - 1) } });
     }
     // The one row without the prefix, in mixed case: no upper-cased binding can name it.
     rows.push_back(physicalRow("NumpadClear", QStringLiteral("NumpadClear"), usage(0xD8)));
     for (int i = 1; i <= 12; ++i) {
         rows.push_back({ QStringLiteral("KEY_F%1").arg(i), QStringLiteral("F%1").arg(i),
-                         KeyId { true, usage(0x3A + i - 1) } });
+            KeyId { true, usage(0x3A + i - 1) } });
     }
     for (int i = 13; i <= 23; ++i) {
         rows.push_back({ QStringLiteral("KEY_F%1").arg(i), QStringLiteral("F%1").arg(i),
-                         KeyId { true, usage(0x68 + i - 13) } });
+            KeyId { true, usage(0x68 + i - 13) } });
     }
     rows.push_back(physicalRow("KEY_WAKE", QStringLiteral("WakeUp"), desktopPage + 0x83));
     return rows;
@@ -109,16 +111,66 @@ const std::map<quint32, quint32> &evdevUsages()
 {
     static const std::map<quint32, quint32> usages = [] {
         std::map<quint32, quint32> map = {
-            { 1, 0x29 },  { 12, 0x2D }, { 13, 0x2E }, { 14, 0x2A }, { 15, 0x2B }, { 26, 0x2F },
-            { 27, 0x30 }, { 28, 0x28 }, { 29, 0xE0 }, { 39, 0x33 }, { 40, 0x34 }, { 41, 0x35 },
-            { 42, 0xE1 }, { 43, 0x31 }, { 51, 0x36 }, { 52, 0x37 }, { 53, 0x38 }, { 54, 0xE5 },
-            { 55, 0x55 }, { 56, 0xE2 }, { 57, 0x2C }, { 58, 0x39 }, { 69, 0x53 }, { 70, 0x47 },
-            { 71, 0x5F }, { 72, 0x60 }, { 73, 0x61 }, { 74, 0x56 }, { 75, 0x5C }, { 76, 0x5D },
-            { 77, 0x5E }, { 78, 0x57 }, { 79, 0x59 }, { 80, 0x5A }, { 81, 0x5B }, { 82, 0x62 },
-            { 83, 0x63 }, { 86, 0x64 }, { 87, 0x44 }, { 88, 0x45 }, { 96, 0x58 }, { 97, 0xE4 },
-            { 98, 0x54 }, { 99, 0x46 }, { 100, 0xE6 }, { 102, 0x4A }, { 103, 0x52 }, { 104, 0x4B },
-            { 105, 0x50 }, { 106, 0x4F }, { 107, 0x4D }, { 108, 0x51 }, { 109, 0x4E }, { 110, 0x49 },
-            { 111, 0x4C }, { 117, 0x67 }, { 119, 0x48 }, { 125, 0xE3 }, { 126, 0xE7 }, { 127, 0x65 },
+            { 1, 0x29 },
+            { 12, 0x2D },
+            { 13, 0x2E },
+            { 14, 0x2A },
+            { 15, 0x2B },
+            { 26, 0x2F },
+            { 27, 0x30 },
+            { 28, 0x28 },
+            { 29, 0xE0 },
+            { 39, 0x33 },
+            { 40, 0x34 },
+            { 41, 0x35 },
+            { 42, 0xE1 },
+            { 43, 0x31 },
+            { 51, 0x36 },
+            { 52, 0x37 },
+            { 53, 0x38 },
+            { 54, 0xE5 },
+            { 55, 0x55 },
+            { 56, 0xE2 },
+            { 57, 0x2C },
+            { 58, 0x39 },
+            { 69, 0x53 },
+            { 70, 0x47 },
+            { 71, 0x5F },
+            { 72, 0x60 },
+            { 73, 0x61 },
+            { 74, 0x56 },
+            { 75, 0x5C },
+            { 76, 0x5D },
+            { 77, 0x5E },
+            { 78, 0x57 },
+            { 79, 0x59 },
+            { 80, 0x5A },
+            { 81, 0x5B },
+            { 82, 0x62 },
+            { 83, 0x63 },
+            { 86, 0x64 },
+            { 87, 0x44 },
+            { 88, 0x45 },
+            { 96, 0x58 },
+            { 97, 0xE4 },
+            { 98, 0x54 },
+            { 99, 0x46 },
+            { 100, 0xE6 },
+            { 102, 0x4A },
+            { 103, 0x52 },
+            { 104, 0x4B },
+            { 105, 0x50 },
+            { 106, 0x4F },
+            { 107, 0x4D },
+            { 108, 0x51 },
+            { 109, 0x4E },
+            { 110, 0x49 },
+            { 111, 0x4C },
+            { 117, 0x67 },
+            { 119, 0x48 },
+            { 125, 0xE3 },
+            { 126, 0xE7 },
+            { 127, 0x65 },
         };
         // The digit row: 1 to 9, then 0.
         for (quint32 i = 0; i < 10; ++i) {
@@ -133,15 +185,15 @@ const std::map<quint32, quint32> &evdevUsages()
             }
         }
         for (quint32 i = 0; i < 10; ++i) {
-            map[59 + i] = 0x3A + i;  // F1 to F10
+            map[59 + i] = 0x3A + i; // F1 to F10
         }
         for (quint32 i = 0; i < 12; ++i) {
-            map[183 + i] = 0x68 + i;  // F13 to F24
+            map[183 + i] = 0x68 + i; // F13 to F24
         }
         for (auto &[code, id] : map) {
             id += keyboardPage;
         }
-        map[143] = desktopPage + 0x83;  // wake up
+        map[143] = desktopPage + 0x83; // wake up
         return map;
     }();
     return usages;
@@ -152,29 +204,70 @@ const std::map<int, quint32> &qtKeyUsages()
 {
     static const std::map<int, quint32> usages = [] {
         std::map<int, quint32> map = {
-            { Qt::Key_Escape, 0x29 }, { Qt::Key_Backspace, 0x2A }, { Qt::Key_Tab, 0x2B },
-            { Qt::Key_Backtab, 0x2B }, { Qt::Key_Return, 0x28 }, { Qt::Key_Enter, 0x58 },
-            { Qt::Key_Space, 0x2C }, { Qt::Key_Insert, 0x49 }, { Qt::Key_Delete, 0x4C },
-            { Qt::Key_Home, 0x4A }, { Qt::Key_End, 0x4D }, { Qt::Key_PageUp, 0x4B },
-            { Qt::Key_PageDown, 0x4E }, { Qt::Key_Left, 0x50 }, { Qt::Key_Right, 0x4F },
-            { Qt::Key_Up, 0x52 }, { Qt::Key_Down, 0x51 }, { Qt::Key_Print, 0x46 },
-            { Qt::Key_SysReq, 0x46 }, { Qt::Key_Pause, 0x48 }, { Qt::Key_ScrollLock, 0x47 },
-            { Qt::Key_NumLock, 0x53 }, { Qt::Key_CapsLock, 0x39 }, { Qt::Key_Shift, 0xE1 },
-            { Qt::Key_Control, 0xE0 }, { Qt::Key_Alt, 0xE2 }, { Qt::Key_AltGr, 0xE6 },
-            { Qt::Key_Meta, 0xE3 }, { Qt::Key_Super_L, 0xE3 }, { Qt::Key_Super_R, 0xE7 },
+            { Qt::Key_Escape, 0x29 },
+            { Qt::Key_Backspace, 0x2A },
+            { Qt::Key_Tab, 0x2B },
+            { Qt::Key_Backtab, 0x2B },
+            { Qt::Key_Return, 0x28 },
+            { Qt::Key_Enter, 0x58 },
+            { Qt::Key_Space, 0x2C },
+            { Qt::Key_Insert, 0x49 },
+            { Qt::Key_Delete, 0x4C },
+            { Qt::Key_Home, 0x4A },
+            { Qt::Key_End, 0x4D },
+            { Qt::Key_PageUp, 0x4B },
+            { Qt::Key_PageDown, 0x4E },
+            { Qt::Key_Left, 0x50 },
+            { Qt::Key_Right, 0x4F },
+            { Qt::Key_Up, 0x52 },
+            { Qt::Key_Down, 0x51 },
+            { Qt::Key_Print, 0x46 },
+            { Qt::Key_SysReq, 0x46 },
+            { Qt::Key_Pause, 0x48 },
+            { Qt::Key_ScrollLock, 0x47 },
+            { Qt::Key_NumLock, 0x53 },
+            { Qt::Key_CapsLock, 0x39 },
+            { Qt::Key_Shift, 0xE1 },
+            { Qt::Key_Control, 0xE0 },
+            { Qt::Key_Alt, 0xE2 },
+            { Qt::Key_AltGr, 0xE6 },
+            { Qt::Key_Meta, 0xE3 },
+            { Qt::Key_Super_L, 0xE3 },
+            { Qt::Key_Super_R, 0xE7 },
             { Qt::Key_Menu, 0x65 },
             // The printing keys, and the shifted characters of the same keys (US layout).
-            { Qt::Key_Minus, 0x2D }, { Qt::Key_Underscore, 0x2D }, { Qt::Key_Equal, 0x2E },
-            { Qt::Key_Plus, 0x2E }, { Qt::Key_BracketLeft, 0x2F }, { Qt::Key_BraceLeft, 0x2F },
-            { Qt::Key_BracketRight, 0x30 }, { Qt::Key_BraceRight, 0x30 }, { Qt::Key_Backslash, 0x31 },
-            { Qt::Key_Bar, 0x31 }, { Qt::Key_Semicolon, 0x33 }, { Qt::Key_Colon, 0x33 },
-            { Qt::Key_Apostrophe, 0x34 }, { Qt::Key_QuoteDbl, 0x34 }, { Qt::Key_QuoteLeft, 0x35 },
-            { Qt::Key_AsciiTilde, 0x35 }, { Qt::Key_Comma, 0x36 }, { Qt::Key_Less, 0x36 },
-            { Qt::Key_Period, 0x37 }, { Qt::Key_Greater, 0x37 }, { Qt::Key_Slash, 0x38 },
-            { Qt::Key_Question, 0x38 }, { Qt::Key_Exclam, 0x1E }, { Qt::Key_At, 0x1F },
-            { Qt::Key_NumberSign, 0x20 }, { Qt::Key_Dollar, 0x21 }, { Qt::Key_Percent, 0x22 },
-            { Qt::Key_AsciiCircum, 0x23 }, { Qt::Key_Ampersand, 0x24 }, { Qt::Key_Asterisk, 0x25 },
-            { Qt::Key_ParenLeft, 0x26 }, { Qt::Key_ParenRight, 0x27 },
+            { Qt::Key_Minus, 0x2D },
+            { Qt::Key_Underscore, 0x2D },
+            { Qt::Key_Equal, 0x2E },
+            { Qt::Key_Plus, 0x2E },
+            { Qt::Key_BracketLeft, 0x2F },
+            { Qt::Key_BraceLeft, 0x2F },
+            { Qt::Key_BracketRight, 0x30 },
+            { Qt::Key_BraceRight, 0x30 },
+            { Qt::Key_Backslash, 0x31 },
+            { Qt::Key_Bar, 0x31 },
+            { Qt::Key_Semicolon, 0x33 },
+            { Qt::Key_Colon, 0x33 },
+            { Qt::Key_Apostrophe, 0x34 },
+            { Qt::Key_QuoteDbl, 0x34 },
+            { Qt::Key_QuoteLeft, 0x35 },
+            { Qt::Key_AsciiTilde, 0x35 },
+            { Qt::Key_Comma, 0x36 },
+            { Qt::Key_Less, 0x36 },
+            { Qt::Key_Period, 0x37 },
+            { Qt::Key_Greater, 0x37 },
+            { Qt::Key_Slash, 0x38 },
+            { Qt::Key_Question, 0x38 },
+            { Qt::Key_Exclam, 0x1E },
+            { Qt::Key_At, 0x1F },
+            { Qt::Key_NumberSign, 0x20 },
+            { Qt::Key_Dollar, 0x21 },
+            { Qt::Key_Percent, 0x22 },
+            { Qt::Key_AsciiCircum, 0x23 },
+            { Qt::Key_Ampersand, 0x24 },
+            { Qt::Key_Asterisk, 0x25 },
+            { Qt::Key_ParenLeft, 0x26 },
+            { Qt::Key_ParenRight, 0x27 },
         };
         for (auto &[key, id] : map) {
             id += keyboardPage;
@@ -190,13 +283,27 @@ const std::map<int, quint32> &qtKeypadUsages()
 {
     static const std::map<int, quint32> usages = [] {
         std::map<int, quint32> map = {
-            { Qt::Key_Slash, 0x54 }, { Qt::Key_Asterisk, 0x55 }, { Qt::Key_Minus, 0x56 },
-            { Qt::Key_Plus, 0x57 }, { Qt::Key_Enter, 0x58 }, { Qt::Key_Return, 0x58 },
-            { Qt::Key_Period, 0x63 }, { Qt::Key_Comma, 0x63 }, { Qt::Key_Delete, 0x63 },
-            { Qt::Key_Insert, 0x62 }, { Qt::Key_End, 0x59 }, { Qt::Key_Down, 0x5A },
-            { Qt::Key_PageDown, 0x5B }, { Qt::Key_Left, 0x5C }, { Qt::Key_Clear, 0xD8 },
-            { Qt::Key_Right, 0x5E }, { Qt::Key_Home, 0x5F }, { Qt::Key_Up, 0x60 },
-            { Qt::Key_PageUp, 0x61 }, { Qt::Key_Equal, 0x67 }, { Qt::Key_0, 0x62 },
+            { Qt::Key_Slash, 0x54 },
+            { Qt::Key_Asterisk, 0x55 },
+            { Qt::Key_Minus, 0x56 },
+            { Qt::Key_Plus, 0x57 },
+            { Qt::Key_Enter, 0x58 },
+            { Qt::Key_Return, 0x58 },
+            { Qt::Key_Period, 0x63 },
+            { Qt::Key_Comma, 0x63 },
+            { Qt::Key_Delete, 0x63 },
+            { Qt::Key_Insert, 0x62 },
+            { Qt::Key_End, 0x59 },
+            { Qt::Key_Down, 0x5A },
+            { Qt::Key_PageDown, 0x5B },
+            { Qt::Key_Left, 0x5C },
+            { Qt::Key_Clear, 0xD8 },
+            { Qt::Key_Right, 0x5E },
+            { Qt::Key_Home, 0x5F },
+            { Qt::Key_Up, 0x60 },
+            { Qt::Key_PageUp, 0x61 },
+            { Qt::Key_Equal, 0x67 },
+            { Qt::Key_0, 0x62 },
         };
         for (int i = 1; i <= 9; ++i) {
             map[Qt::Key_0 + i] = quint32(0x59 + i - 1);
@@ -209,12 +316,9 @@ const std::map<int, quint32> &qtKeypadUsages()
     return usages;
 }
 
-QString hexText(quint32 value)
-{
-    return QStringLiteral("0x") + QString::number(value, 16);
-}
+QString hexText(quint32 value) { return QStringLiteral("0x") + QString::number(value, 16); }
 
-}  // namespace
+} // namespace
 
 const std::vector<KeyNameEntry> &keyNameTable()
 {
@@ -224,7 +328,8 @@ const std::vector<KeyNameEntry> &keyNameTable()
 
 KeyPress keyPressOf(const QKeyEvent &event)
 {
-    return KeyPress { event.key(), event.modifiers(), event.nativeScanCode(), event.text(), event.isAutoRepeat() };
+    return KeyPress { event.key(), event.modifiers(), event.nativeScanCode(), event.text(),
+        event.isAutoRepeat() };
 }
 
 std::optional<quint32> usageForScanCode(quint32 nativeScanCode)
@@ -282,7 +387,9 @@ std::optional<QString> keyNameForEvent(const KeyPress &press)
             }
         }
     }
-    logAtLevel(QStringLiteral("[KEYHANDLER]: ⌨️👁️ Key name lookup for key event:\t\"null\"\t*NOT FOUND* (null)"), 2);
+    logAtLevel(QStringLiteral("[KEYHANDLER]: ⌨️👁️ Key name lookup for key "
+                              "event:\t\"null\"\t*NOT FOUND* (null)"),
+        2);
     return std::nullopt;
 }
 
@@ -300,7 +407,8 @@ QString describeKeyPress(const KeyPress &press)
 {
     const std::optional<quint32> physical = physicalKeyOf(press);
     QString text = press.autoRepeat ? QStringLiteral("key repeat") : QStringLiteral("key press");
-    text += QStringLiteral(", physical key ") + (physical ? hexText(*physical) : QStringLiteral("none"));
+    text += QStringLiteral(", physical key ")
+        + (physical ? hexText(*physical) : QStringLiteral("none"));
     if (press.nativeScanCode != 0) {
         text += QStringLiteral(" (key code ") + QString::number(press.nativeScanCode) + u')';
     }

@@ -25,7 +25,7 @@ struct KeyId
 struct KeyNameEntry
 {
     QString keyName;
-    QString label;  // a readable name of the key; a recent-key record keeps the action here
+    QString label; // a readable name of the key; a recent-key record keeps the action here
     KeyId key;
 };
 
@@ -35,7 +35,7 @@ const std::vector<KeyNameEntry> &keyNameTable();
 // A key press as the key path sees it, taken from a QKeyEvent (or made by a test).
 struct KeyPress
 {
-    int key = 0;  // Qt::Key
+    int key = 0; // Qt::Key
     Qt::KeyboardModifiers modifiers;
     // The window system's key code: on X11 and Wayland an XKB key code, the kernel's
     // evdev code plus 8. 0 where there is none (offscreen, synthesised events).

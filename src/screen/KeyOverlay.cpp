@@ -10,14 +10,15 @@
 namespace {
 
 const QColor boxColour(0, 0, 0, 178);
-const QColor chipColour(0x60, 0x7D, 0x8B);  // blue grey 500
+const QColor chipColour(0x60, 0x7D, 0x8B); // blue grey 500
 const QColor chipTextColour(Qt::white);
 constexpr int chipPaddingX = 12;
 constexpr int chipPaddingY = 6;
 
-}  // namespace
+} // namespace
 
-KeyOverlay::KeyOverlay(QWidget *parent) : QWidget(parent)
+KeyOverlay::KeyOverlay(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("keyOverlay"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -45,7 +46,8 @@ void KeyOverlay::refresh()
 QSize KeyOverlay::chipSize(const QString &text) const
 {
     const QFontMetrics metrics(font());
-    return QSize(metrics.horizontalAdvance(text) + 2 * chipPaddingX, metrics.height() + 2 * chipPaddingY);
+    return QSize(
+        metrics.horizontalAdvance(text) + 2 * chipPaddingX, metrics.height() + 2 * chipPaddingY);
 }
 
 QRect KeyOverlay::boxRect() const

@@ -14,10 +14,10 @@ class KeyOverlay : public QWidget
     Q_OBJECT
 public:
     static constexpr int refreshMs = 100;
-    static constexpr int inset = 20;    // from the parts' left and top edges
-    static constexpr int padding = 10;  // inside the box
+    static constexpr int inset = 20; // from the parts' left and top edges
+    static constexpr int padding = 10; // inside the box
     static constexpr int radius = 8;
-    static constexpr int chipGap = 4;   // above and below each chip
+    static constexpr int chipGap = 4; // above and below each chip
 
     explicit KeyOverlay(QWidget *parent = nullptr);
 

@@ -37,12 +37,6 @@ void recordRecentKey(RecentKeyLog &log, KeyNameEntry entry)
     log.record(std::move(entry), Clock::now());
 }
 
-void purgeRecentKeys(RecentKeyLog &log)
-{
-    log.purge(Clock::now());
-}
+void purgeRecentKeys(RecentKeyLog &log) { log.purge(Clock::now()); }
 
-void resetRecentKeysForTesting()
-{
-    recentKeyLog() = RecentKeyLog();
-}
+void resetRecentKeysForTesting() { recentKeyLog() = RecentKeyLog(); }

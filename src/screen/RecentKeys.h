@@ -12,7 +12,7 @@
 
 struct RecentKeyEvent
 {
-    KeyNameEntry entry;  // keyName: the key; label: the action; key: the physical key
+    KeyNameEntry entry; // keyName: the key; label: the action; key: the physical key
     Clock::TimePoint time;
 };
 
@@ -38,7 +38,7 @@ private:
 };
 
 RecentKeyLog &recentKeyLog();
-void recordRecentKey(RecentKeyLog &log, KeyNameEntry entry);  // at Clock::now()
+void recordRecentKey(RecentKeyLog &log, KeyNameEntry entry); // at Clock::now()
 void purgeRecentKeys(RecentKeyLog &log);
 
 void resetRecentKeysForTesting();

@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 
 #include "TestSupport.h"
+#include "display/DisplayManager.h"
 #include "core/StartupSignals.h"
 #include "library/MediaLibrary.h"
 #include "library/MediaList.h"
@@ -43,6 +44,7 @@ protected:
     void TearDown() override
     {
         Clock::setSource({});
+        homeDisposing = false;  // set by the home page's clean-up
         titleCardsRevision.unsubscribe(m_refreshes);
         resetBrowsingForTesting();
         resetTitlePagesForTesting();
@@ -60,13 +62,16 @@ protected:
         for (int i = 0; i < n; ++i) {
             TrackRecord record;
             record.trackId = i + 1;
-            record.artistName = i < letters.size() ? QString(letters.at(i)) + QStringLiteral(" band") : QStringLiteral("x");
+            record.artistName = i < letters.size()
+                ? QString(letters.at(i)) + QStringLiteral(" band")
+                : QStringLiteral("x");
             record.trackTitle = QStringLiteral("Title %1").arg(i);
             mediaList.append(record);
         }
         trackCount = n;
     }
-    static void grid(int strips, int perStrip, int rows = 5, int columns = 2, const QString &order = "V")
+    static void grid(
+        int strips, int perStrip, int rows = 5, int columns = 2, const QString &order = "V")
     {
         songsPerCard = perStrip;
         cardsPerPage = strips;
@@ -78,7 +83,10 @@ protected:
     void press(const char *action) { runTask(ButtonAction(QString::fromLatin1(action))); }
     // firstTitleIndex and the pointer.
     static std::pair<int, int> at() { return { firstTitleIndex, selectionPointer.value() }; }
-    int sounds(const QString &name) const { return int(logText().count(u'"' + name + u'"' + " sound not specified")); }
+    int sounds(const QString &name) const
+    {
+        return int(logText().count(u'"' + name + u'"' + " sound not specified"));
+    }
 
     int refreshes = 0;
     QStringList rumbles;
@@ -88,7 +96,7 @@ private:
     int m_refreshes = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(BrowsingTest, ThePageButtonsOnFortyFiveTitlesAtTwentyAPage)
 {
@@ -123,7 +131,7 @@ TEST_F(BrowsingTest, ThePageButtonsOnFortyFiveTitlesAtTwentyAPage)
     press("BTN_PREVPG");
     EXPECT_EQ(at(), std::make_pair(20, 4));
     press("BTN_PREVPG");
-    press("BTN_PREVPG");  // already on the first page
+    press("BTN_PREVPG"); // already on the first page
     EXPECT_EQ(at(), std::make_pair(0, 4));
     EXPECT_EQ(rumbles.size(), 4);
     press("BTN_FIRSTPG");
@@ -143,10 +151,12 @@ TEST_F(BrowsingTest, NothingMovesWithoutTitlesOrWithoutAPage)
         titlesPerPage = perPage;
         firstTitleIndex = 0;
         selectionPointer = 0;
-        for (const char *action : { "BTN_FIRSTPG", "BTN_LASTPG", "BTN_NEXTPG", "BTN_PREVPG", "BTN_NEXTALPHA",
-                                    "BTN_PREVALPHA", "BTN_GUI_UP", "BTN_GUI_DOWN", "BTN_GUI_LEFT", "BTN_GUI_RIGHT" }) {
+        for (const char *action :
+            { "BTN_FIRSTPG", "BTN_LASTPG", "BTN_NEXTPG", "BTN_PREVPG", "BTN_NEXTALPHA",
+                "BTN_PREVALPHA", "BTN_GUI_UP", "BTN_GUI_DOWN", "BTN_GUI_LEFT", "BTN_GUI_RIGHT" }) {
             press(action);
-            EXPECT_EQ(at(), std::make_pair(0, 0)) << action << " with " << count << " titles, " << perPage << " a page";
+            EXPECT_EQ(at(), std::make_pair(0, 0))
+                << action << " with " << count << " titles, " << perPage << " a page";
         }
         nextPageCommand();
         previousPageCommand();
@@ -161,12 +171,12 @@ TEST_F(BrowsingTest, TheLetterMovesGoByTheFirstLetterOfTheSortField)
     selectionPointer = 3;
     press("BTN_NEXTALPHA");
     EXPECT_EQ(at(), std::make_pair(0, 5));
-    press("BTN_NEXTALPHA");  // from the last title to the first
+    press("BTN_NEXTALPHA"); // from the last title to the first
     EXPECT_EQ(at(), std::make_pair(0, 0));
-    press("BTN_PREVALPHA");  // from the first to the last
+    press("BTN_PREVALPHA"); // from the first to the last
     EXPECT_EQ(at(), std::make_pair(0, 5));
     selectionPointer = 3;
-    press("BTN_PREVALPHA");  // the last title of the previous letter
+    press("BTN_PREVALPHA"); // the last title of the previous letter
     EXPECT_EQ(at(), std::make_pair(0, 1));
 
     // Across pages, and by the letter of a symbol that is no code symbol.
@@ -176,7 +186,7 @@ TEST_F(BrowsingTest, TheLetterMovesGoByTheFirstLetterOfTheSortField)
     EXPECT_EQ(at(), std::make_pair(20, 0));
     JumpAlphaNumeric(QStringLiteral("D"));
     EXPECT_EQ(at(), std::make_pair(40, 3));
-    JumpAlphaNumeric(QStringLiteral("z"));  // no such letter: nothing moves
+    JumpAlphaNumeric(QStringLiteral("z")); // no such letter: nothing moves
     EXPECT_EQ(at(), std::make_pair(40, 3));
 
     // Sorted by title: the titles' letters count.
@@ -204,12 +214,12 @@ TEST_F(BrowsingTest, TheDirectionButtonsStepAcrossAFourByTwoGrid)
         int pointer;
     };
     const Step steps[] = {
-        { "BTN_GUI_UP", 0, 0 },      // slot 0 of the first page: nothing
-        { "BTN_GUI_DOWN", 0, 1 },    // down the column: the next slot
-        { "BTN_GUI_RIGHT", 0, 9 },   // the next column: 4 rows x 2
-        { "BTN_GUI_RIGHT", 16, 9 },  // past the last column: the next page, the same slot
+        { "BTN_GUI_UP", 0, 0 }, // slot 0 of the first page: nothing
+        { "BTN_GUI_DOWN", 0, 1 }, // down the column: the next slot
+        { "BTN_GUI_RIGHT", 0, 9 }, // the next column: 4 rows x 2
+        { "BTN_GUI_RIGHT", 16, 9 }, // past the last column: the next page, the same slot
         { "BTN_GUI_LEFT", 16, 1 },
-        { "BTN_GUI_LEFT", 0, 1 },    // before the first column: the page before
+        { "BTN_GUI_LEFT", 0, 1 }, // before the first column: the page before
         { "BTN_GUI_UP", 0, 0 },
         { "BTN_GUI_LEFT", 0, 0 },
     };
@@ -217,8 +227,8 @@ TEST_F(BrowsingTest, TheDirectionButtonsStepAcrossAFourByTwoGrid)
         press(step.action);
         EXPECT_EQ(at(), std::make_pair(step.first, step.pointer)) << step.action;
     }
-    EXPECT_EQ(sounds("BTN_GUI_UP"), 1);    // only for the move
-    EXPECT_EQ(sounds("BTN_GUI_LEFT"), 1);  // for the move; the page turn plays BTN_PREVPG
+    EXPECT_EQ(sounds("BTN_GUI_UP"), 1); // only for the move
+    EXPECT_EQ(sounds("BTN_GUI_LEFT"), 1); // for the move; the page turn plays BTN_PREVPG
     EXPECT_EQ(sounds("BTN_PREVPG"), 1);
     EXPECT_EQ(sounds("BTN_GUI_RIGHT"), 0);
     EXPECT_EQ(sounds("BTN_GUI_DOWN"), 0);
@@ -231,12 +241,12 @@ TEST_F(BrowsingTest, TheDirectionButtonsStepAcrossAFourByTwoGrid)
     EXPECT_EQ(at(), std::make_pair(32, 7));
     firstTitleIndex = 16;
     selectionPointer = 15;
-    press("BTN_GUI_DOWN");  // slot 16 is past the page: the next page, slot 15 is past title 39
+    press("BTN_GUI_DOWN"); // slot 16 is past the page: the next page, slot 15 is past title 39
     EXPECT_EQ(at(), std::make_pair(32, 7));
     EXPECT_EQ(sounds("BTN_NEXTPG"), 1);
     firstTitleIndex = 16;
     selectionPointer = 9;
-    press("BTN_GUI_RIGHT");  // slot 17: the next page, slot 9 is past title 39
+    press("BTN_GUI_RIGHT"); // slot 17: the next page, slot 9 is past title 39
     EXPECT_EQ(at(), std::make_pair(32, 0));
 
     // Along the rows the steps swap: right is the next slot, down a row of 2 x 2.
@@ -259,25 +269,25 @@ TEST_F(BrowsingTest, OneWheelStepTurnsOnePageWithinTheLimiter)
     EXPECT_EQ(at(), std::make_pair(20, 0));
     EXPECT_EQ(currentMessageName, QStringLiteral("CMD_NEXTPG"));
     now += 10ms;
-    handlePointerScroll(down, limiter);  // refused
+    handlePointerScroll(down, limiter); // refused
     EXPECT_EQ(at(), std::make_pair(20, 0));
-    now += 190ms;  // exactly the interval after the first: still refused
+    now += 190ms; // exactly the interval after the first: still refused
     handlePointerScroll(down, limiter);
     EXPECT_EQ(at(), std::make_pair(20, 0));
     now += 1ms;
     handlePointerScroll(down, limiter);
     EXPECT_EQ(at(), std::make_pair(40, 0));
     now += 1s;
-    handlePointerScroll(down, limiter);  // no page after the last
+    handlePointerScroll(down, limiter); // no page after the last
     EXPECT_EQ(at(), std::make_pair(40, 0));
     now += 1s;
-    handlePointerScroll(ScrollInput { 30, 0 }, limiter);  // to the right: nothing
+    handlePointerScroll(ScrollInput { 30, 0 }, limiter); // to the right: nothing
     EXPECT_EQ(at(), std::make_pair(40, 0));
     now += 1s;
     handlePointerScroll(ScrollInput { 0, -120 }, limiter);
     EXPECT_EQ(at(), std::make_pair(20, 0));
     now += 1s;
-    handlePointerScroll(ScrollInput { -30, 0 }, limiter);  // to the left: the next page
+    handlePointerScroll(ScrollInput { -30, 0 }, limiter); // to the left: the next page
     EXPECT_EQ(at(), std::make_pair(40, 0));
     EXPECT_TRUE(rumbles.isEmpty());
 
@@ -285,9 +295,8 @@ TEST_F(BrowsingTest, OneWheelStepTurnsOnePageWithinTheLimiter)
     HomePage page;
     firstTitleIndex = 0;
     now += 1s;
-    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    page.start();
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&page, &wheel);
     EXPECT_EQ(at(), std::make_pair(20, 0));
 }
@@ -303,7 +312,7 @@ TEST_F(BrowsingTest, TheNextPageCommandKeepsTheFocusOnATitle)
     EXPECT_EQ(currentMessageName, QStringLiteral("CMD_PREVPG"));
     handleSwipe(SwipeDirection::right);
     openLog(4);
-    handleSwipe(SwipeDirection::right);  // the first page: only the sound
+    handleSwipe(SwipeDirection::right); // the first page: only the sound
     EXPECT_EQ(at(), std::make_pair(0, 4));
     EXPECT_EQ(sounds("CMD_PREVPG"), 1);
     handleSwipe(SwipeDirection::left);

@@ -62,7 +62,7 @@ protected:
     std::vector<Dispatched> dispatched;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ButtonActionTest, EveryActionNameReachesItsHandlerWithItsArgument)
 {
@@ -75,13 +75,16 @@ TEST_F(ButtonActionTest, EveryActionNameReachesItsHandlerWithItsArgument)
     };
     std::vector<Case> cases;
     for (char c = '0'; c <= '9'; ++c) {
-        cases.push_back({ QStringLiteral("BTN_") + QChar(c), "processSelectorKey", QString(QChar(c)), true });
+        cases.push_back(
+            { QStringLiteral("BTN_") + QChar(c), "processSelectorKey", QString(QChar(c)), true });
     }
     for (char c = 'A'; c <= 'Z'; ++c) {
-        cases.push_back({ QStringLiteral("BTN_") + QChar(c), "processSelectorKey", QString(QChar(c)), true });
+        cases.push_back(
+            { QStringLiteral("BTN_") + QChar(c), "processSelectorKey", QString(QChar(c)), true });
     }
     for (int n = 1; n <= 20; ++n) {
-        cases.push_back({ QStringLiteral("BTN_SKIN_%1").arg(n), "selectSkin", QString::number(n), true });
+        cases.push_back(
+            { QStringLiteral("BTN_SKIN_%1").arg(n), "selectSkin", QString::number(n), true });
     }
     const std::vector<Case> plain = {
         { "BTN_BACKSPACE", "clearSelector", "", false },
@@ -156,7 +159,8 @@ TEST_F(ButtonActionTest, EveryActionNameReachesItsHandlerWithItsArgument)
     // The table holds nothing else: the vocabulary and the exit question.
     EXPECT_EQ(buttonActionTable().size(), cases.size());
     EXPECT_EQ(cases.size(), 110u);
-    for (const char *outside : { "BTN_SKIN_0", "BTN_SKIN_21", "BTN_VOLUP", "CMD_NEXTPG", "CMD_PREVPG", "" }) {
+    for (const char *outside :
+        { "BTN_SKIN_0", "BTN_SKIN_21", "BTN_VOLUP", "CMD_NEXTPG", "CMD_PREVPG", "" }) {
         EXPECT_TRUE(dispatch(QString::fromLatin1(outside)).empty()) << outside;
     }
 }
@@ -205,9 +209,12 @@ TEST_F(ButtonActionTest, WaitingHandlersAreAwaitedAndOthersOnlyStartedAndErrorsS
     };
     runTask(press());
     EXPECT_TRUE(waitUntil([&] { return steps.contains(QStringLiteral("BTN_LOOP ends")); }, 1000));
-    EXPECT_EQ(steps, QStringList({ "BTN_SHUFFLE begins", "BTN_SHUFFLE ends", "after BTN_SHUFFLE", "BTN_SKIP begins",
-                                   "after BTN_SKIP", "BTN_LOOP begins", "after BTN_LOOP", "BTN_LOOP ends" }));
-    EXPECT_TRUE(logText().contains(QStringLiteral("ERROR:\tBTN_SKIP failed: the volume mixer is gone")));
+    EXPECT_EQ(steps,
+        QStringList(
+            { "BTN_SHUFFLE begins", "BTN_SHUFFLE ends", "after BTN_SHUFFLE", "BTN_SKIP begins",
+                "after BTN_SKIP", "BTN_LOOP begins", "after BTN_LOOP", "BTN_LOOP ends" }));
+    EXPECT_TRUE(
+        logText().contains(QStringLiteral("ERROR:\tBTN_SKIP failed: the volume mixer is gone")));
 }
 
 TEST_F(ButtonActionTest, TransparencyStepsStayWithinNoughtAndAHundred)
@@ -220,9 +227,9 @@ TEST_F(ButtonActionTest, TransparencyStepsStayWithinNoughtAndAHundred)
         double result;
     };
     for (const Case &c : { Case { 95, "BTN_TRANS_UP", 100 }, Case { 5, "BTN_TRANS_DOWN", 0 },
-                           Case { -1, "BTN_TRANS_UP", 9 }, Case { -1, "BTN_TRANS_DOWN", 0 },
-                           Case { 150, "BTN_TRANS_DOWN", 100 }, Case { 150, "BTN_TRANS_UP", 100 },
-                           Case { 60, "BTN_TRANS_DOWN", 50 } }) {
+             Case { -1, "BTN_TRANS_UP", 9 }, Case { -1, "BTN_TRANS_DOWN", 0 },
+             Case { 150, "BTN_TRANS_DOWN", 100 }, Case { 150, "BTN_TRANS_UP", 100 },
+             Case { 60, "BTN_TRANS_DOWN", 50 } }) {
         visualisationTransparency = c.start;
         dispatch(QString::fromLatin1(c.action));
         EXPECT_DOUBLE_EQ(visualisationTransparency, c.result) << c.action << " from " << c.start;

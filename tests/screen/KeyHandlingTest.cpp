@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include "TestSupport.h"
+#include "display/DisplayManager.h"
 #include "core/AppFolders.h"
 #include "core/Log.h"
 #include "playback/Messages.h"
@@ -46,6 +47,7 @@ protected:
     {
         setButtonRunnerForTesting({});
         Clock::setSource({});
+        homeDisposing = false;  // set by the home page's clean-up
         resetRecentKeysForTesting();
         resetKeyBindingsForTesting();
         resetSettingsForTesting();
@@ -69,7 +71,7 @@ protected:
     QStringList ran;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(KeyHandlingTest, TheTableHasItsRowsInOrderWithUniqueNamesAndKeys)
 {
@@ -98,7 +100,7 @@ TEST_F(KeyHandlingTest, KeysWithoutANativeCodeAreNamedByTheirQtKey)
     {
         int key;
         bool keypad;
-        const char *name;  // null: no name
+        const char *name; // null: no name
     };
     const Case cases[] = {
         { Qt::Key_A, false, "KEY_A" },
@@ -107,7 +109,7 @@ TEST_F(KeyHandlingTest, KeysWithoutANativeCodeAreNamedByTheirQtKey)
         { Qt::Key_7, false, "KEY_7" },
         { Qt::Key_7, true, "KEY_7_PAD" },
         { Qt::Key_0, true, "KEY_0_PAD" },
-        { Qt::Key_Insert, true, "KEY_0_PAD" },  // the keypad with Num Lock off
+        { Qt::Key_Insert, true, "KEY_0_PAD" }, // the keypad with Num Lock off
         { Qt::Key_Home, true, "KEY_7_PAD" },
         { Qt::Key_Home, false, "KEY_HOME" },
         { Qt::Key_F2, false, "KEY_F2" },
@@ -119,7 +121,7 @@ TEST_F(KeyHandlingTest, KeysWithoutANativeCodeAreNamedByTheirQtKey)
         { Qt::Key_Return, false, "KEY_ENTER" },
         { Qt::Key_Enter, true, "KEY_ENTER_PAD" },
         { Qt::Key_Plus, true, "KEY_PLUS_PAD" },
-        { Qt::Key_Plus, false, "KEY_EQUALS" },  // shift and the = key
+        { Qt::Key_Plus, false, "KEY_EQUALS" }, // shift and the = key
         { Qt::Key_Minus, true, "KEY_MINUS_PAD" },
         { Qt::Key_Minus, false, "KEY_MINUS" },
         { Qt::Key_Asterisk, true, "KEY_ASTERISK" },
@@ -145,8 +147,10 @@ TEST_F(KeyHandlingTest, KeysWithoutANativeCodeAreNamedByTheirQtKey)
         { Qt::Key_MediaPlay, false, nullptr },
     };
     for (const Case &c : cases) {
-        const std::optional<QString> expected = c.name ? std::optional<QString>(QString::fromLatin1(c.name)) : std::nullopt;
-        EXPECT_EQ(keyNameForEvent(qtKey(c.key, c.keypad ? Qt::KeypadModifier : Qt::NoModifier)), expected)
+        const std::optional<QString> expected
+            = c.name ? std::optional<QString>(QString::fromLatin1(c.name)) : std::nullopt;
+        EXPECT_EQ(
+            keyNameForEvent(qtKey(c.key, c.keypad ? Qt::KeypadModifier : Qt::NoModifier)), expected)
             << std::hex << c.key << (c.keypad ? " on the keypad" : "");
     }
 }
@@ -156,14 +160,14 @@ TEST_F(KeyHandlingTest, ANativeKeyCodeNamesTheKeyWhereverTheLayoutPutsItsCharact
     struct Case
     {
         quint32 evdev;
-        int qtKey;  // what the layout made of it
+        int qtKey; // what the layout made of it
         const char *name;
     };
     const Case cases[] = {
         { 1, Qt::Key_Escape, "KEY_ESC" },
-        { 16, Qt::Key_A, "KEY_Q" },  // the Q key of an AZERTY keyboard types A
+        { 16, Qt::Key_A, "KEY_Q" }, // the Q key of an AZERTY keyboard types A
         { 30, Qt::Key_Q, "KEY_A" },
-        { 44, Qt::Key_Y, "KEY_Z" },  // QWERTZ
+        { 44, Qt::Key_Y, "KEY_Z" }, // QWERTZ
         { 2, Qt::Key_Ampersand, "KEY_1" },
         { 11, Qt::Key_0, "KEY_0" },
         { 79, Qt::Key_End, "KEY_1_PAD" },
@@ -181,7 +185,7 @@ TEST_F(KeyHandlingTest, ANativeKeyCodeNamesTheKeyWhereverTheLayoutPutsItsCharact
         { 43, Qt::Key_Backslash, "KEY_BACKSLASH" },
         { 26, Qt::Key_BracketLeft, nullptr },
         { 27, Qt::Key_BracketRight, nullptr },
-        { 86, Qt::Key_Less, nullptr },  // the extra key of ISO keyboards
+        { 86, Qt::Key_Less, nullptr }, // the extra key of ISO keyboards
         { 99, Qt::Key_Print, "KEY_PRTSCR" },
         { 119, Qt::Key_Pause, "KEY_PAUSE" },
         { 100, Qt::Key_AltGr, "KEY_RALT" },
@@ -193,7 +197,8 @@ TEST_F(KeyHandlingTest, ANativeKeyCodeNamesTheKeyWhereverTheLayoutPutsItsCharact
         { 240, Qt::Key_F5, "KEY_F5" },
     };
     for (const Case &c : cases) {
-        const std::optional<QString> expected = c.name ? std::optional<QString>(QString::fromLatin1(c.name)) : std::nullopt;
+        const std::optional<QString> expected
+            = c.name ? std::optional<QString>(QString::fromLatin1(c.name)) : std::nullopt;
         EXPECT_EQ(keyNameForEvent(native(c.evdev, c.qtKey)), expected) << "evdev " << c.evdev;
     }
     // A logical row matches no event, not even one that types its character.
@@ -207,7 +212,7 @@ TEST_F(KeyHandlingTest, ABoundKeyRunsItsActionAndIsRecorded)
     openLog(3);
     bind("KEY_ENTER", "BTN_SELECT");
     bind("KEY_F5", "");
-    bind("KEY_ENTER", "BTN_SKIP");  // a later binding of the same name is never reached
+    bind("KEY_ENTER", "BTN_SKIP"); // a later binding of the same name is never reached
 
     EXPECT_EQ(runTask(handleKeyEvent(native(28))), QStringLiteral("BTN_SELECT"));
     EXPECT_EQ(ran, QStringList { "BTN_SELECT" });
@@ -216,7 +221,8 @@ TEST_F(KeyHandlingTest, ABoundKeyRunsItsActionAndIsRecorded)
     EXPECT_EQ(live.front().entry.keyName, QStringLiteral("KEY_ENTER"));
     EXPECT_EQ(live.front().entry.label, QStringLiteral("BTN_SELECT"));
     EXPECT_EQ(live.front().entry.key, (KeyId { true, 0x70028 }));
-    EXPECT_TRUE(logText().contains(QStringLiteral("[KEYHANDLER]: ⌨️ Key \"KEY_ENTER\" (\"Enter\")")));
+    EXPECT_TRUE(
+        logText().contains(QStringLiteral("[KEYHANDLER]: ⌨️ Key \"KEY_ENTER\" (\"Enter\")")));
 
     // The empty action is still an action: recorded, and handed to the dispatcher,
     // which knows no such name.
@@ -234,17 +240,22 @@ TEST_F(KeyHandlingTest, ABoundKeyRunsItsActionAndIsRecorded)
     EXPECT_EQ(recentKeyLog().live(now).size(), 2u);
     EXPECT_EQ(ran.size(), 1);
     const QString log = logText();
-    EXPECT_TRUE(log.contains(QStringLiteral("Key action lookup for key name:\t\"KEY_F6\"\t *NOT FOUND* (null)")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Key action lookup for key name:\t\"NumpadClear\"\t *NOT FOUND* (null)")));
-    EXPECT_TRUE(log.contains(QStringLiteral("[KEYHANDLER]: ⌨️👁️ Key name lookup for key event:\t\"null\"\t*NOT FOUND* (null)")));
-    EXPECT_TRUE(log.contains(QStringLiteral("[KEYHANDLER]: ⌨️🚫 Key not defined:\t\"key press, physical key 0x7002f (key code 34)")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Key action lookup for key name:\t\"KEY_F6\"\t *NOT FOUND* (null)")));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Key action lookup for key name:\t\"NumpadClear\"\t *NOT FOUND* (null)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[KEYHANDLER]: ⌨️👁️ Key name lookup for key "
+                                            "event:\t\"null\"\t*NOT FOUND* (null)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[KEYHANDLER]: ⌨️🚫 Key not defined:\t\"key press, "
+                                            "physical key 0x7002f (key code 34)")));
 }
 
 TEST_F(KeyHandlingTest, TheRingKeepsTheLastTwentyForThreeSeconds)
 {
     RecentKeyLog &log = recentKeyLog();
     for (int press = 1; press <= 25; ++press) {
-        recordRecentKey(log, KeyNameEntry { QStringLiteral("KEY_%1").arg(press), QStringLiteral("BTN_A"), {} });
+        recordRecentKey(
+            log, KeyNameEntry { QStringLiteral("KEY_%1").arg(press), QStringLiteral("BTN_A"), {} });
         now += 100ms;
     }
     EXPECT_EQ(log.writeIndex(), 5);
@@ -252,8 +263,9 @@ TEST_F(KeyHandlingTest, TheRingKeepsTheLastTwentyForThreeSeconds)
     for (const RecentKeyEvent &record : log.live(now)) {
         order << record.entry.keyName.mid(4);
     }
-    EXPECT_EQ(order, QStringList({ "21", "22", "23", "24", "25", "6", "7", "8", "9", "10", "11", "12", "13", "14",
-                                   "15", "16", "17", "18", "19", "20" }));
+    EXPECT_EQ(order,
+        QStringList({ "21", "22", "23", "24", "25", "6", "7", "8", "9", "10", "11", "12", "13",
+            "14", "15", "16", "17", "18", "19", "20" }));
 
     // Press n was made at (n - 1) x 100 ms. At 3.5 s press 6 is exactly 3 s old and still
     // shown; past that it is gone from the list. A purge at 4.5 s empties the slots of the
@@ -292,9 +304,10 @@ TEST_F(KeyHandlingTest, TheOverlayListsTheLiveRecordsWhenShowKeysIsOn)
     image.fill(Qt::white);
     overlay->render(&image);
     EXPECT_LT(qGray(image.pixel(box.left() + 4, box.bottom() - 4)), 100) << "the dark box";
-    EXPECT_EQ(image.pixel(box.right() + 5, box.top() + 5), qRgb(255, 255, 255)) << "nothing beside it";
+    EXPECT_EQ(image.pixel(box.right() + 5, box.top() + 5), qRgb(255, 255, 255))
+        << "nothing beside it";
 
-    now += 2500ms;  // the Enter record is 3.5 s old
+    now += 2500ms; // the Enter record is 3.5 s old
     overlay->refresh();
     EXPECT_EQ(overlay->chips(), QStringList { "KEY_F1 (BTN_COIN1)" });
     now += 1s;
@@ -328,35 +341,58 @@ TEST_F(KeyHandlingTest, TheHomePageHandsEveryPressToTheBindingsAndEscapeIsNoSpec
 
 TEST_F(KeyHandlingTest, TheShippedFileBindsWhatAKeyboardUserNeeds)
 {
-    writeFileBytes(path("controls.ini"), *loadAssetBytes(QStringLiteral("assets/settings/controls.ini")));
+    writeFileBytes(
+        path("controls.ini"), *loadAssetBytes(QStringLiteral("assets/settings/controls.ini")));
     runTask(loadControlsFile(path("controls.ini")));
     ASSERT_FALSE(keyBindings.empty());
     std::set<QString> keyNames;
     for (const KeyNameEntry &row : keyNameTable()) {
         keyNames.insert(row.keyName);
     }
-    const QRegularExpression controllerName(
-        QStringLiteral("^JOY[1-4]_(TRIGGER_(LEFT|RIGHT)|(STICK2_|POV_)?(UP|DOWN|LEFT|RIGHT)|BUTTON([1-9]|10))$"));
+    const QRegularExpression controllerName(QStringLiteral(
+        "^JOY[1-4]_(TRIGGER_(LEFT|RIGHT)|(STICK2_|POV_)?(UP|DOWN|LEFT|RIGHT)|BUTTON([1-9]|10))$"));
     std::map<QString, QString> bound;
     for (const KeyBinding &binding : keyBindings) {
-        EXPECT_TRUE(keyNames.count(binding.keyName) || controllerName.match(binding.keyName).hasMatch())
+        EXPECT_TRUE(
+            keyNames.count(binding.keyName) || controllerName.match(binding.keyName).hasMatch())
             << binding.keyName.toStdString();
         EXPECT_NE(findButtonAction(binding.action), nullptr) << binding.action.toStdString();
         EXPECT_FALSE(bound.count(binding.keyName)) << binding.keyName.toStdString() << " twice";
         bound[binding.keyName] = binding.action;
     }
     std::map<QString, QString> needed = {
-        { "KEY_ENTER", "BTN_SELECT" },       { "KEY_ENTER_PAD", "BTN_SELECT" },  { "KEY_BACKSPACE", "BTN_BACKSPACE" },
-        { "KEY_UP", "BTN_GUI_UP" },          { "KEY_DOWN", "BTN_GUI_DOWN" },     { "KEY_LEFT", "BTN_GUI_LEFT" },
-        { "KEY_RIGHT", "BTN_GUI_RIGHT" },    { "KEY_PGUP", "BTN_PREVPG" },       { "KEY_PGDN", "BTN_NEXTPG" },
-        { "KEY_HOME", "BTN_FIRSTPG" },       { "KEY_END", "BTN_LASTPG" },        { "KEY_COMMA", "BTN_PREVALPHA" },
-        { "KEY_PERIOD", "BTN_NEXTALPHA" },   { "KEY_SPACE", "BTN_PAUSE" },       { "KEY_TAB", "BTN_SKIP" },
-        { "KEY_PLUS_PAD", "BTN_VOL_UP" },    { "KEY_MINUS_PAD", "BTN_VOL_DOWN" }, { "KEY_ASTERISK", "BTN_VOL_MUTE" },
-        { "KEY_F1", "BTN_COIN1" },           { "KEY_F2", "BTN_COIN2" },          { "KEY_F3", "BTN_COIN3" },
-        { "KEY_F4", "BTN_COIN4" },           { "KEY_F5", "BTN_RADIO" },          { "KEY_F6", "BTN_FREEPLAY" },
-        { "KEY_F7", "BTN_SHUFFLE" },         { "KEY_F8", "BTN_LOOP" },           { "KEY_F9", "BTN_POPULAR" },
-        { "KEY_F10", "BTN_RANDOM" },         { "KEY_F11", "BTN_ZOOM" },          { "KEY_F12", "BTN_SKIN_NEXT" },
-        { "KEY_PRTSCR", "BTN_SCREENSHOT" },  { "KEY_ESC", "BTN_EXIT_CONFIRM" },
+        { "KEY_ENTER", "BTN_SELECT" },
+        { "KEY_ENTER_PAD", "BTN_SELECT" },
+        { "KEY_BACKSPACE", "BTN_BACKSPACE" },
+        { "KEY_UP", "BTN_GUI_UP" },
+        { "KEY_DOWN", "BTN_GUI_DOWN" },
+        { "KEY_LEFT", "BTN_GUI_LEFT" },
+        { "KEY_RIGHT", "BTN_GUI_RIGHT" },
+        { "KEY_PGUP", "BTN_PREVPG" },
+        { "KEY_PGDN", "BTN_NEXTPG" },
+        { "KEY_HOME", "BTN_FIRSTPG" },
+        { "KEY_END", "BTN_LASTPG" },
+        { "KEY_COMMA", "BTN_PREVALPHA" },
+        { "KEY_PERIOD", "BTN_NEXTALPHA" },
+        { "KEY_SPACE", "BTN_PAUSE" },
+        { "KEY_TAB", "BTN_SKIP" },
+        { "KEY_PLUS_PAD", "BTN_VOL_UP" },
+        { "KEY_MINUS_PAD", "BTN_VOL_DOWN" },
+        { "KEY_ASTERISK", "BTN_VOL_MUTE" },
+        { "KEY_F1", "BTN_COIN1" },
+        { "KEY_F2", "BTN_COIN2" },
+        { "KEY_F3", "BTN_COIN3" },
+        { "KEY_F4", "BTN_COIN4" },
+        { "KEY_F5", "BTN_RADIO" },
+        { "KEY_F6", "BTN_FREEPLAY" },
+        { "KEY_F7", "BTN_SHUFFLE" },
+        { "KEY_F8", "BTN_LOOP" },
+        { "KEY_F9", "BTN_POPULAR" },
+        { "KEY_F10", "BTN_RANDOM" },
+        { "KEY_F11", "BTN_ZOOM" },
+        { "KEY_F12", "BTN_SKIN_NEXT" },
+        { "KEY_PRTSCR", "BTN_SCREENSHOT" },
+        { "KEY_ESC", "BTN_EXIT_CONFIRM" },
     };
     for (char c = '0'; c <= '9'; ++c) {
         needed[QStringLiteral("KEY_") + QChar(c)] = QStringLiteral("BTN_") + QChar(c);

@@ -37,7 +37,8 @@ protected:
         resetTitlePagesForTesting();
         setDisplayLineCounts(5, 3);
         startupComplete = true;
-        useSelection(QStringLiteral("alphanumeric"), QStringLiteral("ABCDEFGH"), QStringLiteral("12345678"), 2);
+        useSelection(QStringLiteral("alphanumeric"), QStringLiteral("ABCDEFGH"),
+            QStringLiteral("12345678"), 2);
         highNumber = QStringLiteral("8");
         // Every selection is free and only queued: something is playing.
         freePlay = true;
@@ -54,7 +55,8 @@ protected:
         resetSettingsForTesting();
         AppFolderTest::TearDown();
     }
-    static void useSelection(const QString &method, const QString &first, const QString &second, int length)
+    static void useSelection(
+        const QString &method, const QString &first, const QString &second, int length)
     {
         selectionMethod = method;
         selectorFirstKeys = first;
@@ -64,13 +66,15 @@ protected:
     }
     // A page of the given strips whose slot n shows title offset + n, of a list of titles
     // by artists whose names start with the letters given (one letter a title).
-    void page(int strips, int perStrip, int titles, int offset = 0, const QString &letters = QString())
+    void page(
+        int strips, int perStrip, int titles, int offset = 0, const QString &letters = QString())
     {
         for (int i = 0; i < titles; ++i) {
             TrackRecord record;
             record.trackId = i + 1;
             record.trackTitle = QStringLiteral("Title %1").arg(i);
-            record.artistName = (i < letters.size() ? QString(letters.at(i)) : QStringLiteral("x")) + "band";
+            record.artistName
+                = (i < letters.size() ? QString(letters.at(i)) : QStringLiteral("x")) + "band";
             record.filename = path(QStringLiteral("t%1.mp3").arg(i));
             mediaList.append(record);
         }
@@ -110,7 +114,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SelectorEntryTest, ALetterAndADigitNameASlotOfThePageShown)
 {
@@ -146,7 +150,7 @@ TEST_F(SelectorEntryTest, ARepeatedSymbolCancelsAndAnEmptySlotIsInvalid)
     EXPECT_TRUE(selectionValid);
     EXPECT_NE(display1Message(), QStringLiteral("Invalid selection. Try again."));
 
-    type(QStringLiteral("D7"));  // slot 30 of a page of 20
+    type(QStringLiteral("D7")); // slot 30 of a page of 20
     EXPECT_TRUE(queued().empty());
     EXPECT_EQ(display1Message(), QStringLiteral("Invalid selection. Try again."));
     EXPECT_EQ(display3(), QStringLiteral("--"));
@@ -166,20 +170,22 @@ TEST_F(SelectorEntryTest, ARepeatedSymbolCancelsAndAnEmptySlotIsInvalid)
 TEST_F(SelectorEntryTest, TheNumericAndSingleLetterMethods)
 {
     page(50, 2, 100);
-    useSelection(QStringLiteral("numeric"), QStringLiteral("0123456789"), QStringLiteral("0123456789"), 2);
+    useSelection(
+        QStringLiteral("numeric"), QStringLiteral("0123456789"), QStringLiteral("0123456789"), 2);
     highNumber = QStringLiteral("9");
-    type(QStringLiteral("11"));  // cancels: 1 is already in the code
+    type(QStringLiteral("11")); // cancels: 1 is already in the code
     EXPECT_TRUE(queued().empty());
     EXPECT_EQ(display3(), QStringLiteral("--"));
-    type(QStringLiteral("9"));  // HighNumber itself is refused
+    type(QStringLiteral("9")); // HighNumber itself is refused
     EXPECT_EQ(display3(), QStringLiteral("-"));
     EXPECT_FALSE(selectionValid);
     EXPECT_TRUE(selectorSymbol1.isEmpty());
     type(QStringLiteral("23"));
     EXPECT_EQ(queued(), std::vector<int> { 23 });
 
-    useSelection(QStringLiteral("singleletter"), QStringLiteral("ABCDEFGHIJ"), QStringLiteral("0123456789"), 1);
-    type(QStringLiteral("C"));  // complete at once: slot 2 x 10
+    useSelection(QStringLiteral("singleletter"), QStringLiteral("ABCDEFGHIJ"),
+        QStringLiteral("0123456789"), 1);
+    type(QStringLiteral("C")); // complete at once: slot 2 x 10
     EXPECT_EQ(queued(), (std::vector<int> { 23, 20 }));
     EXPECT_EQ(display3(), QStringLiteral("--"));
 }
@@ -188,7 +194,7 @@ TEST_F(SelectorEntryTest, ASymbolThatIsNoCodeSymbolJumpsByLetterAndKeepsTheCode)
 {
     page(10, 2, 40, 0, QStringLiteral("aaaabbbbbbbbccccddddeeeeffffgggghhhhkkkk"));
     type(QStringLiteral("C"));
-    type(QStringLiteral("K"));  // HighLetter H: K is no code letter
+    type(QStringLiteral("K")); // HighLetter H: K is no code letter
     EXPECT_EQ(selectorSymbol1, QStringLiteral("C"));
     EXPECT_EQ(firstTitleIndex, 20);
     EXPECT_EQ(selectionPointer.value(), 36 - 20);
@@ -202,10 +208,10 @@ TEST_F(SelectorEntryTest, TheSelectButtonsQueueTheFocusedTitle)
     page(4, 2, 8);
     stripRecords[2].trackIndexB = 6;
     stripRecords[2].trackIndexA = 7;
-    selectionPointer = 5;  // strip 2, side B
+    selectionPointer = 5; // strip 2, side B
     runTask(ButtonAction(QStringLiteral("BTN_SELECT")));
     EXPECT_EQ(queued(), std::vector<int> { 6 });
-    selectionPointer = 4;  // strip 2, side A
+    selectionPointer = 4; // strip 2, side A
     runTask(ButtonAction(QStringLiteral("BTN_GUI_SELECT")));
     EXPECT_EQ(queued(), (std::vector<int> { 6, 7 }));
 
@@ -221,7 +227,7 @@ TEST_F(SelectorEntryTest, TheSelectButtonsQueueTheFocusedTitle)
 
 TEST_F(SelectorEntryTest, ATapOnSideBSelectsItsTitleAndASecondTapOnlyEndsTheHighlight)
 {
-    page(4, 2, 7);  // strip 3 has no side B
+    page(4, 2, 7); // strip 3 has no side B
     // A slow selection check, so a second tap can come while the first is checked.
     trackInfoReader = [](qint64) -> QCoro::Task<QList<TrackInfo>> {
         auto pause = delayMs(100);
@@ -234,17 +240,17 @@ TEST_F(SelectorEntryTest, ATapOnSideBSelectsItsTitleAndASecondTapOnlyEndsTheHigh
     connectTitleTaps();
     const auto tap = [&card](int side) {
         const QPointF at = card.titleArea(side).center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, card.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, card.mapToGlobal(at), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&card, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, card.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, card.mapToGlobal(at), Qt::LeftButton,
+            Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&card, &release);
     };
     tap(2);
     EXPECT_TRUE(card.selecting(2));
     EXPECT_FALSE(card.selecting(1));
-    tap(2);  // while the first is being checked
+    tap(2); // while the first is being checked
     EXPECT_FALSE(card.selecting(2));
     ASSERT_TRUE(waitUntil([] { return !playQueue.isEmpty(); }, 2000));
     waitUntil([] { return false; }, 200);
