@@ -143,8 +143,10 @@ void showNowPlayingNotice()
 
 BroadcastStream<QString> &currentAudioFileStarts()
 {
-    static BroadcastStream<QString> stream;
-    return stream;
+    // Kept to the very end of the process: the audio controller, itself a static, stops
+    // listening to it while the statics are destroyed at exit.
+    static auto *stream = new BroadcastStream<QString>;
+    return *stream;
 }
 
 QCoro::Task<> playQueuedItem()

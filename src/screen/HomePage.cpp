@@ -33,9 +33,10 @@
 namespace {
 
 const QString homeTag = QStringLiteral("[HOME]: 🏠");
-// The page colour of the light theme, where neither the wallpaper nor the media display
-// draws.
-const QColor pageBackground(0xFA, 0xFA, 0xFA);
+// The page colour of the dark theme, where neither the wallpaper nor the media display
+// draws. Qt here cannot tell the system's light or dark setting, and a jukebox stands in
+// a dim room: the dark theme it is.
+const QColor pageBackground(0x30, 0x30, 0x30);
 
 QString real(qreal v)
 {

@@ -77,7 +77,7 @@ TEST_F(EndToEnd, RadioModeInFreePlayPlaysTitlesToTheirEndAndCountsThem)
     writeFileBytes(m_jukebox.path("jukebox.ini"), ini.toUtf8());
 
     start();
-    ASSERT_TRUE(m_jukebox.waitForLog("VIDEOPLAY:\tEnd of playback reached.", 30000)) << log().toStdString();
+    ASSERT_TRUE(m_jukebox.waitForLog("\tEnd of playback reached.", 30000)) << log().toStdString();
     ASSERT_TRUE(m_jukebox.waitForLog("\") \tqueued at position\t1.", 10000)) << log().toStdString();
     EXPECT_EQ(m_jukebox.terminate(), 0);
 

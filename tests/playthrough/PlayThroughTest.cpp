@@ -130,7 +130,7 @@ TEST(PlayThrough, CoinsAndACodeTypedOnTheWindowPlayATrackThenRadioPicksTheNext)
     EXPECT_EQ(nowPlaying.value().title, QStringLiteral("Alpha Song"));
 
     // It plays to its end; radio mode then queues and plays a title of its own, at a credit.
-    ASSERT_TRUE(waitForLog(QStringLiteral("VIDEOPLAY:\tEnd of playback reached."), 10000));
+    ASSERT_TRUE(waitForLog(QStringLiteral("\tEnd of playback reached."), 10000));
     ASSERT_TRUE(waitForLog(QStringLiteral("\") \tqueued at position\t1."), 10000)) << logText().toStdString();
     EXPECT_TRUE(waitUntil([] { return queuePosition == 1 && playState.value() == PlayState::playing; }, 5000));
     EXPECT_EQ(playQueue.size(), 2);

@@ -352,7 +352,7 @@ TEST_F(JukeboxOnTwoMonitors, TheHomePageShowsTheWallpaperOnTheLeftAndTheSecondAr
         << log().toStdString();
     // No wallpaper on the second monitor: the media display's area, empty while nothing
     // plays, shows the page colour.
-    EXPECT_LE(colourDistance(secondary.pixelColor(640, 512), QColor(0xFA, 0xFA, 0xFA)), 6);
+    EXPECT_LE(colourDistance(secondary.pixelColor(640, 512), QColor(0x30, 0x30, 0x30)), 6);
     expectOrderlyShutdown(m_jukebox.terminate());
 }
 
@@ -411,7 +411,7 @@ TEST_F(JukeboxOnTwoMonitors, TheConfiguredSaverStartsAfterTheIdleTimeAndABoundKe
     EXPECT_GT(coloured, 50);
     EXPECT_GT(saver.pixelColor(960, 540).red(), 60);  // the cover, at its rest opacity
     EXPECT_LT(saver.pixelColor(960, 540).green(), 60);
-    EXPECT_LE(colourDistance(secondary.pixelColor(640, 512), QColor(0xFA, 0xFA, 0xFA)), 6);
+    EXPECT_LE(colourDistance(secondary.pixelColor(640, 512), QColor(0x30, 0x30, 0x30)), 6);
 
     // A bound key (Left, the cursor move) ends the run; the home page is back.
     const QString window = runTool(QStringLiteral("xdotool"),
