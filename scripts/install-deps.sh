@@ -28,7 +28,7 @@ PACKAGES=(
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     # the real program's window on that server: xwininfo and xprop, and xcb for the close request
     x11-utils libxcb1-dev
-    # real key presses into that window (the screen-saver test)
+    # real key presses into that window (the key and screen-saver tests)
     xdotool
     # the platform's own screen saver for the saver choice "windows" (xdg-screensaver)
     xdg-utils

@@ -1,7 +1,6 @@
 #include "app/ScreenHooks.h"
 
 #include "app/AppServices.h"
-#include "app/ButtonWiring.h"
 #include "app/Shutdown.h"
 #include "core/Async.h"
 #include "models/ShutdownRequests.h"
@@ -53,7 +52,6 @@ void showScreenshotNotice(const ScreenshotNotice &notice)
 
 void connectScreenHooks()
 {
-    registerButtonHandlers();
     // The media display shows the visualizer of the one audio controller.
     MediaVideoView::visualizerFactory() = [](QWidget *parent) -> QWidget * {
         return new AudioVisualizer(audioController(), parent);

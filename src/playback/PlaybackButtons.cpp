@@ -14,10 +14,8 @@
 #include "playback/PlayQueue.h"
 #include "playback/QueueRunner.h"
 #include "playback/RandomPicks.h"
-#include "playback/SelectorState.h"
 #include "playback/SoundEffects.h"
 #include "playback/TrackPlayer.h"
-#include "playback/Volume.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -235,44 +233,4 @@ QCoro::Task<> togglePause()
         return resumePlayback();
     }
     return pausePlayback();
-}
-
-std::vector<PlaybackButton> playbackButtons()
-{
-    const auto plain = [](void (*handler)()) {
-        return [handler]() -> QCoro::Task<> {
-            handler();
-            co_return;
-        };
-    };
-    return {
-        { QStringLiteral("BTN_BACKSPACE"), plain(clearSelector), false },
-        { QStringLiteral("BTN_COIN1"), insertCoin1, false },
-        { QStringLiteral("BTN_COIN2"), insertCoin2, false },
-        { QStringLiteral("BTN_COIN3"), insertCoin3, false },
-        { QStringLiteral("BTN_COIN4"), insertCoin4, false },
-        { QStringLiteral("BTN_CLEARQUEUE"), clearQueue, false },
-        { QStringLiteral("BTN_FREEPLAY"), toggleFreePlay, false },
-        { QStringLiteral("BTN_FREEPLAY_OFF"), freePlayOff, false },
-        { QStringLiteral("BTN_FREEPLAY_ON"), freePlayOn, false },
-        { QStringLiteral("BTN_LOOP"), toggleLoop, false },
-        { QStringLiteral("BTN_PAUSE"), togglePause, true },
-        { QStringLiteral("BTN_PAUSE_OFF"), resumePlayback, true },
-        { QStringLiteral("BTN_PAUSE_ON"), pausePlayback, true },
-        { QStringLiteral("BTN_POPULAR"), togglePopularMode, false },
-        { QStringLiteral("BTN_RADIO"), toggleRadioMode, false },
-        { QStringLiteral("BTN_RADIO_OFF"), radioModeOff, false },
-        { QStringLiteral("BTN_RADIO_ON"), radioModeOn, false },
-        { QStringLiteral("BTN_RANDOM"), queueRandomTrack, true },
-        { QStringLiteral("BTN_SHUFFLE"), toggleShuffle, true },
-        { QStringLiteral("BTN_SKIP"), skipTrack, true },
-        { QStringLiteral("BTN_SKIP_ALBUM"), skipAlbum, true },
-        { QStringLiteral("BTN_SKIPBACK"), skipBack, true },
-        { QStringLiteral("BTN_SKIPLAST"), skipLast, true },
-        { QStringLiteral("BTN_VOL_DOWN"), volumeDown, true },
-        { QStringLiteral("BTN_VOL_MAX"), volumeMax, true },
-        { QStringLiteral("BTN_VOL_MIN"), volumeMin, true },
-        { QStringLiteral("BTN_VOL_MUTE"), toggleMute, true },
-        { QStringLiteral("BTN_VOL_UP"), volumeUp, true },
-    };
 }

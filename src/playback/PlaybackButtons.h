@@ -1,10 +1,5 @@
 #pragma once
 
-#include <functional>
-#include <vector>
-
-#include <QString>
-
 #include <qcoro/qcorotask.h>
 
 // The handlers of the playback buttons: skips, pause, the modes and the random title.
@@ -31,12 +26,3 @@ QCoro::Task<> togglePause();       // BTN_PAUSE
 QCoro::Task<> resumePausedPlayback(bool mayAdvance);
 // A file is loaded on the track player or in the audio controller.
 bool mediaLoaded();
-
-// Every button of the playback engine, with whether ButtonAction waits for its handler.
-struct PlaybackButton
-{
-    QString name;
-    std::function<QCoro::Task<>()> handler;
-    bool waits = false;
-};
-std::vector<PlaybackButton> playbackButtons();

@@ -36,11 +36,7 @@ ScreenSaverHost::KeyHandler &ScreenSaverHost::keyHandler()
 
 QCoro::Task<std::optional<QString>> ScreenSaverHost::runBoundKey(SaverKeyPress press)
 {
-    const std::optional<QString> name
-        = keyNameForKey(press.key, press.modifiers.testFlag(Qt::KeypadModifier));
-    const QString description = QStringLiteral("key 0x") + QString::number(press.key, 16)
-        + QStringLiteral(" text \"") + press.text + u'"';
-    auto handled = handleKeyEvent(name, description);
+    auto handled = handleKeyEvent(std::move(press));
     co_return co_await handled;
 }
 
@@ -259,7 +255,7 @@ void ScreenSaverHost::keyPressEvent(QKeyEvent *event)
 {
     // Accepted, so nothing behind the saver hears the key.
     event->accept();
-    SaverKeyPress press { event->key(), event->modifiers(), event->text(), event->isAutoRepeat() };
+    SaverKeyPress press = keyPressOf(*event);
     startDetached(
         onScreenSaverKey(std::move(press)), QStringLiteral("The screen saver's key handler"));
 }

@@ -11,6 +11,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "screen/KeyNames.h"
+
 class CoverArtOverlay;
 class SaverWidget;
 class SongInfoOverlay;
@@ -18,14 +20,9 @@ class SongInfoOverlay;
 // The name of the saver the last run prepared, lower case ("" before the first run).
 extern QString activeScreenSaverName;
 
-// A key press as the saver host hands it to the key path.
-struct SaverKeyPress
-{
-    int key = 0;
-    Qt::KeyboardModifiers modifiers;
-    QString text;
-    bool autoRepeat = false;
-};
+// A key press as the saver host hands it to the key path (with the native key code, so
+// a key is named by where it sits on the keyboard).
+using SaverKeyPress = KeyPress;
 
 // What a saver run shows over the primary display area: a black background, the chosen
 // saver, then the optional cover-art and song-information overlays. The host is made when

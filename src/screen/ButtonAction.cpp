@@ -1,128 +1,177 @@
 #include "screen/ButtonAction.h"
 
 #include <exception>
-#include <vector>
 
 #include "core/Async.h"
-#include <QPointer>
-
 #include "core/Log.h"
-#include "models/ShutdownRequests.h"
+#include "playback/Credits.h"
 #include "playback/Messages.h"
-#include "screen/HomePage.h"
-#include "screen/JukeboxApp.h"
+#include "playback/PlayQueue.h"
+#include "playback/PlaybackButtons.h"
+#include "playback/SelectorState.h"
+#include "playback/Volume.h"
+#include "screen/Browsing.h"
+#include "screen/ButtonHandlers.h"
 #include "screen/MediaDisplay.h"
-#include "screen/Screenshot.h"
+#include "screen/SelectorEntry.h"
 #include "screen/SkinChange.h"
 #include "settings/Settings.h"
-#include "skins/SkinGlobals.h"
 
 namespace {
 
-struct ButtonRow {
-    QString name;
-    ButtonHandler handler;
-    bool waits = false;
-};
-
-QCoro::Task<> runExit()
+ButtonRunner &buttonRunner()
 {
-    requestAppShutdown(ShutdownRequest::exitButton);
-    co_return;
+    static ButtonRunner runner;
+    return runner;
 }
 
-QCoro::Task<> runShutdown()
+// A handler that finishes before it returns, as a step.
+std::function<QCoro::Task<>()> step(void (*handler)())
 {
-    requestAppShutdown(ShutdownRequest::shutdownButton);
-    co_return;
+    return [handler]() -> QCoro::Task<> {
+        handler();
+        co_return;
+    };
 }
 
-QCoro::Task<> runScreenshot()
+std::vector<ButtonRow> buildTable()
 {
-    QPointer<QWidget> page;
-    if (JukeboxApp *window = jukeboxApp()) {
-        page = window->homePage();
+    std::vector<ButtonRow> table;
+    const auto add = [&table](const char *name, const char *handler, bool waits,
+                         std::function<QCoro::Task<>()> run) {
+        table.push_back({ QString::fromLatin1(name), QString::fromLatin1(handler), QString(), waits,
+            std::move(run) });
+    };
+    QStringList symbols;
+    for (char c = '0'; c <= '9'; ++c) {
+        symbols << QString(QChar(c));
     }
-    auto save = saveScreenshot(page, skinNames, currentSkinNumber);
-    co_await save;
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        symbols << QString(QChar(c));
+    }
+    for (const QString &symbol : symbols) {
+        table.push_back({ QStringLiteral("BTN_") + symbol, QStringLiteral("processSelectorKey"),
+            symbol, true, [symbol] { return processSelectorKey(symbol); } });
+    }
+    add("BTN_BACKSPACE", "clearSelector", false, step(clearSelector));
+    add("BTN_COIN1", "insertCoin1", false, insertCoin1);
+    add("BTN_COIN2", "insertCoin2", false, insertCoin2);
+    add("BTN_COIN3", "insertCoin3", false, insertCoin3);
+    add("BTN_COIN4", "insertCoin4", false, insertCoin4);
+    add("BTN_CLEARQUEUE", "clearQueue", false, clearQueue);
+    add("BTN_COMINGUPSCROLL", "soundOnlyAction", false, step(soundOnlyAction));
+    add("BTN_EXIT", "exitProgram", false, exitAction);
+    add("BTN_FIRSTPG", "firstPageAction", false, step(firstPageAction));
+    add("BTN_FREEPLAY", "toggleFreePlay", false, toggleFreePlay);
+    add("BTN_FREEPLAY_OFF", "freePlayOff", false, freePlayOff);
+    add("BTN_FREEPLAY_ON", "freePlayOn", false, freePlayOn);
+    add("BTN_GUI_DOWN", "guiDownAction", false, step(guiDownAction));
+    add("BTN_GUI_LEFT", "guiLeftAction", false, step(guiLeftAction));
+    add("BTN_GUI_NEXT", "soundOnlyAction", false, step(soundOnlyAction));
+    add("BTN_GUI_PREV", "soundOnlyAction", false, step(soundOnlyAction));
+    add("BTN_GUI_RIGHT", "guiRightAction", true, step(guiRightAction));
+    add("BTN_GUI_SELECT", "guiSelectAction", true, guiSelectAction);
+    add("BTN_GUI_UP", "guiUpAction", false, step(guiUpAction));
+    add("BTN_LASTPG", "lastPageAction", false, step(lastPageAction));
+    add("BTN_LOOP", "toggleLoop", false, toggleLoop);
+    add("BTN_NEXTPG", "pageRightAction", false, step(pageRightAction));
+    add("BTN_NEXTALPHA", "nextLetterAction", false, step(nextLetterAction));
+    add("BTN_PAUSE", "togglePause", true, togglePause);
+    add("BTN_PAUSE_OFF", "resumePlayback", true, resumePlayback);
+    add("BTN_PAUSE_ON", "pausePlayback", true, pausePlayback);
+    add("BTN_PLAYSTIMULATOR", "soundOnlyAction", false, step(soundOnlyAction));
+    add("BTN_PREVPG", "pageLeftAction", false, step(pageLeftAction));
+    add("BTN_PREVALPHA", "previousLetterAction", false, step(previousLetterAction));
+    add("BTN_POPULAR", "togglePopularMode", false, togglePopularMode);
+    add("BTN_RADIO", "toggleRadioMode", false, toggleRadioMode);
+    add("BTN_RADIO_OFF", "radioModeOff", false, radioModeOff);
+    add("BTN_RADIO_ON", "radioModeOn", false, radioModeOn);
+    add("BTN_RANDOM", "queueRandomTrack", true, queueRandomTrack);
+    add("BTN_SCREENSHOT", "saveScreenshot", false, screenshotAction);
+    add("BTN_SELECT", "selectFocusedTitle", true, selectFocusedTitle);
+    add("BTN_SHUTDOWN", "shutdownAction", false, shutdownButtonAction);
+    add("BTN_SHUFFLE", "toggleShuffle", true, toggleShuffle);
+    add("BTN_SKIP", "skipTrack", true, skipTrack);
+    add("BTN_SKIP_ALBUM", "skipAlbum", true, skipAlbum);
+    add("BTN_SKIPBACK", "skipBack", true, skipBack);
+    add("BTN_SKIPLAST", "skipLast", true, skipLast);
+    for (int n = 1; n <= 20; ++n) {
+        table.push_back({ QStringLiteral("BTN_SKIN_%1").arg(n), QStringLiteral("selectSkin"),
+            QString::number(n), true, [n] { return selectSkin(n); } });
+    }
+    add("BTN_SKIN_NEXT", "nextSkin", true, nextSkin);
+    add("BTN_SKIN_PREV", "previousSkin", true, previousSkin);
+    add("BTN_TOPTUNE", "topTuneAction", false, step(topTuneAction));
+    add("BTN_TRANS_DOWN", "transparencyDownAction", false, step(transparencyDownAction));
+    add("BTN_TRANS_UP", "transparencyUpAction", false, step(transparencyUpAction));
+    add("BTN_VOL_DOWN", "volumeDown", true, volumeDown);
+    add("BTN_VOL_MAX", "volumeMax", true, volumeMax);
+    add("BTN_VOL_MIN", "volumeMin", true, volumeMin);
+    add("BTN_VOL_MUTE", "toggleMute", true, toggleMute);
+    add("BTN_VOL_UP", "volumeUp", true, volumeUp);
+    add("BTN_ZOOM", "toggleMediaZoom", true, toggleMediaZoom);
+    // Beyond the vocabulary of the skins' icons: the exit question of the options menu,
+    // for the Escape key of the shipped key bindings.
+    add("BTN_EXIT_CONFIRM", "exitQuestion", false, exitQuestionAction);
+    return table;
 }
 
-// Runs a copy of the handler: the copy (with its captures) lives in this frame until the
-// handler is done, whatever happens to the table meanwhile.
-QCoro::Task<> runHandler(ButtonHandler handler)
+// Runs the row's handler (or the tests' runner) on a copy of the row, which lives in this
+// frame until the handler is done.
+QCoro::Task<> runRow(ButtonRow row)
 {
-    auto handled = handler();
+    if (const ButtonRunner runner = buttonRunner()) {
+        auto handled = runner(row);
+        co_await handled;
+        co_return;
+    }
+    auto handled = row.run();
     co_await handled;
 }
 
-std::vector<ButtonRow> &buttonRows()
+} // namespace
+
+const std::vector<ButtonRow> &buttonActionTable()
 {
-    static std::vector<ButtonRow> rows = [] {
-        std::vector<ButtonRow> table = {
-            { QStringLiteral("BTN_EXIT"), runExit, false },
-            { QStringLiteral("BTN_SHUTDOWN"), runShutdown, false },
-            { QStringLiteral("BTN_SCREENSHOT"), runScreenshot, false },
-        };
-        for (int n = 1; n <= 20; ++n) {
-            table.push_back({ QStringLiteral("BTN_SKIN_%1").arg(n), [n] { return selectSkin(n); }, true });
-        }
-        table.push_back({ QStringLiteral("BTN_SKIN_NEXT"), nextSkin, true });
-        table.push_back({ QStringLiteral("BTN_SKIN_PREV"), previousSkin, true });
-        table.push_back({ QStringLiteral("BTN_ZOOM"), toggleMediaZoom, true });
-        return table;
-    }();
-    return rows;
+    static const std::vector<ButtonRow> table = buildTable();
+    return table;
 }
 
-}  // namespace
-
-void setButtonHandler(const QString &actionName, ButtonHandler handler, bool waits)
+const ButtonRow *findButtonAction(const QString &actionName)
 {
-    for (ButtonRow &row : buttonRows()) {
+    for (const ButtonRow &row : buttonActionTable()) {
         if (row.name == actionName) {
-            row.handler = std::move(handler);
-            row.waits = waits;
-            return;
+            return &row;
         }
     }
-    buttonRows().push_back({ actionName, std::move(handler), waits });
+    return nullptr;
 }
 
-bool hasButtonHandler(const QString &actionName)
-{
-    for (const ButtonRow &row : buttonRows()) {
-        if (row.name == actionName) {
-            return true;
-        }
-    }
-    return false;
-}
+void setButtonRunnerForTesting(ButtonRunner runner) { buttonRunner() = std::move(runner); }
 
 QCoro::Task<> ButtonAction(QString actionName)
 {
     currentMessageName = actionName;
     logAtLevel(QStringLiteral("BUTTON_ACTION: ") + actionName, 4);
-    for (const ButtonRow &row : buttonRows()) {
-        if (row.name != actionName) {
-            continue;
-        }
-        if (!row.waits) {
-            startDetached(runHandler(row.handler), actionName);
-            co_return;
-        }
-        // Awaited: the action is over when its handler is, and an error of the handler is
-        // logged under the action instead of reaching whoever pressed the button.
-        try {
-            auto handled = runHandler(row.handler);
-            co_await handled;
-        } catch (const std::exception &error) {
-            logAtLevel(QStringLiteral("ERROR:\t") + actionName + QStringLiteral(" failed: ")
-                           + QString::fromUtf8(error.what()),
-                1);
+    const ButtonRow *row = findButtonAction(actionName);
+    if (!row) {
+        if (debugLevel > 3) {
+            logMessage(QStringLiteral("ButtonAction: UNDEFINED: \"") + actionName + u'"');
         }
         co_return;
     }
-    if (debugLevel > 3) {
-        logMessage(QStringLiteral("ButtonAction: UNDEFINED: \"") + actionName + u'"');
+    if (!row->waits) {
+        startDetached(runRow(*row), actionName);
+        co_return;
+    }
+    // Awaited: the action is over when its handler is, and an error of the handler is
+    // logged under the action instead of reaching whoever pressed the button.
+    try {
+        auto handled = runRow(*row);
+        co_await handled;
+    } catch (const std::exception &error) {
+        logAtLevel(QStringLiteral("ERROR:\t") + actionName + QStringLiteral(" failed: ")
+                + QString::fromUtf8(error.what()),
+            1);
     }
 }

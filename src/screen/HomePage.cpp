@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include "core/Async.h"
 #include "core/FileUtils.h"
@@ -18,12 +19,14 @@
 #include "models/Snackbar.h"
 #include "models/TitlePages.h"
 #include "platform/WindowService.h"
+#include "screen/Browsing.h"
 #include "screen/FirstFrame.h"
 #include "screen/KeyHandling.h"
 #include "screen/MainLayer.h"
 #include "screen/MediaDisplay.h"
 #include "screen/SkinTextDisplay.h"
 #include "screen/MultiNotifierBuilder.h"
+#include "screen/SelectorEntry.h"
 #include "settings/SaverSettings.h"
 #include "settings/Settings.h"
 
@@ -61,7 +64,7 @@ QSizeF homeCanvasSize(const QRectF &primary, const QRectF &secondary)
     return QSizeF(std::max<qreal>(both.right(), 1920.0), std::max<qreal>(both.bottom(), 1080.0));
 }
 
-HomePage::HomePage(QWidget *parent) : QWidget(parent)
+HomePage::HomePage(QWidget *parent) : QWidget(parent), m_wheelLimiter(keyRepeatRate)
 {
     registerForCleanup();
     setFocusPolicy(Qt::StrongFocus);
@@ -129,6 +132,7 @@ void HomePage::start()
         return;
     }
     m_started = true;
+    connectTitleTaps();
     m_lifecycle = connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) {
             logAtLevel(homeTag + QStringLiteral("💫 Lifecycle changed. Resuming Display Polling."), 5);
@@ -346,22 +350,36 @@ void HomePage::keyPressEvent(QKeyEvent *event)
     if (m_idleTimer) {
         m_idleTimer->reportActivity(QStringLiteral("keyboard"));
     }
-    // Bound keys run their action; the rest go on to the window (Escape's exit question).
-    const std::optional<QString> name
-        = keyNameForKey(event->key(), event->modifiers().testFlag(Qt::KeypadModifier));
-    if (!name || !hasKeyBinding(*name)) {
-        event->ignore();
+    // Every press and every repeat of a held key goes to the key bindings; the jukebox
+    // has no other use for a key.
+    event->accept();
+    startDetached(
+        [](KeyPress press) -> QCoro::Task<> {
+            auto handled = handleKeyEvent(std::move(press));
+            co_await handled;
+        }(keyPressOf(*event)),
+        QStringLiteral("The key handler"));
+}
+
+bool HomePage::focusNextPrevChild(bool)
+{
+    // Tab is a key like any other here (the shipped bindings skip a track with it).
+    return false;
+}
+
+void HomePage::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    // Qt counts a turn away from the user as positive; the page counts the way the
+    // content would move.
+    QPoint delta = event->angleDelta();
+    if (delta.isNull()) {
+        delta = event->pixelDelta();
+    }
+    if (delta.isNull() || homeDisposing) {
         return;
     }
-    event->accept();
-    const QString description = QStringLiteral("key 0x") + QString::number(event->key(), 16)
-        + QStringLiteral(" text \"") + event->text() + u'"';
-    startDetached(
-        [](std::optional<QString> key, QString text) -> QCoro::Task<> {
-            auto handled = handleKeyEvent(std::move(key), std::move(text));
-            co_await handled;
-        }(name, description),
-        QStringLiteral("The key handler"));
+    handlePointerScroll(ScrollInput { -double(delta.x()), -double(delta.y()) }, m_wheelLimiter);
 }
 
 bool HomePage::eventFilter(QObject *watched, QEvent *event)

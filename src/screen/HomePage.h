@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "screen/AsyncCleanupState.h"
+#include "screen/Browsing.h"
 
 class HomePage;
 class MainLayer;
@@ -100,6 +101,8 @@ protected:
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     // Pointer input anywhere on the page (its parts and the saver overlay included)
     // counts as user activity.
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -126,6 +129,7 @@ private:
     std::unique_ptr<ScreenAreaTracker> m_areas;
     std::unique_ptr<HomeIdleTimer> m_idleTimer;
     QTimer m_notificationsResume;
+    WheelPageLimiter m_wheelLimiter;
     QMetaObject::Connection m_lifecycle;
     int m_windowListener = 0;
     bool m_started = false;

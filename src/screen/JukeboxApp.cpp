@@ -1,7 +1,6 @@
 #include "screen/JukeboxApp.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QLocale>
 #include <QStackedWidget>
 
@@ -11,7 +10,6 @@
 #include "screen/HomePage.h"
 #include "screen/LoadingScreen.h"
 #include "screen/NotificationOverlay.h"
-#include "screen/OptionsMenu.h"
 
 namespace {
 JukeboxApp *mainWindow = nullptr;
@@ -88,14 +86,4 @@ void JukeboxApp::closeEvent(QCloseEvent *event)
     // The window stays until the orderly shutdown has run its clean-ups.
     event->ignore();
     requestAppShutdown(ShutdownRequest::windowClose);
-}
-
-void JukeboxApp::keyPressEvent(QKeyEvent *event)
-{
-    // Until the key bindings are wired to the screen, Escape opens the exit confirmation.
-    if (event->key() == Qt::Key_Escape) {
-        showExitConfirmation(this);
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
 }

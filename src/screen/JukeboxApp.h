@@ -33,7 +33,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QStackedWidget *m_pages = nullptr;

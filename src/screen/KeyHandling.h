@@ -6,15 +6,19 @@
 
 #include <qcoro/qcorotask.h>
 
-// From a key press to its button action: the key's KEY_ name, the binding of that name in
-// the key-bindings file, then ButtonAction. The names cover letters, digits, keypad digits,
-// the function keys and the common editing and arrow keys.
+#include "screen/KeyNames.h"
 
-std::optional<QString> keyNameForKey(int qtKey, bool keypad);
-bool hasKeyBinding(const QString &name);
-// The action of the first binding whose key name equals the name exactly.
+// From a key press to its button action: the key's KEY_ name (screen/KeyNames.h), the
+// binding of that name in the key-bindings file, then ButtonAction. Presses and the
+// window system's repeats of a held key each run the action; releases never come here.
+// Nothing is serialised: a key pressed while an earlier key's action is still running
+// starts its own at once.
+
+// The action of the first binding whose key name equals the name exactly; nothing (and a
+// log line) when no binding has it.
 std::optional<QString> actionForKeyName(const QString &name);
-// Runs the action bound to the key name; the action, or nothing when the key has no name
-// or no binding. Completes after ButtonAction has completed.
-QCoro::Task<std::optional<QString>> handleKeyEvent(std::optional<QString> keyName,
-                                                   QString description);
+
+// Runs the action bound to the key of the press: the action's name, or nothing when the
+// key has no name or no binding. A key with a binding is recorded for the key overlay.
+// Completes after ButtonAction has completed.
+QCoro::Task<std::optional<QString>> handleKeyEvent(KeyPress press);

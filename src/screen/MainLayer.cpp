@@ -10,6 +10,7 @@
 #include "playback/WallpaperController.h"
 #include "screen/CardDeck.h"
 #include "screen/FirstFrame.h"
+#include "screen/KeyOverlay.h"
 #include "screen/MultiNotifierBuilder.h"
 #include "screen/WallpaperLayer.h"
 #include "skins/SkinGlobals.h"
@@ -40,6 +41,9 @@ MainLayer::MainLayer(QWidget *parent) : QWidget(parent)
     // The title strips: the deck covers the parts' area, the skin's canvas, from its origin.
     m_cardDeck = new CardDeck(m_parts);
     place(MainLayerPlace::cardDeck, m_cardDeck);
+    // The recent keys, over every other part.
+    m_keyOverlay = new KeyOverlay(m_parts);
+    place(MainLayerPlace::keyOverlay, m_keyOverlay);
 
     m_builder = new MultiNotifierBuilder([this] { build(); }, this);
     m_builder->listen(wallpaperController().filename)

@@ -12,6 +12,7 @@
 #include "screen/WallpaperLayer.h"
 
 class CardDeck;
+class KeyOverlay;
 class MultiNotifierBuilder;
 
 // The skin's parts that stand on the main layer, from the bottom up; a later place
@@ -38,6 +39,7 @@ public:
     QWidget *parts() const { return m_parts; }
     std::vector<QWidget *> partsAt(MainLayerPlace where) const;
     CardDeck *cardDeck() const { return m_cardDeck; }
+    KeyOverlay *keyOverlay() const { return m_keyOverlay; }
     // Whether the layer shows anything: an active wallpaper with a file.
     bool built() const { return m_built; }
     // The wallpaper's area within the layer (the area the parts are clipped to).
@@ -63,6 +65,7 @@ private:
     QWidget *m_parts = nullptr;
     std::vector<Placed> m_placed;
     CardDeck *m_cardDeck = nullptr;
+    KeyOverlay *m_keyOverlay = nullptr;
     MultiNotifierBuilder *m_builder = nullptr;
     int m_scaleListener = 0;
     QRectF m_wallpaperRect;

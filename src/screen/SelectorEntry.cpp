@@ -1,15 +1,18 @@
 #include "screen/SelectorEntry.h"
 
+#include "core/Async.h"
 #include "core/Log.h"
 #include "core/StartupSignals.h"
 #include "library/MediaLibrary.h"
 #include "models/DisplayLines.h"
-#include "models/ScreenGlobals.h"
+#include "models/TitlePages.h"
 #include "playback/Messages.h"
 #include "playback/Messaging.h"
 #include "playback/PlayQueue.h"
 #include "playback/SelectorState.h"
 #include "playback/SoundEffects.h"
+#include "screen/Browsing.h"
+#include "screen/TitleCard.h"
 #include "settings/SettingsValues.h"
 #include "skins/SkinGlobals.h"
 
@@ -18,23 +21,59 @@ namespace {
 const QString firstSymbolPlaceholder = QStringLiteral("-");
 const QString secondSymbolPlaceholder = QStringLiteral("-");
 
-std::optional<int> titleOnPage(int slot)
-{
-    const int index = songCardIndex + slot;
-    if (slot < 0 || index < 0 || index >= trackCount) {
-        return std::nullopt;
-    }
-    return index;
-}
-
 QString quotedText(const QString &text)
 {
     return u'"' + text + u'"';
 }
 
-} // namespace
+// The title index a side of a strip holds; -1 (a side the colouring found no title for)
+// counts as none.
+std::optional<int> titleOfStrip(int strip, int side)
+{
+    if (strip < 0 || strip >= stripRecords.size()) {
+        return std::nullopt;
+    }
+    const StripRecord &record = stripRecords.at(strip);
+    const std::optional<int> &index = side == 2 ? record.trackIndexB : record.trackIndexA;
+    if (!index || *index < 0) {
+        return std::nullopt;
+    }
+    return index;
+}
 
-std::function<std::optional<int>(int slot)> titleInSlot = titleOnPage;
+// The title a slot of the page shows: strip slot / 2 and its side with two titles a strip.
+std::optional<int> titleOfSlot(int slot)
+{
+    if (slot < 0) {
+        return std::nullopt;
+    }
+    if (songsPerCard == 2) {
+        return titleOfStrip(slot / 2, slot % 2 == 1 ? 2 : 1);
+    }
+    return titleOfStrip(slot, 1);
+}
+
+QCoro::Task<> selectPointedTitle()
+{
+    auto sound = playSound(currentMessageName);
+    co_await sound;
+    if (!startupComplete) {
+        co_return;
+    }
+    auto select = ValidateSelection(titleOfSlot(selectionPointer.value()));
+    co_await select;
+}
+
+}  // namespace
+
+std::optional<int> titleInSlot(int slot)
+{
+    const std::optional<int> index = titleOfSlot(slot);
+    if (!index || *index >= trackCount) {
+        return std::nullopt;
+    }
+    return index;
+}
 
 bool isNumericKey(const QString &key)
 {
@@ -65,6 +104,8 @@ QCoro::Task<> processSelectorKey(QString symbol)
         }
         auto enter = enterSelectorSymbol(symbol);
         co_await enter;
+    } else {
+        JumpAlphaNumeric(symbol);
     }
 }
 
@@ -177,7 +218,50 @@ QCoro::Task<> enterSelectorSymbol(QString symbol)
     updateDisplayLine(3, 1, emptySelectorText);
 }
 
-void resetSelectorEntryForTesting()
+QCoro::Task<> selectFocusedTitle()
 {
-    titleInSlot = titleOnPage;
+    auto select = selectPointedTitle();
+    co_await select;
+}
+
+QCoro::Task<> guiSelectAction()
+{
+    auto select = selectPointedTitle();
+    co_await select;
+}
+
+QCoro::Task<> selectTappedTitle(QPointer<TitleCard> card, int side)
+{
+    if (!card) {
+        co_return;
+    }
+    std::optional<int> index;
+    if (card->sides() == 2) {
+        index = titleOfStrip(card->strip(), side);
+        if (!index) {
+            // A side of a two-title strip without a title takes no taps.
+            co_return;
+        }
+    } else {
+        side = 1;
+        index = titleOfStrip(card->strip(), 1);
+    }
+    if (card->selecting(side)) {
+        // A second tap while the first one is being checked only ends the highlight.
+        card->setSelecting(side, false);
+        co_return;
+    }
+    card->setSelecting(side, true);
+    auto select = ValidateSelection(index);
+    co_await select;
+    if (card) {
+        card->setSelecting(side, false);
+    }
+}
+
+void connectTitleTaps()
+{
+    titleCardTapped = [](TitleCard *card, int side) {
+        startDetached(selectTappedTitle(QPointer<TitleCard>(card), side), QStringLiteral("The title tap"));
+    };
 }

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <SQLiteCpp/Database.h>
 #include <xcb/xcb.h>
 
 #include <cstring>
@@ -430,4 +431,115 @@ TEST_F(JukeboxOnTwoMonitors, TheConfiguredSaverStartsAfterTheIdleTimeAndABoundKe
     EXPECT_TRUE(log().contains(QStringLiteral("BUTTON_ACTION: BTN_GUI_LEFT")));
     EXPECT_TRUE(log().contains(QStringLiteral("[Screensaver]: 🌙🔶 Deactivated.")));
     expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+namespace {
+
+// Real key presses through the X server (xdotool types by key code, as a keyboard does)
+// into the jukebox's window.
+void typeKeys(const QStringList &keys)
+{
+    const QString window = runTool(QStringLiteral("xdotool"),
+                                   { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                                     QStringLiteral("jukebox") })
+                               .split(u'\n', Qt::SkipEmptyParts)
+                               .value(0);
+    ASSERT_FALSE(window.isEmpty());
+    runTool(QStringLiteral("xdotool"), { QStringLiteral("windowfocus"), QStringLiteral("--sync"), window });
+    runTool(QStringLiteral("xdotool"), QStringList { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150") } + keys);
+}
+
+// The play count the media database of the program's folder holds for a file.
+std::optional<qint64> playCountInDatabase(const QString &folder, const QString &file)
+{
+    const QStringList databases = QDir(folder + QStringLiteral("/data"))
+                                      .entryList({ QStringLiteral("*.db") }, QDir::Files)
+                                      .filter(QRegularExpression(QStringLiteral("^(?!.*_bk\\d+\\.db$)")));
+    if (databases.size() != 1) {
+        return std::nullopt;
+    }
+    SQLite::Database database((folder + QStringLiteral("/data/") + databases.first()).toStdString(),
+                              SQLite::OPEN_READONLY);
+    SQLite::Statement query(database, "SELECT TrackPlayCount FROM Tracks WHERE Filename = ?");
+    query.bind(1, file.toStdString());
+    if (!query.executeStep()) {
+        return std::nullopt;
+    }
+    return query.getColumn(0).getInt64();
+}
+
+}  // namespace
+
+TEST_F(JukeboxOnTwoMonitors, ACoinAndASelectionCodeTypedOnTheKeyboardPlayTheTitle)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "needs xdotool for real key presses (scripts/install-deps.sh)";
+    }
+    const QString music = m_jukebox.path(QStringLiteral("music"));
+    ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/a.mp3"), 20, QStringLiteral("Alpha Song"),
+                            QStringLiteral("Aardvark Band"), QStringLiteral("First Album"), 440));
+    ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/b.mp3"), 20, QStringLiteral("Beta Song"),
+                            QStringLiteral("Badger Band"), QStringLiteral("Second Album"), 550));
+    ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/c.mp3"), 20, QStringLiteral("Gamma Song"),
+                            QStringLiteral("Cat Band"), QStringLiteral("Third Album"), 660));
+    start({ { QStringLiteral("SongPath"), music },
+            { QStringLiteral("RequireCredits"), QStringLiteral("true") },
+            { QStringLiteral("RadioMode"), QStringLiteral("false") },
+            { QStringLiteral("ShowKeys"), QStringLiteral("true") },
+            { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
+    waitForHomePage();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000)) << log().toStdString();
+
+    // A code without a credit: refused.
+    typeKeys({ QStringLiteral("a"), QStringLiteral("1") });
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("BUTTON_ACTION: BTN_1"), 5000)) << log().toStdString();
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(log().contains(QStringLiteral("[PLAYQUEUED]:🚦\t Loading:")));
+
+    // The first coin key, then A1: the first title of the first page.
+    typeKeys({ QStringLiteral("F1") });
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Adding credit. Credits now:\t1"), 5000)) << log().toStdString();
+    const QString chosen = music + QStringLiteral("/a.mp3");
+    typeKeys({ QStringLiteral("a"), QStringLiteral("1") });
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[PLAYQUEUED]:🚦\t Loading: \"") + chosen + u'"', 10000))
+        << log().toStdString();
+    const QString text = log();
+    // The keys were named by their key codes and ran their bindings.
+    EXPECT_TRUE(text.contains(QStringLiteral("[KEYHANDLER]: ⌨️ Key \"KEY_F1\" (\"F1\")")));
+    EXPECT_TRUE(text.contains(QStringLiteral("[KEYHANDLER]: ⌨️ Key \"KEY_A\" (\"a\")")));
+    EXPECT_TRUE(text.contains(QStringLiteral("BUTTON_ACTION: BTN_COIN1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\tSelection being added to queue: \"A1\"")));
+    // It plays: on the track player, or in the audio controller when the visualizer is on.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QString now = log();
+            return now.contains(QStringLiteral("VIDEOPLAY:\tPlayer is playing."))
+                || now.contains(QStringLiteral(" Play: Handle is valid. Playing."));
+        },
+        5000))
+        << log().toStdString();
+    waitUntil([] { return false; }, 1500);  // the title's notice and the displays settle
+
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QScreen *left = screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
+    const QImage shot = grabMonitor(left, QStringLiteral("selection-a1"));
+    EXPECT_FALSE(isFlat(shot));
+    // The recent-key overlay (ShowKeys) in the top-left corner: its dark box.
+    EXPECT_LT(qGray(shot.pixel(24, 24)), 90);
+
+    // Escape asks before the jukebox ends.
+    typeKeys({ QStringLiteral("Escape") });
+    EXPECT_TRUE(waitUntil(
+        [] {
+            return runTool(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") })
+                .contains(QStringLiteral("\"Confirm Exit\""));
+        },
+        5000));
+    EXPECT_TRUE(m_jukebox.waitForLog(QStringLiteral("BUTTON_ACTION: BTN_EXIT_CONFIRM"), 5000));
+    waitUntil([] { return false; }, 300);
+    grabMonitor(left, QStringLiteral("exit-question"));
+
+    expectOrderlyShutdown(m_jukebox.terminate());
+    // The database counts the play.
+    EXPECT_EQ(playCountInDatabase(m_jukebox.folder(), chosen), 1);
 }

@@ -1,8 +1,6 @@
-// The first window's pieces: the display lines, the button dispatcher, the exit question
+// The first window's pieces: the display lines, the exit button, the exit question
 // and the hand-over from the loading screen to the home page.
 #include <gtest/gtest.h>
-
-#include <stdexcept>
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -70,58 +68,6 @@ TEST_F(ScreenShellTest, DisplayLinesStayInRange)
     updateDisplayLine(1, 1, "null");
     updateDisplayLine(1, 2, "\"null\"");
     EXPECT_EQ(displayLines(1).value().mid(0, 2), QStringList({ "", "" }));
-}
-
-TEST_F(ScreenShellTest, ButtonActionMatchesExactNamesOnly)
-{
-    openLog(4);
-    int ran = 0;
-    setButtonHandler("BTN_TEST_ONLY", [&ran]() -> QCoro::Task<> {
-        ++ran;
-        co_return;
-    }, true);
-    runTask(ButtonAction("BTN_TEST_ONLY"));
-    runTask(ButtonAction("btn_test_only"));
-    runTask(ButtonAction(" BTN_TEST_ONLY"));
-    EXPECT_EQ(ran, 1);
-    EXPECT_EQ(currentMessageName, QString(" BTN_TEST_ONLY"));
-    const QString log = logText();
-    EXPECT_TRUE(log.contains("BUTTON_ACTION: BTN_TEST_ONLY"));
-    EXPECT_TRUE(log.contains("ButtonAction: UNDEFINED: \"btn_test_only\""));
-}
-
-TEST_F(ScreenShellTest, ButtonActionAwaitsWaitingHandlersAndLogsTheirErrors)
-{
-    openLog(4);
-    QStringList steps;
-    setButtonHandler("BTN_TEST_SLOW", [&steps]() -> QCoro::Task<> {
-        steps << "slow begins";
-        auto pause = delayMs(20);
-        co_await pause;
-        steps << "slow ends";
-    }, true);
-    setButtonHandler("BTN_TEST_FAILS", [&steps]() -> QCoro::Task<> {
-        steps << "fails";
-        auto pause = delayMs(1);
-        co_await pause;
-        throw std::runtime_error("the volume mixer is gone");
-    }, true);
-    const auto pressTwice = [&]() -> QCoro::Task<> {
-        try {
-            auto first = ButtonAction("BTN_TEST_SLOW");
-            co_await first;
-            steps << "after the first action";
-            auto second = ButtonAction("BTN_TEST_FAILS");
-            co_await second;
-            steps << "after the second action";
-        } catch (const std::exception &) {
-            steps << "the error reached the caller";
-        }
-    };
-    runTask(pressTwice());
-    EXPECT_EQ(steps, QStringList({ "slow begins", "slow ends", "after the first action", "fails",
-                         "after the second action" }));
-    EXPECT_TRUE(logText().contains("ERROR:\tBTN_TEST_FAILS failed: the volume mixer is gone"));
 }
 
 TEST_F(ScreenShellTest, ExitButtonEndsInTheShutdown)

@@ -1,0 +1,80 @@
+#include "screen/ButtonHandlers.h"
+
+#include <algorithm>
+
+#include <QMessageBox>
+#include <QPointer>
+
+#include "models/ShutdownRequests.h"
+#include "playback/Messages.h"
+#include "playback/SelectorState.h"
+#include "playback/SoundEffects.h"
+#include "playback/TrackPlayer.h"
+#include "screen/HomePage.h"
+#include "screen/JukeboxApp.h"
+#include "screen/OptionsMenu.h"
+#include "screen/Screenshot.h"
+#include "settings/Settings.h"
+#include "skins/SkinGlobals.h"
+
+namespace {
+
+constexpr double transparencyStep = 10.0;
+
+void stepTransparency(double step)
+{
+    startDetachedSound(currentMessageName);
+    visualisationTransparency = std::clamp(visualisationTransparency + step, 0.0, 100.0);
+    mediaOpacity = visualisationTransparency / 100.0;
+}
+
+} // namespace
+
+void soundOnlyAction() { startDetachedSound(currentMessageName); }
+
+void transparencyUpAction() { stepTransparency(transparencyStep); }
+
+void transparencyDownAction() { stepTransparency(-transparencyStep); }
+
+void topTuneAction()
+{
+    startDetachedSound(currentMessageName);
+    selectionValid = false;
+}
+
+QCoro::Task<> exitAction()
+{
+    requestAppShutdown(ShutdownRequest::exitButton);
+    co_return;
+}
+
+QCoro::Task<> shutdownButtonAction()
+{
+    requestAppShutdown(ShutdownRequest::shutdownButton);
+    co_return;
+}
+
+QCoro::Task<> exitQuestionAction()
+{
+    static QPointer<QMessageBox> openQuestion;
+    startDetachedSound(currentMessageName);
+    if (openQuestion) {
+        openQuestion->raise();
+        openQuestion->activateWindow();
+        co_return;
+    }
+    if (JukeboxApp *window = jukeboxApp()) {
+        openQuestion = showExitConfirmation(window);
+    }
+    co_return;
+}
+
+QCoro::Task<> screenshotAction()
+{
+    QPointer<QWidget> page;
+    if (JukeboxApp *window = jukeboxApp()) {
+        page = window->homePage();
+    }
+    auto save = saveScreenshot(page, skinNames, currentSkinNumber);
+    co_await save;
+}
