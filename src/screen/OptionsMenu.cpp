@@ -434,8 +434,12 @@ QMessageBox *showExitConfirmation(QWidget *parent)
     box->setObjectName(QStringLiteral("confirmExit"));
     box->setWindowTitle(QStringLiteral("Confirm Exit"));
     box->setText(QStringLiteral("Are you sure you want to exit?"));
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPushButton *exit = box->addButton(QStringLiteral("Exit"), QMessageBox::AcceptRole);
+    // Cancel, then Exit, in this order on every platform (the roles would let the
+    // platform reorder them). Escape and Enter both keep the jukebox running.
+    QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
+    QPushButton *exit = box->addButton(QStringLiteral("Exit"), QMessageBox::ActionRole);
+    box->setEscapeButton(cancel);
+    box->setDefaultButton(cancel);
     QObject::connect(exit, &QPushButton::clicked, box, [] {
         requestAppShutdown(ShutdownRequest::confirmedExit);
     });

@@ -3,6 +3,7 @@
 // question into the orderly shutdown.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -240,4 +241,20 @@ TEST_F(OptionsMenuTest, ExitAsksFirstAndCancelOrATapBesideKeepsTheJukeboxRunning
     questionButton("Exit")->click();
     ASSERT_TRUE(waitUntil([&] { return services.exitCode == 0; }));
     EXPECT_TRUE(services.calls.contains("closeMediaDatabase"));
+}
+
+TEST_F(OptionsMenuTest, TheQuestionStartsOnCancelAndTabReachesExit)
+{
+    page.show();
+    QMessageBox *box = showExitConfirmation(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    box->activateWindow();
+    QTest::qWait(50);
+    EXPECT_EQ(box->defaultButton()->text(), QString("Cancel"));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(qobject_cast<QPushButton *>(QApplication::focusWidget())->text(), QString("Cancel"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(qobject_cast<QPushButton *>(QApplication::focusWidget())->text(), QString("Exit"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return services.exitCode == 0; }));
 }
