@@ -451,5 +451,9 @@ QMessageBox *showExitConfirmation(QWidget *parent)
         new ExitQuestionBarrier(box, parent->window());
     }
     box->show();
+    // Its keys (Escape, Tab, Enter) must reach it, also where no window manager hands
+    // out the focus.
+    box->raise();
+    box->activateWindow();
     return box;
 }
