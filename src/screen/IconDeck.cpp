@@ -32,7 +32,9 @@ const QString deckTag = QStringLiteral("[ICONDECK]: 📅");
 class DeckSurface : public QWidget
 {
 public:
-    DeckSurface(IconDeck *deck) : QWidget(deck), m_deck(deck)
+    DeckSurface(IconDeck *deck)
+        : QWidget(deck)
+        , m_deck(deck)
     {
         setObjectName(QStringLiteral("iconDeckSurface"));
         setAttribute(Qt::WA_NoSystemBackground);
@@ -67,11 +69,12 @@ QList<SkinIcon> viewRecords(QList<SkinIcon> icons)
 }
 
 // One icon's picture, read and decoded on a worker.
-struct LoadedPicture {
+struct LoadedPicture
+{
     int number = 0;
-    QString path;        // what the icon's holder is to name: the file, or the blank image
-    QImage image;        // decoded; null when the bytes are not a picture
-    QString readError;   // the file exists but cannot be read
+    QString path; // what the icon's holder is to name: the file, or the blank image
+    QImage image; // decoded; null when the bytes are not a picture
+    QString readError; // the file exists but cannot be read
 };
 
 LoadedPicture loadPicture(int number, QString path)
@@ -92,9 +95,11 @@ LoadedPicture loadPicture(int number, QString path)
     return picture;
 }
 
-}  // namespace
+} // namespace
 
-IconDeck::IconDeck(QWidget *parent) : QWidget(parent), m_fade(fadeMs, [this] { m_surface->update(); })
+IconDeck::IconDeck(QWidget *parent)
+    : QWidget(parent)
+    , m_fade(fadeMs, [this] { m_surface->update(); })
 {
     setObjectName(QStringLiteral("iconDeck"));
     setAttribute(Qt::WA_NoSystemBackground);
@@ -152,12 +157,15 @@ QCoro::Task<> IconDeck::startUp(QPointer<IconDeck> deck)
 
 void IconDeck::iconListChanged()
 {
-    logAtLevel(deckTag + QStringLiteral("🗃️ [LISTCHANGE]: iconListChangeNotifier triggered — Preloading icons (Iteration: ")
-                   + QString::number(iconListChangeNotifier.value()) + QStringLiteral(")."),
-               5);
+    logAtLevel(deckTag
+            + QStringLiteral("🗃️ [LISTCHANGE]: iconListChangeNotifier triggered — Preloading "
+                             "icons (Iteration: ")
+            + QString::number(iconListChangeNotifier.value()) + QStringLiteral(")."),
+        5);
     // A new skin brings new icons: the views follow the list at once.
     rebuild();
-    startDetached(loadIconImages(QPointer<IconDeck>(this)), QStringLiteral("The icon deck's picture load"));
+    startDetached(
+        loadIconImages(QPointer<IconDeck>(this)), QStringLiteral("The icon deck's picture load"));
 }
 
 QCoro::Task<> IconDeck::loadIconImages(QPointer<IconDeck> deck)
@@ -195,8 +203,8 @@ QCoro::Task<> IconDeck::loadIconImages(QPointer<IconDeck> deck)
     for (LoadedPicture &picture : loaded) {
         if (!picture.readError.isEmpty()) {
             logAtLevel(deckTag + QStringLiteral(" 💾 ❗[PRELOAD] Failed to preload ") + picture.path
-                           + QStringLiteral(": ") + picture.readError,
-                       2);
+                    + QStringLiteral(": ") + picture.readError,
+                2);
             continue;
         }
         auto &holder = iconImages[picture.number];
@@ -215,9 +223,10 @@ QCoro::Task<> IconDeck::loadIconImages(QPointer<IconDeck> deck)
         }
         precaching = true;
         if (picture->image.isNull()) {
-            logAtLevel(deckTag + QStringLiteral("🗃️❗[PRECACHE]: Failed to precache an icon: ") + picture->path
-                           + QStringLiteral(" is not a picture."),
-                       2);
+            logAtLevel(deckTag
+                    + QStringLiteral("🗃️❗[PRECACHE]: Failed to precache an icon: ")
+                    + picture->path + QStringLiteral(" is not a picture."),
+                2);
         }
         // A picture that cannot be decoded is kept as none: the icon shows the blank image.
         deck->m_precached.emplace(picture->path, std::move(picture->image));
@@ -260,10 +269,7 @@ const QImage *IconDeck::iconImage(const QString &path)
     return found->second.isNull() ? &blankImage() : &found->second;
 }
 
-QRect IconDeck::deckRect() const
-{
-    return m_surface->geometry();
-}
+QRect IconDeck::deckRect() const { return m_surface->geometry(); }
 
 std::vector<IconView *> IconDeck::iconViews() const
 {
@@ -286,10 +292,7 @@ IconView *IconDeck::iconView(int number) const
     return nullptr;
 }
 
-void IconDeck::resizeEvent(QResizeEvent *)
-{
-    rebuild();
-}
+void IconDeck::resizeEvent(QResizeEvent *) { rebuild(); }
 
 void IconDeck::rebuild()
 {
@@ -302,11 +305,12 @@ void IconDeck::rebuild()
     const IconDeckGeometry geometry = iconDeckGeometry.value();
     const double opacity = iconDeckOpacity.value();
     if (debugLevel == 5) {
-        logAtLevel(deckTag + QStringLiteral(" Building deck:\t") + describeRect(geometry.rect) + u' ', 5);
-        logAtLevel(deckTag + QStringLiteral(" Opacity: ") + QString::number(opacity) + QStringLiteral("\tScale: ")
-                       + QString::number(geometry.scaleAcross) + QStringLiteral(", ")
-                       + QString::number(geometry.scaleDown),
-                   5);
+        logAtLevel(
+            deckTag + QStringLiteral(" Building deck:\t") + describeRect(geometry.rect) + u' ', 5);
+        logAtLevel(deckTag + QStringLiteral(" Opacity: ") + QString::number(opacity)
+                + QStringLiteral("\tScale: ") + QString::number(geometry.scaleAcross)
+                + QStringLiteral(", ") + QString::number(geometry.scaleDown),
+            5);
     }
     const int height = std::max(0, qRound(geometry.rect.height()) - iconDeckTitleBarOffset());
     m_surface->setGeometry(QRect(0, 0, std::max(0, qRound(geometry.rect.width())), height));

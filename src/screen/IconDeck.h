@@ -67,7 +67,7 @@ private:
 
     QWidget *m_surface = nullptr;
     std::vector<QPointer<IconView>> m_views;
-    QList<SkinIcon> m_builtFrom;  // the records the views were made from
+    QList<SkinIcon> m_builtFrom; // the records the views were made from
     Subscriptions m_subscriptions;
     int m_listListener = 0;
     bool m_followsList = false;

@@ -11,11 +11,12 @@
 #include "screen/ButtonAction.h"
 #include "settings/SettingsValues.h"
 
-const QString blankIconImagePath = QDir::toNativeSeparators(QStringLiteral("assets/images/blank.png"));
+const QString blankIconImagePath
+    = QDir::toNativeSeparators(QStringLiteral("assets/images/blank.png"));
 
 namespace {
 const QString deckTag = QStringLiteral("[ICONDECK]: 📅");
-}  // namespace
+} // namespace
 
 IconDeckController::IconDeckController()
 {
@@ -39,10 +40,7 @@ void IconDeckController::stopFollowingWallpaper()
     m_resize.reset();
 }
 
-bool IconDeckController::resizePending() const
-{
-    return m_resize && m_resize->isActive();
-}
+bool IconDeckController::resizePending() const { return m_resize && m_resize->isActive(); }
 
 void IconDeckController::wallpaperChanged()
 {
@@ -50,9 +48,8 @@ void IconDeckController::wallpaperChanged()
     m_resize = std::make_unique<QTimer>();
     m_resize->setSingleShot(true);
     m_resize->setInterval(resizeDebounceMs);
-    QObject::connect(m_resize.get(), &QTimer::timeout, [] {
-        setIconDeckSize(wallpaperController().rect.value().size());
-    });
+    QObject::connect(m_resize.get(), &QTimer::timeout,
+        [] { setIconDeckSize(wallpaperController().rect.value().size()); });
     m_resize->start();
 }
 
@@ -91,27 +88,28 @@ void setIconDeckSize(QSizeF requested)
 {
     const QSizeF area = wallpaperController().rect.value().size();
     const QSizeF size(std::clamp(requested.width(), 0.0, std::max(area.width(), 0.0)),
-                      std::clamp(requested.height(), 0.0, std::max(area.height(), 0.0)));
+        std::clamp(requested.height(), 0.0, std::max(area.height(), 0.0)));
     if (size != iconDeckSize.value()) {
         iconDeckSize = size;
         iconDeckGeometry = computeIconDeckGeometry();
     }
-    logAtLevel(deckTag + QStringLiteral("🎛️📏 Size Updated:\t") + realText(size.width()) + QStringLiteral(" * ")
-                   + realText(size.height()),
-               5);
+    logAtLevel(deckTag + QStringLiteral("🎛️📏 Size Updated:\t") + realText(size.width())
+            + QStringLiteral(" * ") + realText(size.height()),
+        5);
 }
 
 IconDeckGeometry computeIconDeckGeometry()
 {
     const WallpaperController &wallpaper = wallpaperController();
-    const IconDeckGeometry geometry { iconDeckPosition.value(), iconDeckSize.value(), wallpaper.scale.value().across,
-                                      wallpaper.scale.value().down, wallpaper.rect.value() };
+    const IconDeckGeometry geometry { iconDeckPosition.value(), iconDeckSize.value(),
+        wallpaper.scale.value().across, wallpaper.scale.value().down, wallpaper.rect.value() };
     if (lastIconDeckGeometry && *lastIconDeckGeometry == geometry) {
         return *lastIconDeckGeometry;
     }
     lastIconDeckGeometry = geometry;
-    logAtLevel(deckTag + QStringLiteral("📐 DeckGeometry:\t") + describeRect(QRectF(geometry.position, geometry.size)),
-               5);
+    logAtLevel(deckTag + QStringLiteral("📐 DeckGeometry:\t")
+            + describeRect(QRectF(geometry.position, geometry.size)),
+        5);
     return geometry;
 }
 

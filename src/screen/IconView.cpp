@@ -22,15 +22,15 @@ namespace {
 QColor mixed(const QColor &from, const QColor &to, double t)
 {
     const auto channel = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
-    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()),
-                  channel(from.alpha(), to.alpha()));
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()),
+        channel(from.blue(), to.blue()), channel(from.alpha(), to.alpha()));
 }
 
 QRect mixed(const QRect &from, const QRect &to, double t)
 {
     const auto value = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
     return QRect(value(from.x(), to.x()), value(from.y(), to.y()), value(from.width(), to.width()),
-                 value(from.height(), to.height()));
+        value(from.height(), to.height()));
 }
 
 Observable<QString> *imageHolder(int number)
@@ -42,10 +42,12 @@ Observable<QString> *imageHolder(int number)
     return holder.get();
 }
 
-}  // namespace
+} // namespace
 
 IconView::IconView(const SkinIcon &icon, IconDeck *deck, QWidget *parent)
-    : QWidget(parent), m_icon(icon), m_deck(deck)
+    : QWidget(parent)
+    , m_icon(icon)
+    , m_deck(deck)
 {
     setObjectName(m_icon.iconName);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -73,7 +75,8 @@ IconView::IconView(const SkinIcon &icon, IconDeck *deck, QWidget *parent)
     m_tooltipRest.setInterval(tooltipDelayMs);
     connect(&m_tooltipRest, &QTimer::timeout, this, [this] {
         if (!m_icon.tooltip.isEmpty() && underMouse()) {
-            QToolTip::showText(m_pointerGlobal.toPoint(), m_icon.tooltip, this, rect(), tooltipShowMs);
+            QToolTip::showText(
+                m_pointerGlobal.toPoint(), m_icon.tooltip, this, rect(), tooltipShowMs);
         }
     });
 }
@@ -85,19 +88,18 @@ IconView::~IconView()
     }
 }
 
-QString IconView::imagePath() const
-{
-    return m_image ? m_image->value() : QString();
-}
+QString IconView::imagePath() const { return m_image ? m_image->value() : QString(); }
 
 void IconView::place(const IconDeckGeometry &geometry)
 {
     const QRectF design(m_icon.iconPosition, m_icon.iconSize);
-    const QRect target = scaledDesignRect(design, SkinScale { geometry.scaleAcross, geometry.scaleDown });
+    const QRect target
+        = scaledDesignRect(design, SkinScale { geometry.scaleAcross, geometry.scaleDown });
     if (debugLevel == 5) {
-        logAtLevel(QStringLiteral("[ICON]: 👉 #") + QString::number(m_icon.iconNum) + QStringLiteral(" \t")
-                       + describeRect(QRectF(target)) + QStringLiteral("\t\t\"") + m_icon.action + u'"',
-                   5);
+        logAtLevel(QStringLiteral("[ICON]: 👉 #") + QString::number(m_icon.iconNum)
+                + QStringLiteral(" \t") + describeRect(QRectF(target)) + QStringLiteral("\t\t\"")
+                + m_icon.action + u'"',
+            5);
     }
     if (m_icon.iconSize.isEmpty()) {
         m_box.stop();
@@ -161,8 +163,8 @@ void IconView::paintEvent(QPaintEvent *)
     if (m_border.alpha() > 0) {
         const double inset = borderWidth / 2;
         QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), cornerRadius - inset,
-                            cornerRadius - inset);
+        ring.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+            cornerRadius - inset, cornerRadius - inset);
         painter.setPen(QPen(m_border, borderWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(ring);

@@ -28,7 +28,7 @@ public:
     static constexpr int tooltipShowMs = 3000;
     static constexpr double cornerRadius = 8.0;
     static constexpr double borderWidth = 1.5;
-    static const QColor hoverBorderColour;  // cyan accent A200, alpha 140
+    static const QColor hoverBorderColour; // cyan accent A200, alpha 140
 
     IconView(const SkinIcon &icon, IconDeck *deck, QWidget *parent);
     ~IconView() override;
@@ -70,12 +70,12 @@ private:
 
     QRect m_fromRect;
     QRect m_toRect;
-    QColor m_border {Qt::transparent};
-    QColor m_fromBorder {Qt::transparent};
-    QColor m_toBorder {Qt::transparent};
+    QColor m_border { Qt::transparent };
+    QColor m_fromBorder { Qt::transparent };
+    QColor m_toBorder { Qt::transparent };
     QVariantAnimation m_box;
 
     QTimer m_tooltipRest;
     QPointF m_pointerGlobal;
-    TapRipple m_ripple {this};
+    TapRipple m_ripple { this };
 };

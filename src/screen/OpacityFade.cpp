@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
-OpacityFade::OpacityFade(int durationMs, std::function<void()> changed, double start, QObject *parent)
-    : QObject(parent),
-      m_changed(std::move(changed)),
-      m_value(std::clamp(start, 0.0, 1.0)),
-      m_from(m_value),
-      m_target(m_value)
+OpacityFade::OpacityFade(
+    int durationMs, std::function<void()> changed, double start, QObject *parent)
+    : QObject(parent)
+    , m_changed(std::move(changed))
+    , m_value(std::clamp(start, 0.0, 1.0))
+    , m_from(m_value)
+    , m_target(m_value)
 {
     m_run.setStartValue(0.0);
     m_run.setEndValue(1.0);

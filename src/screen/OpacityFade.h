@@ -12,7 +12,8 @@ class OpacityFade : public QObject
 {
     Q_OBJECT
 public:
-    OpacityFade(int durationMs, std::function<void()> changed, double start = 1.0, QObject *parent = nullptr);
+    OpacityFade(int durationMs, std::function<void()> changed, double start = 1.0,
+        QObject *parent = nullptr);
 
     double value() const { return m_value; }
     double target() const { return m_target; }

@@ -6,7 +6,8 @@
 #include <QPainter>
 #include <QWidget>
 
-TapRipple::TapRipple(QWidget *owner) : m_owner(owner)
+TapRipple::TapRipple(QWidget *owner)
+    : m_owner(owner)
 {
     m_timer.setInterval(16);
     QObject::connect(&m_timer, &QTimer::timeout, owner, [this] {

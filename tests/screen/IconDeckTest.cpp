@@ -69,8 +69,8 @@ protected:
         image.fill(colour);
         ASSERT_TRUE(image.save(path(name)));
     }
-    static SkinIcon icon(int number, QRectF design, QString action = QString(), bool clickable = false,
-                         QString image = QString())
+    static SkinIcon icon(int number, QRectF design, QString action = QString(),
+        bool clickable = false, QString image = QString())
     {
         SkinIcon record;
         record.iconNum = number;
@@ -156,7 +156,7 @@ TEST_F(IconDeckTest, TheTitleBarTakesItsHeightOffTheDeckInAWindow)
     IconDeck &deck = showDeck();
     EXPECT_EQ(deck.deckRect(), QRect(0, 0, 800, 600 - 56));
     isFullscreen.reset(true);
-    iconDeckOpacity = 0.5;  // any rebuild reads the window state again
+    iconDeckOpacity = 0.5; // any rebuild reads the window state again
     EXPECT_EQ(deck.deckRect(), QRect(0, 0, 800, 600));
 }
 
@@ -214,10 +214,11 @@ TEST_F(IconDeckTest, ABurstOfWallpaperChangesMakesOneSizeUpdate)
 
 TEST_F(IconDeckTest, IconsShowTheirPicturesAndFollowTheirMessages)
 {
-    SkinIcon lamp = icon(1, QRectF(0, 0, 64, 64), QStringLiteral("MSG_QUEUE"), false, path("red.png"));
+    SkinIcon lamp
+        = icon(1, QRectF(0, 0, 64, 64), QStringLiteral("MSG_QUEUE"), false, path("red.png"));
     lamp.filePathOn = path("green.png");
     setIcons({ lamp, icon(2, QRectF(100, 0, 64, 64), QString(), false, path("missing.png")),
-               icon(3, QRectF(200, 0, 64, 64)) });
+        icon(3, QRectF(200, 0, 64, 64)) });
     initIconDeck();
     IconDeck &deck = showDeck();
     startDeck();
@@ -243,7 +244,7 @@ TEST_F(IconDeckTest, TheNextSkinsIconsComeWithTheListChange)
     startDeck();
     writeFileBytes(path("broken.png"), "not a picture");
     setIcons({ icon(1, QRectF(0, 0, 64, 64), QString(), false, path("green.png")),
-               icon(2, QRectF(100, 100, 40, 40), QString(), false, path("broken.png")) });
+        icon(2, QRectF(100, 100, 40, 40), QString(), false, path("broken.png")) });
     openLog(5);
     const int loads = deck.loadsCompleted();
     iconListChangeNotifier = iconListChangeNotifier.value() + 1;
@@ -254,7 +255,8 @@ TEST_F(IconDeckTest, TheNextSkinsIconsComeWithTheListChange)
     // Bytes that are no picture: logged, and the icon shows the blank image.
     EXPECT_EQ(renderedView(deck.iconView(2)).pixelColor(10, 10).alpha(), 0);
     const QString log = logText();
-    EXPECT_TRUE(log.contains("[ICONDECK]: 📅🗃️ [LISTCHANGE]: iconListChangeNotifier triggered — Preloading icons (Iteration: 1)."));
+    EXPECT_TRUE(log.contains("[ICONDECK]: 📅🗃️ [LISTCHANGE]: iconListChangeNotifier triggered "
+                             "— Preloading icons (Iteration: 1)."));
     EXPECT_TRUE(log.contains("[ICONDECK]: 📅🗃️❗[PRECACHE]: Failed to precache an icon: "));
     EXPECT_TRUE(log.contains("[ICONDECK]: 📅 💾 [PRELOAD]: Complete."));
 }
@@ -262,7 +264,7 @@ TEST_F(IconDeckTest, TheNextSkinsIconsComeWithTheListChange)
 TEST_F(IconDeckTest, AHoveredClickableIconShowsTheCyanBorder)
 {
     setIcons({ icon(1, QRectF(0, 0, 64, 64), QStringLiteral("BTN_COIN1"), true, path("red.png")),
-               icon(2, QRectF(200, 0, 64, 64), QStringLiteral("MSG_QUEUE"), false, path("red.png")) });
+        icon(2, QRectF(200, 0, 64, 64), QStringLiteral("MSG_QUEUE"), false, path("red.png")) });
     initIconDeck();
     IconDeck &deck = showDeck();
     startDeck();
@@ -275,7 +277,8 @@ TEST_F(IconDeckTest, AHoveredClickableIconShowsTheCyanBorder)
     hover(lamp);
     EXPECT_TRUE(button->hovered());
     EXPECT_FALSE(lamp->hovered());
-    ASSERT_TRUE(waitUntil([&] { return button->paintedBorderColour() == IconView::hoverBorderColour; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return button->paintedBorderColour() == IconView::hoverBorderColour; }));
     // Cyan at alpha 140 over the red picture, on the border's outer pixel.
     const QColor edge = renderedView(button).pixelColor(0, 16);
     const auto over = [](int border, int under) { return (border * 140 + under * 115) / 255; };
@@ -314,7 +317,7 @@ TEST_F(IconDeckTest, ATapOnAClickableIconRunsItsAction)
         co_return;
     });
     setIcons({ icon(1, QRectF(0, 0, 64, 64), QStringLiteral("BTN_COIN1"), true, path("red.png")),
-               icon(2, QRectF(200, 0, 64, 64), QStringLiteral("BTN_COIN2"), false, path("red.png")) });
+        icon(2, QRectF(200, 0, 64, 64), QStringLiteral("BTN_COIN2"), false, path("red.png")) });
     initIconDeck();
     IconDeck &deck = showDeck();
     QTest::mouseClick(deck.iconView(1), Qt::LeftButton, {}, QPoint(10, 10));
@@ -349,4 +352,4 @@ TEST_F(IconDeckTest, TheCleanUpLetsGoOfTheIconsAndTheWallpaper)
     EXPECT_EQ(iconListChangeNotifier.listenerCount(), listeners - 1);
 }
 
-}  // namespace
+} // namespace
