@@ -336,15 +336,25 @@ void IconDeck::syncViews()
     if (records == m_builtFrom && m_views.size() == size_t(records.size())) {
         return;
     }
-    for (const QPointer<IconView> &view : m_views) {
-        delete view.data();
-    }
-    m_views.clear();
+    dropViews();
     // In list order: a later icon lies above an earlier one.
     for (const SkinIcon &icon : skinIcons) {
         m_views.emplace_back(new IconView(icon, this, m_surface));
     }
     m_builtFrom = std::move(records);
+}
+
+void IconDeck::dropViews()
+{
+    // A tap may be what replaces the views (a skin button) or ends the deck (the exit
+    // button): they leave their holders and the screen now and go once their events end.
+    for (const QPointer<IconView> &view : m_views) {
+        if (view) {
+            view->detach();
+            view->deleteLater();
+        }
+    }
+    m_views.clear();
 }
 
 QCoro::Task<> IconDeck::asyncCleanup()
@@ -362,10 +372,7 @@ void IconDeck::cleanUp()
     }
     ++m_loadGeneration;
     // The views leave their holders before the holders go.
-    for (const QPointer<IconView> &view : m_views) {
-        delete view.data();
-    }
-    m_views.clear();
+    dropViews();
     m_builtFrom.clear();
     m_surface->hide();
     m_showing = false;

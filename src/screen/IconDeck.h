@@ -62,6 +62,7 @@ private:
     void iconListChanged();
     void rebuild();
     void syncViews();
+    void dropViews();
     void cleanUp();
     const QImage &blankImage();
 

@@ -83,9 +83,19 @@ IconView::IconView(const SkinIcon &icon, IconDeck *deck, QWidget *parent)
 
 IconView::~IconView()
 {
+    detach();
+}
+
+void IconView::detach()
+{
     if (m_image) {
         m_image->unsubscribe(m_imageListener);
+        m_image = nullptr;
     }
+    m_box.stop();
+    m_tooltipRest.stop();
+    m_deck = nullptr;
+    hide();
 }
 
 QString IconView::imagePath() const { return m_image ? m_image->value() : QString(); }

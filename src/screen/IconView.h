@@ -45,6 +45,8 @@ public:
     // Places the icon at its design rectangle times the geometry's scale; a box already
     // shown moves there over 150 ms.
     void place(const IconDeckGeometry &geometry);
+    // Stops following its image holder and leaves the screen, for good.
+    void detach();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
