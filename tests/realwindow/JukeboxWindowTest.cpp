@@ -571,14 +571,18 @@ TEST_F(JukeboxOnTwoMonitors, ARightClickOpensTheOptionsMenuAndItsExitEndsTheJuke
     const QPointF at(600, 400);
     xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("600"), QStringLiteral("400") });
     xdotool({ QStringLiteral("click"), QStringLiteral("3") });
-    waitUntil([] { return false; }, 700);
     const QList<QScreen *> screens = QGuiApplication::screens();
     QScreen *left = screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
-    const QImage shot = grabMonitor(left, QStringLiteral("options-menu"));
     const OptionsMenuGeometry menu = optionsMenuGeometry(QSizeF(1920, 1080), at);
     // The card, light, inside the box; the marching dashes, red, along its top edge.
     const QPointF inCard = at + QPointF(menu.card.center().x(), menu.entry(1).center().y());
-    EXPECT_GT(qGray(shot.pixel(inCard.toPoint())), 200);
+    QImage shot;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shot = grabMonitor(left, QStringLiteral("options-menu"));
+            return qGray(shot.pixel(inCard.toPoint())) > 200;
+        },
+        5000));
     int dashes = 0;
     for (int x = int(at.x()) + 20; x < int(at.x() + menu.box.width()) - 20; ++x) {
         dashes += isReddish(shot.pixel(x, int(at.y()) + 1)) ? 1 : 0;
