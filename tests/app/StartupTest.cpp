@@ -46,7 +46,7 @@ TEST_F(StartupTest, StepsRunInTheirFixedOrder)
         "initMediaPlayerLibrary", "subscribeTrackPlayerEvents", "applyVolume", "initAudioController",
         "playIntroMusic " + path("intro.mp3"),
         "registerFontFolders", "logAvailableFonts", "setWindowTitle Tessaly V0.967(Beta)", "initScreens",
-        "resetSongCardIndex",
+        "detectGamepads", "resetSongCardIndex",
         "setReadyToLoadSkin", "changeSkin 1", "initMediaLibrary", "stopIntroMusic",
         "playSound MSG_START",
         "updateDisplayLine 1 1 ", "updateDisplayLine 1 2 ", "updateDisplayLine 1 3 ",
@@ -59,6 +59,15 @@ TEST_F(StartupTest, StepsRunInTheirFixedOrder)
     EXPECT_EQ(services.calls, expected);
     EXPECT_TRUE(startupComplete);
     EXPECT_FALSE(startupStopwatch().isRunning());
+}
+
+TEST_F(StartupTest, WithoutDisplaysNoGamepadsAreLookedFor)
+{
+    services.screensFound = false;
+    runStartup();
+    EXPECT_TRUE(services.calls.contains("initScreens"));
+    EXPECT_FALSE(services.calls.contains("detectGamepads"));
+    EXPECT_TRUE(services.calls.contains("changeSkin 1"));
 }
 
 TEST_F(StartupTest, ReadyLibraryEntersTheReadyState)
