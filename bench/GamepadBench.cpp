@@ -104,7 +104,8 @@ int main(int argc, char **argv)
         co_return;
     });
     for (int n = 1; n <= 4; ++n) {
-        keyBindings.push_back({ QStringLiteral("JOY%1_BUTTON1").arg(n), QStringLiteral("BTN_SELECT") });
+        keyBindings.push_back(
+            { QStringLiteral("JOY%1_BUTTON1").arg(n), QStringLiteral("BTN_SELECT") });
     }
 
     printf("four virtual pads, polled every 250 ms for %d s\n", seconds);

@@ -42,10 +42,7 @@ quint8 triggerValue(Sint16 axis)
 }
 
 // SDL's Y axes grow downwards; XInput's upwards.
-qint16 upwardAxis(Sint16 axis)
-{
-    return qint16(std::min(-int(axis), 32767));
-}
+qint16 upwardAxis(Sint16 axis) { return qint16(std::min(-int(axis), 32767)); }
 
 GamepadState readController(SDL_GameController *controller)
 {
@@ -56,21 +53,21 @@ GamepadState readController(SDL_GameController *controller)
             state.buttons |= entry.bit;
         }
     }
-    state.leftTrigger = triggerValue(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
-    state.rightTrigger = triggerValue(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
+    state.leftTrigger
+        = triggerValue(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
+    state.rightTrigger
+        = triggerValue(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
     state.leftThumbX = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
     state.leftThumbY = upwardAxis(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY));
     state.rightThumbX = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_RIGHTX);
-    state.rightThumbY = upwardAxis(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_RIGHTY));
+    state.rightThumbY
+        = upwardAxis(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_RIGHTY));
     return state;
 }
 
 } // namespace
 
-SdlGamepadBackend::~SdlGamepadBackend()
-{
-    close();
-}
+SdlGamepadBackend::~SdlGamepadBackend() { close(); }
 
 QString SdlGamepadBackend::open()
 {
@@ -138,12 +135,13 @@ bool SdlGamepadBackend::openNewControllers()
         present.push_back(instance);
         const bool held = std::any_of(m_pads.begin(), m_pads.end(),
             [instance](const Pad &pad) { return pad.controller && pad.instance == instance; });
-        if (held || std::find(m_notControllers.begin(), m_notControllers.end(), instance)
+        if (held
+            || std::find(m_notControllers.begin(), m_notControllers.end(), instance)
                 != m_notControllers.end()) {
             continue;
         }
-        const auto freePad = std::find_if(m_pads.begin(), m_pads.end(),
-            [](const Pad &pad) { return !pad.controller; });
+        const auto freePad = std::find_if(
+            m_pads.begin(), m_pads.end(), [](const Pad &pad) { return !pad.controller; });
         if (freePad == m_pads.end()) {
             break; // a fifth pad waits for a free index
         }

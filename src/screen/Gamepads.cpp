@@ -56,10 +56,7 @@ constexpr std::array<ButtonControl, 14> buttonControls { {
     { GamepadButton::dpadRight, "_POV_RIGHT", "Button DPAD_RIGHT is pressed" },
 } };
 
-GamepadState readPad(int pad)
-{
-    return backend ? backend->readState(pad) : GamepadState {};
-}
+GamepadState readPad(int pad) { return backend ? backend->readState(pad) : GamepadState {}; }
 
 void refreshPads()
 {
@@ -113,7 +110,9 @@ void watchForPlug()
             return;
         }
     } catch (const std::exception &error) {
-        logAtLevel(gamepadTag + QStringLiteral("Gamepad check failed: ") + QString::fromUtf8(error.what()), 4);
+        logAtLevel(
+            gamepadTag + QStringLiteral("Gamepad check failed: ") + QString::fromUtf8(error.what()),
+            4);
         return;
     }
     stopTimer(gamepadPlugTimer);
@@ -315,7 +314,8 @@ QCoro::Task<> pollGamepads()
             }
         }
         if (connectedGamepads.isEmpty()) {
-            logAtLevel(QStringLiteral("GAMEPAD:🕹️ No connected gamepads. Retrying validation..."), 5);
+            logAtLevel(
+                QStringLiteral("GAMEPAD:🕹️ No connected gamepads. Retrying validation..."), 5);
             detectGamepads();
         } else if (unlistedPadConnected()) {
             // Another pad plugged in beside the ones being polled.
@@ -351,10 +351,10 @@ void pollGamepad(int pad)
     queueTrigger(prefix, state.rightTrigger, "Right", "_TRIGGER_RIGHT");
     queueStickAxis(prefix, { state.leftThumbY, "_UP", "_DOWN", "Stick 1", "UP", "DOWN" });
     queueStickAxis(prefix, { state.leftThumbX, "_RIGHT", "_LEFT", "Stick 1", "RIGHT", "LEFT" });
-    queueStickAxis(prefix,
-        { state.rightThumbY, "_STICK2_UP", "_STICK2_DOWN", "Stick 2", "UP", "DOWN" });
-    queueStickAxis(prefix,
-        { state.rightThumbX, "_STICK2_RIGHT", "_STICK2_LEFT", "Stick 2", "RIGHT", "LEFT" });
+    queueStickAxis(
+        prefix, { state.rightThumbY, "_STICK2_UP", "_STICK2_DOWN", "Stick 2", "UP", "DOWN" });
+    queueStickAxis(
+        prefix, { state.rightThumbX, "_STICK2_RIGHT", "_STICK2_LEFT", "Stick 2", "RIGHT", "LEFT" });
     for (const ButtonControl &control : buttonControls) {
         queueGamepadControl((state.buttons & control.bit) != 0,
             prefix + QString::fromLatin1(control.suffix), QString::fromUtf8(control.message));

@@ -93,8 +93,8 @@ TEST_F(GamepadsTest, EveryActiveControlIsQueuedInTableOrder)
     pad.leftThumbX = pad.rightThumbX = -32768;
     pad.buttons = GamepadButton::start;
     EXPECT_EQ(queuedFor(0),
-        QStringList({ "JOY1_DOWN", "JOY1_LEFT", "JOY1_STICK2_DOWN", "JOY1_STICK2_LEFT",
-            "JOY1_BUTTON8" }));
+        QStringList(
+            { "JOY1_DOWN", "JOY1_LEFT", "JOY1_STICK2_DOWN", "JOY1_STICK2_LEFT", "JOY1_BUTTON8" }));
 
     pad = GamepadState { .connected = true };
     EXPECT_EQ(queuedFor(0), QStringList()) << "controls at rest";
@@ -127,7 +127,8 @@ TEST_F(GamepadsTest, ThresholdsAreStrictAndFollowTheDeadZone)
         deadZone = c.deadZone;
         fake.pads[0].leftTrigger = c.trigger;
         fake.pads[0].leftThumbY = c.stickY;
-        EXPECT_EQ(queuedFor(0), c.expected) << c.deadZone << " " << int(c.trigger) << " " << c.stickY;
+        EXPECT_EQ(queuedFor(0), c.expected)
+            << c.deadZone << " " << int(c.trigger) << " " << c.stickY;
     }
     resetGamepadsForTesting();
     deadZone = 60.0;
@@ -232,7 +233,8 @@ TEST_F(GamepadsTest, APadThatGoesIsDroppedAndFoundAgainWhenPluggedBackIn)
     runTask(pollGamepads());
     EXPECT_TRUE(connectedGamepads.isEmpty());
     EXPECT_TRUE(logText().contains("GAMEPAD: 🕹️ Gamepad 0 disconnected."));
-    EXPECT_TRUE(logText().contains("GAMEPAD:🕹️ No connected gamepads. Retrying validation..."));
+    EXPECT_TRUE(
+        logText().contains("GAMEPAD:🕹️ No connected gamepads. Retrying validation..."));
     EXPECT_TRUE(logText().contains("GAMEPAD: 🕹️ No gamepads detected."));
 
     fake.plug(0);
@@ -256,7 +258,8 @@ TEST_F(GamepadsTest, WithNoPadAtStartAPadPluggedInLaterIsPolled)
     runTask(startGamepadPolling());
     EXPECT_FALSE(gamepadPollingActive());
     EXPECT_TRUE(gamepadPlugWatchActive());
-    EXPECT_TRUE(logText().contains("GAMEPAD: 🕹️ No Gamepad(s) detected. Gamepad polling disabled."));
+    EXPECT_TRUE(
+        logText().contains("GAMEPAD: 🕹️ No Gamepad(s) detected. Gamepad polling disabled."));
     ASSERT_TRUE(waitUntil([&] { return fake.updates >= 2; }));
     EXPECT_FALSE(logText().contains("Gamepad/Controller")) << "the watch is quiet";
 
@@ -309,11 +312,12 @@ TEST_F(GamepadsTest, RumbleClampsTheMotorAndAlwaysRunsAtFullStrength)
         quint16 right;
     };
     fake.plug(0);
-    for (const Case &c : std::vector<Case> {
-             { -1, 65535, 0 }, { 0, 65535, 0 }, { 1, 0, 65535 }, { 2, 65535, 65535 }, { 7, 65535, 65535 } }) {
+    for (const Case &c : std::vector<Case> { { -1, 65535, 0 }, { 0, 65535, 0 }, { 1, 0, 65535 },
+             { 2, 65535, 65535 }, { 7, 65535, 65535 } }) {
         fake.vibrations.clear();
         runTask(rumble(5, c.motor, 1000));
-        EXPECT_EQ(fake.vibrations, QList<Vibration>({ { 0, c.left, c.right }, { 0, 0, 0 } })) << c.motor;
+        EXPECT_EQ(fake.vibrations, QList<Vibration>({ { 0, c.left, c.right }, { 0, 0, 0 } }))
+            << c.motor;
     }
 }
 
@@ -327,8 +331,8 @@ TEST_F(GamepadsTest, RumbleMovesOnlyPadZeroAndOverlapsEndWithBothMotorsOff)
     fake.plug(0);
     startDetached(rumble(60, 2, 65535), QStringLiteral("long rumble"));
     runTask(rumble(10, 1, 65535));
-    EXPECT_EQ(fake.vibrations,
-        QList<Vibration>({ { 0, 65535, 65535 }, { 0, 0, 65535 }, { 0, 0, 0 } }));
+    EXPECT_EQ(
+        fake.vibrations, QList<Vibration>({ { 0, 65535, 65535 }, { 0, 0, 65535 }, { 0, 0, 0 } }));
     ASSERT_TRUE(waitUntil([&] { return fake.vibrations.size() == 4; }));
     EXPECT_EQ(fake.vibrations.last(), (Vibration { 0, 0, 0 }));
 }
