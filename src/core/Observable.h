@@ -73,3 +73,33 @@ private:
     std::vector<std::pair<ListenerId, Listener>> m_listeners;
     ListenerId m_lastId = 0;
 };
+
+// Listeners that end together: each follow() subscribes, and clear() or the destructor
+// unsubscribes them all. The values followed must outlive the subscriptions.
+class Subscriptions
+{
+public:
+    Subscriptions() = default;
+    Subscriptions(const Subscriptions &) = delete;
+    Subscriptions &operator=(const Subscriptions &) = delete;
+    ~Subscriptions() { clear(); }
+
+    template<typename T>
+    void follow(Observable<T> &value, std::function<void()> changed)
+    {
+        const auto id = value.subscribe([changed = std::move(changed)](const T &) { changed(); });
+        m_unsubscribes.push_back([&value, id] { value.unsubscribe(id); });
+    }
+    void clear()
+    {
+        const auto unsubscribes = std::move(m_unsubscribes);
+        m_unsubscribes.clear();
+        for (const auto &unsubscribe : unsubscribes) {
+            unsubscribe();
+        }
+    }
+    bool empty() const { return m_unsubscribes.empty(); }
+
+private:
+    std::vector<std::function<void()>> m_unsubscribes;
+};

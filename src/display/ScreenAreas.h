@@ -19,6 +19,9 @@ extern Observable<QRectF> secondaryArea;
 // Grows by one after every completed area update (and every skin change), so elements
 // that depend on the areas are built again.
 extern Observable<int> layoutRevision;
+// The same counter under the name the icon deck knows it by: the deck reloads its icon
+// pictures at every change.
+inline Observable<int> &iconListChangeNotifier = layoutRevision;
 
 QRectF rectsBoundingRect(const QList<QRectF> &rects);
 

@@ -6,27 +6,13 @@
 #include "models/CardDeckPlacement.h"
 #include "screen/CardGrid.h"
 #include "screen/FocusAnimation.h"
+#include "screen/MainLayer.h"
 #include "settings/SaverSettings.h"
 #include "skins/SkinGlobals.h"
 
 namespace {
 
 const QString deckTag = QStringLiteral("[CARDDECK]: 🗃️");
-
-template<typename T>
-std::function<void()> follow(Observable<T> &value, std::function<void()> changed)
-{
-    const int id = value.subscribe([changed](const T &) { changed(); });
-    return [&value, id] { value.unsubscribe(id); };
-}
-
-// Rounded by edges, so the grid touches what touches it on the canvas.
-QRect scaled(const QRectF &design, const SkinScale &scale)
-{
-    const QPoint topLeft(qRound(design.left() * scale.across), qRound(design.top() * scale.down));
-    const QPoint bottomRight(qRound(design.right() * scale.across), qRound(design.bottom() * scale.down));
-    return QRect(topLeft, QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()));
-}
 
 }  // namespace
 
@@ -38,21 +24,19 @@ CardDeck::CardDeck(QWidget *parent) : QWidget(parent)
     cardDeckMounted = true;
     m_grid = new CardGrid(this);
     const auto changed = [this] { rebuild(); };
-    m_unsubscribe.push_back(follow(cardDeckEnabled, changed));
-    m_unsubscribe.push_back(follow(cardDeckSize, changed));
-    m_unsubscribe.push_back(follow(cardDeckOffset, changed));
-    m_unsubscribe.push_back(follow(cardDeckColour, changed));
-    m_unsubscribe.push_back(follow(cardDeckOpacity, changed));
-    m_unsubscribe.push_back(follow(skinScale, changed));
-    m_unsubscribe.push_back(follow(screenSaverReady, changed));
+    m_subscriptions.follow(cardDeckEnabled, changed);
+    m_subscriptions.follow(cardDeckSize, changed);
+    m_subscriptions.follow(cardDeckOffset, changed);
+    m_subscriptions.follow(cardDeckColour, changed);
+    m_subscriptions.follow(cardDeckOpacity, changed);
+    m_subscriptions.follow(skinScale, changed);
+    m_subscriptions.follow(screenSaverReady, changed);
     rebuild();
 }
 
 CardDeck::~CardDeck()
 {
-    for (const auto &unsubscribe : m_unsubscribe) {
-        unsubscribe();
-    }
+    m_subscriptions.clear();
     // The clean-up runs at once (it never waits), while the grid still exists.
     disposeWithCleanup(deckTag + QStringLiteral("🗑️ Shut down initiated."),
                        deckTag + QStringLiteral("🗑️ Resources cleaned up."), 4);
@@ -95,7 +79,7 @@ void CardDeck::rebuild()
         return;
     }
     const QRectF design = designRect();
-    m_scaledRect = scaled(design, skinScale.value());
+    m_scaledRect = scaledDesignRect(design, skinScale.value());
     if (debugLevel >= 5) {
         logAtLevel(deckTag + QStringLiteral(" (Original): ") + describeRect(design), 5);
         logAtLevel(deckTag + QStringLiteral("🏗️ (Scaled):   ") + describeRect(QRectF(m_scaledRect)), 5);

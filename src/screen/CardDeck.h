@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QWidget>
 
+#include "core/Observable.h"
 #include "screen/AsyncCleanupState.h"
 
 class CardGrid;
@@ -36,5 +37,5 @@ private:
     CardGrid *m_grid = nullptr;
     QRect m_scaledRect;
     bool m_showing = false;
-    std::vector<std::function<void()>> m_unsubscribe;
+    Subscriptions m_subscriptions;
 };

@@ -10,6 +10,7 @@
 #include "playback/WallpaperController.h"
 #include "screen/CardDeck.h"
 #include "screen/FirstFrame.h"
+#include "screen/IconDeck.h"
 #include "screen/KeyOverlay.h"
 #include "screen/MultiNotifierBuilder.h"
 #include "screen/WallpaperLayer.h"
@@ -19,15 +20,18 @@ namespace {
 const QString mainTag = QStringLiteral("[MAINUI]: ⚓");
 }  // namespace
 
-QRect scaledDesignRect(const QRectF &designRect)
+QRect scaledDesignRect(const QRectF &designRect, const SkinScale &scale)
 {
-    const SkinScale scale = skinScale.value();
-    // Rounded by edges, so parts that touch on the canvas touch on the screen.
     const int left = qRound(designRect.left() * scale.across);
     const int top = qRound(designRect.top() * scale.down);
     const int right = qRound(designRect.right() * scale.across);
     const int bottom = qRound(designRect.bottom() * scale.down);
     return QRect(QPoint(left, top), QSize(right - left, bottom - top));
+}
+
+QRect scaledDesignRect(const QRectF &designRect)
+{
+    return scaledDesignRect(designRect, skinScale.value());
 }
 
 MainLayer::MainLayer(QWidget *parent) : QWidget(parent)
@@ -38,6 +42,9 @@ MainLayer::MainLayer(QWidget *parent) : QWidget(parent)
     m_wallpaper = wallpaper;
     m_parts = new QWidget(this);
     m_parts->setObjectName(QStringLiteral("mainLayerParts"));
+    // The skin's icons, on the wallpaper under every other part.
+    m_iconDeck = new IconDeck(m_parts);
+    place(MainLayerPlace::iconDeck, m_iconDeck);
     // The title strips: the deck covers the parts' area, the skin's canvas, from its origin.
     m_cardDeck = new CardDeck(m_parts);
     place(MainLayerPlace::cardDeck, m_cardDeck);

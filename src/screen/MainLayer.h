@@ -10,8 +10,10 @@
 
 #include "screen/AsyncCleanupState.h"
 #include "screen/WallpaperLayer.h"
+#include "skins/SkinGlobals.h"
 
 class CardDeck;
+class IconDeck;
 class KeyOverlay;
 class MultiNotifierBuilder;
 
@@ -19,7 +21,9 @@ class MultiNotifierBuilder;
 // paints over an earlier one.
 enum class MainLayerPlace { iconDeck, cardDeck, display1, display2, display4, display3, keyOverlay };
 
-// A rectangle of the skin's design canvas in screen pixels at the current skin scale.
+// A rectangle of the skin's design canvas in screen pixels at the given (or the current)
+// skin scale, rounded by edges, so parts that touch on the canvas touch on the screen.
+QRect scaledDesignRect(const QRectF &designRect, const SkinScale &scale);
 QRect scaledDesignRect(const QRectF &designRect);
 
 // The content of the primary area: the wallpaper at the bottom and, over it, clipped to
@@ -38,6 +42,7 @@ public:
     WallpaperLayer *wallpaper() const { return m_wallpaper; }
     QWidget *parts() const { return m_parts; }
     std::vector<QWidget *> partsAt(MainLayerPlace where) const;
+    IconDeck *iconDeck() const { return m_iconDeck; }
     CardDeck *cardDeck() const { return m_cardDeck; }
     KeyOverlay *keyOverlay() const { return m_keyOverlay; }
     // Whether the layer shows anything: an active wallpaper with a file.
@@ -64,6 +69,7 @@ private:
     QPointer<WallpaperLayer> m_wallpaper;
     QWidget *m_parts = nullptr;
     std::vector<Placed> m_placed;
+    IconDeck *m_iconDeck = nullptr;
     CardDeck *m_cardDeck = nullptr;
     KeyOverlay *m_keyOverlay = nullptr;
     MultiNotifierBuilder *m_builder = nullptr;

@@ -19,6 +19,7 @@
 #include "playback/TrackPlayer.h"
 #include "playback/WallpaperController.h"
 #include "screen/DisplaySetup.h"
+#include "screen/IconDeckController.h"
 #include "screen/TitlePageRefresh.h"
 #include "settings/Settings.h"
 #include "settings/SettingsValues.h"
@@ -223,6 +224,7 @@ QCoro::Task<> setupSkinLayout()
     // no display definitions, and its displays take no lines.
     auto displays = setupDisplays();
     co_await displays;
+    initIconDeck();
 
     // The strip grid: the page model of the title strips.
     if (stripGridRows == 0) {
@@ -243,6 +245,7 @@ QCoro::Task<> setupSkinLayout()
         selectionPointer = std::max(titlesPerPage - 1, 0);
     }
     logAtLevel(QStringLiteral("GUI:\tLayout complete."), 2);
+    resetIconDeckOpacity();
     co_return;
 }
 

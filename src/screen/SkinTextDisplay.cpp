@@ -80,18 +80,14 @@ private:
     SkinTextDisplay *m_owner;
 };
 
-SkinTextDisplay::SkinTextDisplay(int display, QWidget *parent) : QWidget(parent), m_display(display)
+SkinTextDisplay::SkinTextDisplay(int display, QWidget *parent)
+    : QWidget(parent), m_display(display), m_fade(fadeMs, [this] { m_box->update(); })
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_box = new DisplayBox(this);
     m_box->hide();
     m_backColor = textDisplayLook(display).backColor.value();
 
-    setUpProgress(m_fade, fadeMs, QEasingCurve(QEasingCurve::Linear));
-    connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_opacity = m_opacityFrom + (m_opacityTo - m_opacityFrom) * value.toDouble();
-        m_box->update();
-    });
     setUpProgress(m_colorFade, fadeMs, easeInOutCurve());
     connect(&m_colorFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_backColor = mixed(m_backFrom, m_backTo, value.toDouble());
@@ -191,7 +187,7 @@ void SkinTextDisplay::rebuild()
     if (!look.enabled.value() || showsNothing) {
         m_box->hide();
         m_move.stop();
-        m_fade.stop();
+        m_fade.jumpTo(m_fade.value());
         m_colorFade.stop();
         m_frameTimer.stop();
         m_wakeTimer.stop();
@@ -217,12 +213,11 @@ void SkinTextDisplay::rebuild()
     const double opacity = clampedOpacity(look.opacity.value());
     const QColor back = look.backColor.value();
     if (wasShown) {
-        animateOpacity(opacity);
+        m_fade.fadeTo(opacity);
         animateBackColor(back);
     } else {
-        m_fade.stop();
+        m_fade.jumpTo(opacity);
         m_colorFade.stop();
-        m_opacity = m_opacityTo = opacity;
         m_backColor = m_backTo = back;
     }
     if (wasShown && lcdKind()) {
@@ -237,17 +232,6 @@ void SkinTextDisplay::rebuild()
     m_box->show();
     m_box->update();
     scheduleFrames();
-}
-
-void SkinTextDisplay::animateOpacity(double to)
-{
-    if (to == m_opacityTo && (m_fade.state() == QAbstractAnimation::Running || m_opacity == to)) {
-        return;
-    }
-    m_fade.stop();
-    m_opacityFrom = m_opacity;
-    m_opacityTo = to;
-    m_fade.start();
 }
 
 void SkinTextDisplay::animateBackColor(const QColor &to)
@@ -311,10 +295,11 @@ void SkinTextDisplay::onFrame()
 
 void SkinTextDisplay::paintBox(QPainter &painter)
 {
-    if (m_opacity <= 0.0) {
+    const double opacity = m_fade.value();
+    if (opacity <= 0.0) {
         return;
     }
-    if (m_opacity >= 1.0) {
+    if (opacity >= 1.0) {
         paintContent(painter);
         return;
     }
@@ -328,7 +313,7 @@ void SkinTextDisplay::paintBox(QPainter &painter)
         QPainter layerPainter(&layer);
         paintContent(layerPainter);
     }
-    painter.setOpacity(m_opacity);
+    painter.setOpacity(opacity);
     painter.drawImage(QPointF(0, 0), layer);
 }
 

@@ -12,6 +12,7 @@
 
 #include "screen/AsyncCleanupState.h"
 #include "screen/LcdLines.h"
+#include "screen/OpacityFade.h"
 #include "screen/ScoreboardLines.h"
 
 class DisplayBox;
@@ -41,7 +42,7 @@ public:
     QRect targetBoxRect() const { return m_target; }
     bool boxShown() const;
     bool linesShown() const { return m_linesShown; }
-    double paintedOpacity() const { return m_opacity; }
+    double paintedOpacity() const { return m_fade.value(); }
     QColor paintedBackColor() const { return m_backColor; }
     const ScoreboardLines &scoreboard() const { return m_scoreboard; }
     const LcdLines &lcd() const { return m_lcd; }
@@ -71,7 +72,6 @@ private:
     void rebuild();
     void paintBox(QPainter &painter);
     void paintContent(QPainter &painter);
-    void animateOpacity(double to);
     void animateBackColor(const QColor &to);
     void moveBox(const QRect &to);
     void scheduleFrames();
@@ -91,10 +91,7 @@ private:
     QRect m_moveFrom;
     QVariantAnimation m_move;
 
-    double m_opacity = 1.0;
-    double m_opacityFrom = 1.0;
-    double m_opacityTo = 1.0;
-    QVariantAnimation m_fade;
+    OpacityFade m_fade;
 
     QColor m_backColor;
     QColor m_backFrom;

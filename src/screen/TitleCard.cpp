@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVariantAnimation>
 
 #include "models/TitlePages.h"
@@ -15,7 +16,6 @@ std::function<void(TitleCard *card, int side)> titleCardTapped;
 
 namespace {
 
-constexpr int rippleMs = 400;
 const QColor shadowGrey(64, 64, 64);
 // The codes' shadow: blur radius 4.5 as a standard deviation, spread by three box passes.
 constexpr double shadowSigma = 4.5 * 0.57735 + 0.5;
@@ -170,14 +170,6 @@ TitleCard::TitleCard(int strip, int sides, std::shared_ptr<const CardLook> look,
         m_artist = stripArtistTexts[size_t(strip)];
         m_textListeners.emplace_back(m_artist.get(), m_artist->subscribe([changed](const QString &) { changed(0); }));
     }
-    m_rippleTimer.setInterval(16);
-    connect(&m_rippleTimer, &QTimer::timeout, this, [this] {
-        if (m_rippleClock.elapsed() >= rippleMs) {
-            m_rippleTimer.stop();
-            m_rippleSide = 0;
-        }
-        update();
-    });
 }
 
 TitleCard::~TitleCard()
@@ -380,15 +372,10 @@ void TitleCard::paintEvent(QPaintEvent *event)
         const QRect area = event->rect();
         painter.drawPixmap(area, m_layer, area);
     }
-    if (m_rippleSide != 0 && m_rippleClock.isValid()) {
-        const QRectF area = titleArea(m_rippleSide);
-        const double t = std::min(1.0, double(m_rippleClock.elapsed()) / rippleMs);
-        const double reach = std::hypot(area.width(), area.height());
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setClipRect(area);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, int(127 * (1.0 - t))));
-        painter.drawEllipse(m_rippleCentre, reach * t, reach * t);
+    if (m_rippleSide != 0) {
+        QPainterPath area;
+        area.addRect(titleArea(m_rippleSide));
+        m_ripple.paint(painter, area, 127);
     }
 }
 
@@ -410,9 +397,7 @@ void TitleCard::mousePressEvent(QMouseEvent *event)
         return;
     }
     m_rippleSide = m_pressedSide;
-    m_rippleCentre = event->position();
-    m_rippleClock.restart();
-    m_rippleTimer.start();
+    m_ripple.start(event->position());
     event->accept();
 }
 

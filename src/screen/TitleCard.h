@@ -15,6 +15,7 @@
 
 #include "core/Observable.h"
 #include "screen/FitText.h"
+#include "screen/TapRipple.h"
 
 class QVariantAnimation;
 
@@ -165,9 +166,7 @@ private:
 
     // The tap ripple: where it started and how far it has run.
     int m_rippleSide = 0;
-    QPointF m_rippleCentre;
-    QElapsedTimer m_rippleClock;
-    QTimer m_rippleTimer;
+    TapRipple m_ripple {this};
     int m_pressedSide = 0;
 };
 

@@ -25,15 +25,13 @@ bool isWallpaperFile(const QString &path)
 }  // namespace
 
 WallpaperLayer::WallpaperLayer(WallpaperController &controller, MediaPlayer *player, QWidget *parent)
-    : QWidget(parent), m_controller(controller), m_player(player), m_usesGlobalPlayer(player == nullptr)
+    : QWidget(parent),
+      m_controller(controller),
+      m_player(player),
+      m_usesGlobalPlayer(player == nullptr),
+      m_fade(fadeMs, [this] { update(); }, controller.opacity.value())
 {
     setAttribute(Qt::WA_NoSystemBackground);
-    m_fade.setDuration(fadeMs);
-    m_fade.setEasingCurve(QEasingCurve::Linear);
-    connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_opacity = value.toDouble();
-        update();
-    });
     connect(&m_loading, &QFutureWatcherBase::finished, this, [this] {
         LoadedImage loaded = m_loading.result();
         if (m_shows != Shows::image) {
@@ -59,7 +57,6 @@ WallpaperLayer::WallpaperLayer(WallpaperController &controller, MediaPlayer *pla
     rebuildOnChange(m_controller.opacity);
     rebuildOnChange(m_controller.color);
     rebuildOnChange(m_controller.rect);
-    m_opacity = m_controller.opacity.value();
     rebuild();
 }
 
@@ -165,24 +162,12 @@ void WallpaperLayer::rebuild()
 
 void WallpaperLayer::fadeTo(double opacity, bool animated)
 {
-    opacity = std::clamp(opacity, 0.0, 1.0);
-    if (!animated) {
+    if (animated) {
+        m_fade.fadeTo(opacity);
+    } else {
         // A layer that comes into view starts at its opacity.
-        m_fade.stop();
-        m_opacity = opacity;
-        return;
+        m_fade.jumpTo(opacity);
     }
-    if (m_fade.endValue().isValid() && m_fade.endValue().toDouble() == opacity
-        && m_fade.state() == QAbstractAnimation::Running) {
-        return;
-    }
-    if (m_opacity == opacity) {
-        return;
-    }
-    m_fade.stop();
-    m_fade.setStartValue(m_opacity);
-    m_fade.setEndValue(opacity);
-    m_fade.start();
 }
 
 void WallpaperLayer::showImage(const QString &path)
@@ -287,11 +272,11 @@ void WallpaperLayer::resizeEvent(QResizeEvent *)
 
 void WallpaperLayer::paintEvent(QPaintEvent *)
 {
-    if (m_shows == Shows::nothing || m_opacity <= 0.0) {
+    if (m_shows == Shows::nothing || m_fade.value() <= 0.0) {
         return;
     }
     QPainter painter(this);
-    painter.setOpacity(m_opacity);
+    painter.setOpacity(m_fade.value());
     const QRect area = rect();
     if (m_shows == Shows::video) {
         // The video surface is opaque (black where it has no picture), so the colour

@@ -6,8 +6,9 @@
 #include <QFutureWatcher>
 #include <QImage>
 #include <QPointer>
-#include <QVariantAnimation>
 #include <QWidget>
+
+#include "screen/OpacityFade.h"
 
 class MediaPlayer;
 class VideoFrameSource;
@@ -46,7 +47,7 @@ public:
     Shows shows() const { return m_shows; }
     // Whether a picture is ready to paint (the scaled image, or a video frame).
     bool hasPicture() const;
-    double paintedOpacity() const { return m_opacity; }
+    double paintedOpacity() const { return m_fade.value(); }
     QString openedVideoPath() const { return m_openedPath; }
 
 protected:
@@ -89,6 +90,5 @@ private:
     QMetaObject::Connection m_frameConnection;
     QMetaObject::Connection m_errorConnection;
 
-    double m_opacity = 1.0;
-    QVariantAnimation m_fade;
+    OpacityFade m_fade;
 };

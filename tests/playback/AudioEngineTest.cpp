@@ -293,7 +293,9 @@ TEST_F(SdlEngineTest, PitchShiftParameterMovesTheSpectrumPeak)
     const QString file = fixture(wav::sine(1000, 2.0));
     const double binHz = 44100.0 / 512;
     // The filter's parameter: 1 is one octave up, 0 one octave down.
-    for (const auto &[parameter, hz] : { std::pair { 1.0, 2000.0 }, std::pair { 0.0, 500.0 } }) {
+    for (const auto &[parameter, expected] :
+        { std::pair { 1.0, 2000.0 }, std::pair { 0.0, 500.0 } }) {
+        const double hz = expected; // a lambda may not capture a structured binding in C++20
         const auto loaded = runTask(engine.loadFile(file));
         ASSERT_TRUE(loaded.ok());
         ASSERT_FALSE(engine.activatePitchShift(*loaded.value));

@@ -12,7 +12,9 @@
 #include "models/Snackbar.h"
 #include "models/TitlePages.h"
 #include "playback/Messages.h"
+#include "models/IconDeckPlacement.h"
 #include "screen/ButtonAction.h"
+#include "screen/IconDeckController.h"
 #include "screen/SkinChange.h"
 #include "settings/Settings.h"
 #include "skins/SkinGlobals.h"
@@ -25,6 +27,7 @@ protected:
     void SetUp() override
     {
         SkinFixture::SetUp();
+        resetIconDeckForTesting();
         layoutRevision.reset(0);
         currentMessageName.clear();
         snackbarsSuppressed.reset(true);
@@ -36,6 +39,7 @@ protected:
     void TearDown() override
     {
         snackbarsSuppressed.reset(true);
+        resetIconDeckForTesting();
         SkinFixture::TearDown();
     }
     void writeGridSkin(const QString &name, int lines)
@@ -84,6 +88,10 @@ TEST_F(SkinChange, ALoadedSkinIsLaidOutAndAnnounced)
     EXPECT_EQ(queueDisplayLineCount, 7);
     EXPECT_EQ(titlesPerPage, 24);
     EXPECT_EQ(layoutRevision.value(), 1);
+    // The icon deck is set up and shows at full opacity.
+    EXPECT_TRUE(iconDeckEnabled.value());
+    EXPECT_EQ(iconDeckOpacity.value(), 1.0);
+    EXPECT_TRUE(iconDeck().followsWallpaper());
     EXPECT_FALSE(snackbarsSuppressed.value());
     ASSERT_TRUE(snackbarQueue().current().has_value());
     EXPECT_EQ(snackbarQueue().current()->title, QString("Skin 1 loaded: \"A\""));
