@@ -38,6 +38,8 @@ public:
     virtual void logAvailableFonts() = 0;             // may throw
     virtual void setWindowTitle(const QString &title) = 0;
     virtual QCoro::Task<bool> initScreens() = 0;
+    // Once the displays were found: the game controllers connected now.
+    virtual void detectGamepads() = 0;
 
     // Step 4.
     virtual void resetSongCardIndex() = 0;

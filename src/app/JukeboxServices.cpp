@@ -19,6 +19,7 @@
 #include "models/ScreenGlobals.h"
 #include "models/Snackbar.h"
 #include "platform/PulseSystemVolume.h"
+#include "platform/SdlGamepadBackend.h"
 #include "playback/AudioController.h"
 #include "playback/MediaPlayer.h"
 #include "playback/Messages.h"
@@ -30,6 +31,7 @@
 #include "playback/SoundEffects.h"
 #include "playback/TrackPlayer.h"
 #include "playback/Volume.h"
+#include "screen/Gamepads.h"
 #include "screen/JukeboxApp.h"
 #include "screen/SkinChange.h"
 #include "settings/JukeboxIni.h"
@@ -164,6 +166,21 @@ QCoro::Task<bool> JukeboxServices::initScreens()
     auto screens = ::initScreens(settings, &viewportReady());
     const bool found = co_await screens;
     co_return found;
+}
+
+void JukeboxServices::detectGamepads()
+{
+    // Opened once and kept to the end of the process.
+    static SdlGamepadBackend gamepads;
+    if (!gamepadBackend()) {
+        const QString problem = gamepads.open();
+        if (problem.isEmpty()) {
+            setGamepadBackend(&gamepads);
+        } else {
+            logAtLevel(QStringLiteral("GAMEPAD: 🕹️ ❌ Game controllers unavailable: ") + problem, 1);
+        }
+    }
+    ::detectGamepads();
 }
 
 void JukeboxServices::resetSongCardIndex()

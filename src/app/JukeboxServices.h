@@ -26,6 +26,7 @@ public:
     void logAvailableFonts() override;
     void setWindowTitle(const QString &title) override;
     QCoro::Task<bool> initScreens() override;
+    void detectGamepads() override;
 
     void resetSongCardIndex() override;
 

@@ -8,6 +8,9 @@
 #include "playback/AudioController.h"
 #include "savers/HomeScreenSaver.h"
 #include "screen/AudioVisualizer.h"
+#include "screen/Browsing.h"
+#include "screen/Gamepads.h"
+#include "screen/HomePage.h"
 #include "screen/MediaVideoView.h"
 #include "screen/Screenshot.h"
 #include "screen/SkinChange.h"
@@ -48,10 +51,23 @@ void showScreenshotNotice(const ScreenshotNotice &notice)
     showSnackbar(request);
 }
 
+// The page buttons' feedback: a short vibration of the first pad's motors.
+void rumblePage(int durationMs, bool leftMotor, bool rightMotor)
+{
+    if (!leftMotor && !rightMotor) {
+        return;
+    }
+    const int motor = leftMotor && rightMotor ? 2 : (rightMotor ? 1 : 0);
+    startDetached(rumble(durationMs, motor, 65535), QStringLiteral("GAMEPAD: rumble"));
+}
+
 }  // namespace
 
 void connectScreenHooks()
 {
+    homeHooks().startGamepadPolling = startGamepadPolling;
+    homeHooks().stopGamepadPolling = stopGamepadPolling;
+    pageRumble = rumblePage;
     // The media display shows the visualizer of the one audio controller.
     MediaVideoView::visualizerFactory() = [](QWidget *parent) -> QWidget * {
         return new AudioVisualizer(audioController(), parent);
@@ -75,6 +91,9 @@ void connectScreenHooks()
 
 void disconnectScreenHooks()
 {
+    homeHooks().startGamepadPolling = {};
+    homeHooks().stopGamepadPolling = {};
+    pageRumble = {};
     setShutdownRequestHandler({});
     uninstallHomeScreenSaver();
     screenshotNotifier = {};

@@ -166,7 +166,11 @@ QCoro::Task<> startupInitFontsAndScreens(AppArguments, AppServices *services)
     services->setWindowTitle(windowTitleText());
     logAtLevel(QStringLiteral("[PLATFORM]: ") + platformName(), 3);
     auto screens = services->initScreens();
-    co_await screens;
+    const bool displaysFound = co_await screens;
+    // The pads are looked for once the window has its displays; none without them.
+    if (displaysFound) {
+        services->detectGamepads();
+    }
 }
 
 QCoro::Task<> startupLoadSkinAndLibrary(AppArguments, AppServices *services)

@@ -347,13 +347,16 @@ QCoro::Task<> updateMediaLibrary()
     const Clock::TimePoint stamp = scanTimestamp();
     logDb(QStringLiteral("Adding/updating tracks in database, as at:\t\"") + scanTimestampText()
         + u'"');
-    mediaDatabase().markUnavailableTracks(stamp);
     mediaList = {};
     auto scan = scanMediaFolders();
     const int count = co_await scan;
     if (shutdownStarted()) {
+        // A scan cut short has not seen every file: the ones it did not reach keep the
+        // availability the last whole scan gave them.
         co_return;
     }
+    // After the scan, not before it: every row the scan touched carries the timestamp.
+    mediaDatabase().markUnavailableTracks(stamp);
     logAtLevel(
         QStringLiteral("Media paths processed:\t") + QString::number(songPaths.size()) + u'.', 4);
     mediaList = mediaDatabase().getAvailableTracks();

@@ -9,6 +9,10 @@
 #include "core/Log.h"
 #include "core/ProductInfo.h"
 #include "core/StartupSignals.h"
+#include "platform/FakeGamepadBackend.h"
+#include "screen/Browsing.h"
+#include "screen/Gamepads.h"
+#include "screen/HomePage.h"
 
 using namespace std::chrono;
 
@@ -46,7 +50,7 @@ TEST_F(StartupTest, StepsRunInTheirFixedOrder)
         "initMediaPlayerLibrary", "subscribeTrackPlayerEvents", "applyVolume", "initAudioController",
         "playIntroMusic " + path("intro.mp3"),
         "registerFontFolders", "logAvailableFonts", "setWindowTitle Tessaly V0.967(Beta)", "initScreens",
-        "resetSongCardIndex",
+        "detectGamepads", "resetSongCardIndex",
         "setReadyToLoadSkin", "changeSkin 1", "initMediaLibrary", "stopIntroMusic",
         "playSound MSG_START",
         "updateDisplayLine 1 1 ", "updateDisplayLine 1 2 ", "updateDisplayLine 1 3 ",
@@ -59,6 +63,15 @@ TEST_F(StartupTest, StepsRunInTheirFixedOrder)
     EXPECT_EQ(services.calls, expected);
     EXPECT_TRUE(startupComplete);
     EXPECT_FALSE(startupStopwatch().isRunning());
+}
+
+TEST_F(StartupTest, WithoutDisplaysNoGamepadsAreLookedFor)
+{
+    services.screensFound = false;
+    runStartup();
+    EXPECT_TRUE(services.calls.contains("initScreens"));
+    EXPECT_FALSE(services.calls.contains("detectGamepads"));
+    EXPECT_TRUE(services.calls.contains("changeSkin 1"));
 }
 
 TEST_F(StartupTest, ReadyLibraryEntersTheReadyState)
@@ -182,4 +195,27 @@ TEST(ProductGlobals, Texts)
     EXPECT_EQ(productShortName, QString("Orvelle"));
     EXPECT_EQ(windowTitleText(), QString("Tessaly V0.967(Beta)"));
     EXPECT_TRUE(aboutText.startsWith("\n\n" + versionText + "\n"));
+}
+
+// The services connect the home page's poll hooks and let the page buttons rumble pad 0:
+// the right motor for a page turn, both for the first or last page.
+TEST_F(StartupTest, TheServicesWireTheGameControllersIntoTheScreen)
+{
+    FakeGamepadBackend pads;
+    resetGamepadsForTesting();
+    setGamepadBackend(&pads);
+    pads.plug(0);
+    ASSERT_TRUE(homeHooks().startGamepadPolling);
+    ASSERT_TRUE(homeHooks().stopGamepadPolling);
+    ASSERT_TRUE(pageRumble);
+    pageRumble(5, false, true);
+    pageRumble(5, true, true);
+    using Vibration = FakeGamepadBackend::Vibration;
+    ASSERT_TRUE(waitUntil([&] { return pads.vibrations.size() == 4; }));
+    EXPECT_EQ(pads.vibrations.mid(0, 2),
+        QList<Vibration>({ { 0, 0, 65535 }, { 0, 65535, 65535 } }));
+    setAppServices(nullptr);
+    EXPECT_FALSE(pageRumble);
+    EXPECT_FALSE(homeHooks().startGamepadPolling);
+    resetGamepadsForTesting();
 }

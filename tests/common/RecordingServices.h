@@ -20,6 +20,7 @@ public:
     QString messageName;
     int lineCountOne = 5;
     int lineCountTwo = 3;
+    bool screensFound = true;
 
     void record(const QString &call) { calls << call; }
 
@@ -58,7 +59,8 @@ public:
     }
     void logAvailableFonts() override { record("logAvailableFonts"); }
     void setWindowTitle(const QString &title) override { record("setWindowTitle " + title); }
-    QCoro::Task<bool> initScreens() override { record("initScreens"); co_return true; }
+    QCoro::Task<bool> initScreens() override { record("initScreens"); co_return screensFound; }
+    void detectGamepads() override { record("detectGamepads"); }
     void resetSongCardIndex() override { record("resetSongCardIndex"); }
     void setReadyToLoadSkin() override { record("setReadyToLoadSkin"); }
     int currentSkinNumber() override { return 1; }

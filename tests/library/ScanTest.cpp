@@ -14,6 +14,7 @@
 #include "library/CoverArt.h"
 #include "library/MediaList.h"
 #include "library/ScanTimestamp.h"
+#include "models/ShutdownRequests.h"
 #include "settings/JukeboxIni.h"
 
 namespace {
@@ -430,6 +431,24 @@ TEST_F(ScanTest, StoredLibraryLoadsWithoutScanWhenUpdatesAreOff)
     EXPECT_EQ(trackCount, 1); // not rescanned, so still listed
     EXPECT_TRUE(mediaLibraryReady);
     EXPECT_TRUE(logText().contains("Update media database disabled."));
+}
+
+TEST_F(ScanTest, AScanCutShortByTheShutdownMarksNoTitleUnavailable)
+{
+    ASSERT_TRUE(untaggedMp3(music("One - Two.mp3")));
+    ASSERT_TRUE(untaggedMp3(music("Three - Four.mp3")));
+    songPaths = { music() };
+    runTask(initMediaLibrary());
+    ASSERT_EQ(trackCount, 2);
+
+    resetMediaLibraryForTesting();
+    resetScanTimestampForTesting();
+    setClock(QDateTime(QDate(2024, 3, 6), QTime(10, 0)));
+    updateIndex = true;
+    markShutdownStarted(); // the scan stops before it reaches a file
+    runTask(initMediaLibrary());
+    resetShutdownStartedForTesting();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Tracks WHERE IsAvailable = 1"), 2);
 }
 
 TEST_F(ScanTest, EmptyLibraryIsReportedAndNotReady)

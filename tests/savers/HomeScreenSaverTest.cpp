@@ -129,7 +129,9 @@ TEST_F(HomeSaverTest, TheIdleTimeShowsTheSaverAndABoundKeyEndsItAndRunsOnce)
     ASSERT_TRUE(runStarts());
     ScreenSaverHost *host = saver->host();
     EXPECT_EQ(host->parentWidget(), page->saverOverlay());
-    EXPECT_EQ(host->geometry(), QRect(0, 0, 1280, 720));
+    // The page may lay its areas out again from the window once it is shown; the host
+    // follows whatever the primary area is by then.
+    EXPECT_EQ(host->geometry(), primaryArea.value().toRect());
     EXPECT_TRUE(screenSaverReady.value());
     EXPECT_TRUE(screenSaverActive.value());
     const QImage shot = page->grab().toImage();
