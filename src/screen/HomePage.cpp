@@ -20,12 +20,14 @@
 #include "models/TitlePages.h"
 #include "platform/WindowService.h"
 #include "screen/Browsing.h"
+#include "screen/CursorAutoHide.h"
 #include "screen/FirstFrame.h"
 #include "screen/KeyHandling.h"
 #include "screen/MainLayer.h"
 #include "screen/MediaDisplay.h"
 #include "screen/SkinTextDisplay.h"
 #include "screen/MultiNotifierBuilder.h"
+#include "screen/OptionsMenu.h"
 #include "screen/SelectorEntry.h"
 #include "settings/SaverSettings.h"
 #include "settings/Settings.h"
@@ -103,9 +105,11 @@ HomePage::HomePage(QWidget *parent) : QWidget(parent), m_wheelLimiter(keyRepeatR
 
 HomePage::~HomePage()
 {
-    if (m_watchingPointer) {
-        qApp->removeEventFilter(this);
-    }
+    // The watchers call back into the page: they go while it is whole.
+    delete m_detector;
+    m_detector = nullptr;
+    delete m_cursorAutoHide;
+    m_cursorAutoHide = nullptr;
     disposeWithCleanup(homeTag + QStringLiteral("🗑️ Shut down initiated."),
                        homeTag + QStringLiteral("🗑️ Resources cleaned up."), 4);
 }
@@ -161,11 +165,8 @@ void HomePage::start()
                     logAtLevel(homeTag + QStringLiteral("🌙⏰ Screensaver timer reset."), 6);
                 }
             });
-        // Where the pointer stands now: a report of it standing there is no activity.
-        m_lastPointer = QPointF(QCursor::pos());
-        qApp->installEventFilter(this);
-        m_watchingPointer = true;
     }
+    startPointerHandling();
     m_areas = std::make_unique<ScreenAreaTracker>();
     QPointer<HomePage> self(this);
     m_areas->isMounted = [self] { return self && self->mounted(); };
@@ -347,12 +348,34 @@ void HomePage::paintEvent(QPaintEvent *event)
 
 void HomePage::keyPressEvent(QKeyEvent *event)
 {
-    if (m_idleTimer) {
-        m_idleTimer->reportActivity(QStringLiteral("keyboard"));
-    }
     // Every press and every repeat of a held key goes to the key bindings; the jukebox
     // has no other use for a key.
     event->accept();
+    if (m_detector) {
+        m_detector->keyEvent(event);
+    } else {
+        handleHomeKey(event);
+    }
+}
+
+void HomePage::keyReleaseEvent(QKeyEvent *event)
+{
+    event->ignore();
+    if (m_detector) {
+        m_detector->keyEvent(event);
+    } else {
+        handleHomeKey(event);
+    }
+}
+
+void HomePage::handleHomeKey(QKeyEvent *event)
+{
+    if (m_idleTimer) {
+        m_idleTimer->reportActivity(QStringLiteral("keyboard"));
+    }
+    if (event->type() == QEvent::KeyRelease) {
+        return; // activity, but no action
+    }
     startDetached(
         [](KeyPress press) -> QCoro::Task<> {
             auto handled = handleKeyEvent(std::move(press));
@@ -382,70 +405,117 @@ void HomePage::wheelEvent(QWheelEvent *event)
     handlePointerScroll(ScrollInput { -double(delta.x()), -double(delta.y()) }, m_wheelLimiter);
 }
 
-bool HomePage::eventFilter(QObject *watched, QEvent *event)
+void HomePage::startPointerHandling()
 {
-    switch (event->type()) {
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::Wheel:
-        reportPointerActivity(watched, event);
-        break;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
+    QPointer<HomePage> self(this);
+    InteractionDetector::Callbacks callbacks;
+    callbacks.onInteraction = [self](InteractionType type, std::optional<QPointF> position) {
+        if (self) {
+            self->handleInteraction(type, position);
+        }
+    };
+    callbacks.onKeyEvent = [self](QKeyEvent *event) {
+        if (self) {
+            self->handleHomeKey(event);
+        }
+    };
+    // The wheel turns its page in wheelEvent, once a step (within the limiter): a second
+    // turn for the same step here would skip a page.
+    callbacks.onScroll = [](double) {};
+    callbacks.onSwipe = [self](SwipeDirection direction) {
+        if (self && self->mounted()) {
+            handleSwipe(direction);
+        }
+    };
+    callbacks.onPointerEvent = [self](QWidget *, QEvent *event) {
+        if (self) {
+            self->handlePointerEvent(event);
+        }
+    };
+    m_detector = new InteractionDetector(this, std::move(callbacks), this);
+    // The saver's overlay and the options menu lie over the page's content: input there
+    // is activity, but taps there are theirs.
+    m_detector->setExcluded([self](QWidget *widget) {
+        if (!self) {
+            return true;
+        }
+        QWidget *menu = openOptionsMenuEntry();
+        return widget == self->m_saverOverlay || self->m_saverOverlay->isAncestorOf(widget)
+            || (menu && (widget == menu || menu->isAncestorOf(widget)));
+    });
+    m_cursorAutoHide = new CursorAutoHide(m_canvas, hideMouseTimer, hideMousePointer, this);
 }
 
-void HomePage::reportPointerActivity(QObject *watched, QEvent *event)
+void HomePage::handleInteraction(InteractionType type, std::optional<QPointF> position)
 {
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!m_idleTimer || !mounted() || !widget || (widget != this && !isAncestorOf(widget))) {
+    if (!mounted()) {
+        return;
+    }
+    const QString activity = interactionActivityName(type);
+    if (type == InteractionType::doubleTap) {
+        startDetached(toggleMediaZoom(), QStringLiteral("The media zoom"));
+    }
+    if ((type == InteractionType::longPress || type == InteractionType::secondaryTap) && position) {
+        const QRectF area = primaryArea.value();
+        // Left and top edges inside, right and bottom outside.
+        const bool inside = position->x() >= area.left() && position->x() < area.right()
+            && position->y() >= area.top() && position->y() < area.bottom();
+        if (inside) {
+            if (!openOptionsMenuEntry()) {
+                showOptionsMenu(this, *position);
+            }
+        } else {
+            logAtLevel(QStringLiteral("[INTERACTION]: Menu request outside primary display bounds."), 5);
+            showOptionsMenu(this, area.center());
+        }
+    }
+    if (type == InteractionType::keyboard) {
+        if (m_idleTimer) {
+            m_idleTimer->reportActivity(activity);
+        }
+        return;
+    }
+    reportActivityLater(activity);
+}
+
+void HomePage::handlePointerEvent(QEvent *event)
+{
+    if (!m_idleTimer || !mounted()) {
         return;
     }
     const auto *pointer = static_cast<QSinglePointEvent *>(event);
-    QString kind;
     switch (event->type()) {
     case QEvent::MouseMove:
-        // Qt may report a move of a pointer that stands still (a widget appeared under
-        // it); that is nobody's activity.
-        if (m_lastPointer == pointer->globalPosition()) {
-            return;
-        }
-        kind = pointer->buttons() == Qt::NoButton ? QStringLiteral("mouse hover") : QStringLiteral("mouse move");
+        reportActivityLater(pointer->buttons() == Qt::NoButton ? QStringLiteral("mouse hover")
+                                                               : QStringLiteral("mouse move"));
         break;
     case QEvent::MouseButtonPress:
-        kind = QStringLiteral("pointer down");
+    case QEvent::MouseButtonDblClick:
+        reportActivityLater(QStringLiteral("pointer down"));
         break;
     case QEvent::MouseButtonRelease:
-        kind = QStringLiteral("pointer up");
+        reportActivityLater(QStringLiteral("pointer up"));
+        break;
+    case QEvent::Wheel:
+        reportActivityLater(QStringLiteral("mouse scroll"));
         break;
     default:
-        kind = QStringLiteral("mouse scroll");
         break;
     }
-    // An event is seen once per widget it passes on its way up: report it once.
-    if (pointer->timestamp() == m_lastPointerTime && kind == m_lastPointerKind) {
-        return;
-    }
-    m_lastPointer = pointer->globalPosition();
-    m_lastPointerTime = pointer->timestamp();
-    m_lastPointerKind = kind;
-    // After the event has reached its widget: a saver on screen ends its run first.
-    QPointer<HomePage> self(this);
-    QTimer::singleShot(0, this, [self, kind] {
-        if (self && self->m_idleTimer && self->mounted()) {
-            self->m_idleTimer->reportActivity(kind);
-        }
-    });
 }
 
-void HomePage::keyReleaseEvent(QKeyEvent *event)
+void HomePage::reportActivityLater(const QString &activity)
 {
-    if (m_idleTimer) {
-        m_idleTimer->reportActivity(QStringLiteral("keyboard"));
+    if (!m_idleTimer || !mounted()) {
+        return;
     }
-    event->ignore();
+    // After the event has reached its widget: a saver on screen ends its run first.
+    QPointer<HomePage> self(this);
+    QTimer::singleShot(0, this, [self, activity] {
+        if (self && self->m_idleTimer && self->mounted()) {
+            self->m_idleTimer->reportActivity(activity);
+        }
+    });
 }
 
 QCoro::Task<> HomePage::asyncCleanup()
@@ -464,9 +534,12 @@ QCoro::Task<> HomePage::asyncCleanup()
     disconnect(m_lifecycle);
     clearFocus();
     setFocusPolicy(Qt::NoFocus);
-    if (m_watchingPointer) {
-        qApp->removeEventFilter(this);
-        m_watchingPointer = false;
+    delete m_detector;
+    m_detector = nullptr;
+    delete m_cursorAutoHide;
+    m_cursorAutoHide = nullptr;
+    if (QWidget *menu = openOptionsMenuEntry(); menu && isAncestorOf(menu)) {
+        closeOptionsMenu(openOptionsMenu());
     }
     if (m_idleTimer) {
         m_idleTimer->dispose();

@@ -15,7 +15,9 @@
 
 #include "screen/AsyncCleanupState.h"
 #include "screen/Browsing.h"
+#include "screen/InteractionDetector.h"
 
+class CursorAutoHide;
 class HomePage;
 class MainLayer;
 class MediaDisplay;
@@ -81,6 +83,12 @@ public:
     void showSaverOverlay();
     void hideSaverOverlay();
     HomeIdleTimer *idleTimer() const { return m_idleTimer.get(); }
+    InteractionDetector *interactionDetector() const { return m_detector; }
+    CursorAutoHide *cursorAutoHide() const { return m_cursorAutoHide; }
+    // What a tap, a long press, a right click and every other interaction do: a double
+    // tap zooms the media display, a long press or right click opens the options menu,
+    // and each counts as user activity.
+    void handleInteraction(InteractionType type, std::optional<QPointF> position);
     // On screen and not being cleaned up.
     bool isOnScreen() const { return mounted() && isVisible(); }
 
@@ -103,12 +111,14 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     bool focusNextPrevChild(bool next) override;
-    // Pointer input anywhere on the page (its parts and the saver overlay included)
-    // counts as user activity.
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void reportPointerActivity(QObject *watched, QEvent *event);
+    void startPointerHandling();
+    void handleHomeKey(QKeyEvent *event);
+    // Pointer input anywhere on the page (its parts and the saver overlay included)
+    // counts as user activity.
+    void handlePointerEvent(QEvent *event);
+    void reportActivityLater(const QString &activity);
     QCoro::Task<> runHomeStartup();
     void buildCanvas();
     void buildPrimaryLayer();
@@ -135,8 +145,6 @@ private:
     bool m_started = false;
     bool m_startupDone = false;
     bool m_focusRequestPending = false;
-    bool m_watchingPointer = false;
-    std::optional<QPointF> m_lastPointer;
-    quint64 m_lastPointerTime = 0;
-    QString m_lastPointerKind;
+    InteractionDetector *m_detector = nullptr;
+    CursorAutoHide *m_cursorAutoHide = nullptr;
 };

@@ -23,6 +23,7 @@
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 #include "core/AppFolders.h"
+#include "screen/OptionsMenu.h"
 
 namespace {
 
@@ -542,4 +543,75 @@ TEST_F(JukeboxOnTwoMonitors, ACoinAndASelectionCodeTypedOnTheKeyboardPlayTheTitl
     expectOrderlyShutdown(m_jukebox.terminate());
     // The database counts the play.
     EXPECT_EQ(playCountInDatabase(m_jukebox.folder(), chosen), 1);
+}
+
+namespace {
+
+// Real pointer input through the X server.
+void xdotool(const QStringList &arguments)
+{
+    runTool(QStringLiteral("xdotool"), arguments);
+}
+
+bool isReddish(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qGreen(pixel) < 140 && qBlue(pixel) < 140;
+}
+
+} // namespace
+
+TEST_F(JukeboxOnTwoMonitors, ARightClickOpensTheOptionsMenuAndItsExitEndsTheJukeboxInOrder)
+{
+    start({ { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+            { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
+    waitForHomePage();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000)) << log().toStdString();
+
+    // With two monitors the primary area is the left one, and the menu offers Exit only.
+    const QPointF at(600, 400);
+    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("600"), QStringLiteral("400") });
+    xdotool({ QStringLiteral("click"), QStringLiteral("3") });
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QScreen *left = screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
+    const OptionsMenuGeometry menu = optionsMenuGeometry(QSizeF(1920, 1080), at);
+    // The card, light, inside the box; the marching dashes, red, along its top edge.
+    const QPointF inCard = at + QPointF(menu.card.center().x(), menu.entry(1).center().y());
+    QImage shot;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shot = grabMonitor(left, QStringLiteral("options-menu"));
+            return qGray(shot.pixel(inCard.toPoint())) > 200;
+        },
+        5000));
+    int dashes = 0;
+    for (int x = int(at.x()) + 20; x < int(at.x() + menu.box.width()) - 20; ++x) {
+        dashes += isReddish(shot.pixel(x, int(at.y()) + 1)) ? 1 : 0;
+    }
+    EXPECT_GT(dashes, 40);
+    EXPECT_LT(dashes, int(menu.box.width()) - 60); // with gaps between them
+
+    // Exit, then the question's Exit (Tab from Cancel, where it starts).
+    const QPointF exitEntry = at + menu.entry(0).center();
+    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(int(exitEntry.x())),
+              QString::number(int(exitEntry.y())) });
+    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+    ASSERT_TRUE(waitUntil(
+        [] {
+            return runTool(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") })
+                .contains(QStringLiteral("\"Confirm Exit\""));
+        },
+        5000));
+    waitUntil([] { return false; }, 300);
+    grabMonitor(left, QStringLiteral("options-menu-exit-question"));
+    EXPECT_FALSE(log().contains(QStringLiteral("Shutdown complete.")));
+    const QString question = runTool(QStringLiteral("xdotool"),
+                                     { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                       QStringLiteral("--name"), QStringLiteral("Confirm Exit") })
+                                 .split(u'\n', Qt::SkipEmptyParts)
+                                 .value(0);
+    ASSERT_FALSE(question.isEmpty());
+    xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question });
+    xdotool({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("Tab"),
+              QStringLiteral("space") });
+    expectOrderlyShutdown(m_jukebox.waitForExit());
 }
