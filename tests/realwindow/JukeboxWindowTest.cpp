@@ -276,6 +276,36 @@ protected:
     }
 };
 
+// Real input through the X server: xdotool types by key code, as a keyboard does, and
+// moves and clicks the pointer.
+void xdotool(const QStringList &arguments)
+{
+    runTool(QStringLiteral("xdotool"), arguments);
+}
+
+// Focuses the first visible window found by class or by name ("--class" or "--name") and
+// types the keys into it, 150 ms apart. False when there is no such window.
+bool typeKeysInto(const QString &findBy, const QString &text, const QStringList &keys)
+{
+    const QString window = runTool(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), findBy, text })
+                               .split(u'\n', Qt::SkipEmptyParts)
+                               .value(0);
+    if (window.isEmpty()) {
+        return false;
+    }
+    xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window });
+    xdotool(QStringList { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150") }
+        + keys);
+    return true;
+}
+
+// Real key presses into the jukebox's window.
+void typeKeys(const QStringList &keys)
+{
+    ASSERT_TRUE(typeKeysInto(QStringLiteral("--class"), QStringLiteral("jukebox"), keys));
+}
+
 } // namespace
 
 TEST_F(JukeboxOnTwoMonitors, SpansBothDisplaysFramelessAndStopsOnSigterm)
@@ -415,14 +445,7 @@ TEST_F(JukeboxOnTwoMonitors, TheConfiguredSaverStartsAfterTheIdleTimeAndABoundKe
     EXPECT_LE(colourDistance(secondary.pixelColor(640, 512), QColor(0x30, 0x30, 0x30)), 6);
 
     // A bound key (Left, the cursor move) ends the run; the home page is back.
-    const QString window = runTool(QStringLiteral("xdotool"),
-                                   { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                                     QStringLiteral("jukebox") })
-                               .split(u'\n', Qt::SkipEmptyParts)
-                               .value(0);
-    ASSERT_FALSE(window.isEmpty());
-    runTool(QStringLiteral("xdotool"), { QStringLiteral("windowfocus"), QStringLiteral("--sync"), window });
-    runTool(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Left") });
+    typeKeys({ QStringLiteral("Left") });
     ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver."), 5000))
         << log().toStdString();
     waitUntil([] { return false; }, 300);
@@ -435,20 +458,6 @@ TEST_F(JukeboxOnTwoMonitors, TheConfiguredSaverStartsAfterTheIdleTimeAndABoundKe
 }
 
 namespace {
-
-// Real key presses through the X server (xdotool types by key code, as a keyboard does)
-// into the jukebox's window.
-void typeKeys(const QStringList &keys)
-{
-    const QString window = runTool(QStringLiteral("xdotool"),
-                                   { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
-                                     QStringLiteral("jukebox") })
-                               .split(u'\n', Qt::SkipEmptyParts)
-                               .value(0);
-    ASSERT_FALSE(window.isEmpty());
-    runTool(QStringLiteral("xdotool"), { QStringLiteral("windowfocus"), QStringLiteral("--sync"), window });
-    runTool(QStringLiteral("xdotool"), QStringList { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150") } + keys);
-}
 
 // The play count the media database of the program's folder holds for a file.
 std::optional<qint64> playCountInDatabase(const QString &folder, const QString &file)
@@ -547,12 +556,6 @@ TEST_F(JukeboxOnTwoMonitors, ACoinAndASelectionCodeTypedOnTheKeyboardPlayTheTitl
 
 namespace {
 
-// Real pointer input through the X server.
-void xdotool(const QStringList &arguments)
-{
-    runTool(QStringLiteral("xdotool"), arguments);
-}
-
 bool isReddish(QRgb pixel)
 {
     return qRed(pixel) > 200 && qGreen(pixel) < 140 && qBlue(pixel) < 140;
@@ -604,14 +607,7 @@ TEST_F(JukeboxOnTwoMonitors, ARightClickOpensTheOptionsMenuAndItsExitEndsTheJuke
     waitUntil([] { return false; }, 300);
     grabMonitor(left, QStringLiteral("options-menu-exit-question"));
     EXPECT_FALSE(log().contains(QStringLiteral("Shutdown complete.")));
-    const QString question = runTool(QStringLiteral("xdotool"),
-                                     { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                       QStringLiteral("--name"), QStringLiteral("Confirm Exit") })
-                                 .split(u'\n', Qt::SkipEmptyParts)
-                                 .value(0);
-    ASSERT_FALSE(question.isEmpty());
-    xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), question });
-    xdotool({ QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("Tab"),
-              QStringLiteral("space") });
+    ASSERT_TRUE(typeKeysInto(QStringLiteral("--name"), QStringLiteral("Confirm Exit"),
+        { QStringLiteral("Tab"), QStringLiteral("space") }));
     expectOrderlyShutdown(m_jukebox.waitForExit());
 }

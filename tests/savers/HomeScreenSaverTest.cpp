@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+#include "OneFakeDisplay.h"
 #include "TestSupport.h"
 #include "core/Async.h"
 #include "core/Log.h"
@@ -41,10 +42,7 @@ protected:
         resetTitlePagesForTesting();
         resetSaverSettingsForTesting();
         openLog(5);
-        window.windowBounds = QRectF(0, 0, 1920, 1080);
-        displays.displays = { makeDisplay("L", "DISPLAY1", QRectF(0, 0, 1920, 1080)) };
-        displays.primary = displays.displays.first();
-        setDisplayPlatform(&displays, &window);
+        useOneFakeDisplay(displays, window);
         screenSaver = "blank";
         showCoverArt = showSongInfo = false;
         screenSaverEnabled.reset(true);

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "OneFakeDisplay.h"
 #include "TestSupport.h"
 #include "app/Shutdown.h"
 #include "core/Log.h"
@@ -51,10 +52,7 @@ protected:
         resetTitlePagesForTesting();
         resetSaverSettingsForTesting();
         openLog(5);
-        window.windowBounds = QRectF(0, 0, 1920, 1080);
-        displays.displays = { makeDisplay("L", "DISPLAY1", QRectF(0, 0, 1920, 1080)) };
-        displays.primary = displays.displays.first();
-        setDisplayPlatform(&displays, &window);
+        useOneFakeDisplay(displays, window);
         notificationsEnabled.reset(true);
         snackbarsSuppressed.reset(true);
         resetWallpaperLayer();

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "OneFakeDisplay.h"
 #include "TestSupport.h"
 #include "core/AppFolders.h"
 #include "core/Log.h"
@@ -51,10 +52,7 @@ protected:
         currentSkinNumber = 1;
         userPrimaryRect.reset(QRectF(0, 0, 1920, 1080));
         runTask(registerFontFolders(appFolder));
-        window.windowBounds = QRectF(0, 0, 1920, 1080);
-        displays.displays = { makeDisplay("L", "DISPLAY1", QRectF(0, 0, 1920, 1080)) };
-        displays.primary = displays.displays.first();
-        setDisplayPlatform(&displays, &window);
+        useOneFakeDisplay(displays, window);
         notificationsEnabled.reset(true);
     }
     void TearDown() override

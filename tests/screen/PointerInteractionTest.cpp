@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "OneFakeDisplay.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "core/StartupSignals.h"
@@ -165,10 +166,7 @@ protected:
         resetStartupSignalsForTesting();
         resetSaverSettingsForTesting();
         openLog(5);
-        window.windowBounds = QRectF(0, 0, 1920, 1080);
-        displays.displays = { makeDisplay("L", "DISPLAY1", QRectF(0, 0, 1920, 1080)) };
-        displays.primary = displays.displays.first();
-        setDisplayPlatform(&displays, &window);
+        useOneFakeDisplay(displays, window);
         homeHooks().createIdleTimer = [this](HomePage &, std::function<void()>, std::function<void()>) {
             return std::make_unique<RecordingIdleTimer>(&activity);
         };
