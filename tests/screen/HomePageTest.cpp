@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "OneFakeDisplay.h"
+#include "HomePageFixture.h"
 #include "TestSupport.h"
 #include "app/Shutdown.h"
 #include "core/Log.h"
@@ -40,19 +40,14 @@ const QColor bottomLeft(0x10, 0x10, 0xC0);
 const QColor bottomRight(0xC0, 0xC0, 0x10);
 const QColor pageColour(0x30, 0x30, 0x30);
 
-class Home : public AppFolderTest
+class Home : public HomePageFixture
 {
 protected:
     void SetUp() override
     {
-        AppFolderTest::SetUp();
-        resetMonitorHandlingForTesting();
-        resetStartupSignalsForTesting();
+        HomePageFixture::SetUp();
         resetSkinGlobalsForTesting();
         resetTitlePagesForTesting();
-        resetSaverSettingsForTesting();
-        openLog(5);
-        useOneFakeDisplay(displays, window);
         notificationsEnabled.reset(true);
         snackbarsSuppressed.reset(true);
         resetWallpaperLayer();
@@ -65,15 +60,11 @@ protected:
     }
     void TearDown() override
     {
-        page.reset();
-        resetMonitorHandlingForTesting();
-        setDisplayPlatform(nullptr, nullptr);
-        resetStartupSignalsForTesting();
+        HomePageFixture::TearDown();
         resetSkinGlobalsForTesting();
         resetTitlePagesForTesting();
         notificationsEnabled.reset(true);
         snackbarsSuppressed.reset(true);
-        AppFolderTest::TearDown();
     }
 
     QString writeWallpaper(int width, int height)
@@ -92,22 +83,8 @@ protected:
         EXPECT_TRUE(image.save(file, "PNG"));
         return file;
     }
-    // A started page the size of the window, with both areas set.
-    void openPage(QRectF primary, QRectF secondary, QSize size = QSize(1920, 1080))
-    {
-        primaryArea.reset(primary);
-        secondaryArea.reset(secondary);
-        page = std::make_unique<HomePage>();
-        page->resize(size);
-        page->start();
-        QCoreApplication::processEvents();
-    }
     QImage frame() const { return page->grab().toImage(); }
     int logCount(const QString &text) const { return int(logText().count(text)); }
-
-    FakeDisplayService displays;
-    FakeWindowService window;
-    std::unique_ptr<HomePage> page;
 };
 
 } // namespace

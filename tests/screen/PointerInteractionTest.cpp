@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "OneFakeDisplay.h"
+#include "HomePageFixture.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "core/StartupSignals.h"
@@ -156,17 +156,12 @@ private:
     QStringList *m_log;
 };
 
-class HomePointer : public AppFolderTest
+class HomePointer : public HomePageFixture
 {
 protected:
     void SetUp() override
     {
-        AppFolderTest::SetUp();
-        resetMonitorHandlingForTesting();
-        resetStartupSignalsForTesting();
-        resetSaverSettingsForTesting();
-        openLog(5);
-        useOneFakeDisplay(displays, window);
+        HomePageFixture::SetUp();
         homeHooks().createIdleTimer = [this](HomePage &, std::function<void()>, std::function<void()>) {
             return std::make_unique<RecordingIdleTimer>(&activity);
         };
@@ -176,25 +171,10 @@ protected:
         if (OptionsMenu *menu = openOptionsMenu()) {
             closeOptionsMenu(menu);
         }
-        page.reset();
-        QCoreApplication::processEvents();
+        HomePageFixture::TearDown();
         homeHooks().createIdleTimer = {};
         hideMousePointer.reset(false);
         hideMouseTimer = -1ms;
-        resetMonitorHandlingForTesting();
-        setDisplayPlatform(nullptr, nullptr);
-        resetStartupSignalsForTesting();
-        resetSaverSettingsForTesting();
-        AppFolderTest::TearDown();
-    }
-    void openPage(QRectF primary, QRectF secondary, QSize size = QSize(1920, 1080))
-    {
-        primaryArea.reset(primary);
-        secondaryArea.reset(secondary);
-        page = std::make_unique<HomePage>();
-        page->resize(size);
-        page->start();
-        QCoreApplication::processEvents();
     }
     void click(Qt::MouseButton button, QPointF at)
     {
@@ -219,9 +199,6 @@ protected:
         return taken;
     }
 
-    FakeDisplayService displays;
-    FakeWindowService window;
-    std::unique_ptr<HomePage> page;
     QStringList activity;
     quint64 time = 1000;
 };
