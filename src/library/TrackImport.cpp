@@ -286,16 +286,21 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
 {
     MediaDatabase &db = mediaDatabase();
     const QString path = normalizePath(record.filename.value_or(QString()));
-    logAtLevel(dbTag + QStringLiteral("\tSearching database for track."), 5);
+    // Texts of level 5 are built only when that level is logged: this runs for every file.
+    if (debugLevel >= 5) {
+        logAtLevel(dbTag + QStringLiteral("\tSearching database for track."), 5);
+    }
     const std::optional<TrackRecord> known = db.getKnownTrack(path, debugLevel >= 5);
     if (known) {
         TrackRecord stored = *known;
-        logAtLevel(dbTag + QStringLiteral("\tTrack \"") + stored.filename.value_or(QString())
-                + QStringLiteral("\" already exists, was added to database:\t")
-                + (stored.trackDateAdded ? stored.trackDateAdded->toString(Qt::ISODateWithMs)
-                                         : QStringLiteral("null"))
-                + QStringLiteral(" .\tUpdating date, setting to available."),
-            5);
+        if (debugLevel >= 5) {
+            logAtLevel(dbTag + QStringLiteral("\tTrack \"") + stored.filename.value_or(QString())
+                    + QStringLiteral("\" already exists, was added to database:\t")
+                    + (stored.trackDateAdded ? stored.trackDateAdded->toString(Qt::ISODateWithMs)
+                                             : QStringLiteral("null"))
+                    + QStringLiteral(" .\tUpdating date, setting to available."),
+                5);
+        }
         const int changed = db.setTrackAvailable(path);
         const QString artistName = record.artistName.value_or(QString());
         stored.artistId = rememberedId(db, &RowIdMemo::artists, artistName,
@@ -315,9 +320,11 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
             stored.albumId = albumId;
         }
         if (changed > 0) {
-            logAtLevel(
-                dbTag + QStringLiteral("\tUpdated Track: ") + stored.filename.value_or(QString()),
-                4);
+            if (debugLevel >= 4) {
+                logAtLevel(dbTag + QStringLiteral("\tUpdated Track: ")
+                        + stored.filename.value_or(QString()),
+                    4);
+            }
         } else {
             logAtLevel(dbTag + QStringLiteral("⚠️\tWARNING:\tAttempt to update Track: \"")
                     + stored.filename.value_or(QString()) + QStringLiteral("\" failed."),
@@ -434,11 +441,11 @@ TrackRecord storeTrack(PreparedTrack p)
             2);
         return p.record;
     }
-    updateDisplayLine(1, 2, QString::number(p.number) + QStringLiteral(": ") + p.baseName);
     const TrackRecord &r = p.record;
-    updateDisplayLine(1, 3, r.albumName.value_or(QString()));
-    updateDisplayLine(1, 4, r.trackTitle.value_or(QString()));
-    updateDisplayLine(1, 5, r.artistName.value_or(QString()));
+    updateDisplayLines(1, 2,
+        { QString::number(p.number) + QStringLiteral(": ") + p.baseName,
+            r.albumName.value_or(QString()), r.trackTitle.value_or(QString()),
+            r.artistName.value_or(QString()) });
 
     if (QFileInfo::exists(p.coverFile)) {
         if (debugLevel >= 4) {
