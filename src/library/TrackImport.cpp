@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
@@ -41,6 +42,12 @@ struct RowIdMemo
     QHash<QString, qint64> artists;
     QHash<std::pair<qint64, QString>, qint64> albums;
     QHash<QString, qint64> genres;
+    // Albums a known track's lookup did not find (the album row belongs to another artist
+    // id). Only an album insert can make one appear, so every insert forgets them.
+    QSet<std::pair<qint64, QString>> missingAlbums;
+    // Whether each cover file of the scan exists. Only the scan writes cover files, and
+    // after each write attempt the file is looked at again.
+    QHash<QString, bool> coverExists;
 
     void clear()
     {
@@ -48,6 +55,7 @@ struct RowIdMemo
         artists.clear();
         albums.clear();
         genres.clear();
+        missingAlbums.clear();
     }
 };
 
@@ -95,6 +103,22 @@ std::optional<qint64> rememberedId(
         (memo.*table).insert(key, *id);
     }
     return id;
+}
+
+// Whether the cover file exists; asked once a file of a scan, answered from the memo for
+// the files of an album after the first.
+bool coverFileExists(const QString &path)
+{
+    RowIdMemo &memo = rowIdMemo();
+    if (memo.depth == 0) {
+        return QFileInfo::exists(path);
+    }
+    if (const auto found = memo.coverExists.constFind(path); found != memo.coverExists.cend()) {
+        return *found;
+    }
+    const bool exists = QFileInfo::exists(path);
+    memo.coverExists.insert(path, exists);
+    return exists;
 }
 
 void note(LogLines *lines, int level, const QString &text)
@@ -311,13 +335,20 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
                               .value_or(-1);
         const std::pair<qint64, QString> albumKey(
             *stored.artistId, record.albumName.value_or(QString()));
-        if (const auto albumId = rememberedId(db, &RowIdMemo::albums, albumKey,
-                [&]() -> std::optional<qint64> {
+        const bool knownMissing
+            = useRowIdMemo(db) && rowIdMemo().missingAlbums.contains(albumKey);
+        const quint64 epoch = db.rowIdEpoch();
+        const auto albumId = knownMissing ? std::nullopt
+                                          : rememberedId(db, &RowIdMemo::albums, albumKey,
+                                              [&]() -> std::optional<qint64> {
                     const QList<AlbumRecord> albums
                         = db.getAlbumsByTitleAndArtist(albumKey.first, albumKey.second);
                     return albums.isEmpty() ? std::nullopt : std::optional<qint64>(albums.first().albumId);
-                })) {
+                });
+        if (albumId) {
             stored.albumId = albumId;
+        } else if (!knownMissing && useRowIdMemo(db) && db.rowIdEpoch() == epoch) {
+            rowIdMemo().missingAlbums.insert(albumKey);
         }
         if (changed > 0) {
             if (debugLevel >= 4) {
@@ -383,6 +414,7 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
                 logAtLevel(dbTag + QStringLiteral("\tAlbum \"") + albumName
                         + QStringLiteral("\" not found in database. Adding."),
                     5);
+                rowIdMemo().missingAlbums.clear();
                 db.insertAlbum(albumName, *record.albumArtistId);
                 albums = db.getAlbumsByTitleAndArtist(*record.albumArtistId, albumName);
             }
@@ -447,13 +479,14 @@ TrackRecord storeTrack(PreparedTrack p)
             r.albumName.value_or(QString()), r.trackTitle.value_or(QString()),
             r.artistName.value_or(QString()) });
 
-    if (QFileInfo::exists(p.coverFile)) {
+    if (coverFileExists(p.coverFile)) {
         if (debugLevel >= 4) {
             logAtLevel(metaTag + QStringLiteral("\tArtwork already exists. Not replacing:\t\"")
                     + p.coverFile + u'"',
                 4);
         }
     } else if (p.albumArt) {
+        rowIdMemo().coverExists.remove(p.coverFile);
         if (writeArtworkFile(*p.albumArt, p.coverFile)) {
             logAtLevel(
                 metaTag + QStringLiteral("\tArtwork file created:\t\"") + p.coverFile + u'"', 4);
@@ -494,6 +527,7 @@ RememberedRowIds::RememberedRowIds()
 {
     if (rowIdMemo().depth++ == 0) {
         rowIdMemo().clear();
+        rowIdMemo().coverExists.clear();
     }
 }
 
@@ -501,6 +535,7 @@ RememberedRowIds::~RememberedRowIds()
 {
     if (--rowIdMemo().depth == 0) {
         rowIdMemo().clear();
+        rowIdMemo().coverExists.clear();
     }
 }
 
@@ -508,4 +543,5 @@ void resetTrackImportForTesting()
 {
     scanTrackCounter = -1;
     rowIdMemo().clear();
+    rowIdMemo().coverExists.clear();
 }

@@ -72,7 +72,8 @@ TrackRecord addOrUpdateTrack(TrackRecord record);
 
 // While one is alive (they nest), addOrUpdateTrack remembers the artist, album and genre
 // ids it has looked up or added, so a folder of one album costs one lookup per name rather
-// than one per track. Meant to span one scan.
+// than one per track; storeTrack likewise looks at each cover file once. Meant to span
+// one scan.
 class RememberedRowIds
 {
 public:
