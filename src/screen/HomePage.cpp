@@ -399,7 +399,9 @@ void HomePage::wheelEvent(QWheelEvent *event)
     if (delta.isNull()) {
         delta = event->pixelDelta();
     }
-    if (delta.isNull() || homeDisposing) {
+    // A trackpad gesture (it comes in phases) is the interaction detector's swipe, decided
+    // when the fingers lift; paging on each of its updates as well would turn pages twice.
+    if (delta.isNull() || homeDisposing || event->phase() != Qt::NoScrollPhase) {
         return;
     }
     handlePointerScroll(ScrollInput { -double(delta.x()), -double(delta.y()) }, m_wheelLimiter);

@@ -299,6 +299,13 @@ TEST_F(BrowsingTest, OneWheelStepTurnsOnePageWithinTheLimiter)
         Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&page, &wheel);
     EXPECT_EQ(at(), std::make_pair(20, 0));
+    // Two fingers on a trackpad are a swipe, decided when they lift: the gesture's
+    // updates turn no page of their own.
+    now += 1s;
+    QWheelEvent pan(QPointF(10, 10), QPointF(10, 10), QPoint(200, 0), QPoint(), Qt::NoButton,
+        Qt::NoModifier, Qt::ScrollUpdate, false);
+    QCoreApplication::sendEvent(&page, &pan);
+    EXPECT_EQ(at(), std::make_pair(20, 0));
 }
 
 TEST_F(BrowsingTest, TheNextPageCommandKeepsTheFocusOnATitle)
