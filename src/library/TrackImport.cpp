@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QtConcurrent>
@@ -119,6 +120,41 @@ bool coverFileExists(const QString &path)
     const bool exists = QFileInfo::exists(path);
     memo.coverExists.insert(path, exists);
     return exists;
+}
+
+// The progress lines of the display during a scan. The screen paints at most once a frame
+// and each new text is drawn anew, so a scan storing hundreds of files a frame shows the
+// newest file's lines once a frame. Above level 4 every write logs its own line, so then
+// each is written at once.
+struct ScanProgressLines
+{
+    QElapsedTimer sinceShown;
+    std::optional<QList<std::optional<QString>>> pending;
+};
+
+ScanProgressLines &scanProgressLines()
+{
+    static ScanProgressLines lines;
+    return lines;
+}
+
+constexpr qint64 frameMs = 16;
+
+void showTrackLines(QList<std::optional<QString>> texts)
+{
+    ScanProgressLines &progress = scanProgressLines();
+    if (rowIdMemo().depth == 0 || debugLevel >= 5) {
+        showScanProgress();
+        updateDisplayLines(1, 2, texts);
+        return;
+    }
+    if (progress.sinceShown.isValid() && progress.sinceShown.elapsed() < frameMs) {
+        progress.pending = std::move(texts);
+        return;
+    }
+    progress.pending.reset();
+    updateDisplayLines(1, 2, texts);
+    progress.sinceShown.start();
 }
 
 void note(LogLines *lines, int level, const QString &text)
@@ -474,10 +510,9 @@ TrackRecord storeTrack(PreparedTrack p)
         return p.record;
     }
     const TrackRecord &r = p.record;
-    updateDisplayLines(1, 2,
-        { QString::number(p.number) + QStringLiteral(": ") + p.baseName,
-            r.albumName.value_or(QString()), r.trackTitle.value_or(QString()),
-            r.artistName.value_or(QString()) });
+    showTrackLines({ QString::number(p.number) + QStringLiteral(": ") + p.baseName,
+        r.albumName.value_or(QString()), r.trackTitle.value_or(QString()),
+        r.artistName.value_or(QString()) });
 
     if (coverFileExists(p.coverFile)) {
         if (debugLevel >= 4) {
@@ -523,6 +558,17 @@ QCoro::Task<TrackRecord> fetchTrackMetadata(QString path)
     co_return storeTrack(std::move(prepared));
 }
 
+void showScanProgress()
+{
+    ScanProgressLines &progress = scanProgressLines();
+    if (progress.pending) {
+        const QList<std::optional<QString>> texts = std::move(*progress.pending);
+        progress.pending.reset();
+        updateDisplayLines(1, 2, texts);
+        progress.sinceShown.start();
+    }
+}
+
 RememberedRowIds::RememberedRowIds()
 {
     if (rowIdMemo().depth++ == 0) {
@@ -533,6 +579,9 @@ RememberedRowIds::RememberedRowIds()
 
 RememberedRowIds::~RememberedRowIds()
 {
+    if (rowIdMemo().depth == 1) {
+        showScanProgress();
+    }
     if (--rowIdMemo().depth == 0) {
         rowIdMemo().clear();
         rowIdMemo().coverExists.clear();
@@ -544,4 +593,5 @@ void resetTrackImportForTesting()
     scanTrackCounter = -1;
     rowIdMemo().clear();
     rowIdMemo().coverExists.clear();
+    scanProgressLines() = {};
 }
