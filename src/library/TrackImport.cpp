@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QSet>
 #include <QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
@@ -43,9 +42,10 @@ struct RowIdMemo
     QHash<QString, qint64> artists;
     QHash<std::pair<qint64, QString>, qint64> albums;
     QHash<QString, qint64> genres;
-    // Albums a known track's lookup did not find (the album row belongs to another artist
-    // id). Only an album insert can make one appear, so every insert forgets them.
-    QSet<std::pair<qint64, QString>> missingAlbums;
+    // Set once every album row was read into albums: a known track's album that is not
+    // there is not in the database either (a track's album is often filed under another
+    // artist id than the track's, and then each such lookup would find nothing).
+    bool allAlbumsLoaded = false;
     // Whether each cover file of the scan exists. Only the scan writes cover files, and
     // after each write attempt the file is looked at again.
     QHash<QString, bool> coverExists;
@@ -56,7 +56,7 @@ struct RowIdMemo
         artists.clear();
         albums.clear();
         genres.clear();
-        missingAlbums.clear();
+        allAlbumsLoaded = false;
     }
 };
 
@@ -155,6 +155,40 @@ void showTrackLines(QList<std::optional<QString>> texts)
     progress.pending.reset();
     updateDisplayLines(1, 2, texts);
     progress.sinceShown.start();
+}
+
+// Reads every album row into the memo, the lowest id first as the lookup by title and
+// artist finds it. A failed read leaves the memo to the lookups, silently as they are.
+void loadAllAlbums(MediaDatabase &db)
+{
+    RowIdMemo &memo = rowIdMemo();
+    if (memo.allAlbumsLoaded || !useRowIdMemo(db)) {
+        return;
+    }
+    const quint64 epoch = db.rowIdEpoch();
+    QHash<std::pair<qint64, QString>, qint64> albums;
+    try {
+        static const QString sql = QStringLiteral(
+            "SELECT AlbumID, AlbumTitle, AlbumArtistID FROM Albums ORDER BY AlbumID");
+        for (const SqlRow &row : db.getMediaDb()->rawQuery(sql)) {
+            const std::optional<qint64> artistId = optionalInt(row, QStringLiteral("AlbumArtistID"));
+            const std::pair<qint64, QString> key(
+                artistId.value_or(0), requiredText(row, QStringLiteral("AlbumTitle")));
+            if (artistId && !albums.contains(key)) {
+                albums.insert(key, requiredInt(row, QStringLiteral("AlbumID")));
+            }
+        }
+    } catch (const std::exception &) {
+        return;
+    }
+    if (db.rowIdEpoch() == epoch) {
+        // The lowest id of a title and artist wins, as in the lookup; ids found before stay.
+        for (auto it = memo.albums.cbegin(); it != memo.albums.cend(); ++it) {
+            albums.insert(it.key(), it.value());
+        }
+        memo.albums = std::move(albums);
+        memo.allAlbumsLoaded = true;
+    }
 }
 
 void note(LogLines *lines, int level, const QString &text)
@@ -371,20 +405,20 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
                               .value_or(-1);
         const std::pair<qint64, QString> albumKey(
             *stored.artistId, record.albumName.value_or(QString()));
-        const bool knownMissing
-            = useRowIdMemo(db) && rowIdMemo().missingAlbums.contains(albumKey);
-        const quint64 epoch = db.rowIdEpoch();
-        const auto albumId = knownMissing ? std::nullopt
-                                          : rememberedId(db, &RowIdMemo::albums, albumKey,
-                                              [&]() -> std::optional<qint64> {
-                    const QList<AlbumRecord> albums
-                        = db.getAlbumsByTitleAndArtist(albumKey.first, albumKey.second);
-                    return albums.isEmpty() ? std::nullopt : std::optional<qint64>(albums.first().albumId);
-                });
-        if (albumId) {
+        loadAllAlbums(db);
+        if (useRowIdMemo(db) && rowIdMemo().allAlbumsLoaded) {
+            if (const auto found = rowIdMemo().albums.constFind(albumKey);
+                found != rowIdMemo().albums.cend()) {
+                stored.albumId = *found;
+            }
+        } else if (const auto albumId = rememberedId(db, &RowIdMemo::albums, albumKey,
+                       [&]() -> std::optional<qint64> {
+                           const QList<AlbumRecord> albums
+                               = db.getAlbumsByTitleAndArtist(albumKey.first, albumKey.second);
+                           return albums.isEmpty() ? std::nullopt
+                                                   : std::optional<qint64>(albums.first().albumId);
+                       })) {
             stored.albumId = albumId;
-        } else if (!knownMissing && useRowIdMemo(db) && db.rowIdEpoch() == epoch) {
-            rowIdMemo().missingAlbums.insert(albumKey);
         }
         if (changed > 0) {
             if (debugLevel >= 4) {
@@ -450,7 +484,9 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
                 logAtLevel(dbTag + QStringLiteral("\tAlbum \"") + albumName
                         + QStringLiteral("\" not found in database. Adding."),
                     5);
-                rowIdMemo().missingAlbums.clear();
+                if (!useRowIdMemo(db)) {
+                    rowIdMemo().allAlbumsLoaded = false; // the new row is not remembered
+                }
                 db.insertAlbum(albumName, *record.albumArtistId);
                 albums = db.getAlbumsByTitleAndArtist(*record.albumArtistId, albumName);
             }

@@ -171,16 +171,26 @@ TEST_F(ImportTest, AnAlbumAddedDuringTheScanIsFoundByTheKnownFilesAfterIt)
                                                       "ON AlbumArtistID = ArtistID WHERE ArtistName = ?"),
             { QString::fromLatin1(artist) }));
     };
-    RememberedRowIds rowIds;
     ASSERT_TRUE(mediaDatabase().getMediaDb());
-    addOrUpdateTrack(record("a.mp3", "Various"));
-    for (int pass = 0; pass < 2; ++pass) { // the second miss is answered from memory
-        EXPECT_EQ(addOrUpdateTrack(record("a.mp3", "Various")).albumId, albumOf("Various"));
+    {
+        RememberedRowIds rowIds;
+        addOrUpdateTrack(record("a.mp3", "Various"));
+        for (int pass = 0; pass < 2; ++pass) { // the second miss is answered from memory
+            EXPECT_EQ(addOrUpdateTrack(record("a.mp3", "Various")).albumId, albumOf("Various"));
+        }
+        const TrackRecord added = addOrUpdateTrack(record("b.mp3", "Solo"));
+        EXPECT_EQ(added.albumId, albumOf("Solo"));
+        const TrackRecord known = addOrUpdateTrack(record("a.mp3", "Various"));
+        EXPECT_EQ(known.albumId, albumOf("Solo"));
     }
-    const TrackRecord added = addOrUpdateTrack(record("b.mp3", "Solo"));
-    EXPECT_EQ(added.albumId, albumOf("Solo"));
-    const TrackRecord known = addOrUpdateTrack(record("a.mp3", "Various"));
-    EXPECT_EQ(known.albumId, albumOf("Solo"));
+    // Of two rows of one title and artist, the next scan finds the first, as a lookup does.
+    const qint64 first = albumOf("Solo");
+    const auto solo = std::get<qint64>(
+        scalar(QStringLiteral("SELECT ArtistID FROM Artists WHERE ArtistName = 'Solo'")));
+    mediaDatabase().insertAlbum(QStringLiteral("Shared"), solo);
+    ASSERT_EQ(count("SELECT COUNT(*) FROM Albums WHERE AlbumArtistID = " + QString::number(solo)), 2);
+    RememberedRowIds rowIds;
+    EXPECT_EQ(addOrUpdateTrack(record("a.mp3", "Various")).albumId, first);
 }
 
 } // namespace
