@@ -32,14 +32,34 @@ QString formatLocalTimestamp(TimePoint time)
         micros += 1000000;
         secs -= seconds(1);
     }
+    // Every log entry takes a time stamp: the date and time of day are formatted once a
+    // second (per thread), the fraction each time.
+    struct SecondText
+    {
+        std::time_t second = 0;
+        QString text;  // "YYYY-MM-DD HH:MM:SS."
+    };
+    thread_local SecondText last;
     const std::time_t t = static_cast<std::time_t>(secs.count());
-    std::tm local {};
-    localtime_r(&t, &local);
-    QString text = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900,
-                                     local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                                     local.tm_sec, static_cast<int>(micros / 1000));
+    if (last.text.isEmpty() || last.second != t) {
+        std::tm local {};
+        localtime_r(&t, &local);
+        last.text = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.", local.tm_year + 1900,
+                                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                                      local.tm_sec);
+        last.second = t;
+    }
+    const auto appendDigits = [](QString &to, int value) {
+        to += QChar(u'0' + value / 100);
+        to += QChar(u'0' + value / 10 % 10);
+        to += QChar(u'0' + value % 10);
+    };
+    QString text;
+    text.reserve(last.text.size() + 6);
+    text += last.text;
+    appendDigits(text, static_cast<int>(micros / 1000));
     if (micros % 1000 != 0) {
-        text += QString::asprintf("%03d", static_cast<int>(micros % 1000));
+        appendDigits(text, static_cast<int>(micros % 1000));
     }
     return text;
 }

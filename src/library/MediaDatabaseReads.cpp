@@ -66,15 +66,16 @@ std::optional<TrackRecord> MediaDatabase::getKnownTrack(const QString &path, boo
         return std::nullopt;
     }
     try {
-        QStringList columns { QStringLiteral("TrackID"), QStringLiteral("TrackTitle"),
-            QStringLiteral("Filename"), QStringLiteral("ArtistId"), QStringLiteral("AlbumId"),
-            QStringLiteral("MediaTypeId"), QStringLiteral("TrackDuration"),
-            QStringLiteral("TrackPlayCount") };
-        if (withDateAdded) {
-            columns << QStringLiteral("TrackDateAdded");
-        }
-        const SqlRows rows = db->query(QStringLiteral("Tracks"), columns,
-            QStringLiteral("Filename = ?"), { normalizePath(path) }, {}, 1);
+        // Asked once a file by every scan: the texts are built once.
+        static const QString columns = QStringLiteral(
+            "SELECT TrackID, TrackTitle, Filename, ArtistId, AlbumId, MediaTypeId, "
+            "TrackDuration, TrackPlayCount");
+        static const QString fromWhere
+            = QStringLiteral(" FROM Tracks WHERE Filename = ? LIMIT ?");
+        static const QString plain = columns + fromWhere;
+        static const QString withDate = columns + QStringLiteral(", TrackDateAdded") + fromWhere;
+        const SqlRows rows
+            = db->rawQuery(withDateAdded ? withDate : plain, { normalizePath(path), qint64(1) });
         if (rows.empty()) {
             return std::nullopt;
         }

@@ -50,10 +50,10 @@ int MediaDatabase::setTrackAvailable(const QString &path)
     }
     noteWrite();
     try {
-        const int rows = mediaDbHandle->update(QStringLiteral("Tracks"),
-            { { QStringLiteral("TrackLastUpdated"), scanTimestampText() },
-                { QStringLiteral("IsAvailable"), qint64(1) } },
-            QStringLiteral("Filename = ?"), { path });
+        // Run once a known file by every scan: the text is built once.
+        static const QString sql = QStringLiteral(
+            "UPDATE Tracks SET TrackLastUpdated = ?, IsAvailable = ? WHERE Filename = ?");
+        const int rows = mediaDbHandle->execute(sql, { scanTimestampText(), qint64(1), path });
         if (rows == 0) {
             logMessage(dbTag + QStringLiteral("\tNo track found with the specified filename."));
             return 0;

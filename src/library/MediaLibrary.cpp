@@ -286,6 +286,9 @@ QCoro::Task<int> addMediaFromFolder(QString path)
         while (!inFlight.empty() && !stopped) {
             QFuture<QList<PreparedTrack>> future = std::move(inFlight.front());
             inFlight.pop_front();
+            if (!future.isFinished()) {
+                showScanProgress(); // the display is current while the scan waits
+            }
             QList<PreparedTrack> prepared = co_await future;
             for (PreparedTrack &track : prepared) {
                 if (shutdownStarted()) {
@@ -308,6 +311,7 @@ QCoro::Task<int> addMediaFromFolder(QString path)
             startReads();
         }
         commits.commit();
+        showScanProgress();
     }
     updateDisplayLine(1, 2, QStringLiteral("Media item count:\t") + QString::number(accepted));
     for (int line = 3; line <= nowPlayingLineCount; ++line) {

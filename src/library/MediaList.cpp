@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <random>
+#include <tuple>
+#include <vector>
 
 #include "core/Clock.h"
 #include "library/MediaDatabase.h"
@@ -17,32 +19,40 @@ QString lowerKeyOf(const std::optional<QString> &text)
     return text.value_or(QString()).toLower();
 }
 
-// Compares by the first key, then by the second.
-template <typename First, typename Second> auto byKeys(First first, Second second)
+// Sorts by the first key, then by the second; equal tracks keep their order. Each key is
+// computed once a track rather than once a comparison, and indices move instead of whole
+// records: a library of thousands of titles is sorted at every start.
+template <typename First, typename Second>
+QList<TrackRecord> sortedByKeys(const QList<TrackRecord> &list, First first, Second second)
 {
-    return [first, second](const TrackRecord &a, const TrackRecord &b) {
-        const auto fa = first(a);
-        const auto fb = first(b);
-        if (fa != fb) {
-            return fa < fb;
+    using Keys = std::tuple<decltype(first(list.front())), decltype(second(list.front())),
+        qsizetype>;
+    std::vector<Keys> keys;
+    keys.reserve(size_t(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        keys.emplace_back(first(list[i]), second(list[i]), i);
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Keys &a, const Keys &b) {
+        if (std::get<0>(a) != std::get<0>(b)) {
+            return std::get<0>(a) < std::get<0>(b);
         }
-        return second(a) < second(b);
-    };
+        return std::get<1>(a) < std::get<1>(b);
+    });
+    QList<TrackRecord> sorted;
+    sorted.reserve(list.size());
+    for (const Keys &key : keys) {
+        sorted.append(list[std::get<2>(key)]);
+    }
+    return sorted;
 }
 
 auto artistKey = [](const TrackRecord &t) { return keyOf(t.artistName); };
 
-QList<TrackRecord> sortedCopy(QList<TrackRecord> list, const auto &less)
-{
-    std::stable_sort(list.begin(), list.end(), less);
-    return list;
-}
-
 QList<TrackRecord> popularityOrder(const QList<TrackRecord> &list)
 {
     // Most played first: compare negated counts ascending.
-    return sortedCopy(list,
-        byKeys([](const TrackRecord &t) { return -t.trackPlayCount.value_or(0); }, artistKey));
+    return sortedByKeys(
+        list, [](const TrackRecord &t) { return -t.trackPlayCount.value_or(0); }, artistKey);
 }
 
 QList<TrackRecord> randomOrder(QList<TrackRecord> list)
@@ -58,13 +68,13 @@ std::optional<QList<TrackRecord>> sortedMediaList(
     const QList<TrackRecord> &list, const QString &order)
 {
     if (order == u"album") {
-        return sortedCopy(
-            list, byKeys([](const TrackRecord &t) { return keyOf(t.albumName); }, artistKey));
+        return sortedByKeys(
+            list, [](const TrackRecord &t) { return keyOf(t.albumName); }, artistKey);
     }
     if (order == u"artist") {
-        return sortedCopy(list,
-            byKeys([](const TrackRecord &t) { return lowerKeyOf(t.artistName); },
-                [](const TrackRecord &t) { return lowerKeyOf(t.trackTitle); }));
+        return sortedByKeys(
+            list, [](const TrackRecord &t) { return lowerKeyOf(t.artistName); },
+            [](const TrackRecord &t) { return lowerKeyOf(t.trackTitle); });
     }
     if (order == u"popularity") {
         return popularityOrder(list);
@@ -73,13 +83,13 @@ std::optional<QList<TrackRecord>> sortedMediaList(
         return randomOrder(list);
     }
     if (order == u"title") {
-        return sortedCopy(list,
-            byKeys([](const TrackRecord &t) { return lowerKeyOf(t.trackTitle); },
-                [](const TrackRecord &t) { return lowerKeyOf(t.artistName); }));
+        return sortedByKeys(
+            list, [](const TrackRecord &t) { return lowerKeyOf(t.trackTitle); },
+            [](const TrackRecord &t) { return lowerKeyOf(t.artistName); });
     }
     if (order == u"type") {
-        return sortedCopy(list,
-            byKeys([](const TrackRecord &t) { return -t.mediaTypeId.value_or(0); }, artistKey));
+        return sortedByKeys(
+            list, [](const TrackRecord &t) { return -t.mediaTypeId.value_or(0); }, artistKey);
     }
     return std::nullopt;
 }

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -10,10 +9,19 @@
 
 namespace {
 
+// A plain SQL identifier: an ASCII letter or '_', then letters, digits and '_'. Checked
+// by hand: every query of a scan names its table and columns.
 void requireIdentifier(const QString &name)
 {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!identifier.match(name).hasMatch()) {
+    const auto letter = [](char16_t c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+    };
+    bool plain = !name.isEmpty() && letter(name.front().unicode());
+    for (qsizetype i = 1; plain && i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        plain = letter(c) || (c >= u'0' && c <= u'9');
+    }
+    if (!plain) {
         throw SqlError("not a plain SQL identifier: " + name.toStdString());
     }
 }

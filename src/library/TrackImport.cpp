@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QtConcurrent>
 
@@ -41,6 +42,13 @@ struct RowIdMemo
     QHash<QString, qint64> artists;
     QHash<std::pair<qint64, QString>, qint64> albums;
     QHash<QString, qint64> genres;
+    // Set once every album row was read into albums: a known track's album that is not
+    // there is not in the database either (a track's album is often filed under another
+    // artist id than the track's, and then each such lookup would find nothing).
+    bool allAlbumsLoaded = false;
+    // Whether each cover file of the scan exists. Only the scan writes cover files, and
+    // after each write attempt the file is looked at again.
+    QHash<QString, bool> coverExists;
 
     void clear()
     {
@@ -48,6 +56,7 @@ struct RowIdMemo
         artists.clear();
         albums.clear();
         genres.clear();
+        allAlbumsLoaded = false;
     }
 };
 
@@ -95,6 +104,91 @@ std::optional<qint64> rememberedId(
         (memo.*table).insert(key, *id);
     }
     return id;
+}
+
+// Whether the cover file exists; asked once a file of a scan, answered from the memo for
+// the files of an album after the first.
+bool coverFileExists(const QString &path)
+{
+    RowIdMemo &memo = rowIdMemo();
+    if (memo.depth == 0) {
+        return QFileInfo::exists(path);
+    }
+    if (const auto found = memo.coverExists.constFind(path); found != memo.coverExists.cend()) {
+        return *found;
+    }
+    const bool exists = QFileInfo::exists(path);
+    memo.coverExists.insert(path, exists);
+    return exists;
+}
+
+// The progress lines of the display during a scan. The screen paints at most once a frame
+// and each new text is drawn anew, so a scan storing hundreds of files a frame shows the
+// newest file's lines once a frame. Above level 4 every write logs its own line, so then
+// each is written at once.
+struct ScanProgressLines
+{
+    QElapsedTimer sinceShown;
+    std::optional<QList<std::optional<QString>>> pending;
+};
+
+ScanProgressLines &scanProgressLines()
+{
+    static ScanProgressLines lines;
+    return lines;
+}
+
+constexpr qint64 frameMs = 16;
+
+void showTrackLines(QList<std::optional<QString>> texts)
+{
+    ScanProgressLines &progress = scanProgressLines();
+    if (rowIdMemo().depth == 0 || debugLevel >= 5) {
+        showScanProgress();
+        updateDisplayLines(1, 2, texts);
+        return;
+    }
+    if (progress.sinceShown.isValid() && progress.sinceShown.elapsed() < frameMs) {
+        progress.pending = std::move(texts);
+        return;
+    }
+    progress.pending.reset();
+    updateDisplayLines(1, 2, texts);
+    progress.sinceShown.start();
+}
+
+// Reads every album row into the memo, the lowest id first as the lookup by title and
+// artist finds it. A failed read leaves the memo to the lookups, silently as they are.
+void loadAllAlbums(MediaDatabase &db)
+{
+    RowIdMemo &memo = rowIdMemo();
+    if (memo.allAlbumsLoaded || !useRowIdMemo(db)) {
+        return;
+    }
+    const quint64 epoch = db.rowIdEpoch();
+    QHash<std::pair<qint64, QString>, qint64> albums;
+    try {
+        static const QString sql = QStringLiteral(
+            "SELECT AlbumID, AlbumTitle, AlbumArtistID FROM Albums ORDER BY AlbumID");
+        for (const SqlRow &row : db.getMediaDb()->rawQuery(sql)) {
+            const std::optional<qint64> artistId = optionalInt(row, QStringLiteral("AlbumArtistID"));
+            const std::pair<qint64, QString> key(
+                artistId.value_or(0), requiredText(row, QStringLiteral("AlbumTitle")));
+            if (artistId && !albums.contains(key)) {
+                albums.insert(key, requiredInt(row, QStringLiteral("AlbumID")));
+            }
+        }
+    } catch (const std::exception &) {
+        return;
+    }
+    if (db.rowIdEpoch() == epoch) {
+        // The lowest id of a title and artist wins, as in the lookup; ids found before stay.
+        for (auto it = memo.albums.cbegin(); it != memo.albums.cend(); ++it) {
+            albums.insert(it.key(), it.value());
+        }
+        memo.albums = std::move(albums);
+        memo.allAlbumsLoaded = true;
+    }
 }
 
 void note(LogLines *lines, int level, const QString &text)
@@ -286,16 +380,21 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
 {
     MediaDatabase &db = mediaDatabase();
     const QString path = normalizePath(record.filename.value_or(QString()));
-    logAtLevel(dbTag + QStringLiteral("\tSearching database for track."), 5);
+    // Texts of level 5 are built only when that level is logged: this runs for every file.
+    if (debugLevel >= 5) {
+        logAtLevel(dbTag + QStringLiteral("\tSearching database for track."), 5);
+    }
     const std::optional<TrackRecord> known = db.getKnownTrack(path, debugLevel >= 5);
     if (known) {
         TrackRecord stored = *known;
-        logAtLevel(dbTag + QStringLiteral("\tTrack \"") + stored.filename.value_or(QString())
-                + QStringLiteral("\" already exists, was added to database:\t")
-                + (stored.trackDateAdded ? stored.trackDateAdded->toString(Qt::ISODateWithMs)
-                                         : QStringLiteral("null"))
-                + QStringLiteral(" .\tUpdating date, setting to available."),
-            5);
+        if (debugLevel >= 5) {
+            logAtLevel(dbTag + QStringLiteral("\tTrack \"") + stored.filename.value_or(QString())
+                    + QStringLiteral("\" already exists, was added to database:\t")
+                    + (stored.trackDateAdded ? stored.trackDateAdded->toString(Qt::ISODateWithMs)
+                                             : QStringLiteral("null"))
+                    + QStringLiteral(" .\tUpdating date, setting to available."),
+                5);
+        }
         const int changed = db.setTrackAvailable(path);
         const QString artistName = record.artistName.value_or(QString());
         stored.artistId = rememberedId(db, &RowIdMemo::artists, artistName,
@@ -306,18 +405,27 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
                               .value_or(-1);
         const std::pair<qint64, QString> albumKey(
             *stored.artistId, record.albumName.value_or(QString()));
-        if (const auto albumId = rememberedId(db, &RowIdMemo::albums, albumKey,
-                [&]() -> std::optional<qint64> {
-                    const QList<AlbumRecord> albums
-                        = db.getAlbumsByTitleAndArtist(albumKey.first, albumKey.second);
-                    return albums.isEmpty() ? std::nullopt : std::optional<qint64>(albums.first().albumId);
-                })) {
+        loadAllAlbums(db);
+        if (useRowIdMemo(db) && rowIdMemo().allAlbumsLoaded) {
+            if (const auto found = rowIdMemo().albums.constFind(albumKey);
+                found != rowIdMemo().albums.cend()) {
+                stored.albumId = *found;
+            }
+        } else if (const auto albumId = rememberedId(db, &RowIdMemo::albums, albumKey,
+                       [&]() -> std::optional<qint64> {
+                           const QList<AlbumRecord> albums
+                               = db.getAlbumsByTitleAndArtist(albumKey.first, albumKey.second);
+                           return albums.isEmpty() ? std::nullopt
+                                                   : std::optional<qint64>(albums.first().albumId);
+                       })) {
             stored.albumId = albumId;
         }
         if (changed > 0) {
-            logAtLevel(
-                dbTag + QStringLiteral("\tUpdated Track: ") + stored.filename.value_or(QString()),
-                4);
+            if (debugLevel >= 4) {
+                logAtLevel(dbTag + QStringLiteral("\tUpdated Track: ")
+                        + stored.filename.value_or(QString()),
+                    4);
+            }
         } else {
             logAtLevel(dbTag + QStringLiteral("⚠️\tWARNING:\tAttempt to update Track: \"")
                     + stored.filename.value_or(QString()) + QStringLiteral("\" failed."),
@@ -376,6 +484,9 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
                 logAtLevel(dbTag + QStringLiteral("\tAlbum \"") + albumName
                         + QStringLiteral("\" not found in database. Adding."),
                     5);
+                if (!useRowIdMemo(db)) {
+                    rowIdMemo().allAlbumsLoaded = false; // the new row is not remembered
+                }
                 db.insertAlbum(albumName, *record.albumArtistId);
                 albums = db.getAlbumsByTitleAndArtist(*record.albumArtistId, albumName);
             }
@@ -434,19 +545,19 @@ TrackRecord storeTrack(PreparedTrack p)
             2);
         return p.record;
     }
-    updateDisplayLine(1, 2, QString::number(p.number) + QStringLiteral(": ") + p.baseName);
     const TrackRecord &r = p.record;
-    updateDisplayLine(1, 3, r.albumName.value_or(QString()));
-    updateDisplayLine(1, 4, r.trackTitle.value_or(QString()));
-    updateDisplayLine(1, 5, r.artistName.value_or(QString()));
+    showTrackLines({ QString::number(p.number) + QStringLiteral(": ") + p.baseName,
+        r.albumName.value_or(QString()), r.trackTitle.value_or(QString()),
+        r.artistName.value_or(QString()) });
 
-    if (QFileInfo::exists(p.coverFile)) {
+    if (coverFileExists(p.coverFile)) {
         if (debugLevel >= 4) {
             logAtLevel(metaTag + QStringLiteral("\tArtwork already exists. Not replacing:\t\"")
                     + p.coverFile + u'"',
                 4);
         }
     } else if (p.albumArt) {
+        rowIdMemo().coverExists.remove(p.coverFile);
         if (writeArtworkFile(*p.albumArt, p.coverFile)) {
             logAtLevel(
                 metaTag + QStringLiteral("\tArtwork file created:\t\"") + p.coverFile + u'"', 4);
@@ -483,17 +594,33 @@ QCoro::Task<TrackRecord> fetchTrackMetadata(QString path)
     co_return storeTrack(std::move(prepared));
 }
 
+void showScanProgress()
+{
+    ScanProgressLines &progress = scanProgressLines();
+    if (progress.pending) {
+        const QList<std::optional<QString>> texts = std::move(*progress.pending);
+        progress.pending.reset();
+        updateDisplayLines(1, 2, texts);
+        progress.sinceShown.start();
+    }
+}
+
 RememberedRowIds::RememberedRowIds()
 {
     if (rowIdMemo().depth++ == 0) {
         rowIdMemo().clear();
+        rowIdMemo().coverExists.clear();
     }
 }
 
 RememberedRowIds::~RememberedRowIds()
 {
+    if (rowIdMemo().depth == 1) {
+        showScanProgress();
+    }
     if (--rowIdMemo().depth == 0) {
         rowIdMemo().clear();
+        rowIdMemo().coverExists.clear();
     }
 }
 
@@ -501,4 +628,6 @@ void resetTrackImportForTesting()
 {
     scanTrackCounter = -1;
     rowIdMemo().clear();
+    rowIdMemo().coverExists.clear();
+    scanProgressLines() = {};
 }

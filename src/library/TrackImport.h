@@ -72,7 +72,13 @@ TrackRecord addOrUpdateTrack(TrackRecord record);
 
 // While one is alive (they nest), addOrUpdateTrack remembers the artist, album and genre
 // ids it has looked up or added, so a folder of one album costs one lookup per name rather
-// than one per track. Meant to span one scan.
+// than one per track; storeTrack likewise looks at each cover file once. Meant to span
+// one scan.
+// While a RememberedRowIds is alive, storeTrack shows a file's lines on the display at most
+// once a frame, keeping the newest; this shows the kept lines now (the scan calls it before
+// it waits for the readers, and when it ends).
+void showScanProgress();
+
 class RememberedRowIds
 {
 public:

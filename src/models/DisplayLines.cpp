@@ -53,10 +53,8 @@ QString printable(const std::optional<QString> &text)
 }
 
 // Displays 1 and 2: the entry at the index, the list grown with empty lines to reach it.
-void setListEntry(int display, int index, const std::optional<QString> &text)
+void setListEntry(QStringList &copy, int index, const std::optional<QString> &text)
 {
-    Observable<QStringList> &lines = displayLines(display);
-    QStringList copy = lines.value();
     if (index < copy.size()) {
         if (!text || copy.at(index) != *text) {
             copy[index] = present(text);
@@ -67,7 +65,6 @@ void setListEntry(int display, int index, const std::optional<QString> &text)
         }
         copy.append(present(text));
     }
-    lines.set(copy);
 }
 
 void setSelectorEntry(const std::optional<QString> &text)
@@ -155,19 +152,20 @@ std::optional<QString> normaliseDisplayText(std::optional<QString> text)
     return text;
 }
 
-void updateDisplayLine(int display, int line, std::optional<QString> text)
+namespace {
+
+// The checks and the log lines of one write; the text to write, or nothing when the write
+// is dropped.
+std::optional<std::optional<QString>> checkedDisplayText(
+    int display, int lines, int line, std::optional<QString> text)
 {
-    const int lines = displayLineCountOf(display);
-    if (lines == 0) {
-        return;  // display 0, no such display, or no skin laid out (yet)
-    }
     if (line < 1 || line > lines) {
         if (debugLevel > 4) {
             logMessage(QStringLiteral("WARNING: ⚠️\tInvalid attempt to update display:\tDisplay#:\t\"")
                        + QString::number(display) + QStringLiteral("\"\tLine#:\t")
                        + QString::number(line) + QStringLiteral("\tValue:\"") + printable(text) + u'"');
         }
-        return;
+        return std::nullopt;
     }
     text = normaliseDisplayText(std::move(text));
     // The scan updates four lines a file: the text is built only when it is logged.
@@ -176,20 +174,62 @@ void updateDisplayLine(int display, int line, std::optional<QString> text)
                        + QString::number(line) + QStringLiteral(": \"") + text.value_or(QString()) + u'"',
                    5);
     }
+    return text;
+}
+
+}  // namespace
+
+void updateDisplayLine(int display, int line, std::optional<QString> text)
+{
+    const int lines = displayLineCountOf(display);
+    if (lines == 0) {
+        return;  // display 0, no such display, or no skin laid out (yet)
+    }
+    const auto checked = checkedDisplayText(display, lines, line, std::move(text));
+    if (!checked) {
+        return;
+    }
     switch (display) {
     case 1:
-    case 2:
-        setListEntry(display, line - 1, text);
+    case 2: {
+        Observable<QStringList> &shown = displayLines(display);
+        QStringList copy = shown.value();
+        setListEntry(copy, line - 1, *checked);
+        shown.set(copy);
         break;
+    }
     case 3:
-        setSelectorEntry(text);
+        setSelectorEntry(*checked);
         break;
     case 4:
-        setCreditEntry(text);
+        setCreditEntry(*checked);
         break;
     default:
         break;  // display 5 shows media, no text
     }
+}
+
+void updateDisplayLines(int display, int firstLine, const QList<std::optional<QString>> &texts)
+{
+    if (display != 1 && display != 2) {
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            updateDisplayLine(display, firstLine + int(i), texts[i]);
+        }
+        return;
+    }
+    const int lines = displayLineCountOf(display);
+    if (lines == 0) {
+        return;
+    }
+    Observable<QStringList> &shown = displayLines(display);
+    QStringList copy = shown.value();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const int line = firstLine + int(i);
+        if (const auto checked = checkedDisplayText(display, lines, line, texts[i])) {
+            setListEntry(copy, line - 1, *checked);
+        }
+    }
+    shown.set(copy);
 }
 
 void setDisplayLineCounts(int nowPlayingLines, int queueLines)

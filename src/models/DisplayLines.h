@@ -46,6 +46,9 @@ std::optional<QString> normaliseDisplayText(std::optional<QString> text);
 // line (an absent text as an empty line); displays 3 and 4 always set their first entry,
 // an absent text showing emptySelectorText and "00".
 void updateDisplayLine(int display, int line, std::optional<QString> text);
+// Writes texts to the lines from firstLine on as that many updateDisplayLine calls do (the
+// same checks, log lines and end texts), telling the display once instead of once a line.
+void updateDisplayLines(int display, int firstLine, const QList<std::optional<QString>> &texts);
 
 // Lays displays 1 to 5 out with these line counts at once, for callers that have no
 // skin: records (nowPlayingLines, queueLines, 1, 1, 1), the counts copied, and the lists of

@@ -20,6 +20,11 @@ TEST(Clock, TimestampFormat)
               QString("2025-01-02 03:04:05.006"));
     EXPECT_EQ(Clock::formatLocalTimestamp(localTimePoint(2025, 1, 2, 3, 4, 5, 0)),
               QString("2025-01-02 03:04:05.000"));
+    // The next second, and back to an earlier one: the date part is never stale.
+    EXPECT_EQ(Clock::formatLocalTimestamp(localTimePoint(2025, 1, 2, 3, 4, 6, 123456)),
+              QString("2025-01-02 03:04:06.123456"));
+    EXPECT_EQ(Clock::formatLocalTimestamp(localTimePoint(2025, 1, 2, 3, 4, 5, 999000)),
+              QString("2025-01-02 03:04:05.999"));
 }
 
 class LogTest : public AppFolderTest {

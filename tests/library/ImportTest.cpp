@@ -151,4 +151,46 @@ TEST_F(ImportTest, RememberedIdsMatchTheRowsOfTheOpenDatabase)
     EXPECT_EQ(fresh.genreId, idOf("SELECT GenreID FROM Genres WHERE Name = ?", "Skiffle"));
 }
 
+// A known file whose album is not filed under its own artist keeps its row's album; once
+// a new file adds that artist's album of the name, the next known file finds it.
+TEST_F(ImportTest, AnAlbumAddedDuringTheScanIsFoundByTheKnownFilesAfterIt)
+{
+    openLog(4);
+    const auto record = [this](const char *file, const char *albumArtist) {
+        TrackRecord r;
+        r.trackTitle = QStringLiteral("T");
+        r.trackDuration = 1.0;
+        r.filename = music(QString::fromLatin1(file));
+        r.artistName = QStringLiteral("Solo");
+        r.albumArtistName = QString::fromLatin1(albumArtist);
+        r.albumName = QStringLiteral("Shared");
+        return r;
+    };
+    const auto albumOf = [this](const char *artist) {
+        return std::get<qint64>(scalar(QStringLiteral("SELECT AlbumID FROM Albums JOIN Artists "
+                                                      "ON AlbumArtistID = ArtistID WHERE ArtistName = ?"),
+            { QString::fromLatin1(artist) }));
+    };
+    ASSERT_TRUE(mediaDatabase().getMediaDb());
+    {
+        RememberedRowIds rowIds;
+        addOrUpdateTrack(record("a.mp3", "Various"));
+        for (int pass = 0; pass < 2; ++pass) { // the second miss is answered from memory
+            EXPECT_EQ(addOrUpdateTrack(record("a.mp3", "Various")).albumId, albumOf("Various"));
+        }
+        const TrackRecord added = addOrUpdateTrack(record("b.mp3", "Solo"));
+        EXPECT_EQ(added.albumId, albumOf("Solo"));
+        const TrackRecord known = addOrUpdateTrack(record("a.mp3", "Various"));
+        EXPECT_EQ(known.albumId, albumOf("Solo"));
+    }
+    // Of two rows of one title and artist, the next scan finds the first, as a lookup does.
+    const qint64 first = albumOf("Solo");
+    const auto solo = std::get<qint64>(
+        scalar(QStringLiteral("SELECT ArtistID FROM Artists WHERE ArtistName = 'Solo'")));
+    mediaDatabase().insertAlbum(QStringLiteral("Shared"), solo);
+    ASSERT_EQ(count("SELECT COUNT(*) FROM Albums WHERE AlbumArtistID = " + QString::number(solo)), 2);
+    RememberedRowIds rowIds;
+    EXPECT_EQ(addOrUpdateTrack(record("a.mp3", "Various")).albumId, first);
+}
+
 } // namespace

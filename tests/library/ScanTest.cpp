@@ -462,4 +462,24 @@ TEST_F(ScanTest, EmptyLibraryIsReportedAndNotReady)
     EXPECT_TRUE(updateIndex);
 }
 
+// The display shows the progress of a scan at most once a frame; the lines the scan does
+// not overwrite at its end still show the last file stored.
+TEST_F(ScanTest, TheLastFileStoredIsShownAfterTheScan)
+{
+    for (const char *name : { "Ann - One.mp3", "Bob - Two.mp3", "Cy - Three.mp3", "Di - Four.mp3" }) {
+        ASSERT_TRUE(untaggedMp3(music(QString::fromLatin1(name))));
+    }
+    songPaths = { music() };
+    openLog(4);
+    setDisplayLineCounts(5, 10);
+    nowPlayingLineCount = 3; // the scan's end clears lines 3 and below only
+    runTask(initMediaLibrary());
+    ASSERT_EQ(trackCount, 4);
+    const QStringList lines = displayLines(1).value();
+    EXPECT_EQ(lines.value(1), QStringLiteral("Media item count:\t4"));
+    EXPECT_EQ(lines.value(2), QStringLiteral(" "));
+    EXPECT_EQ(lines.value(3), QStringLiteral("Four"));
+    EXPECT_EQ(lines.value(4), QStringLiteral("Di"));
+}
+
 } // namespace
