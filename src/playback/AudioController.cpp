@@ -164,8 +164,12 @@ QCoro::Task<> AudioController::loadFile(QString path)
         emitEvent(PlayerEventType::buffering);
     }
     const quint64 generation = ++m_loadGeneration;
-    const auto fail = [](const QString &error) {
+    // A file that cannot be played (no output device, a file the engine cannot decode) is
+    // told to the listeners as an error: otherwise the queue would wait for the end of a
+    // track that never started.
+    const auto fail = [this](const QString &error) {
         log5(QStringLiteral("❌ loadfile:\tFailed to initialize audio: ") + error);
+        emitError(error);
     };
     auto stopping = stop();
     if (auto error = co_await stopping) {
@@ -531,6 +535,17 @@ void AudioController::emitEvent(PlayerEventType kind, std::optional<AudioDuratio
     }
     m_events.add(AudioPlayerEvent {kind, position.value_or(AudioDuration {0}),
                                    duration.value_or(AudioDuration {0}), m_volume, m_rate});
+}
+
+void AudioController::emitError(const QString &error)
+{
+    if (m_disposed || m_events.isClosed()) {
+        return;
+    }
+    AudioPlayerEvent event {PlayerEventType::error, AudioDuration {0}, AudioDuration {0}, m_volume,
+                            m_rate};
+    event.error = error;
+    m_events.add(event);
 }
 
 AudioEventStreams AudioController::eventStreams()

@@ -29,6 +29,8 @@ struct AudioPlayerEvent
     AudioDuration duration {0};
     double volume = 1.0;
     double rate = 1.0;
+    // Why an error event was raised, when the controller knows; empty otherwise.
+    QString error;
 
     bool operator==(const AudioPlayerEvent &other) const
     {
@@ -168,6 +170,7 @@ public:
 private:
     void initialiseEngine();
     void emitStateChange();
+    void emitError(const QString &error);
     void emitEvent(PlayerEventType kind, std::optional<AudioDuration> position = std::nullopt,
                    std::optional<AudioDuration> duration = std::nullopt);
     void zeroingTick();

@@ -365,8 +365,10 @@ QCoro::Task<> handleAudioEvent(PlayerEventType type, AudioPlayerEvent event)
         break;
     case PlayerEventType::error:
         playState.set(PlayState::nothingPlaying);
-        logAtLevel(tag + QStringLiteral("ERROR:") + quotedValue(event.toString()), 1);
-        showOpenError(event.toString());
+        logAtLevel(tag + QStringLiteral("ERROR:") + quotedValue(event.toString())
+                + (event.error.isEmpty() ? QString() : u'\t' + event.error),
+            1);
+        showOpenError(event.error.isEmpty() ? event.toString() : event.error);
         trackFailed();
         break;
     case PlayerEventType::buffer:

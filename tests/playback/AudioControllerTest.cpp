@@ -152,9 +152,14 @@ TEST_F(AudioControllerTest, BadFilesAreReportedAndLoadNothing)
     EXPECT_EQ(kinds(), (std::vector<K> {K::error}));
     EXPECT_TRUE(logText().contains("💾❌ File not found: " + path("missing.mp3")));
 
+    // A file the engine cannot play is an error too, with the engine's reason, so the
+    // queue does not wait for the end of a track that never started.
     engine.loadErrors[trackA] = "no audio stream";
     runTask(controller->loadFile(trackA));
-    EXPECT_EQ(kinds(), std::vector<K> {});
+    drainEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events.front().kind, K::error);
+    EXPECT_EQ(events.front().error, QStringLiteral("no audio stream"));
     EXPECT_FALSE(controller->source());
     EXPECT_TRUE(logText().contains("loadfile:\tFailed to initialize audio: no audio stream"));
 }

@@ -100,6 +100,17 @@ TEST_F(TrackPlayerTest, AudioGoesToTheAudioControllerWhileTheVisualizerIsOn)
     EXPECT_TRUE(waitUntil([&] { return controller.handle().has_value(); }, 2000));
     EXPECT_TRUE(waitUntil([&] { return playState.value() == PlayState::playing; }, 2000));
 
+    // A file the engine cannot play (here: no output device would do the same) is an
+    // error with its reason, and the queue moves on instead of waiting for its end.
+    engine.loadErrors[file(2)] = QStringLiteral("no output device");
+    select(2);
+    select(3);
+    snackbarQueue().clear();
+    runTask(NextTrack());
+    EXPECT_TRUE(waitUntil([&] { return started.size() == 3 && started.last() == file(3); }, 3000))
+        << started.join(u' ').toStdString();
+    EXPECT_TRUE(logText().contains("Rate: 1.00\"\tno output device"));
+
     // A video always plays on the track player.
     visualizerReady().complete();
     mediaList[1].filename = path(QStringLiteral("music/clip.mp4"));
