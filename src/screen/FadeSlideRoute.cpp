@@ -13,11 +13,8 @@ FadeSlideRoute::FadeSlideRoute(QWidget *page, QPixmap replaced, QWidget *parent)
     : QWidget(parent), m_page(page), m_replaced(std::move(replaced))
 {
     m_page->setParent(this);
-    m_animation.setStartValue(0.0);
-    m_animation.setEndValue(1.0);
-    m_animation.setDuration(transitionMs);
     // The curve shapes the whole run; the page follows its value.
-    m_animation.setEasingCurve(easeInOutCurve());
+    setUpProgress(m_animation, transitionMs, easeInOutCurve());
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_opacity = value.toDouble();
         m_offset = 0.01 * height() * (1.0 - m_opacity);

@@ -19,20 +19,6 @@ const QColor IconView::hoverBorderColour(0x18, 0xFF, 0xFF, 140);
 
 namespace {
 
-QColor mixed(const QColor &from, const QColor &to, double t)
-{
-    const auto channel = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
-    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()),
-        channel(from.blue(), to.blue()), channel(from.alpha(), to.alpha()));
-}
-
-QRect mixed(const QRect &from, const QRect &to, double t)
-{
-    const auto value = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
-    return QRect(value(from.x(), to.x()), value(from.y(), to.y()), value(from.width(), to.width()),
-        value(from.height(), to.height()));
-}
-
 Observable<QString> *imageHolder(int number)
 {
     auto &holder = iconImages[number];
@@ -60,10 +46,7 @@ IconView::IconView(const SkinIcon &icon, IconDeck *deck, QWidget *parent)
     m_image = imageHolder(m_icon.iconNum);
     m_imageListener = m_image->subscribe([this](const QString &) { update(); });
 
-    m_box.setStartValue(0.0);
-    m_box.setEndValue(1.0);
-    m_box.setDuration(boxAnimationMs);
-    m_box.setEasingCurve(easeOutCurve());
+    setUpProgress(m_box, boxAnimationMs, easeOutCurve());
     connect(&m_box, &QVariantAnimation::valueChanged, this, [this](const QVariant &progress) {
         const double t = progress.toDouble();
         m_border = mixed(m_fromBorder, m_toBorder, t);

@@ -30,22 +30,6 @@ namespace {
 
 const QString tag = QStringLiteral("[DISPLAY5]: 🎬");
 
-QColor mixed(const QColor &from, const QColor &to, double t)
-{
-    const auto mix = [t](double a, double b) { return a + (b - a) * t; };
-    QColor color;
-    color.setRgbF(float(mix(from.redF(), to.redF())), float(mix(from.greenF(), to.greenF())),
-                  float(mix(from.blueF(), to.blueF())), float(mix(from.alphaF(), to.alphaF())));
-    return color;
-}
-
-QRect mixed(const QRect &from, const QRect &to, double t)
-{
-    const auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
-    return QRect(QPoint(mix(from.left(), to.left()), mix(from.top(), to.top())),
-                 QPoint(mix(from.right(), to.right()), mix(from.bottom(), to.bottom())));
-}
-
 QRect edges(const QRectF &rect)
 {
     const QPoint topLeft(int(std::lround(rect.left())), int(std::lround(rect.top())));
@@ -110,23 +94,17 @@ MediaDisplay::MediaDisplay(QWidget *parent, MediaPlayer *player) : QWidget(paren
     m_content = new MediaVideoView(player ? player->videoFrames() : nullptr, m_frame);
     m_backColor = mediaDisplayBackColor.value();
 
-    const auto progress = [](QVariantAnimation &animation, int ms, const QEasingCurve &curve) {
-        animation.setStartValue(0.0);
-        animation.setEndValue(1.0);
-        animation.setDuration(ms);
-        animation.setEasingCurve(curve);
-    };
-    progress(m_move, moveMs, QEasingCurve(QEasingCurve::Linear));
+    setUpProgress(m_move, moveMs, QEasingCurve(QEasingCurve::Linear));
     connect(&m_move, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_frame->setGeometry(mixed(m_moveFrom, m_target, value.toDouble()));
         updateInputRegion();
     });
-    progress(m_fade, fadeMs, QEasingCurve(QEasingCurve::Linear));
+    setUpProgress(m_fade, fadeMs, QEasingCurve(QEasingCurve::Linear));
     connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_opacity = m_opacityFrom + (m_opacityTo - m_opacityFrom) * value.toDouble();
         setContentOpacity();
     });
-    progress(m_colorFade, fadeMs, easeInOutCurve());
+    setUpProgress(m_colorFade, fadeMs, easeInOutCurve());
     connect(&m_colorFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_backColor = mixed(m_backFrom, m_backTo, value.toDouble());
         m_frame->update();

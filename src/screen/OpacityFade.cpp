@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "screen/Easing.h"
+
 OpacityFade::OpacityFade(
     int durationMs, std::function<void()> changed, double start, QObject *parent)
     : QObject(parent)
@@ -10,10 +12,7 @@ OpacityFade::OpacityFade(
     , m_from(m_value)
     , m_target(m_value)
 {
-    m_run.setStartValue(0.0);
-    m_run.setEndValue(1.0);
-    m_run.setDuration(durationMs);
-    m_run.setEasingCurve(QEasingCurve::Linear);
+    setUpProgress(m_run, durationMs, QEasingCurve::Linear);
     connect(&m_run, &QVariantAnimation::valueChanged, this, [this](const QVariant &progress) {
         m_value = m_from + (m_target - m_from) * progress.toDouble();
         if (m_changed) {

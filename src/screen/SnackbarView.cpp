@@ -146,9 +146,7 @@ SnackbarView::SnackbarView(SnackbarRequest request, QWidget *area) : QWidget(are
     setCursor(Qt::BlankCursor);
     setAccessibleName(accessibilityLabel());
     setAccessibleDescription(QStringLiteral("Double tap or swipe to dismiss"));
-    m_animation.setStartValue(0.0);
-    m_animation.setEndValue(1.0);
-    m_animation.setDuration(std::max(1, totalMs(m_request)));
+    setUpProgress(m_animation, std::max(1, totalMs(m_request)), QEasingCurve::Linear);
     connect(&m_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { apply(value.toDouble()); });
     connect(&m_animation, &QVariantAnimation::finished, this, [this] {
