@@ -47,15 +47,21 @@ WallpaperController::~WallpaperController()
     skinDesignSize.unsubscribe(m_designListener);
 }
 
-QCoro::Task<> WallpaperController::updateRect()
+QCoro::Task<bool> WallpaperController::mainUiReadyAndAlive()
 {
     std::weak_ptr<bool> alive = m_alive;
     if (!mainUiReady().isCompleted()) {
         auto ready = mainUiReady().wait();
         co_await ready;
-        if (alive.expired()) {
-            co_return;
-        }
+    }
+    co_return !alive.expired();
+}
+
+QCoro::Task<> WallpaperController::updateRect()
+{
+    auto ready = mainUiReadyAndAlive();
+    if (!co_await ready) {
+        co_return;
     }
     logAtLevel(tag + QStringLiteral("👣 Wallpaper:\t") + describeRect(userPrimaryRect.value()), 4);
     const QRectF area = primaryArea.value();
@@ -74,13 +80,9 @@ QCoro::Task<> WallpaperController::updateRect()
 
 QCoro::Task<> WallpaperController::updateScale()
 {
-    std::weak_ptr<bool> alive = m_alive;
-    if (!mainUiReady().isCompleted()) {
-        auto ready = mainUiReady().wait();
-        co_await ready;
-        if (alive.expired()) {
-            co_return;
-        }
+    auto ready = mainUiReadyAndAlive();
+    if (!co_await ready) {
+        co_return;
     }
     const QSizeF design = skinDesignSize.value();
     const double x = scaleFactor(rect.value().width(), design.width());

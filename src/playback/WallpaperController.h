@@ -43,6 +43,9 @@ public:
 private:
     int m_areaListener = 0;
     int m_designListener = 0;
+    // Waits for the main screen; false when the controller was destroyed meanwhile.
+    QCoro::Task<bool> mainUiReadyAndAlive();
+
     // Dropped with the controller, so an update still waiting for the main screen ends
     // quietly when it resumes.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -219,18 +219,10 @@ std::vector<QRectF> WaveformPainter::paintedRects(const QSizeF &size) const
 
 void BarsPainter::paint(QPainter &painter, const QSizeF &size) const
 {
-    const std::size_t n = m_values.size();
-    if (n == 0) {
-        return;
-    }
-    const double h = size.height();
-    const double volume = volumePercent();
-    const Slots slots = slotsFor(size.width(), n, barWidthShare);
     const QColor green = QColor::fromRgba(VisualizerColors::green);
-    for (std::size_t j = 0; j < n; ++j) {
-        const double level = levelOf(m_values[j], h, m_gain, volume, barsDivisor);
-        if (level > 0.0) {
-            painter.fillRect(QRectF(slots.left(j), h / 2.0 - level / 2.0, slots.bar, level), green);
+    for (const QRectF &bar : paintedRects(size)) {
+        if (bar.height() > 0.0) {
+            painter.fillRect(bar, green);
         }
     }
 }
@@ -254,24 +246,18 @@ std::vector<QRectF> BarsPainter::paintedRects(const QSizeF &size) const
 
 void ZonedPainter::paint(QPainter &painter, const QSizeF &size) const
 {
-    const std::size_t n = m_values.size();
-    if (n == 0) {
-        return;
-    }
     const double h = size.height();
-    const double volume = volumePercent();
-    const Slots slots = slotsFor(size.width(), n, barWidthShare);
     const QColor green = QColor::fromRgba(VisualizerColors::green);
     const QColor yellow = QColor::fromRgba(VisualizerColors::yellow);
     const QColor red = QColor::fromRgba(VisualizerColors::red);
     const double yellowLine = 0.1 * h;
     const double redLine = 0.05 * h;
-    for (std::size_t j = 0; j < n; ++j) {
-        const double top = h - levelOf(m_values[j], h, m_gain, volume, barsDivisor);
-        const double x = slots.left(j);
+    // Each bar is painted in up to three bands, cut at the zone lines.
+    for (const QRectF &bar : paintedRects(size)) {
+        const double top = bar.top();
         const auto band = [&](double from, double to, const QColor &colour) {
             if (from < to) {
-                painter.fillRect(QRectF(x, from, slots.bar, to - from), colour);
+                painter.fillRect(QRectF(bar.left(), from, bar.width(), to - from), colour);
             }
         };
         band(std::max(top, yellowLine), h, green);
