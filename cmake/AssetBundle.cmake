@@ -11,6 +11,7 @@ find_file(JUKEBOX_FONT_ARIMO_BOLD Arimo-Bold.ttf PATHS /usr/share/fonts/truetype
 find_file(JUKEBOX_FONT_ICONS MaterialIcons-Regular.ttf
     PATHS /usr/share/fonts/truetype/material-design-icons-iconfont NO_DEFAULT_PATH REQUIRED)
 find_program(JUKEBOX_FFMPEG ffmpeg REQUIRED)
+find_program(JUKEBOX_ZIP zip REQUIRED)
 
 function(jukebox_add_asset_bundle target)
     set(assets_dir ${CMAKE_SOURCE_DIR}/assets)
@@ -45,7 +46,11 @@ function(jukebox_add_asset_bundle target)
         COMMAND ${CMAKE_COMMAND} -E copy ${doc}/fonts-material-design-icons-iconfont/copyright
             ${skins}/MaterialIcons-Regular.LICENSE.txt
         COMMAND ${CMAKE_COMMAND} -E rm -f ${skins_zip}
-        COMMAND ${CMAKE_COMMAND} -E tar cf ${skins_zip} --format=zip skins
+        # Fixed time stamps, no extra attributes and a sorted file list keep the archive,
+        # and so the compiled resource, the same from build to build (it then hits the
+        # compiler cache).
+        COMMAND find skins -exec touch -h -d 2000-01-01T00:00:00Z {} +
+        COMMAND sh -c "find skins | LC_ALL=C sort | TZ=UTC ${JUKEBOX_ZIP} -X -q -@ ${skins_zip}"
         WORKING_DIRECTORY ${stage}
         DEPENDS ${skin_files} jukebox_skingen
         COMMENT "Making the default skin and packing the skins into skins.zip"

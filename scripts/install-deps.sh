@@ -16,6 +16,8 @@ PACKAGES=(
     libsoundtouch-dev libkissfft-dev libtag1-dev libid3tag0-dev
     # database and archives
     libsqlite3-dev libsqlitecpp-dev libzip-dev zlib1g-dev
+    # packs the skins archive with fixed time stamps (a build that repeats hits the cache)
+    zip
     # the fonts the skins use (bundled into the skins archive with their licences)
     fonts-dseg fonts-dotgothic16 fonts-croscore fonts-material-design-icons-iconfont
     # tests and media fixtures
