@@ -5,6 +5,7 @@
 
 #include <csignal>
 
+#include "BuildPaths.h"
 #include "TestSupport.h"
 
 JukeboxProcess::JukeboxProcess()
@@ -13,7 +14,7 @@ JukeboxProcess::JukeboxProcess()
         return;
     }
     m_exe = m_dir.path() + QStringLiteral("/jukebox");
-    if (!QFile::copy(QStringLiteral(JUKEBOX_EXECUTABLE), m_exe)) {
+    if (!QFile::copy(jukeboxExecutablePath(), m_exe)) {
         return;
     }
     QFile::setPermissions(m_exe, QFile::permissions(m_exe) | QFileDevice::ExeOwner);

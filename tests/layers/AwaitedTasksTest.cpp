@@ -9,9 +9,11 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "BuildPaths.h"
+
 TEST(SourceRules, EveryAwaitInSrcAwaitsANamedTask)
 {
-    const QString root = QStringLiteral(JUKEBOX_SOURCE_DIR) + QStringLiteral("/src");
+    const QString root = sourceDirPath() + QStringLiteral("/src");
     // co_await followed by anything but a plain name that ends the statement or the
     // condition it stands in.
     static const QRegularExpression temporary(

@@ -8,9 +8,11 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "BuildPaths.h"
+
 TEST(SourceRules, NoFileHoldsMergeConflictMarkers)
 {
-    const QString root = QStringLiteral(JUKEBOX_SOURCE_DIR);
+    const QString root = sourceDirPath();
     static const QRegularExpression marker(QStringLiteral("^(<{7}|>{7}) "),
                                            QRegularExpression::MultilineOption);
     QStringList found;

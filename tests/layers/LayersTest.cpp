@@ -11,12 +11,14 @@
 #include <QSet>
 #include <QStringList>
 
+#include "BuildPaths.h"
+
 namespace {
 
 using FloorTable = QMap<QString, QSet<QString>>;      // folder -> folders it may include
 using IncludeMap = QMap<QString, QStringList>;         // file (relative to src) -> includes
 
-const QString sourceDir = QStringLiteral(JUKEBOX_SOURCE_DIR);
+const QString sourceDir = sourceDirPath();
 
 // Rows of the floor table: | `folder` | what it holds | `a`, `b` or "nothing" |
 FloorTable readFloorTable(const QString &markdown)
