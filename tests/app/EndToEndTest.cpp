@@ -81,21 +81,30 @@ TEST_F(EndToEnd, RadioModeInFreePlayPlaysTitlesToTheirEndAndCountsThem)
     ASSERT_TRUE(m_jukebox.waitForLog("\") \tqueued at position\t1.", 10000)) << log().toStdString();
     EXPECT_EQ(m_jukebox.terminate(), 0);
 
-    // Every start of a title counted one play of its file.
+    // Every title heard counted one play of its file: it counts once its player plays it.
     static const QRegularExpression loading("\\[PLAYQUEUED\\]:🚦\t Loading: \"([^\"]+)\"");
-    QMap<QString, int> loads;
-    auto matches = loading.globalMatch(log());
-    while (matches.hasNext()) {
-        ++loads[matches.next().captured(1)];
+    static const QRegularExpression heard("\\[PLAYQUEUED\\]:🚦\t Play counted: \"([^\"]+)\"");
+    const auto perFile = [this](const QRegularExpression &line) {
+        QMap<QString, int> files;
+        auto matches = line.globalMatch(log());
+        while (matches.hasNext()) {
+            ++files[matches.next().captured(1)];
+        }
+        return files;
+    };
+    const QMap<QString, int> started = perFile(loading);
+    const QMap<QString, int> plays = perFile(heard);
+    ASSERT_GE(plays.size(), 1);
+    for (auto it = plays.begin(); it != plays.end(); ++it) {
+        EXPECT_LE(it.value(), started.value(it.key())) << it.key().toStdString();
     }
-    ASSERT_GE(loads.size(), 1);
     SQLite::Database db(m_jukebox.path("data/jukebox.db").toStdString(), SQLite::OPEN_READONLY);
     SQLite::Statement rows(db, "SELECT Filename, TrackPlayCount FROM Tracks");
     QMap<QString, int> counted;
     while (rows.executeStep()) {
         counted[QString::fromStdString(rows.getColumn(0).getString())] = rows.getColumn(1).getInt();
     }
-    for (auto it = loads.begin(); it != loads.end(); ++it) {
-        EXPECT_EQ(counted.value(it.key()), it.value()) << it.key().toStdString();
+    for (auto it = counted.begin(); it != counted.end(); ++it) {
+        EXPECT_EQ(it.value(), plays.value(it.key())) << it.key().toStdString();
     }
 }
