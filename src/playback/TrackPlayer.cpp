@@ -20,6 +20,7 @@
 #include "playback/AudioController.h"
 #include "playback/DisplayWriters.h"
 #include "playback/MediaPlayer.h"
+#include "playback/Messaging.h"
 #include "playback/PlaybackDevices.h"
 #include "playback/QueueRunner.h"
 #include "settings/Settings.h"
@@ -134,11 +135,13 @@ void countPlayWhenHeard(bool soundOutputMissing)
     playCountWriter(file);
 }
 
-// A player's own report that it plays or pauses: the run-time line and the pause lamp
-// follow at once, not only with the next position.
+// A player's own report that it plays or pauses: the pause lamp and text follow at once,
+// not only with the next position.
 void playerStateChanged()
 {
-    updatePlayPositionDisplay();
+    if (!isPlayerIdle()) {
+        followSongPause();
+    }
 }
 
 } // namespace

@@ -270,11 +270,13 @@ TEST_F(MessagingTest, ThePauseLampAndTextGoWhenThePlayerReportsTheResume)
         const char *player;
         bool visualizer;
         std::function<void()> reportsItPlays;
+        std::function<void()> reportsItPauses;
     };
     const std::vector<Case> cases = {
-        { "track player", false, [this] { reportPlaying(); } },
+        { "track player", false, [this] { reportPlaying(); },
+          [] { runTask(handleTrackPlayerEvent(PlayerEvent { PlayerEventType::playing, false })); } },
         // The audio controller tells its listeners later, on the event loop.
-        { "audio controller", true, [] {} },
+        { "audio controller", true, [] {}, [] {} },
     };
     int title = 0;
     for (const Case &c : cases) {
@@ -287,8 +289,10 @@ TEST_F(MessagingTest, ThePauseLampAndTextGoWhenThePlayerReportsTheResume)
         ASSERT_TRUE(waitUntil([] { return playState.value() == PlayState::playing; }, 2000));
 
         runTask(togglePause());
+        c.reportsItPauses();
+        settle(0);
         EXPECT_TRUE(iconOn(QStringLiteral("MSG_SONGPAUSE")));
-        EXPECT_EQ(line(1, 5), QStringLiteral("Playback Paused."));
+        EXPECT_EQ(line(1, 5), QStringLiteral("Playback Paused."));  // the player's report keeps it
         runTask(togglePause());
         c.reportsItPlays();
         EXPECT_TRUE(waitUntil(pauseLampOff, 2000));
