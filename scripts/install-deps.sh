@@ -32,6 +32,8 @@ PACKAGES=(
     x11-utils libxcb1-dev
     # real key presses into that window (the key and screen-saver tests)
     xdotool
+    # a private sound server with a null sink, recorded (the real-output test)
+    pulseaudio pulseaudio-utils
     # the platform's own screen saver for the saver choice "windows" (xdg-screensaver)
     xdg-utils
     # fuzzing (clang with libFuzzer and the sanitizer runtimes)
