@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -106,5 +107,40 @@ TEST_F(EndToEnd, RadioModeInFreePlayPlaysTitlesToTheirEndAndCountsThem)
     }
     for (auto it = counted.begin(); it != counted.end(); ++it) {
         EXPECT_EQ(it.value(), plays.value(it.key())) << it.key().toStdString();
+    }
+}
+
+// Where no sound output works at all, the jukebox says so once, plays its titles to their
+// end in silence (through the track player and through the audio engine) and counts none.
+TEST_F(EndToEnd, WithoutAnySoundOutputItSaysSoOncePlaysOnAndCountsNothing)
+{
+    QTemporaryDir nowhere;
+    ASSERT_TRUE(nowhere.isValid());
+    writeFileBytes(nowhere.filePath("alsa.conf"), QByteArray());  // no ALSA device at all
+    QProcessEnvironment noOutput;
+    noOutput.insert("PULSE_SERVER", "unix:" + nowhere.filePath("no-server"));
+    noOutput.insert("PIPEWIRE_REMOTE", nowhere.filePath("no-server"));
+    noOutput.insert("ALSA_CONFIG_PATH", nowhere.filePath("alsa.conf"));
+    for (const char *visualizer : { "false", "true" }) {
+        SCOPED_TRACE(std::string("EnableVisualisation = ") + visualizer);
+        JukeboxProcess jukebox;
+        ASSERT_TRUE(jukebox.isPrepared());
+        const QString music = jukebox.path("music");
+        ASSERT_TRUE(makeToneMp3(music + "/one.mp3", 1.0, "One", "First Artist", "Album"));
+        ASSERT_TRUE(makeToneMp3(music + "/two.mp3", 1.0, "Two", "Second Artist", "Album"));
+        ASSERT_TRUE(jukebox.writeSettings({ { "SongPath", music }, { "DebugLevel", "3" },
+                                            { "EnableVisualisation", visualizer } }));
+        ASSERT_TRUE(jukebox.start("offscreen", JukeboxProcess::Sound::systemDefault, noOutput));
+        // Two titles run to their end, one after the other.
+        ASSERT_TRUE(waitUntil([&] { return jukebox.log().count("End of playback reached.") >= 2; }, 30000))
+            << jukebox.log().toStdString();
+        EXPECT_EQ(jukebox.terminate(), 0);
+        const QString text = jukebox.log();
+        EXPECT_EQ(text.count("[SOUND]: 🔇 No sound output works for the "), 1) << text.toStdString();
+        EXPECT_FALSE(text.contains("Play counted:"));
+        EXPECT_GE(text.count("Not counted, nothing can be heard:"), 2);
+        EXPECT_FALSE(text.contains("Error opening media"));
+        SQLite::Database db(jukebox.path("data/jukebox.db").toStdString(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(db.execAndGet("SELECT SUM(TrackPlayCount) FROM Tracks").getInt(), 0);
     }
 }
