@@ -86,11 +86,15 @@ EngineError SdlAudioEngine::openDevice()
     wanted.callback = &SdlAudioEngine::audioCallback;
     wanted.userdata = this;
     SDL_AudioSpec obtained {};
-    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    const auto open = [&] {
+        return (m_audioStarted || startAudio(false)) ? SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0)
+                                                     : SDL_AudioDeviceID(0);
+    };
+    SDL_AudioDeviceID device = open();
     if (device == 0 && !m_onSilentOutput) {
         const QString error = QString::fromUtf8(SDL_GetError());
         if (startAudio(true)) {
-            device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+            device = open();
         }
         if (device != 0) {
             m_missingOutput = error;

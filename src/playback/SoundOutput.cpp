@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "core/Async.h"
 #include "core/Log.h"
+#include "core/StartupSignals.h"
 #include "display/ScreenAreas.h"
 #include "models/IconGlyphs.h"
 #include "models/Snackbar.h"
@@ -10,6 +12,7 @@
 namespace {
 
 bool reported = false;
+int reportRun = 0;  // moves on at every reset, so a notice waiting from before shows nothing
 // Set while the notice waits for notifications to run (during start-up they are held).
 std::optional<int> noticeWaiting;
 
@@ -23,7 +26,7 @@ void showNotice()
     notice.titleColor = QColor(0xFF, 0xC1, 0x07);
     notice.titleFontSize = 24;
     notice.line2 = QStringLiteral("The jukebox plays on without sound.");
-    notice.line2Color = QColor(0x00, 0xBC, 0xD4);
+    notice.line2Color = Qt::white;
     notice.line2FontSize = 18;
     notice.bounds = primaryArea.value();
     notice.slideInMs = 500;
@@ -40,6 +43,30 @@ void stopWaiting()
     }
 }
 
+// The notice goes to the home page, once it is up and lets notifications through: a
+// report comes as early as the intro music.
+QCoro::Task<> showNoticeWhenNotificationsRun()
+{
+    const int run = reportRun;
+    if (!mainUiReady().isCompleted()) {
+        auto ready = mainUiReady().wait();
+        co_await ready;
+    }
+    if (run != reportRun) {
+        co_return;
+    }
+    if (!snackbarsSuppressed.value()) {
+        showNotice();
+        co_return;
+    }
+    noticeWaiting = snackbarsSuppressed.subscribe([](const bool &suppressed) {
+        if (!suppressed) {
+            stopWaiting();
+            showNotice();
+        }
+    });
+}
+
 }  // namespace
 
 void reportNoSoundOutput(const QString &player, const QString &reason)
@@ -51,16 +78,7 @@ void reportNoSoundOutput(const QString &player, const QString &reason)
     logAtLevel(QStringLiteral("[SOUND]: 🔇 No sound output works for the ") + player + QStringLiteral(" (")
                    + reason + QStringLiteral("). The jukebox plays on without sound."),
                1);
-    if (!snackbarsSuppressed.value()) {
-        showNotice();
-        return;
-    }
-    noticeWaiting = snackbarsSuppressed.subscribe([](const bool &suppressed) {
-        if (!suppressed) {
-            stopWaiting();
-            showNotice();
-        }
-    });
+    startDetached(showNoticeWhenNotificationsRun(), QStringLiteral("The no-sound notice"));
 }
 
 bool noSoundOutputReported()
@@ -72,4 +90,5 @@ void resetSoundOutputForTesting()
 {
     stopWaiting();
     reported = false;
+    ++reportRun;
 }
