@@ -366,7 +366,8 @@ QCoro::Task<> initialiseMessaging()
     raiseMsgSongPause();
     startDetached(raiseMsgPopular(), QStringLiteral("raiseMsgPopular"));
     raiseMsgShuffle();
-    // The new skin's idle lamps start off; only the lamp, since nothing became idle now.
+    // A new skin's idle lamp shows whether the queue has run out; only the lamp, since
+    // nothing has become idle now.
     setIconState(QStringLiteral("MSG_IDLE"), queueExhausted);
     co_return;
 }

@@ -66,6 +66,8 @@ QProcessEnvironment PrivateSoundServer::clientEnvironment() const
 {
     QProcessEnvironment env;
     env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + m_dir.path() + QStringLiteral("/native"));
+    // Outputs that try PipeWire first would find the desktop's own server, where one runs.
+    env.insert(QStringLiteral("PIPEWIRE_REMOTE"), m_dir.path() + QStringLiteral("/no-pipewire"));
     return env;
 }
 
