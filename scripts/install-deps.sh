@@ -22,8 +22,9 @@ PACKAGES=(
     fonts-dseg fonts-dotgothic16 fonts-croscore fonts-material-design-icons-iconfont
     # tests and media fixtures
     libgtest-dev libgmock-dev ffmpeg sox
-    # fallback glyphs for the rain saver (Coptic, mathematical operators)
-    fonts-symbola
+    # fallback glyphs for the rain saver (Coptic, mathematical operators; the half-width
+    # Hangul letters from the CJK fonts); each package keeps its licence in /usr/share/doc
+    fonts-symbola fonts-noto-cjk
     # benchmarks
     libbenchmark-dev
     # a real X server with two monitors for the window tests (scripts/with-two-monitors.sh)
