@@ -23,6 +23,7 @@
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 #include "core/AppFolders.h"
+#include "screen/ExitQuestion.h"
 #include "screen/OptionsMenu.h"
 
 namespace {
@@ -306,6 +307,54 @@ void typeKeys(const QStringList &keys)
     ASSERT_TRUE(typeKeysInto(QStringLiteral("--class"), QStringLiteral("jukebox"), keys));
 }
 
+QScreen *leftScreen()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    return screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
+}
+
+// Along the top edge of a key of the exit question, where its neon tube runs: how many
+// pixels of a row are of the colour, in the row that has the most.
+int neonPixels(const QImage &shot, const QRectF &key, const std::function<bool(const QColor &)> &isColour)
+{
+    int most = 0;
+    for (int y = int(key.top()); y < int(key.top()) + 24; ++y) {
+        int count = 0;
+        for (int x = int(key.left()) + 24; x < int(key.right()) - 24; ++x) {
+            count += isColour(shot.pixelColor(x, y)) ? 1 : 0;
+        }
+        most = std::max(most, count);
+    }
+    return most;
+}
+
+// The exit question is up on the primary monitor, in the jukebox's look: its Cancel key
+// edged in cyan, its Exit key in red, in the middle of the monitor.
+bool waitForExitQuestion(const QString &shotName)
+{
+    const ExitQuestionGeometry g = exitQuestionGeometry(QSizeF(1920, 1080));
+    return waitUntil(
+        [&] {
+            const QImage shot = grabMonitor(leftScreen(), shotName);
+            const int cyan = neonPixels(shot, g.cancel, [](const QColor &c) {
+                return c.blue() > 180 && c.green() > 160 && c.red() < 150;
+            });
+            const int red = neonPixels(shot, g.exit, [](const QColor &c) {
+                return c.red() > 200 && c.red() - c.green() > 80 && c.red() - c.blue() > 80;
+            });
+            return cyan > 100 && red > 100;
+        },
+        5000);
+}
+
+// A real tap (a click of the first button) at a place of the primary monitor.
+void tapAt(QPointF at)
+{
+    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(int(at.x())),
+              QString::number(int(at.y())) });
+    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+}
+
 } // namespace
 
 TEST_F(JukeboxOnTwoMonitors, SpansBothDisplaysFramelessAndStopsOnSigterm)
@@ -382,8 +431,8 @@ TEST_F(JukeboxOnTwoMonitors, TheHomePageShowsTheWallpaperOnTheLeftAndTheSecondAr
         "[HOME]: 🏠📺2\u20E3 Building Secondary Display:\tPosition: ⬅️1920,⬆️0\tSize: ↔️1280 x ↕️1024")))
         << log().toStdString();
     // No wallpaper on the second monitor: the media display's area, empty while nothing
-    // plays, shows the page colour.
-    EXPECT_LE(colourDistance(secondary.pixelColor(640, 512), QColor(0x30, 0x30, 0x30)), 6);
+    // plays, is black.
+    EXPECT_LE(colourDistance(secondary.pixelColor(640, 512), QColor(Qt::black)), 6);
     expectOrderlyShutdown(m_jukebox.terminate());
 }
 
@@ -442,7 +491,7 @@ TEST_F(JukeboxOnTwoMonitors, TheConfiguredSaverStartsAfterTheIdleTimeAndABoundKe
     EXPECT_GT(coloured, 50);
     EXPECT_GT(saver.pixelColor(960, 540).red(), 60);  // the cover, at its rest opacity
     EXPECT_LT(saver.pixelColor(960, 540).green(), 60);
-    EXPECT_LE(colourDistance(secondary.pixelColor(640, 512), QColor(0x30, 0x30, 0x30)), 6);
+    EXPECT_LE(colourDistance(secondary.pixelColor(640, 512), QColor(Qt::black)), 6);
 
     // A bound key (Left, the cursor move) ends the run; the home page is back.
     typeKeys({ QStringLiteral("Left") });
@@ -539,15 +588,8 @@ TEST_F(JukeboxOnTwoMonitors, ACoinAndASelectionCodeTypedOnTheKeyboardPlayTheTitl
 
     // Escape asks before the jukebox ends.
     typeKeys({ QStringLiteral("Escape") });
-    EXPECT_TRUE(waitUntil(
-        [] {
-            return runTool(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") })
-                .contains(QStringLiteral("\"Confirm Exit\""));
-        },
-        5000));
     EXPECT_TRUE(m_jukebox.waitForLog(QStringLiteral("BUTTON_ACTION: BTN_EXIT_CONFIRM"), 5000));
-    waitUntil([] { return false; }, 300);
-    grabMonitor(left, QStringLiteral("exit-question"));
+    EXPECT_TRUE(waitForExitQuestion(QStringLiteral("exit-question")));
 
     expectOrderlyShutdown(m_jukebox.terminate());
     // The database counts the play.
@@ -593,21 +635,14 @@ TEST_F(JukeboxOnTwoMonitors, ARightClickOpensTheOptionsMenuAndItsExitEndsTheJuke
     EXPECT_GT(dashes, 40);
     EXPECT_LT(dashes, int(menu.box.width()) - 60); // with gaps between them
 
-    // Exit, then the question's Exit (Tab from Cancel, where it starts).
+    // Exit, then the question's Exit.
     const QPointF exitEntry = at + menu.entry(0).center();
     xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(int(exitEntry.x())),
               QString::number(int(exitEntry.y())) });
     xdotool({ QStringLiteral("click"), QStringLiteral("1") });
-    ASSERT_TRUE(waitUntil(
-        [] {
-            return runTool(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") })
-                .contains(QStringLiteral("\"Confirm Exit\""));
-        },
-        5000));
-    waitUntil([] { return false; }, 300);
-    grabMonitor(left, QStringLiteral("options-menu-exit-question"));
+    ASSERT_TRUE(waitForExitQuestion(QStringLiteral("options-menu-exit-question")));
     EXPECT_FALSE(log().contains(QStringLiteral("Shutdown complete.")));
-    ASSERT_TRUE(typeKeysInto(QStringLiteral("--name"), QStringLiteral("Confirm Exit"),
-        { QStringLiteral("Tab"), QStringLiteral("space") }));
+    // The question's own Exit key, tapped.
+    tapAt(exitQuestionGeometry(QSizeF(1920, 1080)).exit.center());
     expectOrderlyShutdown(m_jukebox.waitForExit());
 }
