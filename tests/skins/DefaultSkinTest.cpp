@@ -116,7 +116,7 @@ TEST_F(DefaultSkin, EveryFontItNeedsResolvesToARegisteredFamily)
 TEST_F(DefaultSkin, ItsSelectionCodesCoverEverySlotOfAPage)
 {
     ASSERT_EQ(runTask(changeSkin(1)), 1);
-    EXPECT_EQ(titlesPerPage, 24);
+    EXPECT_EQ(titlesPerPage, 9);
     EXPECT_GE(selectorFirstKeys.size() * selectorSecondKeys.size(), titlesPerPage);
     ASSERT_EQ(displayDefinitions.size(), 5);
     for (const DisplayDefinition &display : displayDefinitions) {
@@ -128,6 +128,29 @@ TEST_F(DefaultSkin, ItsSelectionCodesCoverEverySlotOfAPage)
         EXPECT_LE(display.y + display.h, 1080);
     }
     EXPECT_LE(stripGridWidth, 1920);
+}
+
+// The buttons are the players': nothing that ends the jukebox, changes free play or the
+// skin, and every one large enough for a finger.
+TEST_F(DefaultSkin, ItsButtonsAreThePlayersAndFingerSized)
+{
+    ASSERT_EQ(runTask(changeSkin(1)), 1);
+    QStringList actions;
+    for (const SkinIcon &icon : skinIcons) {
+        if (!icon.clickable) {
+            continue;
+        }
+        actions << icon.action;
+        EXPECT_GE(icon.iconSize.width(), 80) << icon.iconName.toStdString();
+        EXPECT_GE(icon.iconSize.height(), 80) << icon.iconName.toStdString();
+    }
+    EXPECT_TRUE(actions.contains("BTN_COIN1"));
+    EXPECT_TRUE(actions.contains("BTN_SELECT"));
+    for (const QString &action : actions) {
+        EXPECT_FALSE(action.startsWith("BTN_EXIT") || action == "BTN_SHUTDOWN" || action.startsWith("BTN_FREEPLAY")
+                     || action.startsWith("BTN_SKIN"))
+            << action.toStdString();
+    }
 }
 
 }  // namespace
