@@ -2,7 +2,9 @@
 // window opens, whether it has decorations, and how it stops. Elsewhere these skip.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -16,6 +18,7 @@
 #include <xcb/xcb.h>
 
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -23,6 +26,7 @@
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 #include "core/AppFolders.h"
+#include "core/IniDocument.h"
 #include "screen/ExitQuestion.h"
 #include "screen/OptionsMenu.h"
 
@@ -645,4 +649,225 @@ TEST_F(JukeboxOnTwoMonitors, ARightClickOpensTheOptionsMenuAndItsExitEndsTheJuke
     // The question's own Exit key, tapped.
     tapAt(exitQuestionGeometry(QSizeF(1920, 1080)).exit.center());
     expectOrderlyShutdown(m_jukebox.waitForExit());
+}
+
+namespace {
+
+// The default skin as the program unpacked it beside itself.
+std::optional<IniDocument> unpackedDefaultSkin(const JukeboxProcess &jukebox)
+{
+    QString error;
+    return IniDocument::parse(readFileText(jukebox.path(QStringLiteral("skins/Default/Default.skn"))), &error);
+}
+
+int skinNumber(const IniDocument &skin, const QString &section, const QString &key)
+{
+    return skin.iniSection(section).iniLookup(key).value_or(QStringLiteral("0")).toInt();
+}
+
+// The symbols of the skin's codes: its letters up to HighLetter, its digits up to HighNumber.
+QString selectorSymbols(const IniDocument &skin)
+{
+    const IniSection selection = skin.iniSection(QStringLiteral("Selection"));
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    const QString digits = QStringLiteral("123456789");
+    const QString highLetter = selection.iniLookup(QStringLiteral("HighLetter")).value_or(QStringLiteral("Z"));
+    const QString highNumber = selection.iniLookup(QStringLiteral("HighNumber")).value_or(QStringLiteral("9"));
+    return letters.left(letters.indexOf(highLetter.toUpper()) + 1) + digits.left(digits.indexOf(highNumber) + 1);
+}
+
+// Nine titles by nine artists, a page of the default skin full.
+QString makeNineTitles(const JukeboxProcess &jukebox)
+{
+    const QString music = jukebox.path(QStringLiteral("music"));
+    for (int n = 1; n <= 9; ++n) {
+        if (!makeToneMp3(music + QStringLiteral("/%1.mp3").arg(n), 20, QStringLiteral("Harbour Song %1").arg(n),
+                         QStringLiteral("Band %1").arg(QChar(u'A' + n - 1)), QStringLiteral("Room Album"), 300 + 40 * n)) {
+            return QString();
+        }
+    }
+    return music;
+}
+
+// The height of the first glyph (the one furthest left) of the ink the predicate picks in
+// the area: for a text starting with a capital, the capital height.
+int firstGlyphHeight(const QImage &shot, const QRect &area, const std::function<bool(const QColor &)> &ink)
+{
+    const auto inkAt = [&](int x, int y) { return ink(shot.pixelColor(x, y)); };
+    const auto columnHasInk = [&](int x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (inkAt(x, y)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int left = area.left();
+    while (left <= area.right() && !columnHasInk(left)) {
+        ++left;
+    }
+    int right = left;
+    while (right + 1 <= area.right() && columnHasInk(right + 1)) {
+        ++right;
+    }
+    if (left > area.right()) {
+        return 0;
+    }
+    int top = area.bottom() + 1;
+    int bottom = area.top() - 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = left; x <= right; ++x) {
+            if (inkAt(x, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return bottom - top + 1;
+}
+
+// What tesseract reads in a part of a picture, scaled up three times, among the characters
+// given (any when none are); nothing without tesseract.
+std::optional<QString> readText(const QImage &shot, const QRect &area, const QString &name,
+                                const QString &characters = QString())
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty()) {
+        return std::nullopt;
+    }
+    const QString file = QDir::tempPath() + u'/' + name + QStringLiteral("-%1.png").arg(QCoreApplication::applicationPid());
+    shot.copy(area).scaled(area.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(file);
+    QProcess tesseract;
+    // One thread: its thread pool only waits on a busy machine.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    tesseract.setProcessEnvironment(env);
+    QStringList arguments { file, QStringLiteral("-"), QStringLiteral("--psm"), QStringLiteral("7") };
+    if (!characters.isEmpty()) {
+        arguments << QStringLiteral("-c") << QStringLiteral("tessedit_char_whitelist=") + characters;
+    }
+    tesseract.start(QStringLiteral("tesseract"), arguments);
+    const bool finished = tesseract.waitForFinished(60000);
+    QFile::remove(file);
+    if (!finished) {
+        tesseract.kill();
+        tesseract.waitForFinished();
+        return QStringLiteral("(tesseract did not finish)");
+    }
+    return QString::fromLocal8Bit(tesseract.readAllStandardOutput()).simplified();
+}
+
+} // namespace
+
+// Across a room: the titles, artists and codes of the home page at 1920 x 1080 are large,
+// none covers another, and the codes read as what a player types.
+TEST_F(JukeboxOnTwoMonitors, TheHomePageReadsFromAcrossTheRoom)
+{
+    const QString music = makeNineTitles(m_jukebox);
+    ASSERT_FALSE(music.isEmpty());
+    start({ { QStringLiteral("SongPath"), music },
+            { QStringLiteral("RadioMode"), QStringLiteral("false") },
+            { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+            { QStringLiteral("HideMousePointer"), QStringLiteral("true") } });
+    waitForHomePage();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000)) << log().toStdString();
+    waitUntil([] { return false; }, 1500);  // the titles fill the page
+    const QImage shot = grabMonitor(leftScreen(), QStringLiteral("home-room-primary"));
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    grabMonitor(leftScreen() == screens.first() ? screens.last() : screens.first(),
+                QStringLiteral("home-room-secondary"));
+
+    const auto skin = unpackedDefaultSkin(m_jukebox);
+    ASSERT_TRUE(skin);
+    const int w = skinNumber(*skin, "TitleStrips", "Width");
+    const int h = skinNumber(*skin, "TitleStrips", "Height");
+    // B1, the first strip of the second column (A1 has the focus and its gold).
+    const QRect card(skinNumber(*skin, "StripGrid", "x") + w + skinNumber(*skin, "StripGrid", "colspace"),
+                     skinNumber(*skin, "StripGrid", "y"), w, h);
+    const QRect code(card.left() + 10, card.top() + 12, int(w * 0.2) - 10, h / 2 - 22);
+    const QRect title(code.right() + 1, card.top() + 6, card.right() - code.right() - 6, h / 2 - 8);
+    const QRect artist(card.left() + 10, card.top() + h / 2 + 4, w - 20, h / 2 - 10);
+    const int titleHeight = firstGlyphHeight(shot, title, [](const QColor &c) {
+        return c.red() > 200 && c.green() > 200 && c.blue() > 170;  // ivory
+    });
+    const int artistHeight = firstGlyphHeight(shot, artist, [](const QColor &c) {
+        return c.red() > 200 && c.green() > 110 && c.green() < 215 && c.blue() < 100;  // amber
+    });
+    const int codeHeight = firstGlyphHeight(shot, code, [](const QColor &c) {
+        return c.value() > 40 && c.hsvSaturation() < 60;  // a quarter of white on the black plate
+    });
+    std::cout << "Capital heights at 1920 x 1080: title " << titleHeight << " px, artist " << artistHeight
+              << " px, code " << codeHeight << " px" << std::endl;
+    // At least one and a half times what the page had before it was laid out for a room
+    // (20, 17 and 14 px).
+    EXPECT_GE(titleHeight, 30);
+    EXPECT_GE(artistHeight, 26);
+    EXPECT_GE(codeHeight, 21);
+    EXPECT_LE(titleHeight, h / 2);
+    // The code on its plate (inside the plate's edge), read among the symbols of the codes.
+    const QRect plate(card.left() + 12, card.top() + 14, int(w * 0.16), h / 2 - 28);
+    if (const auto read = readText(shot, plate, QStringLiteral("code"), selectorSymbols(*skin))) {
+        EXPECT_EQ(*read, QStringLiteral("B1"));
+    }
+    if (const auto read = readText(shot, title, QStringLiteral("title"))) {
+        EXPECT_EQ(*read, QStringLiteral("Harbour Song 4"));
+    }
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// Every button of the default skin, tapped as a player would, leaves the jukebox running;
+// leaving is the owner's, and asks first.
+TEST_F(JukeboxOnTwoMonitors, EveryButtonOfTheDefaultSkinLeavesItRunningAndLeavingAsksFirst)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "needs xdotool for real taps (scripts/install-deps.sh)";
+    }
+    const QString music = makeNineTitles(m_jukebox);
+    ASSERT_FALSE(music.isEmpty());
+    start({ { QStringLiteral("SongPath"), music },
+            { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+            { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
+    waitForHomePage();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000)) << log().toStdString();
+
+    const auto skin = unpackedDefaultSkin(m_jukebox);
+    ASSERT_TRUE(skin);
+    int buttons = 0;
+    for (int n = 1; n <= 49; ++n) {
+        const QString section = QStringLiteral("Icon%1").arg(n);
+        const IniSection icon = skin->iniSection(section);
+        const QString action = icon.iniLookup(QStringLiteral("Action")).value_or(QString());
+        if (!iniBool(icon.iniLookup(QStringLiteral("Clickable")))) {
+            continue;
+        }
+        SCOPED_TRACE(action.toStdString());
+        ++buttons;
+        const QString ran = QStringLiteral("BUTTON_ACTION: ") + action;
+        const qsizetype before = log().count(ran);
+        tapAt(QPointF(skinNumber(*skin, section, "x") + skinNumber(*skin, section, "w") / 2.0,
+                      skinNumber(*skin, section, "y") + skinNumber(*skin, section, "h") / 2.0));
+        EXPECT_TRUE(waitUntil([&] { return log().count(ran) > before; }, 5000));
+        EXPECT_EQ(m_jukebox.process().state(), QProcess::Running);
+    }
+    EXPECT_GE(buttons, 8);
+    grabMonitor(leftScreen(), QStringLiteral("every-button-tapped"));
+    EXPECT_FALSE(log().contains(QStringLiteral("Shutdown complete.")));
+
+    // The owner's way out, Escape, asks; Cancel keeps the jukebox running.
+    typeKeys({ QStringLiteral("Escape") });
+    ASSERT_TRUE(waitForExitQuestion(QStringLiteral("exit-question-before-cancel")));
+    const ExitQuestionGeometry g = exitQuestionGeometry(QSizeF(1920, 1080));
+    tapAt(g.cancel.center());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QImage shot = grabMonitor(leftScreen(), QStringLiteral("exit-question-cancelled"));
+            return neonPixels(shot, g.exit, [](const QColor &c) {
+                       return c.red() > 200 && c.red() - c.green() > 80 && c.red() - c.blue() > 80;
+                   })
+                < 20;
+        },
+        5000));
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(m_jukebox.process().state(), QProcess::Running);
+    EXPECT_FALSE(log().contains(QStringLiteral("Shutdown complete.")));
+    expectOrderlyShutdown(m_jukebox.terminate());
 }
