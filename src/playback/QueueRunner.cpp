@@ -359,7 +359,8 @@ QCoro::Task<bool> queueRadioTrack(int next)
     const int oldest = refusedAsRepeat && startupComplete ? titlePlayedLongestAgo() : -1;
     if (oldest >= 0) {
         auto select = ValidateSelection(oldest, SelectionOrigin::radioRepeat);
-        if (co_await select == TrackSelectionStatus::success) {
+        const TrackSelectionStatus status = co_await select;
+        if (status == TrackSelectionStatus::success) {
             logAtLevel(QStringLiteral("[NEXTTRACKRADIO]:\t") + QStringLiteral("Track ID #\t")
                            + QString::number(oldest)
                            + QStringLiteral(" queued at position\t") + QString::number(next)

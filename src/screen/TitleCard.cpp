@@ -251,7 +251,7 @@ namespace {
 // code's shadow too.
 double codeGap(int pixelSize)
 {
-    return std::round(0.3 * pixelSize);
+    return std::round(0.35 * pixelSize);
 }
 
 }  // namespace
@@ -274,8 +274,8 @@ QRectF TitleCard::titleTextBox(int side) const
     const CodeColumn code = codeColumn(side);
     if (code.width > 0.0) {
         box.setLeft(std::min(box.left() + code.width, box.right()));
-        // The same gap on the right, so the title keeps off the strip's edge too.
-        box.setRight(std::max(box.right() - code.gap, box.left()));
+        // Half that gap on the right, so the title keeps off the strip's edge too.
+        box.setRight(std::max(box.right() - code.gap / 2.0, box.left()));
     }
     return box;
 }

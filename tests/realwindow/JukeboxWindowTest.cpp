@@ -726,9 +726,10 @@ int firstGlyphHeight(const QImage &shot, const QRect &area, const std::function<
     return bottom - top + 1;
 }
 
-// What tesseract reads in a part of a picture, scaled up three times, among the characters
-// given (any when none are); nothing without tesseract.
-std::optional<QString> readText(const QImage &shot, const QRect &area, const QString &name,
+// What tesseract reads in a part of a picture, scaled up three times, as one line or as a
+// block of lines, among the characters given (any when none are); nothing without tesseract.
+enum class TextShape { line = 7, block = 6 };
+std::optional<QString> readText(const QImage &shot, const QRect &area, const QString &name, TextShape shape,
                                 const QString &characters = QString())
 {
     if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty()) {
@@ -741,7 +742,7 @@ std::optional<QString> readText(const QImage &shot, const QRect &area, const QSt
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
     tesseract.setProcessEnvironment(env);
-    QStringList arguments { file, QStringLiteral("-"), QStringLiteral("--psm"), QStringLiteral("7") };
+    QStringList arguments { file, QStringLiteral("-"), QStringLiteral("--psm"), QString::number(int(shape)) };
     if (!characters.isEmpty()) {
         arguments << QStringLiteral("-c") << QStringLiteral("tessedit_char_whitelist=") + characters;
     }
@@ -804,11 +805,12 @@ TEST_F(JukeboxOnTwoMonitors, TheHomePageReadsFromAcrossTheRoom)
     EXPECT_GE(codeHeight, 21);
     EXPECT_LE(titleHeight, h / 2);
     // The code on its plate (inside the plate's edge), read among the symbols of the codes.
-    const QRect plate(card.left() + 12, card.top() + 14, int(w * 0.16), h / 2 - 28);
-    if (const auto read = readText(shot, plate, QStringLiteral("code"), selectorSymbols(*skin))) {
+    const QRect plate(card.left() + 12, card.top() + 14, int(w * 0.17) - 8, h / 2 - 28);
+    if (const auto read = readText(shot, plate, QStringLiteral("code"), TextShape::line, selectorSymbols(*skin))) {
         EXPECT_EQ(*read, QStringLiteral("B1"));
     }
-    if (const auto read = readText(shot, title, QStringLiteral("title"))) {
+    // A title may wrap to two lines.
+    if (const auto read = readText(shot, title, QStringLiteral("title"), TextShape::block)) {
         EXPECT_EQ(*read, QStringLiteral("Harbour Song 4"));
     }
     expectOrderlyShutdown(m_jukebox.terminate());

@@ -368,7 +368,7 @@ QImage drawStrip(const QSize &size)
 
     // The selection code's plate at the left of the title: black, where the code's faint
     // white stands out best, edged in amber like the column letters.
-    const QRectF plate(card.left() + 6, card.top() + 8, card.width() * 0.18, half - 16);
+    const QRectF plate(card.left() + 6, card.top() + 8, card.width() * 0.17, half - 16);
     p.setPen(QPen(withAlpha(amber, 150), 1.5));
     p.setBrush(QColor(0, 0, 0));
     p.drawRoundedRect(plate, 10, 10);
@@ -473,7 +473,7 @@ QImage drawPreview(const SkinFile &skin, const QString &skinFolder)
                           skin.number("StripGrid", "y") + r * (h + skin.number("StripGrid", "rowspace")), w, h);
         p.drawImage(card, strip);
         const double half = h / 2.0;
-        const QRectF code(card.left() + 6, card.top(), w * 0.18 + 8, half);
+        const QRectF code(card.left() + 6, card.top(), w * 0.17 + 8, half);
         p.setFont(textFont(44));
         p.setPen(QColor(255, 255, 255, 63));
         p.drawText(code, Qt::AlignCenter, letters.mid(c, 1) + QString::number(r + 1));
