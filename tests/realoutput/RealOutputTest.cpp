@@ -109,10 +109,20 @@ protected:
         return "loudest window: RMS " + std::to_string(qRound(loudest)) + "; the log ends:\n"
             + lines.mid(std::max<qsizetype>(0, lines.size() - 40)).join(u'\n').toStdString();
     }
-    static void report(const std::string &what, double level)
+    // Prints and records the level of a part of the recording, and of its tone alone
+    // where it carries one: the figures of a run.
+    void report(const std::string &what, size_t from, size_t to, std::optional<double> tone = std::nullopt) const
     {
-        std::cout << "[ RECORDED ] " << what << ": RMS " << qRound(level) << std::endl;
-        ::testing::Test::RecordProperty(what, qRound(level));
+        const std::vector<qint16> samples = m_server->recorded();
+        const int level = qRound(rmsLevel(samples, from, to));
+        std::cout << "[ RECORDED ] " << what << ": RMS " << level;
+        ::testing::Test::RecordProperty(what, level);
+        if (tone) {
+            const int toneAlone = qRound(toneLevel(samples, from, to, *tone));
+            std::cout << ", its " << qRound(*tone) << " Hz tone alone " << toneAlone;
+            ::testing::Test::RecordProperty(what + " (tone)", toneAlone);
+        }
+        std::cout << std::endl;
     }
 
     JukeboxProcess m_jukebox;
@@ -137,7 +147,7 @@ TEST_F(RealOutput, ACoinKeySoundsWhileNothingPlaysAndNoStreamStaysOpenBetweenSou
                                      pressed);
     ASSERT_TRUE(heard) << "the coin key's sound was not heard; " << nothingHeard(pressed);
     ASSERT_TRUE(waitForLength(pressed + 2 * samplesPerSecond));
-    report("coin key, nothing playing", rmsLevel(m_server->recorded(), pressed, pressed + 2 * samplesPerSecond));
+    report("coin key, nothing playing", pressed, pressed + 2 * samplesPerSecond);
     EXPECT_TRUE(waitUntil([&] { return m_server->streams().isEmpty(); }, 20000));
 }
 
@@ -167,7 +177,7 @@ TEST_P(RealOutputTitle, IsHeardQuieterAfterVolumeDownAndSilentWhenMuted)
     ASSERT_TRUE(heard) << "the title was not heard; " << nothingHeard(0);
     ASSERT_TRUE(waitForLength(*heard + 2 * window));
     const double before = toneOf(m_server->recorded(), *heard + window);
-    report(std::string(GetParam().name) + ": title", before);
+    report(std::string(GetParam().name) + ": title", *heard + window, *heard + 2 * window, tone);
 
     typeKeys({ QStringLiteral("KP_Subtract"), QStringLiteral("KP_Subtract"), QStringLiteral("KP_Subtract"),
                QStringLiteral("KP_Subtract") });
@@ -178,8 +188,8 @@ TEST_P(RealOutputTitle, IsHeardQuieterAfterVolumeDownAndSilentWhenMuted)
     });
     ASSERT_TRUE(lowered) << "the volume-down key did not lower the title";
     ASSERT_TRUE(waitForLength(*lowered + 3 * window));  // the new level, settled
-    report(std::string(GetParam().name) + ": title after volume down to 80",
-           toneOf(m_server->recorded(), *lowered + 2 * window));
+    report(std::string(GetParam().name) + ": title after volume down to 80", *lowered + 2 * window,
+           *lowered + 3 * window, tone);
 
     typeKeys({ QStringLiteral("KP_Multiply") });
     ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("🔇Volume (muted)"), 5000)) << log().toStdString();
@@ -189,7 +199,7 @@ TEST_P(RealOutputTitle, IsHeardQuieterAfterVolumeDownAndSilentWhenMuted)
     ASSERT_TRUE(waitForLength(*muted + samplesPerSecond));
     const double mutedLevel = rmsLevel(m_server->recorded(), *muted, *muted + samplesPerSecond);
     EXPECT_LT(mutedLevel, silence);
-    report(std::string(GetParam().name) + ": muted", mutedLevel);
+    report(std::string(GetParam().name) + ": muted", *muted, *muted + samplesPerSecond);
     EXPECT_FALSE(log().contains(QStringLiteral("End of playback reached.")));
 }
 
@@ -210,7 +220,7 @@ TEST_F(RealOutput, AShortMusicVideoIsHeard)
         [&](const auto &s, size_t from) { return toneLevel(s, from, from + window, tone) > 200; }, 0, 30000);
     ASSERT_TRUE(heard) << "the video's sound was not heard; " << nothingHeard(0);
     ASSERT_TRUE(waitForLength(*heard + 2 * window));
-    report("music video", toneLevel(m_server->recorded(), *heard + window, *heard + 2 * window, tone));
+    report("music video", *heard + window, *heard + 2 * window, tone);
     EXPECT_TRUE(log().contains(QStringLiteral("VIDEOPLAY:\tPlayer is playing.")));
 }
 
