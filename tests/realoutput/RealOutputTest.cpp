@@ -221,7 +221,8 @@ TEST_F(RealOutput, AShortMusicVideoIsHeard)
     ASSERT_TRUE(heard) << "the video's sound was not heard; " << nothingHeard(0);
     ASSERT_TRUE(waitForLength(*heard + 2 * window));
     report("music video", *heard + window, *heard + 2 * window, tone);
-    EXPECT_TRUE(log().contains(QStringLiteral("VIDEOPLAY:\tPlayer is playing.")));
+    // The log is written apart from the sound, and may come after it.
+    EXPECT_TRUE(m_jukebox.waitForLog(QStringLiteral("VIDEOPLAY:\tPlayer is playing."), 10000)) << log().toStdString();
 }
 
 }  // namespace

@@ -675,7 +675,7 @@ TEST_F(JukeboxOnTwoMonitors, TheCreditAndPauseLampsFollowCoinsSelectionsAndAResu
     ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Playback paused."), 5000)) << log().toStdString();
     EXPECT_TRUE(showsLit(pause, true, QStringLiteral("lamps-paused")));
     const QString messageLine = QStringLiteral("[DISPLAY]: 📟 Display 1 line 5: \"");
-    EXPECT_TRUE(log().contains(messageLine + QStringLiteral("Playback Paused.\"")));
+    EXPECT_TRUE(m_jukebox.waitForLog(messageLine + QStringLiteral("Playback Paused.\""), 5000));
     typeKeys({ QStringLiteral("space") });
     ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Playback resumed."), 5000)) << log().toStdString();
     EXPECT_TRUE(showsLit(pause, false, QStringLiteral("lamps-resumed")));
