@@ -24,8 +24,8 @@ PACKAGES=(
     libgtest-dev libgmock-dev ffmpeg sox
     # fallback glyphs for the rain saver (Coptic, mathematical operators)
     fonts-symbola
-    # benchmarks
-    libbenchmark-dev
+    # benchmarks; the real program's are measured against mpv, on a private PulseAudio server
+    libbenchmark-dev mpv pulseaudio pulseaudio-utils
     # a real X server with two monitors for the window tests (scripts/with-two-monitors.sh)
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     # the real program's window on that server: xwininfo and xprop, and xcb for the close request

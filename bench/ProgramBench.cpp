@@ -1,0 +1,582 @@
+// What the real program costs while it shows the home page, each case against its reference
+// in the same run: the jukebox (the executable copied into a fresh folder, the shipped
+// jukebox.ini with the changes named below) and the reference take turns, a fresh start each
+// round, and the medians of the rounds are printed with their ratio.
+//
+//   idle    the home page with nothing playing, against an empty Qt window: processor time
+//           (all threads, a share of one core), wake-ups (context switches of all threads a
+//           second), and the same of the sound server while each runs
+//   play    an mp3 played by radio mode with the shipped spectrum visualizer, and with the
+//           visualizer off, against mpv playing the same file without video
+//   video   a 720p H.264 video played by radio mode on the media display, against mpv
+//           showing it in an X window of the same size; "--where second" (two monitors: the
+//           second monitor), "mini" (one monitor: the skin's mini display) or "zoomed" (one
+//           monitor: the mini display zoomed with its key to the whole 1920 x 1080)
+//
+// It needs a real X server (scripts/with-two-monitors.sh, --one-monitor for mini and zoomed)
+// and starts a private PulseAudio server as the default sound output of both.
+//
+//   scripts/with-two-monitors.sh build/bench/bench_program idle [--rounds 5] [--seconds 10]
+//       [--jukebox path/to/jukebox] [--set Key=Value ...]
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <csignal>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include "core/AppFolders.h"
+
+namespace {
+
+// Processor time and context switches of a process, from /proc.
+struct Usage {
+    double cpuSeconds = 0;
+    double switches = 0;
+};
+
+QByteArray readProc(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::optional<Usage> usageOf(qint64 pid)
+{
+    const QByteArray stat = readProc(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int close = stat.lastIndexOf(')');
+    if (close < 0) {
+        return std::nullopt;
+    }
+    // Fields after the command name: state is field 3, utime 14 and stime 15.
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() < 13) {
+        return std::nullopt;
+    }
+    Usage usage;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    usage.cpuSeconds = (fields.at(11).toDouble() + fields.at(12).toDouble()) / tick;
+    static const QRegularExpression switches(QStringLiteral("(?m)^(non)?voluntary_ctxt_switches:\\s+(\\d+)"));
+    const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        const QString status = QString::fromLatin1(readProc(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task)));
+        auto matches = switches.globalMatch(status);
+        while (matches.hasNext()) {
+            usage.switches += matches.next().captured(2).toDouble();
+        }
+    }
+    return usage;
+}
+
+struct Rates {
+    double cpuPercent = 0;
+    double wakeups = 0;
+};
+
+// What each process uses over the given time, as a share of a core and a rate.
+std::vector<Rates> measure(const std::vector<qint64> &pids, int ms)
+{
+    std::vector<std::optional<Usage>> before;
+    for (qint64 pid : pids) {
+        before.push_back(usageOf(pid));
+    }
+    QElapsedTimer wall;
+    wall.start();
+    QThread::msleep(ms);
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
+    std::vector<Rates> rates;
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+        const std::optional<Usage> after = usageOf(pids[i]);
+        Rates r;
+        if (before[i] && after) {
+            r.cpuPercent = 100.0 * (after->cpuSeconds - before[i]->cpuSeconds) / seconds;
+            r.wakeups = (after->switches - before[i]->switches) / seconds;
+        }
+        rates.push_back(r);
+    }
+    return rates;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+bool waitUntil(const std::function<bool()> &done, int limitMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > limitMs) {
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+bool runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+void stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning) {
+        return;
+    }
+    ::kill(pid_t(process.processId()), SIGTERM);
+    if (!process.waitForFinished(15000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+// A private PulseAudio server with a null sink: the default output of everything started here.
+class SoundServer
+{
+public:
+    bool start()
+    {
+        const QString script = m_dir.filePath(QStringLiteral("p.pa"));
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+        file.write(QStringLiteral("load-module module-native-protocol-unix socket=%1/native auth-anonymous=1\n"
+                                  "load-module module-null-sink sink_name=rec\nset-default-sink rec\n")
+                       .arg(m_dir.path())
+                       .toUtf8());
+        file.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("pulseaudio"), { "-n", "-F", script, "--daemonize=no", "--exit-idle-time=-1",
+                                                        "--log-level=error" });
+        if (!m_process.waitForStarted(5000)) {
+            return false;
+        }
+        return waitUntil([&] { return QFileInfo::exists(m_dir.filePath(QStringLiteral("native"))); }, 10000);
+    }
+    ~SoundServer() { stop(m_process); }
+    QString address() const { return QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("native")); }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+};
+
+struct Options {
+    QString what = QStringLiteral("idle");
+    QString jukebox;
+    QString where = QStringLiteral("second");
+    int rounds = 5;
+    int seconds = 10;
+    QStringList settings;  // Key=Value lines put into jukebox.ini
+};
+
+// The shipped jukebox.ini with some keys set (in whichever section holds them).
+QByteArray iniWith(const QStringList &settings)
+{
+    QString ini = QString::fromUtf8(loadAssetBytes(QStringLiteral("assets/settings/jukebox.ini")).value_or(QByteArray()));
+    for (const QString &setting : settings) {
+        const int equals = setting.indexOf(u'=');
+        const QString key = setting.left(equals).trimmed();
+        const QString value = setting.mid(equals + 1).trimmed();
+        const QRegularExpression line(QStringLiteral("(?im)^\\s*%1\\s*=.*$").arg(QRegularExpression::escape(key)));
+        if (ini.contains(line)) {
+            ini.replace(line, key + QStringLiteral(" = ") + value);
+        } else {
+            std::fprintf(stderr, "jukebox.ini has no key %s\n", qPrintable(key));
+        }
+    }
+    return ini.toUtf8();
+}
+
+// The jukebox in a fresh folder of its own, its home folder there too.
+class Jukebox
+{
+public:
+    Jukebox(const QString &executable, const QStringList &settings, const QString &soundServer)
+    {
+        m_exe = m_dir.filePath(QStringLiteral("jukebox"));
+        QFile::copy(executable, m_exe);
+        QFile::setPermissions(m_exe, QFile::permissions(m_exe) | QFileDevice::ExeOwner);
+        QDir(m_dir.path()).mkpath(QStringLiteral("Music"));
+        QFile ini(m_dir.filePath(QStringLiteral("jukebox.ini")));
+        if (ini.open(QIODevice::WriteOnly)) {
+            ini.write(iniWith(settings));
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        env.insert(QStringLiteral("PULSE_SERVER"), soundServer);
+        env.remove(QStringLiteral("SDL_AUDIODRIVER"));
+        env.remove(QStringLiteral("JUKEBOX_AUDIO_OUTPUT"));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+    }
+    ~Jukebox() { stop(m_process); }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString log() const { return QString::fromUtf8(readProc(path(QStringLiteral("JBDEBUG.LOG")))); }
+    bool start()
+    {
+        m_process.start(m_exe, {});
+        return m_process.waitForStarted(10000);
+    }
+    bool waitForLog(const QString &text, int limitMs = 60000) const
+    {
+        return waitUntil([&] { return log().contains(text) || m_process.state() == QProcess::NotRunning; }, limitMs)
+            && log().contains(text);
+    }
+    qint64 pid() const { return m_process.processId(); }
+    bool running() const { return m_process.state() == QProcess::Running; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_exe;
+    QProcess m_process;
+};
+
+// The length of a media file in seconds, by ffprobe.
+double mediaSeconds(const QString &file)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), { "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file });
+    probe.waitForFinished(30000);
+    return probe.readAllStandardOutput().trimmed().toDouble();
+}
+
+// The intro music of the default skin: the idle home page comes after it.
+double introSeconds(const Jukebox &jukebox)
+{
+    for (const QString &name : { QStringLiteral("skins/sounds/intro_ambient.mp3"), QStringLiteral("skins/sounds/intro_ambient.wav") }) {
+        if (QFileInfo::exists(jukebox.path(name))) {
+            return mediaSeconds(jukebox.path(name));
+        }
+    }
+    return 0;
+}
+
+struct Sample {
+    Rates program;
+    Rates server;
+};
+
+void printRow(const char *what, const std::vector<Sample> &samples, bool withServer)
+{
+    std::vector<double> cpu, wakeups, serverCpu, serverWakeups;
+    for (const Sample &s : samples) {
+        cpu.push_back(s.program.cpuPercent);
+        wakeups.push_back(s.program.wakeups);
+        serverCpu.push_back(s.server.cpuPercent);
+        serverWakeups.push_back(s.server.wakeups);
+    }
+    std::printf("  %-44s %6.2f %% of a core  %7.1f wake-ups/s", what, median(cpu), median(wakeups));
+    if (withServer) {
+        std::printf("   sound server %5.2f %%  %6.1f wake-ups/s", median(serverCpu), median(serverWakeups));
+    }
+    std::printf("\n");
+}
+
+double medianCpu(const std::vector<Sample> &samples)
+{
+    std::vector<double> cpu;
+    for (const Sample &s : samples) {
+        cpu.push_back(s.program.cpuPercent);
+    }
+    return median(cpu);
+}
+
+// The reference of the idle case: this program showing an empty window.
+Sample runEmptyWindow(const Options &options, SoundServer &server)
+{
+    QProcess window;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), server.address());
+    window.setProcessEnvironment(env);
+    window.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--empty-window") });
+    window.waitForStarted(10000);
+    QThread::msleep(3000);
+    const std::vector<Rates> rates = measure({ window.processId(), server.pid() }, options.seconds * 1000);
+    stop(window);
+    return { rates[0], rates[1] };
+}
+
+// mpv playing a file: without video, or in an X window of the given geometry.
+Sample runMpv(const Options &options, SoundServer &server, const QString &file, const QString &geometry)
+{
+    QProcess mpv;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), server.address());
+    mpv.setProcessEnvironment(env);
+    mpv.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    mpv.setStandardOutputFile(QProcess::nullDevice());
+    QStringList arguments = { "--no-config", "--no-terminal", "--ao=pulse", "--loop-file=inf" };
+    if (geometry.isEmpty()) {
+        arguments << "--no-video";
+    } else {
+        arguments << "--vo=x11" << "--no-border" << "--geometry=" + geometry;
+    }
+    mpv.start(QStringLiteral("mpv"), arguments << file);
+    mpv.waitForStarted(10000);
+    QThread::msleep(3000);
+    const std::vector<Rates> rates = measure({ mpv.processId(), server.pid() }, options.seconds * 1000);
+    stop(mpv);
+    return { rates[0], rates[1] };
+}
+
+// One jukebox run: started, brought to the case, measured.
+std::optional<Sample> runJukebox(const Options &options, SoundServer &server, const QStringList &settings,
+                                 const std::function<bool(Jukebox &)> &prepare)
+{
+    Jukebox jukebox(options.jukebox, settings, server.address());
+    if (!jukebox.start() || !jukebox.waitForLog(QStringLiteral("System initialisation finished"))) {
+        std::fprintf(stderr, "the jukebox did not start:\n%s\n", qPrintable(jukebox.log().right(2000)));
+        return std::nullopt;
+    }
+    if (!prepare(jukebox) || !jukebox.running()) {
+        std::fprintf(stderr, "the jukebox did not reach the case:\n%s\n", qPrintable(jukebox.log().right(2000)));
+        return std::nullopt;
+    }
+    const std::vector<Rates> rates = measure({ jukebox.pid(), server.pid() }, options.seconds * 1000);
+    return Sample { rates[0], rates[1] };
+}
+
+int benchIdle(const Options &options, SoundServer &server)
+{
+    std::vector<Sample> reference, program;
+    const QStringList settings = QStringList { "SongPath = %HOME%/Music" } + options.settings;
+    for (int round = 0; round < options.rounds; ++round) {
+        reference.push_back(runEmptyWindow(options, server));
+        const auto sample = runJukebox(options, server, settings, [](Jukebox &jukebox) {
+            // The home page after the intro music, with a little time to settle.
+            const double intro = introSeconds(jukebox);
+            QThread::msleep(int(1000 * intro) + 4000);
+            return true;
+        });
+        if (!sample) {
+            return 1;
+        }
+        program.push_back(*sample);
+        std::printf("round %d: empty window %.2f %%, %.0f/s; jukebox %.2f %%, %.0f/s; sound server %.2f %% / %.2f %%\n",
+                    round + 1, reference.back().program.cpuPercent, reference.back().program.wakeups,
+                    program.back().program.cpuPercent, program.back().program.wakeups, reference.back().server.cpuPercent,
+                    program.back().server.cpuPercent);
+        std::fflush(stdout);
+    }
+    std::printf("Idle at the home page, nothing playing (medians of %d rounds of %d s):\n", options.rounds, options.seconds);
+    printRow("an empty Qt window", reference, true);
+    printRow("the jukebox", program, true);
+    std::printf("  goal: under 1 %% of a core and under 100 wake-ups a second, the sound server idle\n");
+    return 0;
+}
+
+// A minute of music with a beat and a melody, so that the spectrum moves.
+QString makeMusic(const QString &folder)
+{
+    const QString file = folder + QStringLiteral("/Music/Bench Artist - Bench Tune.mp3");
+    runTool(QStringLiteral("ffmpeg"), { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                        "aevalsrc=0.3*sin(2*PI*(220+110*floor(mod(t,4)))*t)*(0.6+0.4*sin(2*PI*2*t))"
+                                        "+0.1*sin(2*PI*3520*t)*lt(mod(t,0.5),0.1):s=44100:d=120",
+                                        "-ac", "2", "-c:a", "libmp3lame", "-b:a", "192k", "-metadata", "title=Bench Tune",
+                                        "-metadata", "artist=Bench Artist", file });
+    return file;
+}
+
+bool waitForPlaying(Jukebox &jukebox)
+{
+    // Radio mode picks the one title; then the visualizer and the displays settle.
+    if (!jukebox.waitForLog(QStringLiteral("Loading: \""))) {
+        return false;
+    }
+    QThread::msleep(5000);
+    return true;
+}
+
+int benchPlay(const Options &options, SoundServer &server)
+{
+    QTemporaryDir media;
+    QDir(media.path()).mkpath(QStringLiteral("Music"));
+    const QString music = makeMusic(media.path());
+    const QStringList common = QStringList { "SongPath = " + media.path() + "/Music", "DebugLevel = 3" } + options.settings;
+    std::vector<Sample> reference, withVisualizer, without;
+    for (int round = 0; round < options.rounds; ++round) {
+        reference.push_back(runMpv(options, server, music, QString()));
+        for (const bool visualizer : { true, false }) {
+            const QStringList settings = common + QStringList { visualizer ? "EnableVisualisation = true" : "EnableVisualisation = false" };
+            const auto sample = runJukebox(options, server, settings, waitForPlaying);
+            if (!sample) {
+                return 1;
+            }
+            (visualizer ? withVisualizer : without).push_back(*sample);
+        }
+        std::printf("round %d: mpv %.2f %%; jukebox with the visualizer %.2f %%, without %.2f %%\n", round + 1,
+                    reference.back().program.cpuPercent, withVisualizer.back().program.cpuPercent,
+                    without.back().program.cpuPercent);
+        std::fflush(stdout);
+    }
+    std::printf("An mp3 playing (medians of %d rounds of %d s):\n", options.rounds, options.seconds);
+    printRow("mpv without video", reference, true);
+    printRow("the jukebox with the spectrum visualizer", withVisualizer, true);
+    printRow("the jukebox without the visualizer", without, true);
+    const double mpv = std::max(medianCpu(reference), 0.01);
+    std::printf("  ratio to mpv: with the visualizer %.2fx, without %.2fx\n", medianCpu(withVisualizer) / mpv,
+                medianCpu(without) / mpv);
+    std::printf("  goal: under 10 %% with the visualizer, under 2x mpv without\n");
+    return 0;
+}
+
+// The rectangle of the skin's mini display on a 1920 x 1080 window: its [Display5] times the
+// scale of the skin's background to the window.
+QRect miniDisplayRect(const Jukebox &jukebox)
+{
+    QSettings skin(jukebox.path(QStringLiteral("skins/Default/Default.skn")), QSettings::IniFormat);
+    QImageReader background(jukebox.path(QStringLiteral("skins/Default/") + skin.value("skin/background").toString()));
+    const QSize design = background.size();
+    if (!design.isValid()) {
+        return QRect();
+    }
+    const double across = 1920.0 / design.width();
+    const double down = 1080.0 / design.height();
+    const auto value = [&](const char *key) { return skin.value(QStringLiteral("Display5/") + key).toDouble(); };
+    return QRectF(QPointF(value("x") * across, value("y") * down), QSizeF(value("w") * across, value("h") * down)).toRect();
+}
+
+int benchVideo(const Options &options, SoundServer &server)
+{
+    QTemporaryDir media;
+    QDir(media.path()).mkpath(QStringLiteral("Music"));
+    const QString video = media.path() + QStringLiteral("/Music/Bench Clip.mp4");
+    runTool(QStringLiteral("ffmpeg"), { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                        "testsrc2=size=1280x720:rate=30:duration=120", "-f", "lavfi", "-i",
+                                        "sine=frequency=440:duration=120", "-c:v", "libx264", "-preset", "veryfast",
+                                        "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", video });
+    QStringList settings = QStringList { "SongPath = " + media.path() + "/Music", "DebugLevel = 3" };
+    const bool oneMonitor = options.where != QLatin1String("second");
+    if (oneMonitor) {
+        settings << "SingleScreenMode = true";
+    }
+    settings += options.settings;
+    QString geometry;
+    std::vector<Sample> reference, program;
+    for (int round = 0; round < options.rounds; ++round) {
+        const auto sample = runJukebox(options, server, settings, [&](Jukebox &jukebox) {
+            if (!waitForPlaying(jukebox)) {
+                return false;
+            }
+            if (options.where == QLatin1String("second")) {
+                geometry = QStringLiteral("1280x1024+1920+0");
+            } else if (options.where == QLatin1String("mini")) {
+                const QRect mini = miniDisplayRect(jukebox);
+                geometry = QStringLiteral("%1x%2+%3+%4").arg(mini.width()).arg(mini.height()).arg(mini.x()).arg(mini.y());
+            } else {
+                const QString window = QStringLiteral("$(xdotool search --onlyvisible --pid %1 | head -1)").arg(jukebox.pid());
+                runTool(QStringLiteral("sh"), { "-c", "xdotool windowfocus --sync " + window + " key F11" });
+                QThread::msleep(3000);  // the zoom's move and fade
+                geometry = QStringLiteral("1920x1080+0+0");
+            }
+            return true;
+        });
+        if (!sample) {
+            return 1;
+        }
+        program.push_back(*sample);
+        reference.push_back(runMpv(options, server, video, geometry));
+        std::printf("round %d: mpv %.2f %%; jukebox %.2f %% (%s)\n", round + 1, reference.back().program.cpuPercent,
+                    program.back().program.cpuPercent, qPrintable(geometry));
+        std::fflush(stdout);
+    }
+    std::printf("A 720p H.264 video, %s, %s (medians of %d rounds of %d s):\n", qPrintable(options.where),
+                qPrintable(geometry), options.rounds, options.seconds);
+    printRow("mpv in an X window of the same size", reference, false);
+    printRow("the jukebox", program, false);
+    std::printf("  ratio to mpv: %.2fx   goal: under 1.3x\n", medianCpu(program) / std::max(medianCpu(reference), 0.01));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && QByteArray(argv[1]) == "--empty-window") {
+        QApplication app(argc, argv);
+        QWidget window;
+        window.resize(1920, 1080);
+        window.show();
+        return app.exec();
+    }
+    QCoreApplication app(argc, argv);
+    Options options;
+    options.jukebox = QCoreApplication::applicationDirPath() + QStringLiteral("/../jukebox");
+    const QStringList arguments = app.arguments();
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        const bool hasValue = i + 1 < arguments.size();
+        if (a == QLatin1String("--rounds") && hasValue) {
+            options.rounds = std::max(1, arguments.at(++i).toInt());
+        } else if (a == QLatin1String("--seconds") && hasValue) {
+            options.seconds = std::max(1, arguments.at(++i).toInt());
+        } else if (a == QLatin1String("--jukebox") && hasValue) {
+            options.jukebox = arguments.at(++i);
+        } else if (a == QLatin1String("--where") && hasValue) {
+            options.where = arguments.at(++i);
+        } else if (a == QLatin1String("--set") && hasValue) {
+            options.settings << arguments.at(++i);
+        } else {
+            options.what = a;
+        }
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "no X server: run it under scripts/with-two-monitors.sh\n");
+        return 2;
+    }
+    SoundServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "could not start a private PulseAudio server (packages pulseaudio, pulseaudio-utils)\n");
+        return 2;
+    }
+    std::printf("jukebox %s, %d rounds of %d s\n", qPrintable(QFileInfo(options.jukebox).canonicalFilePath()),
+                options.rounds, options.seconds);
+    if (options.what == QLatin1String("idle")) {
+        return benchIdle(options, server);
+    }
+    if (options.what == QLatin1String("play")) {
+        return benchPlay(options, server);
+    }
+    if (options.what == QLatin1String("video")) {
+        return benchVideo(options, server);
+    }
+    std::fprintf(stderr, "usage: bench_program idle|play|video [--where second|mini|zoomed] [--rounds n] [--seconds s] "
+                         "[--jukebox path] [--set Key=Value]\n");
+    return 2;
+}
