@@ -28,6 +28,9 @@ public:
     // visualizer is shown at it as one picture.
     void setContentOpacity(double opacity);
     Shows shows() const { return m_shows; }
+    // Whether the view covers its whole rectangle with opaque pixels (a video, or black
+    // between its pictures, at full opacity).
+    bool paintsOpaque() const { return m_shows == Shows::video && m_opacity >= 1.0; }
     VideoSurface *surface() const { return m_surface; }
     QWidget *visualizer() const { return m_visualizer; }
 
