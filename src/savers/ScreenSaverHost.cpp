@@ -186,6 +186,13 @@ void ScreenSaverHost::buildScreenSaverHost()
             layer->setVisible(m_showing);
         }
     }
+    // Black over its whole area while it shows: nothing beneath it needs painting when a
+    // saver or an overlay repaints (the overlay that holds the host is masked to it).
+    for (QWidget *widget : { static_cast<QWidget *>(this), parentWidget() }) {
+        if (widget) {
+            widget->setAttribute(Qt::WA_OpaquePaintEvent, m_showing);
+        }
+    }
     if (wasShowing != m_showing) {
         update();
     }
