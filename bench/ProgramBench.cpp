@@ -3,9 +3,10 @@
 // jukebox.ini with the changes named below) and the reference take turns, a fresh start each
 // round, and the medians of the rounds are printed with their ratio.
 //
-//   idle    the home page with nothing playing, against an empty Qt window: processor time
-//           (all threads, a share of one core), wake-ups (context switches of all threads a
-//           second), and the same of the sound server while each runs
+//   idle    the home page with nothing playing, left alone after the intro music and at
+//           least --settle seconds (40) from the start, against an empty Qt window: processor
+//           time (all threads, a share of one core), wake-ups (context switches of all threads
+//           a second), and the same of the sound server while each runs
 //   play    an mp3 played by radio mode with the shipped spectrum visualizer, and with the
 //           visualizer off, against mpv playing the same file without video
 //   video   a 720p H.264 video played by radio mode on the media display, against mpv
@@ -200,6 +201,7 @@ struct Options {
     QString where = QStringLiteral("second");
     int rounds = 5;
     int seconds = 10;
+    int settleSeconds = 40;  // idle: how long the home page is left alone before measuring
     QStringList settings;  // Key=Value lines put into jukebox.ini
 };
 
@@ -378,10 +380,11 @@ int benchIdle(const Options &options, SoundServer &server)
     const QStringList settings = QStringList { "SongPath = %HOME%/Music" } + options.settings;
     for (int round = 0; round < options.rounds; ++round) {
         reference.push_back(runEmptyWindow(options, server));
-        const auto sample = runJukebox(options, server, settings, [](Jukebox &jukebox) {
-            // The home page after the intro music, with a little time to settle.
+        const auto sample = runJukebox(options, server, settings, [&](Jukebox &jukebox) {
+            // The home page left alone: after the intro music, and as long after the start as
+            // asked for (an animation may come to rest when nothing changes).
             const double intro = introSeconds(jukebox);
-            QThread::msleep(int(1000 * intro) + 4000);
+            QThread::msleep(std::max(int(1000 * intro) + 4000, options.settleSeconds * 1000));
             return true;
         });
         if (!sample) {
@@ -394,7 +397,8 @@ int benchIdle(const Options &options, SoundServer &server)
                     program.back().server.cpuPercent);
         std::fflush(stdout);
     }
-    std::printf("Idle at the home page, nothing playing (medians of %d rounds of %d s):\n", options.rounds, options.seconds);
+    std::printf("Idle at the home page, nothing playing, left alone %d s (medians of %d rounds of %d s):\n",
+                options.settleSeconds, options.rounds, options.seconds);
     printRow("an empty Qt window", reference, true);
     printRow("the jukebox", program, true);
     std::printf("  goal: under 1 %% of a core and under 100 wake-ups a second, the sound server idle\n");
@@ -406,8 +410,8 @@ QString makeMusic(const QString &folder)
 {
     const QString file = folder + QStringLiteral("/Music/Bench Artist - Bench Tune.mp3");
     runTool(QStringLiteral("ffmpeg"), { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                        "aevalsrc=0.3*sin(2*PI*(220+110*floor(mod(t,4)))*t)*(0.6+0.4*sin(2*PI*2*t))"
-                                        "+0.1*sin(2*PI*3520*t)*lt(mod(t,0.5),0.1):s=44100:d=120",
+                                        "aevalsrc=0.3*sin(2*PI*(220+60*sin(2*PI*0.25*t))*t)*(0.6+0.4*sin(2*PI*2*t))"
+                                        "+0.1*sin(2*PI*3520*t)*(0.5+0.5*sin(2*PI*0.5*t)):s=44100:d=120",
                                         "-ac", "2", "-c:a", "libmp3lame", "-b:a", "192k", "-metadata", "title=Bench Tune",
                                         "-metadata", "artist=Bench Artist", file });
     return file;
@@ -548,6 +552,8 @@ int main(int argc, char **argv)
             options.seconds = std::max(1, arguments.at(++i).toInt());
         } else if (a == QLatin1String("--jukebox") && hasValue) {
             options.jukebox = arguments.at(++i);
+        } else if (a == QLatin1String("--settle") && hasValue) {
+            options.settleSeconds = std::max(0, arguments.at(++i).toInt());
         } else if (a == QLatin1String("--where") && hasValue) {
             options.where = arguments.at(++i);
         } else if (a == QLatin1String("--set") && hasValue) {
