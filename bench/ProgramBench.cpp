@@ -8,7 +8,8 @@
 //           time (all threads, a share of one core), wake-ups (context switches of all threads
 //           a second), and the same of the sound server while each runs
 //   play    an mp3 played by radio mode with the shipped spectrum visualizer, and with the
-//           visualizer off, against mpv playing the same file without video
+//           visualizer off, against mpv playing the same file without video (measured once
+//           the page has been left alone as long as in the idle case, like the video)
 //   video   a 720p H.264 video played by radio mode on the media display, against mpv
 //           showing it in an X window of the same size; "--where second" (two monitors: the
 //           second monitor), "mini" (one monitor: the skin's mini display) or "zoomed" (one
@@ -241,7 +242,8 @@ public:
         env.insert(QStringLiteral("HOME"), m_dir.path());
         env.insert(QStringLiteral("PULSE_SERVER"), soundServer);
         env.remove(QStringLiteral("SDL_AUDIODRIVER"));
-        env.remove(QStringLiteral("JUKEBOX_AUDIO_OUTPUT"));
+        // The media player's output named, as mpv's is: both play into the same server.
+        env.insert(QStringLiteral("JUKEBOX_AUDIO_OUTPUT"), QStringLiteral("pulse"));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setStandardOutputFile(QProcess::nullDevice());
@@ -417,13 +419,20 @@ QString makeMusic(const QString &folder)
     return file;
 }
 
-bool waitForPlaying(Jukebox &jukebox)
+// Radio mode picks the one title; then the page is left alone as long as asked for.
+bool waitForPlaying(Jukebox &jukebox, int settleSeconds)
 {
-    // Radio mode picks the one title; then the visualizer and the displays settle.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     if (!jukebox.waitForLog(QStringLiteral("Loading: \""))) {
         return false;
     }
     QThread::msleep(5000);
+    QThread::msleep(std::max<qint64>(0, settleSeconds * 1000 - sinceStart.elapsed()));
+    if (jukebox.log().contains(QStringLiteral("Error opening media"))) {
+        std::fprintf(stderr, "the jukebox could not play the file\n");
+        return false;
+    }
     return true;
 }
 
@@ -438,7 +447,8 @@ int benchPlay(const Options &options, SoundServer &server)
         reference.push_back(runMpv(options, server, music, QString()));
         for (const bool visualizer : { true, false }) {
             const QStringList settings = common + QStringList { visualizer ? "EnableVisualisation = true" : "EnableVisualisation = false" };
-            const auto sample = runJukebox(options, server, settings, waitForPlaying);
+            const auto sample = runJukebox(options, server, settings,
+                                           [&](Jukebox &jukebox) { return waitForPlaying(jukebox, options.settleSeconds); });
             if (!sample) {
                 return 1;
             }
@@ -449,7 +459,8 @@ int benchPlay(const Options &options, SoundServer &server)
                     without.back().program.cpuPercent);
         std::fflush(stdout);
     }
-    std::printf("An mp3 playing (medians of %d rounds of %d s):\n", options.rounds, options.seconds);
+    std::printf("An mp3 playing, the page left alone %d s (medians of %d rounds of %d s):\n", options.settleSeconds,
+                options.rounds, options.seconds);
     printRow("mpv without video", reference, true);
     printRow("the jukebox with the spectrum visualizer", withVisualizer, true);
     printRow("the jukebox without the visualizer", without, true);
@@ -495,7 +506,7 @@ int benchVideo(const Options &options, SoundServer &server)
     std::vector<Sample> reference, program;
     for (int round = 0; round < options.rounds; ++round) {
         const auto sample = runJukebox(options, server, settings, [&](Jukebox &jukebox) {
-            if (!waitForPlaying(jukebox)) {
+            if (!waitForPlaying(jukebox, options.settleSeconds)) {
                 return false;
             }
             if (options.where == QLatin1String("second")) {
