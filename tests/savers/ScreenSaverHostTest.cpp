@@ -261,7 +261,9 @@ TEST_F(SaverHostTest, WhileItShowsNothingBeneathTheHostRepaints)
     shown->songInfoLayer()->update();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     EXPECT_EQ(homePaints.paints, 0);
-    EXPECT_EQ(window.grab().toImage().pixelColor(200, 150), QColor(Qt::black));
+    const QImage image = window.grab().toImage();
+    EXPECT_EQ(image.pixelColor(200, 150), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(500, 400), homeColour);  // beyond the primary area, the page
 
     screenSaverActive.set(false);  // the host stays, showing nothing
     EXPECT_FALSE(shown->showsSaver());
