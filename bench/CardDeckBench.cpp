@@ -6,8 +6,10 @@
 // the list and everything it changed repainted), and the time of a letter jump (a letter
 // button, the next and the previous letter, each with its page turn repainted). With
 // --titles-reference it measures the page turns and letter jumps at 10,000 titles first,
-// in the same run, and prints the ratio of each. With --png it writes the window after
-// the last page turn, and with --default it lays out the default skin instead.
+// in the same run, and prints the ratio of each. Each of these is also timed by the
+// processor time it took, which on a loaded machine leaves out the waits for a core. With
+// --png it writes the window after the last page turn, and with --default it lays out the
+// default skin instead.
 //
 //   build/bench/bench_card_deck [titles] [--titles-reference] [--png file] [--default]
 
@@ -200,7 +202,14 @@ void fillLibrary(int count)
 }
 
 // Page turns through the list, forwards: the page filled and its changes repainted.
-Figures measurePageTurns(QWidget *window)
+// The wall-clock figures of an operation, and those of the processor time it took (all
+// threads): on a loaded machine the wall clock also counts the waits for a free core.
+struct Timed {
+    Figures wall;
+    Figures cpu;
+};
+
+Timed measurePageTurns(QWidget *window)
 {
     focusStyle = BorderStyleType::throb;
     firstTitleIndex = 0;
@@ -210,9 +219,10 @@ Figures measurePageTurns(QWidget *window)
     paintEvents = 0;
     std::vector<double> times;
     std::vector<double> fillTimes;
+    std::vector<double> cpuTimes;
     const int turns = 100;
-    const double cpuBefore = cpuMs();
     for (int turn = 0; turn < turns; ++turn) {
+        const double cpuBefore = cpuMs();
         QElapsedTimer timer;
         timer.start();
         firstTitleIndex = (firstTitleIndex + titlesPerPage) % std::max(trackCount, 1);
@@ -220,21 +230,23 @@ Figures measurePageTurns(QWidget *window)
         fillTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
         flushPaints(window);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpuTimes.push_back(cpuMs() - cpuBefore);
     }
-    const double cpu = (cpuMs() - cpuBefore) / turns;
     const Figures f = figuresOf(times);
-    std::printf("    page turn:              mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms   cpu %6.2f ms   (%.1f cards painted)\n",
-                f.mean, f.p95, f.worst, cpu, double(paintEvents) / turns);
+    const Figures cpu = figuresOf(cpuTimes);
+    std::printf("    page turn:              mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms   cpu mean %6.2f ms p95 %6.2f ms   "
+                "(%.1f cards painted)\n",
+                f.mean, f.p95, f.worst, cpu.mean, cpu.p95, double(paintEvents) / turns);
     const Figures fill = figuresOf(fillTimes);
     std::printf("      of which the page fill: mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms\n", fill.mean, fill.p95,
                 fill.worst);
-    return f;
+    return { f, cpu };
 }
 
 // Letter jumps as the buttons make them: a symbol button for each letter in turn (the jump
 // to the first title of the letter, the later letters searched the longest), and the next
 // and the previous letter; each with the page turn it causes repainted.
-Figures measureLetterJumps(QWidget *window)
+Timed measureLetterJumps(QWidget *window)
 {
     startupComplete = true;
     firstTitleIndex = 0;
@@ -242,14 +254,16 @@ Figures measureLetterJumps(QWidget *window)
     refreshAllCards();
     flushPaints(window);
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     const auto timedJump = [&](const std::function<void()> &jump) {
+        const double cpuBefore = cpuMs();
         QElapsedTimer timer;
         timer.start();
         jump();
         flushPaints(window);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpuTimes.push_back(cpuMs() - cpuBefore);
     };
-    const double cpuBefore = cpuMs();
     for (int round = 0; round < 2; ++round) {
         for (char letter = 'z'; letter >= 'a'; --letter) {
             timedJump([letter] { JumpAlphaNumeric(QString(QChar(letter))); });
@@ -261,12 +275,13 @@ Figures measureLetterJumps(QWidget *window)
             timedJump(previousLetterAction);
         }
     }
-    const double cpu = (cpuMs() - cpuBefore) / double(times.size());
     const Figures f = figuresOf(times);
-    std::printf("    letter jump:            mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms   cpu %6.2f ms   (%zu jumps)\n",
-                f.mean, f.p95, f.worst, cpu, times.size());
+    const Figures cpu = figuresOf(cpuTimes);
+    std::printf("    letter jump:            mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms   cpu mean %6.2f ms p95 %6.2f ms   "
+                "(%zu jumps)\n",
+                f.mean, f.p95, f.worst, cpu.mean, cpu.p95, times.size());
     startupComplete = false;
-    return f;
+    return { f, cpu };
 }
 
 }  // namespace
@@ -384,21 +399,27 @@ int main(int argc, char **argv)
         counts.push_back(referenceTitleCount);
     }
     counts.push_back(titleCount);
-    std::vector<std::pair<Figures, Figures>> results;
+    std::vector<std::pair<Timed, Timed>> results;
     for (const int count : counts) {
         fillLibrary(count);
         std::printf("  at %d titles:\n", count);
-        const Figures turns = measurePageTurns(&window);
-        const Figures jumps = measureLetterJumps(&window);
+        const Timed turns = measurePageTurns(&window);
+        const Timed jumps = measureLetterJumps(&window);
         results.emplace_back(turns, jumps);
     }
     if (results.size() == 2) {
-        std::printf("  %d titles against %d: page turn p95 %.2fx, letter jump p95 %.2fx (mean %.2fx)\n", titleCount,
-                    referenceTitleCount, results[1].first.p95 / results[0].first.p95,
-                    results[1].second.p95 / results[0].second.p95, results[1].second.mean / results[0].second.mean);
+        const auto &[turns10k, jumps10k] = results[0];
+        const auto &[turns, jumps] = results[1];
+        std::printf("  %d titles against %d: page turn p95 %.2fx (cpu %.2fx), letter jump p95 %.2fx (cpu %.2fx), "
+                    "mean %.2fx (cpu %.2fx)\n",
+                    titleCount, referenceTitleCount, turns.wall.p95 / turns10k.wall.p95, turns.cpu.p95 / turns10k.cpu.p95,
+                    jumps.wall.p95 / jumps10k.wall.p95, jumps.cpu.p95 / jumps10k.cpu.p95,
+                    jumps.wall.mean / jumps10k.wall.mean, jumps.cpu.mean / jumps10k.cpu.mean);
     }
-    std::printf("  goal: p95 under 8 ms: page turn %s, letter jump %s\n", results.back().first.p95 < 8 ? "met" : "MISSED",
-                results.back().second.p95 < 8 ? "met" : "MISSED");
+    const auto verdict = [](const Figures &f) { return f.p95 < 8 ? "met" : "MISSED"; };
+    std::printf("  goal: p95 under 8 ms: page turn %s (by processor time %s), letter jump %s (by processor time %s)\n",
+                verdict(results.back().first.wall), verdict(results.back().first.cpu), verdict(results.back().second.wall),
+                verdict(results.back().second.cpu));
 
     if (!pngPath.isEmpty()) {
         window.grab().save(pngPath, "PNG");

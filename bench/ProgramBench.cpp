@@ -6,7 +6,8 @@
 //   idle    the home page with nothing playing, left alone after the intro music and at
 //           least --settle seconds (40) from the start, against an empty Qt window: processor
 //           time (all threads, a share of one core), wake-ups (context switches of all threads
-//           a second), and the same of the sound server while each runs
+//           a second), and the same of the sound server while each runs; the jukebox's
+//           SDL audio thread is also shown on its own
 //   play    an mp3 played by radio mode with the shipped spectrum visualizer, and with the
 //           visualizer off, against mpv playing the same file without video (measured once
 //           the page has been left alone as long as in the idle case, like the video)
@@ -18,12 +19,17 @@
 // It needs a real X server (scripts/with-two-monitors.sh, --one-monitor for mini and zoomed)
 // and starts a private PulseAudio server as the default sound output of both.
 //
+// Given --jukebox more than once (each "label=path" or a path), each round runs every
+// jukebox, in an order that turns by one each round, and each gets rows of its own: two
+// builds compared side by side under the same load.
+//
 //   scripts/with-two-monitors.sh build/bench/bench_program idle [--rounds 5] [--seconds 10]
-//       [--jukebox path/to/jukebox] [--set Key=Value ...]
+//       [--jukebox [label=]path/to/jukebox ...] [--set Key=Value ...]
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -48,10 +54,18 @@
 
 namespace {
 
-// Processor time and context switches of a process, from /proc.
-struct Usage {
+// Processor time of a process and the context switches of each of its threads, from /proc,
+// and which thread is its SDL audio thread (it streams the mixer's output, silence too,
+// while the device runs).
+struct TaskUsage {
     double cpuSeconds = 0;
     double switches = 0;
+    bool audio = false;
+};
+
+struct Usage {
+    double cpuSeconds = 0;  // of all threads, those that ended too
+    std::map<QString, TaskUsage> tasks;
 };
 
 QByteArray readProc(const QString &path)
@@ -60,9 +74,9 @@ QByteArray readProc(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-std::optional<Usage> usageOf(qint64 pid)
+// User and system time of a /proc stat line, in seconds.
+std::optional<double> cpuSecondsOf(const QByteArray &stat)
 {
-    const QByteArray stat = readProc(QStringLiteral("/proc/%1/stat").arg(pid));
     const int close = stat.lastIndexOf(')');
     if (close < 0) {
         return std::nullopt;
@@ -72,17 +86,28 @@ std::optional<Usage> usageOf(qint64 pid)
     if (fields.size() < 13) {
         return std::nullopt;
     }
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+std::optional<Usage> usageOf(qint64 pid)
+{
+    const std::optional<double> cpu = cpuSecondsOf(readProc(QStringLiteral("/proc/%1/stat").arg(pid)));
+    if (!cpu) {
+        return std::nullopt;
+    }
     Usage usage;
-    const double tick = double(sysconf(_SC_CLK_TCK));
-    usage.cpuSeconds = (fields.at(11).toDouble() + fields.at(12).toDouble()) / tick;
+    usage.cpuSeconds = *cpu;
     static const QRegularExpression switches(QStringLiteral("(?m)^(non)?voluntary_ctxt_switches:\\s+(\\d+)"));
     const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &task : tasks) {
-        const QString status = QString::fromLatin1(readProc(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(task)));
-        auto matches = switches.globalMatch(status);
+        const QString taskFolder = QStringLiteral("/proc/%1/task/%2/").arg(pid).arg(task);
+        TaskUsage &taskUsage = usage.tasks[task];
+        auto matches = switches.globalMatch(QString::fromLatin1(readProc(taskFolder + QStringLiteral("status"))));
         while (matches.hasNext()) {
-            usage.switches += matches.next().captured(2).toDouble();
+            taskUsage.switches += matches.next().captured(2).toDouble();
         }
+        taskUsage.cpuSeconds = cpuSecondsOf(readProc(taskFolder + QStringLiteral("stat"))).value_or(0);
+        taskUsage.audio = readProc(taskFolder + QStringLiteral("comm")).startsWith("SDLAudio");
     }
     return usage;
 }
@@ -90,9 +115,13 @@ std::optional<Usage> usageOf(qint64 pid)
 struct Rates {
     double cpuPercent = 0;
     double wakeups = 0;
+    double audioCpuPercent = 0;
+    double audioWakeups = 0;
 };
 
-// What each process uses over the given time, as a share of a core and a rate.
+// What each process uses over the given time, as a share of a core and a rate. The wake-ups
+// are those of the threads alive at the end (a thread that ended on the way, such as an idle
+// pool thread, takes its count with it), each from its first sight.
 std::vector<Rates> measure(const std::vector<qint64> &pids, int ms)
 {
     std::vector<std::optional<Usage>> before;
@@ -109,7 +138,16 @@ std::vector<Rates> measure(const std::vector<qint64> &pids, int ms)
         Rates r;
         if (before[i] && after) {
             r.cpuPercent = 100.0 * (after->cpuSeconds - before[i]->cpuSeconds) / seconds;
-            r.wakeups = (after->switches - before[i]->switches) / seconds;
+            for (const auto &[task, now] : after->tasks) {
+                const auto then = before[i]->tasks.find(task);
+                const TaskUsage start = then != before[i]->tasks.end() ? then->second : TaskUsage {};
+                const double wakeups = (now.switches - start.switches) / seconds;
+                r.wakeups += wakeups;
+                if (now.audio) {
+                    r.audioCpuPercent += 100.0 * (now.cpuSeconds - start.cpuSeconds) / seconds;
+                    r.audioWakeups += wakeups;
+                }
+            }
         }
         rates.push_back(r);
     }
@@ -196,9 +234,15 @@ private:
     QProcess m_process;
 };
 
+// A jukebox executable measured, and the name its rows carry.
+struct Program {
+    QString label;
+    QString executable;
+};
+
 struct Options {
     QString what = QStringLiteral("idle");
-    QString jukebox;
+    std::vector<Program> jukeboxes;
     QString where = QStringLiteral("second");
     int rounds = 5;
     int seconds = 10;
@@ -298,18 +342,24 @@ struct Sample {
 
 void printRow(const char *what, const std::vector<Sample> &samples, bool withServer)
 {
-    std::vector<double> cpu, wakeups, serverCpu, serverWakeups;
+    std::vector<double> cpu, wakeups, serverCpu, serverWakeups, audioCpu, audioWakeups;
     for (const Sample &s : samples) {
         cpu.push_back(s.program.cpuPercent);
         wakeups.push_back(s.program.wakeups);
         serverCpu.push_back(s.server.cpuPercent);
         serverWakeups.push_back(s.server.wakeups);
+        audioCpu.push_back(s.program.audioCpuPercent);
+        audioWakeups.push_back(s.program.audioWakeups);
     }
     std::printf("  %-44s %6.2f %% of a core  %7.1f wake-ups/s", what, median(cpu), median(wakeups));
     if (withServer) {
         std::printf("   sound server %5.2f %%  %6.1f wake-ups/s", median(serverCpu), median(serverWakeups));
     }
     std::printf("\n");
+    if (median(audioCpu) > 0 || median(audioWakeups) > 0) {
+        std::printf("  %-44s %6.2f %% of a core  %7.1f wake-ups/s\n", "  of which its SDL audio thread", median(audioCpu),
+                    median(audioWakeups));
+    }
 }
 
 double medianCpu(const std::vector<Sample> &samples)
@@ -319,6 +369,23 @@ double medianCpu(const std::vector<Sample> &samples)
         cpu.push_back(s.program.cpuPercent);
     }
     return median(cpu);
+}
+
+// The jukeboxes of a round in the order they run: turned by one each round, so that none is
+// always first after the reference.
+std::vector<std::size_t> roundOrder(const Options &options, int round)
+{
+    std::vector<std::size_t> order;
+    const std::size_t n = options.jukeboxes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        order.push_back((i + std::size_t(round)) % n);
+    }
+    return order;
+}
+
+QByteArray rowName(const QString &what, const Program &program)
+{
+    return (program.label.isEmpty() ? what : what + QStringLiteral(" (") + program.label + u')').toUtf8();
 }
 
 // The reference of the idle case: this program showing an empty window.
@@ -360,10 +427,10 @@ Sample runMpv(const Options &options, SoundServer &server, const QString &file, 
 }
 
 // One jukebox run: started, brought to the case, measured.
-std::optional<Sample> runJukebox(const Options &options, SoundServer &server, const QStringList &settings,
-                                 const std::function<bool(Jukebox &)> &prepare)
+std::optional<Sample> runJukebox(const Options &options, const Program &program, SoundServer &server,
+                                 const QStringList &settings, const std::function<bool(Jukebox &)> &prepare)
 {
-    Jukebox jukebox(options.jukebox, settings, server.address());
+    Jukebox jukebox(program.executable, settings, server.address());
     if (!jukebox.start() || !jukebox.waitForLog(QStringLiteral("System initialisation finished"))) {
         std::fprintf(stderr, "the jukebox did not start:\n%s\n", qPrintable(jukebox.log().right(2000)));
         return std::nullopt;
@@ -378,31 +445,41 @@ std::optional<Sample> runJukebox(const Options &options, SoundServer &server, co
 
 int benchIdle(const Options &options, SoundServer &server)
 {
-    std::vector<Sample> reference, program;
+    std::vector<Sample> reference;
+    std::vector<std::vector<Sample>> program(options.jukeboxes.size());
     const QStringList settings = QStringList { "SongPath = %HOME%/Music" } + options.settings;
     for (int round = 0; round < options.rounds; ++round) {
         reference.push_back(runEmptyWindow(options, server));
-        const auto sample = runJukebox(options, server, settings, [&](Jukebox &jukebox) {
-            // The home page left alone: after the intro music, and as long after the start as
-            // asked for (an animation may come to rest when nothing changes).
-            const double intro = introSeconds(jukebox);
-            QThread::msleep(std::max(int(1000 * intro) + 4000, options.settleSeconds * 1000));
-            return true;
-        });
-        if (!sample) {
-            return 1;
+        for (const std::size_t k : roundOrder(options, round)) {
+            const auto sample = runJukebox(options, options.jukeboxes[k], server, settings, [&](Jukebox &jukebox) {
+                // The home page left alone: after the intro music, and as long after the start
+                // as asked for (an animation may come to rest when nothing changes).
+                const double intro = introSeconds(jukebox);
+                QThread::msleep(std::max(int(1000 * intro) + 4000, options.settleSeconds * 1000));
+                return true;
+            });
+            if (!sample) {
+                return 1;
+            }
+            program[k].push_back(*sample);
         }
-        program.push_back(*sample);
-        std::printf("round %d: empty window %.2f %%, %.0f/s; jukebox %.2f %%, %.0f/s; sound server %.2f %% / %.2f %%\n",
-                    round + 1, reference.back().program.cpuPercent, reference.back().program.wakeups,
-                    program.back().program.cpuPercent, program.back().program.wakeups, reference.back().server.cpuPercent,
-                    program.back().server.cpuPercent);
+        std::printf("round %d: empty window %.2f %%, %.0f/s, sound server %.2f %%", round + 1,
+                    reference.back().program.cpuPercent, reference.back().program.wakeups,
+                    reference.back().server.cpuPercent);
+        for (std::size_t k = 0; k < program.size(); ++k) {
+            std::printf("; %s %.2f %%, %.0f/s, sound server %.2f %%", rowName("jukebox", options.jukeboxes[k]).constData(),
+                        program[k].back().program.cpuPercent, program[k].back().program.wakeups,
+                        program[k].back().server.cpuPercent);
+        }
+        std::printf("\n");
         std::fflush(stdout);
     }
     std::printf("Idle at the home page, nothing playing, left alone %d s (medians of %d rounds of %d s):\n",
                 options.settleSeconds, options.rounds, options.seconds);
     printRow("an empty Qt window", reference, true);
-    printRow("the jukebox", program, true);
+    for (std::size_t k = 0; k < program.size(); ++k) {
+        printRow(rowName("the jukebox", options.jukeboxes[k]).constData(), program[k], true);
+    }
     std::printf("  goal: under 1 %% of a core and under 100 wake-ups a second, the sound server idle\n");
     return 0;
 }
@@ -442,31 +519,43 @@ int benchPlay(const Options &options, SoundServer &server)
     QDir(media.path()).mkpath(QStringLiteral("Music"));
     const QString music = makeMusic(media.path());
     const QStringList common = QStringList { "SongPath = " + media.path() + "/Music", "DebugLevel = 3" } + options.settings;
-    std::vector<Sample> reference, withVisualizer, without;
+    std::vector<Sample> reference;
+    std::vector<std::vector<Sample>> withVisualizer(options.jukeboxes.size()), without(options.jukeboxes.size());
     for (int round = 0; round < options.rounds; ++round) {
         reference.push_back(runMpv(options, server, music, QString()));
-        for (const bool visualizer : { true, false }) {
-            const QStringList settings = common + QStringList { visualizer ? "EnableVisualisation = true" : "EnableVisualisation = false" };
-            const auto sample = runJukebox(options, server, settings,
-                                           [&](Jukebox &jukebox) { return waitForPlaying(jukebox, options.settleSeconds); });
-            if (!sample) {
-                return 1;
+        for (const std::size_t k : roundOrder(options, round)) {
+            for (const bool visualizer : { true, false }) {
+                const QStringList settings = common + QStringList { visualizer ? "EnableVisualisation = true" : "EnableVisualisation = false" };
+                const auto sample = runJukebox(options, options.jukeboxes[k], server, settings, [&](Jukebox &jukebox) {
+                    return waitForPlaying(jukebox, options.settleSeconds);
+                });
+                if (!sample) {
+                    return 1;
+                }
+                (visualizer ? withVisualizer : without)[k].push_back(*sample);
             }
-            (visualizer ? withVisualizer : without).push_back(*sample);
         }
-        std::printf("round %d: mpv %.2f %%; jukebox with the visualizer %.2f %%, without %.2f %%\n", round + 1,
-                    reference.back().program.cpuPercent, withVisualizer.back().program.cpuPercent,
-                    without.back().program.cpuPercent);
+        std::printf("round %d: mpv %.2f %%", round + 1, reference.back().program.cpuPercent);
+        for (std::size_t k = 0; k < options.jukeboxes.size(); ++k) {
+            std::printf("; %s with the visualizer %.2f %%, without %.2f %%",
+                        rowName("jukebox", options.jukeboxes[k]).constData(), withVisualizer[k].back().program.cpuPercent,
+                        without[k].back().program.cpuPercent);
+        }
+        std::printf("\n");
         std::fflush(stdout);
     }
     std::printf("An mp3 playing, the page left alone %d s (medians of %d rounds of %d s):\n", options.settleSeconds,
                 options.rounds, options.seconds);
     printRow("mpv without video", reference, true);
-    printRow("the jukebox with the spectrum visualizer", withVisualizer, true);
-    printRow("the jukebox without the visualizer", without, true);
     const double mpv = std::max(medianCpu(reference), 0.01);
-    std::printf("  ratio to mpv: with the visualizer %.2fx, without %.2fx\n", medianCpu(withVisualizer) / mpv,
-                medianCpu(without) / mpv);
+    for (std::size_t k = 0; k < options.jukeboxes.size(); ++k) {
+        const Program &program = options.jukeboxes[k];
+        printRow(rowName("the jukebox with the spectrum visualizer", program).constData(), withVisualizer[k], true);
+        printRow(rowName("the jukebox without the visualizer", program).constData(), without[k], true);
+        std::printf("  ratio to mpv%s: with the visualizer %.2fx, without %.2fx\n",
+                    program.label.isEmpty() ? "" : qPrintable(QStringLiteral(" (") + program.label + u')'),
+                    medianCpu(withVisualizer[k]) / mpv, medianCpu(without[k]) / mpv);
+    }
     std::printf("  goal: under 10 %% with the visualizer, under 2x mpv without\n");
     return 0;
 }
@@ -503,39 +592,49 @@ int benchVideo(const Options &options, SoundServer &server)
     }
     settings += options.settings;
     QString geometry;
-    std::vector<Sample> reference, program;
+    std::vector<Sample> reference;
+    std::vector<std::vector<Sample>> program(options.jukeboxes.size());
     for (int round = 0; round < options.rounds; ++round) {
-        const auto sample = runJukebox(options, server, settings, [&](Jukebox &jukebox) {
-            if (!waitForPlaying(jukebox, options.settleSeconds)) {
-                return false;
+        for (const std::size_t k : roundOrder(options, round)) {
+            const auto sample = runJukebox(options, options.jukeboxes[k], server, settings, [&](Jukebox &jukebox) {
+                if (!waitForPlaying(jukebox, options.settleSeconds)) {
+                    return false;
+                }
+                if (options.where == QLatin1String("second")) {
+                    geometry = QStringLiteral("1280x1024+1920+0");
+                } else if (options.where == QLatin1String("mini")) {
+                    const QRect mini = miniDisplayRect(jukebox);
+                    geometry = QStringLiteral("%1x%2+%3+%4").arg(mini.width()).arg(mini.height()).arg(mini.x()).arg(mini.y());
+                } else {
+                    const QString window = QStringLiteral("$(xdotool search --onlyvisible --pid %1 | head -1)").arg(jukebox.pid());
+                    runTool(QStringLiteral("sh"), { "-c", "xdotool windowfocus --sync " + window + " key F11" });
+                    QThread::msleep(3000);  // the zoom's move and fade
+                    geometry = QStringLiteral("1920x1080+0+0");
+                }
+                return true;
+            });
+            if (!sample) {
+                return 1;
             }
-            if (options.where == QLatin1String("second")) {
-                geometry = QStringLiteral("1280x1024+1920+0");
-            } else if (options.where == QLatin1String("mini")) {
-                const QRect mini = miniDisplayRect(jukebox);
-                geometry = QStringLiteral("%1x%2+%3+%4").arg(mini.width()).arg(mini.height()).arg(mini.x()).arg(mini.y());
-            } else {
-                const QString window = QStringLiteral("$(xdotool search --onlyvisible --pid %1 | head -1)").arg(jukebox.pid());
-                runTool(QStringLiteral("sh"), { "-c", "xdotool windowfocus --sync " + window + " key F11" });
-                QThread::msleep(3000);  // the zoom's move and fade
-                geometry = QStringLiteral("1920x1080+0+0");
-            }
-            return true;
-        });
-        if (!sample) {
-            return 1;
+            program[k].push_back(*sample);
         }
-        program.push_back(*sample);
         reference.push_back(runMpv(options, server, video, geometry));
-        std::printf("round %d: mpv %.2f %%; jukebox %.2f %% (%s)\n", round + 1, reference.back().program.cpuPercent,
-                    program.back().program.cpuPercent, qPrintable(geometry));
+        std::printf("round %d: mpv %.2f %%", round + 1, reference.back().program.cpuPercent);
+        for (std::size_t k = 0; k < program.size(); ++k) {
+            std::printf("; %s %.2f %%", rowName("jukebox", options.jukeboxes[k]).constData(),
+                        program[k].back().program.cpuPercent);
+        }
+        std::printf(" (%s)\n", qPrintable(geometry));
         std::fflush(stdout);
     }
     std::printf("A 720p H.264 video, %s, %s (medians of %d rounds of %d s):\n", qPrintable(options.where),
                 qPrintable(geometry), options.rounds, options.seconds);
     printRow("mpv in an X window of the same size", reference, false);
-    printRow("the jukebox", program, false);
-    std::printf("  ratio to mpv: %.2fx   goal: under 1.3x\n", medianCpu(program) / std::max(medianCpu(reference), 0.01));
+    const double mpv = std::max(medianCpu(reference), 0.01);
+    for (std::size_t k = 0; k < program.size(); ++k) {
+        printRow(rowName("the jukebox", options.jukeboxes[k]).constData(), program[k], false);
+        std::printf("  ratio to mpv: %.2fx   goal: under 1.3x\n", medianCpu(program[k]) / mpv);
+    }
     return 0;
 }
 
@@ -552,7 +651,6 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
     Options options;
-    options.jukebox = QCoreApplication::applicationDirPath() + QStringLiteral("/../jukebox");
     const QStringList arguments = app.arguments();
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &a = arguments.at(i);
@@ -562,7 +660,9 @@ int main(int argc, char **argv)
         } else if (a == QLatin1String("--seconds") && hasValue) {
             options.seconds = std::max(1, arguments.at(++i).toInt());
         } else if (a == QLatin1String("--jukebox") && hasValue) {
-            options.jukebox = arguments.at(++i);
+            const QString given = arguments.at(++i);
+            const int equals = given.indexOf(u'=');
+            options.jukeboxes.push_back({ equals > 0 ? given.left(equals) : QString(), given.mid(equals + 1) });
         } else if (a == QLatin1String("--settle") && hasValue) {
             options.settleSeconds = std::max(0, arguments.at(++i).toInt());
         } else if (a == QLatin1String("--where") && hasValue) {
@@ -582,8 +682,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "could not start a private PulseAudio server (packages pulseaudio, pulseaudio-utils)\n");
         return 2;
     }
-    std::printf("jukebox %s, %d rounds of %d s\n", qPrintable(QFileInfo(options.jukebox).canonicalFilePath()),
-                options.rounds, options.seconds);
+    if (options.jukeboxes.empty()) {
+        options.jukeboxes.push_back({ QString(), QCoreApplication::applicationDirPath() + QStringLiteral("/../jukebox") });
+    }
+    for (const Program &program : options.jukeboxes) {
+        std::printf("jukebox %s%s\n", qPrintable(program.label.isEmpty() ? QString() : program.label + QStringLiteral(": ")),
+                    qPrintable(QFileInfo(program.executable).canonicalFilePath()));
+    }
+    std::printf("%d rounds of %d s\n", options.rounds, options.seconds);
     if (options.what == QLatin1String("idle")) {
         return benchIdle(options, server);
     }

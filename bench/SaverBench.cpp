@@ -1,7 +1,8 @@
 // Frame time of each drawing saver at 1920 x 1080 on the software raster: the saver steps
 // on a manual clock, 16 ms a frame, and paints into a QImage after every step. Prints the
 // mean, the 95th percentile and the worst frame (step and paint together) of each saver,
-// and the mean processor time of a frame (all threads), which a busy machine disturbs less.
+// and the mean and 95th percentile of the processor time of a frame (all threads), which a busy
+// machine disturbs less.
 // Each saver runs first at the settings of the shipped jukebox.ini, then the savers with
 // settings at the largest values the loader allows (the goal: p95 under 8 ms shipped, under
 // 16 ms at the maxima).
@@ -107,6 +108,7 @@ void measure(const Run &run, const QString &pngFolder)
     }
     std::vector<double> times;
     std::vector<double> paints;
+    std::vector<double> cpuTimes;
     double cpu = 0;
     QElapsedTimer clock;
     for (int i = 0; i < run.frames; ++i) {
@@ -116,7 +118,8 @@ void measure(const Run &run, const QString &pngFolder)
         const qint64 stepped = clock.nsecsElapsed();
         paintFrame();
         const qint64 total = clock.nsecsElapsed();
-        cpu += cpuMs() - cpuStart;
+        cpuTimes.push_back(cpuMs() - cpuStart);
+        cpu += cpuTimes.back();
         times.push_back(total / 1e6);
         paints.push_back((total - stepped) / 1e6);
         if (slideshow && slideshow->isLoadingSlide()) {
@@ -135,9 +138,12 @@ void measure(const Run &run, const QString &pngFolder)
     const double mean = sum / times.size();
     const double p95 = sorted[static_cast<size_t>(sorted.size() * 0.95)];
     const double worst = sorted.back();
-    std::printf("%-16s mean %6.2f ms (paint %6.2f)  p95 %6.2f  worst %6.2f  cpu %6.2f ms  %s\n",
-                qPrintable(run.label), mean, paintSum / times.size(), p95, worst,
-                cpu / times.size(), p95 < run.goalMs ? "goal met" : "GOAL MISSED");
+    std::sort(cpuTimes.begin(), cpuTimes.end());
+    const double cpuP95 = cpuTimes[static_cast<size_t>(cpuTimes.size() * 0.95)];
+    std::printf("%-16s mean %6.2f ms (paint %6.2f)  p95 %6.2f  worst %6.2f  cpu mean %6.2f p95 %6.2f ms  %s%s\n",
+                qPrintable(run.label), mean, paintSum / times.size(), p95, worst, cpu / times.size(), cpuP95,
+                p95 < run.goalMs ? "goal met" : "GOAL MISSED",
+                p95 >= run.goalMs && cpuP95 < run.goalMs ? " (met by processor time)" : "");
     if (!pngFolder.isEmpty()) {
         frame.save(pngFolder + u'/' + QString(run.label).replace(u' ', u'-') + ".png");
     }
