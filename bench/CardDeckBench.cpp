@@ -1,15 +1,22 @@
 // The title strips at 1920 x 1080 on the software raster, in a window of their own with the
-// skin's background behind them: a page of 32 two-title cards over a 10,000-title list.
+// skin's background behind them: a page of 32 two-title cards over a list of 10,000 titles
+// (or the count given), sorted by artist with every letter of the alphabet in turn.
 // Measures the frame time while the focus border animates (the animation's step and the
-// repaint it causes) for each border style, and the time to turn a page (the page filled
-// from the list and everything it changed repainted). With --png it writes the window
-// after the last page turn, and with --default it lays out the default skin instead.
+// repaint it causes) for each border style, the time to turn a page (the page filled from
+// the list and everything it changed repainted), and the time of a letter jump (a letter
+// button, the next and the previous letter, each with its page turn repainted). With
+// --titles-reference it measures the page turns and letter jumps at 10,000 titles first,
+// in the same run, and prints the ratio of each. Each of these is also timed by the
+// processor time it took, which on a loaded machine leaves out the waits for a core. With
+// --png it writes the window after the last page turn, and with --default it lays out the
+// default skin instead.
 //
-//   build/bench/bench_card_deck [--png file] [--default]
+//   build/bench/bench_card_deck [titles] [--titles-reference] [--png file] [--default]
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include <QApplication>
@@ -24,10 +31,12 @@
 
 #include "colors/NamedColors.h"
 #include "core/AppFolders.h"
+#include "core/StartupSignals.h"
 #include "display/ScreenSetup.h"
 #include "library/MediaLibrary.h"
 #include "library/MediaList.h"
 #include "models/TitlePages.h"
+#include "screen/Browsing.h"
 #include "screen/CardDeck.h"
 #include "screen/CardGrid.h"
 #include "screen/FocusAnimation.h"
@@ -41,6 +50,7 @@
 namespace {
 
 constexpr QSize screenSize(1920, 1080);
+constexpr int referenceTitleCount = 10000;
 
 // The skin's background, scaled once, as the wallpaper under the deck.
 class Backdrop : public QWidget
@@ -182,11 +192,96 @@ void fillLibrary(int count)
             title << words.at((i * 7 + w * 3) % words.size());
         }
         track.trackTitle = title.join(u' ') + QStringLiteral(" ") + QString::number(i);
-        track.artistName = QStringLiteral("Artist %1 %2").arg(words.at(i / 3 % words.size())).arg(i / 3);
+        // Sorted by artist: each letter of the alphabet holds an equal run of titles.
+        const QChar letter(u'A' + i * 26 / count);
+        track.artistName = QStringLiteral("%1%2 %3").arg(letter).arg(words.at(i / 3 % words.size()).toLower()).arg(i / 3);
         track.mediaTypeId = i % 9 == 0 ? 2 : 1;
         mediaList.append(track);
     }
     trackCount = count;
+}
+
+// Page turns through the list, forwards: the page filled and its changes repainted.
+// The wall-clock figures of an operation, and those of the processor time it took (all
+// threads): on a loaded machine the wall clock also counts the waits for a free core.
+struct Timed {
+    Figures wall;
+    Figures cpu;
+};
+
+Timed measurePageTurns(QWidget *window)
+{
+    focusStyle = BorderStyleType::throb;
+    firstTitleIndex = 0;
+    selectionPointer.set(0);
+    refreshAllCards();
+    flushPaints(window);
+    paintEvents = 0;
+    std::vector<double> times;
+    std::vector<double> fillTimes;
+    std::vector<double> cpuTimes;
+    const int turns = 100;
+    for (int turn = 0; turn < turns; ++turn) {
+        const double cpuBefore = cpuMs();
+        QElapsedTimer timer;
+        timer.start();
+        firstTitleIndex = (firstTitleIndex + titlesPerPage) % std::max(trackCount, 1);
+        refreshAllCards();
+        fillTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
+        flushPaints(window);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpuTimes.push_back(cpuMs() - cpuBefore);
+    }
+    const Figures f = figuresOf(times);
+    const Figures cpu = figuresOf(cpuTimes);
+    std::printf("    page turn:              mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms   cpu mean %6.2f ms p95 %6.2f ms   "
+                "(%.1f cards painted)\n",
+                f.mean, f.p95, f.worst, cpu.mean, cpu.p95, double(paintEvents) / turns);
+    const Figures fill = figuresOf(fillTimes);
+    std::printf("      of which the page fill: mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms\n", fill.mean, fill.p95,
+                fill.worst);
+    return { f, cpu };
+}
+
+// Letter jumps as the buttons make them: a symbol button for each letter in turn (the jump
+// to the first title of the letter, the later letters searched the longest), and the next
+// and the previous letter; each with the page turn it causes repainted.
+Timed measureLetterJumps(QWidget *window)
+{
+    startupComplete = true;
+    firstTitleIndex = 0;
+    selectionPointer.set(0);
+    refreshAllCards();
+    flushPaints(window);
+    std::vector<double> times;
+    std::vector<double> cpuTimes;
+    const auto timedJump = [&](const std::function<void()> &jump) {
+        const double cpuBefore = cpuMs();
+        QElapsedTimer timer;
+        timer.start();
+        jump();
+        flushPaints(window);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpuTimes.push_back(cpuMs() - cpuBefore);
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (char letter = 'z'; letter >= 'a'; --letter) {
+            timedJump([letter] { JumpAlphaNumeric(QString(QChar(letter))); });
+        }
+        for (int i = 0; i < 26; ++i) {
+            timedJump(nextLetterAction);
+        }
+        for (int i = 0; i < 26; ++i) {
+            timedJump(previousLetterAction);
+        }
+    }
+    const Figures f = figuresOf(times);
+    const Figures cpu = figuresOf(cpuTimes);
+    std::printf("    letter jump:            mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms   cpu mean %6.2f ms p95 %6.2f ms   "
+                "(%zu jumps)\n",
+                f.mean, f.p95, f.worst, cpu.mean, cpu.p95, times.size());
+    startupComplete = false;
+    return { f, cpu };
 }
 
 }  // namespace
@@ -199,12 +294,18 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QString pngPath;
     bool defaultSkin = false;
+    bool titlesReference = false;
+    int titleCount = referenceTitleCount;
     const QStringList arguments = app.arguments();
     for (int i = 1; i < arguments.size(); ++i) {
         if (arguments.at(i) == QStringLiteral("--png") && i + 1 < arguments.size()) {
             pngPath = arguments.at(++i);
         } else if (arguments.at(i) == QStringLiteral("--default")) {
             defaultSkin = true;
+        } else if (arguments.at(i) == QStringLiteral("--titles-reference")) {
+            titlesReference = true;
+        } else if (arguments.at(i).toInt() > 0) {
+            titleCount = arguments.at(i).toInt();
         }
     }
 
@@ -222,7 +323,8 @@ int main(int argc, char **argv)
     selectionNumberDisplayed = true;
     selectionNumberColor = lookupColor(QStringLiteral("White")).value_or(NamedColor());
     selectionNumberSize = 20;
-    fillLibrary(10000);
+    songSort = QStringLiteral("artist");
+    fillLibrary(titleCount);
 
     QWidget window;
     window.resize(screenSize);
@@ -291,32 +393,33 @@ int main(int argc, char **argv)
                     qPrintable(borderStyleName(style)), f.mean, f.p95, f.worst, cpu, double(paintEvents) / frames);
     }
 
-    // Page turns through the list, forwards: the page filled and its changes repainted.
-    {
-        focusStyle = BorderStyleType::throb;
-        firstTitleIndex = 0;
-        countPaints();
-        std::vector<double> times;
-        std::vector<double> fillTimes;
-        const int turns = 100;
-        const double cpuBefore = cpuMs();
-        for (int turn = 0; turn < turns; ++turn) {
-            QElapsedTimer timer;
-            timer.start();
-            firstTitleIndex = (firstTitleIndex + titlesPerPage) % std::max(trackCount, 1);
-            refreshAllCards();
-            fillTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
-            flushPaints(&window);
-            times.push_back(double(timer.nsecsElapsed()) / 1e6);
-        }
-        const double cpu = (cpuMs() - cpuBefore) / turns;
-        const Figures f = figuresOf(times);
-        std::printf("  page turn:                mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms   cpu %6.2f ms   (%.1f cards painted)\n",
-                    f.mean, f.p95, f.worst, cpu, double(paintEvents) / turns);
-        const Figures fill = figuresOf(fillTimes);
-        std::printf("    of which the page fill: mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms\n", fill.mean, fill.p95,
-                    fill.worst);
+    // Page turns and letter jumps, at the reference count first when asked for.
+    std::vector<int> counts;
+    if (titlesReference && titleCount != referenceTitleCount) {
+        counts.push_back(referenceTitleCount);
     }
+    counts.push_back(titleCount);
+    std::vector<std::pair<Timed, Timed>> results;
+    for (const int count : counts) {
+        fillLibrary(count);
+        std::printf("  at %d titles:\n", count);
+        const Timed turns = measurePageTurns(&window);
+        const Timed jumps = measureLetterJumps(&window);
+        results.emplace_back(turns, jumps);
+    }
+    if (results.size() == 2) {
+        const auto &[turns10k, jumps10k] = results[0];
+        const auto &[turns, jumps] = results[1];
+        std::printf("  %d titles against %d: page turn p95 %.2fx (cpu %.2fx), letter jump p95 %.2fx (cpu %.2fx), "
+                    "mean %.2fx (cpu %.2fx)\n",
+                    titleCount, referenceTitleCount, turns.wall.p95 / turns10k.wall.p95, turns.cpu.p95 / turns10k.cpu.p95,
+                    jumps.wall.p95 / jumps10k.wall.p95, jumps.cpu.p95 / jumps10k.cpu.p95,
+                    jumps.wall.mean / jumps10k.wall.mean, jumps.cpu.mean / jumps10k.cpu.mean);
+    }
+    const auto verdict = [](const Figures &f) { return f.p95 < 8 ? "met" : "MISSED"; };
+    std::printf("  goal: p95 under 8 ms: page turn %s (by processor time %s), letter jump %s (by processor time %s)\n",
+                verdict(results.back().first.wall), verdict(results.back().first.cpu), verdict(results.back().second.wall),
+                verdict(results.back().second.cpu));
 
     if (!pngPath.isEmpty()) {
         window.grab().save(pngPath, "PNG");

@@ -1,7 +1,11 @@
 // Frame time of each drawing saver at 1920 x 1080 on the software raster: the saver steps
 // on a manual clock, 16 ms a frame, and paints into a QImage after every step. Prints the
 // mean, the 95th percentile and the worst frame (step and paint together) of each saver,
-// and the mean processor time of a frame (all threads), which a busy machine disturbs less.
+// and the mean and 95th percentile of the processor time of a frame (all threads), which a busy
+// machine disturbs less.
+// Each saver runs first at the settings of the shipped jukebox.ini, then the savers with
+// settings at the largest values the loader allows (the goal: p95 under 8 ms shipped, under
+// 16 ms at the maxima).
 // With --png it also writes the last frame of each saver into a folder; names given choose
 // the savers (labels such as "warp 10000" by their first word).
 //
@@ -19,9 +23,13 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "core/AppFolders.h"
+#include "colors/NamedColors.h"
+#include "core/IniDocument.h"
 #include "savers/SaverCatalogue.h"
 #include "savers/SaverTimers.h"
 #include "savers/SlideshowSaver.h"
+#include "settings/JukeboxIni.h"
 #include "settings/SaverSettings.h"
 
 namespace {
@@ -34,6 +42,7 @@ struct Run {
     QString label;
     int warmUpMs = 3000;
     int frames = 300;
+    double goalMs = 8;
 };
 
 double cpuMs()
@@ -99,6 +108,7 @@ void measure(const Run &run, const QString &pngFolder)
     }
     std::vector<double> times;
     std::vector<double> paints;
+    std::vector<double> cpuTimes;
     double cpu = 0;
     QElapsedTimer clock;
     for (int i = 0; i < run.frames; ++i) {
@@ -108,7 +118,8 @@ void measure(const Run &run, const QString &pngFolder)
         const qint64 stepped = clock.nsecsElapsed();
         paintFrame();
         const qint64 total = clock.nsecsElapsed();
-        cpu += cpuMs() - cpuStart;
+        cpuTimes.push_back(cpuMs() - cpuStart);
+        cpu += cpuTimes.back();
         times.push_back(total / 1e6);
         paints.push_back((total - stepped) / 1e6);
         if (slideshow && slideshow->isLoadingSlide()) {
@@ -127,9 +138,12 @@ void measure(const Run &run, const QString &pngFolder)
     const double mean = sum / times.size();
     const double p95 = sorted[static_cast<size_t>(sorted.size() * 0.95)];
     const double worst = sorted.back();
-    std::printf("%-16s mean %6.2f ms (paint %6.2f)  p95 %6.2f  worst %6.2f  cpu %6.2f ms  %s\n",
-                qPrintable(run.label), mean, paintSum / times.size(), p95, worst,
-                cpu / times.size(), p95 <= 8 ? "goal" : p95 <= 16 ? "60 fps" : "SLOW");
+    std::sort(cpuTimes.begin(), cpuTimes.end());
+    const double cpuP95 = cpuTimes[static_cast<size_t>(cpuTimes.size() * 0.95)];
+    std::printf("%-16s mean %6.2f ms (paint %6.2f)  p95 %6.2f  worst %6.2f  cpu mean %6.2f p95 %6.2f ms  %s%s\n",
+                qPrintable(run.label), mean, paintSum / times.size(), p95, worst, cpu / times.size(), cpuP95,
+                p95 < run.goalMs ? "goal met" : "GOAL MISSED",
+                p95 >= run.goalMs && cpuP95 < run.goalMs ? " (met by processor time)" : "");
     if (!pngFolder.isEmpty()) {
         frame.save(pngFolder + u'/' + QString(run.label).replace(u' ', u'-') + ".png");
     }
@@ -155,6 +169,16 @@ int main(int argc, char **argv)
     if (!pngFolder.isEmpty()) {
         QDir().mkpath(pngFolder);
     }
+    // The saver settings of the shipped jukebox.ini.
+    ensureColorRegistry();
+    QString error;
+    const auto shipped = IniDocument::parse(
+        QString::fromUtf8(loadAssetBytes(QStringLiteral("assets/settings/jukebox.ini")).value_or(QByteArray())), &error);
+    if (shipped) {
+        loadScreenSaverSection(*shipped);
+    } else {
+        std::fprintf(stderr, "the shipped jukebox.ini: %s\n", qPrintable(error));
+    }
     QTemporaryDir pictures;
     writePictures(pictures.path());
     slideShowPath = pictures.path();
@@ -171,6 +195,8 @@ int main(int argc, char **argv)
         { "tron", "tron", 3000, 600 },
         { "pipes", "pipes", 3000, 300 },
         { "mondrian", "mondrian", 2500, 300 },
+        { "lines", "lines", 3000, 300 },
+        { "maze", "maze", 3000, 300 },
     };
     for (const Run &run : runs) {
         if (wanted(run)) {
@@ -181,15 +207,34 @@ int main(int argc, char **argv)
     starsQuantity = 1000;
     starsMaxSize = 20;
     starsPoints = 12;
-    const Run heavyStars { "stars", "stars 1000 x 12", 2000, 300 };
+    const Run heavyStars { "stars", "stars 1000 x 12", 2000, 300, 16 };
     if (wanted(heavyStars)) {
         measure(heavyStars, pngFolder);
     }
     warpPoints = 10000;
     warpPointSize = 5;
-    const Run heavyWarp { "warp", "warp 10000", 201000, 300 };
+    warpSpeed = 10;
+    const Run heavyWarp { "warp", "warp 10000", 201000, 300, 16 };
     if (wanted(heavyWarp)) {
         measure(heavyWarp, pngFolder);
+    }
+    // Every lines multiplier at its cap: the saver thins the strokes to its budget.
+    linesLineCount = 1000;
+    linesLineQuantity = 1000;
+    linesCornerMirror = true;
+    linesFullKaleidoscope = true;
+    linesKaleidoscopeSegments = 360;
+    linesEnableRotation = true;
+    const Run heavyLines { "lines", "lines at its cap", 3000, 300, 16 };
+    if (wanted(heavyLines)) {
+        measure(heavyLines, pngFolder);
+    }
+    mazeMaxRows = mazeMaxCols = 200;
+    mazeMinCellWidth = mazeMinCellHeight = 10;
+    mazeSolveSpeed = 10;
+    const Run heavyMaze { "maze", "maze 200 x 200", 3000, 300, 16 };
+    if (wanted(heavyMaze)) {
+        measure(heavyMaze, pngFolder);
     }
     return 0;
 }

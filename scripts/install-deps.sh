@@ -25,8 +25,8 @@ PACKAGES=(
     # fallback glyphs for the rain saver (Coptic, mathematical operators; the half-width
     # Hangul letters from the CJK fonts); each package keeps its licence in /usr/share/doc
     fonts-symbola fonts-noto-cjk
-    # benchmarks
-    libbenchmark-dev
+    # benchmarks; the real program's are measured against mpv, on a private PulseAudio server
+    libbenchmark-dev mpv pulseaudio pulseaudio-utils
     # a real X server with two monitors for the window tests (scripts/with-two-monitors.sh)
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     # the real program's window on that server: xwininfo and xprop, and xcb for the close request

@@ -352,6 +352,7 @@ QCoro::Task<> updateMediaLibrary()
     logDb(QStringLiteral("Adding/updating tracks in database, as at:\t\"") + scanTimestampText()
         + u'"');
     mediaList = {};
+    ++mediaListRevision;
     auto scan = scanMediaFolders();
     const int count = co_await scan;
     if (shutdownStarted()) {
@@ -364,6 +365,7 @@ QCoro::Task<> updateMediaLibrary()
     logAtLevel(
         QStringLiteral("Media paths processed:\t") + QString::number(songPaths.size()) + u'.', 4);
     mediaList = mediaDatabase().getAvailableTracks();
+    ++mediaListRevision;
     // A file reached through two song paths is one title: the count follows the list.
     trackCount = int(mediaList.size());
     logAtLevel(QStringLiteral("Song List contains:\t ") + QString::number(trackCount)
@@ -402,11 +404,14 @@ QCoro::Task<> initMediaLibrary()
                 + mediaDatabase().lastOpenError(),
             1);
         mediaList = {};
+        ++mediaListRevision;
+    ++mediaListRevision;
         trackCount = 0;
         reportEmptyLibrary();
         co_return;
     }
     mediaList = mediaDatabase().getAvailableTracks();
+    ++mediaListRevision;
     logDb(QStringLiteral("Database now contains ") + QString::number(mediaList.size())
         + QStringLiteral(" media items."));
     trackCount = int(mediaList.size());

@@ -10,6 +10,7 @@
 #include "settings/Settings.h"
 
 QList<TrackRecord> mediaList;
+quint64 mediaListRevision = 0;
 
 namespace {
 
@@ -103,6 +104,7 @@ void sortMediaList()
         + formatElapsed(startupStopwatch().elapsed()) + u'.');
     if (auto sorted = sortedMediaList(mediaList, songSort)) {
         mediaList = std::move(*sorted);
+        ++mediaListRevision;
     }
     logDb(QStringLiteral("Sort media - complete:\t") + formatElapsed(startupStopwatch().elapsed())
         + u'.');
@@ -110,4 +112,8 @@ void sortMediaList()
 
 QList<TrackRecord> sortByPopularity() { return popularityOrder(mediaList); }
 
-void resetMediaListForTesting() { mediaList.clear(); }
+void resetMediaListForTesting()
+{
+    mediaList.clear();
+    ++mediaListRevision;
+}

@@ -589,6 +589,7 @@ TrackRecord storeTrack(PreparedTrack p)
     try {
         TrackRecord stored = addOrUpdateTrack(r);
         mediaList.append(stored);
+        ++mediaListRevision;
         if (debugLevel >= 4) {
             logAtLevel(metaTag + QStringLiteral("\tMetadata for \"") + p.path
                     + QStringLiteral("\" fetch completed successfully. "),

@@ -82,6 +82,18 @@ void ScreenSaverHost::coverOnlyTheArea()
     if (QWidget *overlay = parentWidget()) {
         overlay->setMask(QRegion(geometry()));
     }
+    updateOpaqueness();
+}
+
+void ScreenSaverHost::updateOpaqueness()
+{
+    // Black over its whole area while it shows: nothing beneath it needs painting when a
+    // saver or an overlay repaints. The overlay that holds it is opaque only where it is
+    // masked to the host.
+    setAttribute(Qt::WA_OpaquePaintEvent, m_showing);
+    if (QWidget *overlay = parentWidget()) {
+        overlay->setAttribute(Qt::WA_OpaquePaintEvent, m_showing && overlay->mask() == QRegion(geometry()));
+    }
 }
 
 void ScreenSaverHost::showEvent(QShowEvent *event)
@@ -186,6 +198,7 @@ void ScreenSaverHost::buildScreenSaverHost()
             layer->setVisible(m_showing);
         }
     }
+    updateOpaqueness();
     if (wasShowing != m_showing) {
         update();
     }

@@ -82,6 +82,7 @@ private:
     void requestScreenSaverFocus();
     QCoro::Task<> onScreenSaverKey(SaverKeyPress press);
     bool onScreen() const;
+    void updateOpaqueness();
     void coverOnlyTheArea();
 
     std::function<void()> m_onStop;

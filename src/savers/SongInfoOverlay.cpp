@@ -99,6 +99,12 @@ QFont SongInfoOverlay::lineFont(int, double size) const
 
 void SongInfoOverlay::layoutSongInfoLine(int line)
 {
+    // The measure depends on the text alone (the area and the family stay): once a text.
+    const LaidOut &memo = m_laidOut[line];
+    if (memo.valid && memo.text == shownTexts[line]) {
+        sizes[line] = memo.size;
+        return;
+    }
     const double cap = m_size.height() / (2.0 * (lineCount + 1));
     const double maxWidth = 0.75 * m_size.width();
     const QFontMetricsF metrics(lineFont(line, layoutFontSize(line)));
@@ -114,6 +120,7 @@ void SongInfoOverlay::layoutSongInfoLine(int line)
         laidOut = QSizeF(natural, wrapped.height());
     }
     sizes[line] = QSizeF(std::min(laidOut.width(), maxWidth), std::min(laidOut.height(), cap));
+    m_laidOut[line] = LaidOut { text, sizes[line], true };
 }
 
 int SongInfoOverlay::fittedFontSize(int line) const

@@ -81,6 +81,12 @@ private:
         QSize box;
         QImage picture; // the text with its shadow, margin included
     };
+    struct LaidOut
+    {
+        QString text;
+        QSizeF size;
+        bool valid = false;
+    };
     QFont lineFont(int line, double size) const;
     const QImage &renderedLine(int line);
     QRect lineRect(int line) const;
@@ -91,4 +97,6 @@ private:
     std::unique_ptr<SaverRandom> m_ownRandom;
     SaverTimers::TimerId m_ticker = 0;
     std::array<Rendered, lineCount> m_rendered;
+    // The last measure of each line: the texts rarely change, the lines move every frame.
+    std::array<LaidOut, lineCount> m_laidOut;
 };

@@ -13,6 +13,7 @@
 #include "library/MediaKindFlags.h"
 #include "playback/BeatDetector.h"
 #include "screen/BandLabelRow.h"
+#include "screen/GroupOpacity.h"
 #include "screen/VisualizerCanvas.h"
 #include "screen/VisualizerControlRow.h"
 #include "settings/SaverSettings.h"
@@ -183,6 +184,7 @@ void AudioVisualizer::rebuild()
         spinner->setTextVisible(false);
         spinner->setFixedWidth(120);
         column->addWidget(spinner, 0, Qt::AlignCenter);
+        applyContentOpacity();
         m_body->show();
         return;
     }
@@ -208,5 +210,28 @@ void AudioVisualizer::rebuild()
         blockColumn->addWidget(m_bandLabels);
         column->addWidget(block);
     }
+    applyContentOpacity();
     m_body->show();
+}
+
+void AudioVisualizer::setContentOpacity(double opacity)
+{
+    if (opacity != m_opacity) {
+        m_opacity = opacity;
+        applyContentOpacity();
+    }
+}
+
+void AudioVisualizer::applyContentOpacity()
+{
+    if (!m_body) {
+        return;
+    }
+    for (QWidget *part : m_body->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (part == m_canvas) {
+            m_canvas->setPaintOpacity(m_opacity);
+        } else {
+            setGroupOpacity(part, m_opacity);
+        }
+    }
 }

@@ -37,6 +37,10 @@ public:
 
     // Builds the content again from the current settings and controller state.
     void rebuild();
+    // The opacity everything is shown at (the media display's). The canvas, which repaints
+    // with every frame, paints at it itself; the rest is shown at it as one picture each.
+    void setContentOpacity(double opacity);
+    double contentOpacity() const { return m_opacity; }
 
     Content content() const { return m_content; }
     VisualizerCanvas *canvas() const { return m_canvas; }
@@ -53,6 +57,7 @@ private:
     void onAudioEvent(const AudioPlayerEvent &event);
     void onVisualizerModeChanged(VisualizerMode mode);
     void clearContent();
+    void applyContentOpacity();
 
     AudioController &m_controller;
     QVBoxLayout *m_layout;
@@ -61,6 +66,7 @@ private:
     BandLabelRow *m_bandLabels = nullptr;
     VisualizerControlRow *m_controlRow = nullptr;
     Content m_content = Content::nothing;
+    double m_opacity = 1.0;
     AudioPlayerEvent m_lastEvent;
     BroadcastStream<AudioPlayerEvent>::SubscriptionId m_eventSubscription = 0;
     int m_modeListener = 0;

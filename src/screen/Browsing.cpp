@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include <QHash>
+#include <QStringList>
 
 #include "core/Log.h"
 #include "core/StartupSignals.h"
@@ -279,26 +283,90 @@ void moveSelectionPointer(int titleIndex)
     refreshAllCards();
 }
 
+namespace {
+
+// The sort letters of the titles: one small number per title of mediaList (0 for a title
+// without a letter), made once for each list and sort order, so that a letter move compares
+// numbers instead of building a string for every title it passes.
+struct SortLetters
+{
+    quint64 revision = 0;
+    const TrackRecord *data = nullptr;
+    qsizetype size = -1;
+    QString order;
+    QStringList letters; // by number; the first is no letter
+    std::vector<quint32> ofTitle;
+};
+
+const std::optional<QString> &sortFieldOf(const TrackRecord &track, const QString &order)
+{
+    if (order == QStringLiteral("title")) {
+        return track.trackTitle;
+    }
+    if (order == QStringLiteral("album")) {
+        return track.albumName;
+    }
+    if (order == QStringLiteral("type")) {
+        return track.mediaFiletype;
+    }
+    return track.artistName;
+}
+
+const SortLetters &sortLetters()
+{
+    static SortLetters table;
+    if (table.revision == mediaListRevision && table.data == mediaList.constData()
+        && table.size == mediaList.size() && table.order == songSort) {
+        return table;
+    }
+    table.revision = mediaListRevision;
+    table.data = mediaList.constData();
+    table.size = mediaList.size();
+    table.order = songSort;
+    table.letters = { QString() };
+    table.ofTitle.assign(std::size_t(mediaList.size()), 0);
+    // The letter is the first UTF-16 unit in lower case: one look-up a distinct unit.
+    QHash<char16_t, quint32> numberOfUnit;
+    for (qsizetype i = 0; i < mediaList.size(); ++i) {
+        const std::optional<QString> &field = sortFieldOf(mediaList.at(i), songSort);
+        if (!field || field->isEmpty()) {
+            continue;
+        }
+        const char16_t unit = field->front().unicode();
+        auto found = numberOfUnit.constFind(unit);
+        if (found == numberOfUnit.constEnd()) {
+            const QString letter = field->left(1).toLower();
+            qsizetype number = table.letters.indexOf(letter);
+            if (number < 0) {
+                number = table.letters.size();
+                table.letters.append(letter);
+            }
+            found = numberOfUnit.insert(unit, quint32(number));
+        }
+        table.ofTitle[std::size_t(i)] = *found;
+    }
+    return table;
+}
+
+// The number of the title's letter; 0 for none.
+quint32 letterNumberOf(const SortLetters &table, int titleIndex)
+{
+    if (titleIndex < 0 || titleIndex >= trackCount || std::size_t(titleIndex) >= table.ofTitle.size()) {
+        return 0;
+    }
+    return table.ofTitle[std::size_t(titleIndex)];
+}
+
+} // namespace
+
 std::optional<QString> sortLetterOfTitle(int titleIndex)
 {
-    if (titleIndex < 0 || titleIndex >= trackCount || titleIndex >= mediaList.size()) {
+    const SortLetters &table = sortLetters();
+    const quint32 number = letterNumberOf(table, titleIndex);
+    if (number == 0) {
         return std::nullopt;
     }
-    const TrackRecord &track = mediaList.at(titleIndex);
-    std::optional<QString> field;
-    if (songSort == QStringLiteral("title")) {
-        field = track.trackTitle;
-    } else if (songSort == QStringLiteral("album")) {
-        field = track.albumName;
-    } else if (songSort == QStringLiteral("type")) {
-        field = track.mediaFiletype;
-    } else {
-        field = track.artistName;
-    }
-    if (!field || field->isEmpty()) {
-        return std::nullopt;
-    }
-    return field->left(1).toLower();
+    return table.letters.at(number);
 }
 
 void nextLetterAction()
@@ -313,10 +381,11 @@ void nextLetterAction()
         moveSelectionPointer(0);
         return;
     }
-    const std::optional<QString> letter = sortLetterOfTitle(f);
+    const SortLetters &table = sortLetters();
+    const quint32 letter = letterNumberOf(table, f);
     int target = lastTitle();
     for (int j = f + 1; j < lastTitle(); ++j) {
-        if (sortLetterOfTitle(j) != letter) {
+        if (letterNumberOf(table, j) != letter) {
             target = j;
             break;
         }
@@ -336,10 +405,11 @@ void previousLetterAction()
         moveSelectionPointer(lastTitle());
         return;
     }
-    const std::optional<QString> letter = sortLetterOfTitle(f);
+    const SortLetters &table = sortLetters();
+    const quint32 letter = letterNumberOf(table, f);
     int target = 0;
     for (int j = f - 1; j >= 1; --j) {
-        if (sortLetterOfTitle(j) != letter) {
+        if (letterNumberOf(table, j) != letter) {
             target = j;
             break;
         }
@@ -357,8 +427,13 @@ void JumpAlphaNumeric(QString symbol)
         QStringLiteral(
             "JumpAlphaNumeric: Searching for first title/artist name with first letter \"")
             + symbol + QStringLiteral("\"."));
+    const SortLetters &table = sortLetters();
+    const qsizetype wanted = table.letters.indexOf(symbol);
+    if (wanted <= 0) {
+        return;
+    }
     for (int i = 0; i < trackCount; ++i) {
-        if (sortLetterOfTitle(i) == symbol) {
+        if (letterNumberOf(table, i) == quint32(wanted)) {
             moveSelectionPointer(i);
             return;
         }

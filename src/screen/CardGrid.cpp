@@ -59,6 +59,8 @@ CardGrid::CardGrid(QWidget *parent) : QWidget(parent)
     m_animation->run(FocusAnimation::Mode::backAndForth);
     m_layoutListener = stripLayoutRevision.subscribe([this](int) { rebuild(); });
     m_pointerListener = selectionPointer.subscribe([this](int) { followPointer(); });
+    // A page turned: the border throbs again.
+    m_pageListener = titleCardsRevision.subscribe([this](int) { m_animation->wake(); });
     rebuild();
 }
 
@@ -66,6 +68,7 @@ CardGrid::~CardGrid()
 {
     stripLayoutRevision.unsubscribe(m_layoutListener);
     selectionPointer.unsubscribe(m_pointerListener);
+    titleCardsRevision.unsubscribe(m_pageListener);
     // The cards let go of the shared size groups before the resources go.
     for (TitleCard *card : m_cards) {
         delete card;
@@ -171,6 +174,7 @@ void CardGrid::followPointer()
     }
     m_focusedStrip = focusedStrip;
     m_border->frame(area);
+    m_animation->wake();
     updateTicking();
 }
 

@@ -56,4 +56,5 @@ private:
     int m_focusedStrip = -1;
     int m_layoutListener = 0;
     int m_pointerListener = 0;
+    int m_pageListener = 0;
 };

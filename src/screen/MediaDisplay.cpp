@@ -12,6 +12,7 @@
 #include "display/DisplayManager.h"
 #include "display/DisplayWatcher.h"
 #include "display/ScreenAreas.h"
+#include "library/MediaKindFlags.h"
 #include "models/DisplayLooks.h"
 #include "models/MediaDisplayState.h"
 #include "playback/MediaPlayer.h"
@@ -107,6 +108,7 @@ MediaDisplay::MediaDisplay(QWidget *parent, MediaPlayer *player) : QWidget(paren
     setUpProgress(m_colorFade, fadeMs, easeInOutCurve());
     connect(&m_colorFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_backColor = mixed(m_backFrom, m_backTo, value.toDouble());
+        updateOpaqueArea();
         m_frame->update();
     });
 
@@ -122,6 +124,10 @@ MediaDisplay::MediaDisplay(QWidget *parent, MediaPlayer *player) : QWidget(paren
     listen(screenSaverReady);
     listen(playerExpanded);
     listen(skinScale);
+    // What the content shows decides whether it covers the display (after the content has
+    // followed it: its listener came first).
+    const int videoId = isVideoMedia.subscribe([this](const bool &) { updateOpaqueArea(); });
+    m_unsubscribes.push_back([videoId] { isVideoMedia.unsubscribe(videoId); });
     rebuild();
 
     // After this turn of the event loop (the display itself may never paint while hidden).
@@ -256,7 +262,30 @@ void MediaDisplay::setContentOpacity()
 {
     // The content shows through the display's fade and once more at the target opacity.
     m_content->setContentOpacity(m_opacity * m_opacityTo);
+    updateOpaqueArea();
     m_frame->update();
+}
+
+bool MediaDisplay::paintsOpaque() const
+{
+    if (!onStage() || m_frame->geometry().isEmpty()) {
+        return false;
+    }
+    const bool backCovers = m_opacity >= 1.0 && m_backColor.alpha() == 255;
+    return backCovers || m_content->paintsOpaque();
+}
+
+void MediaDisplay::updateOpaqueArea()
+{
+    // The display and its layer lie over the main layer with a mask of the display's
+    // rectangle; declared opaque there, a new video picture or visualizer frame repaints
+    // only the display, not the wallpaper and the skin's parts beneath it.
+    const bool opaque = paintsOpaque();
+    for (QWidget *widget : { static_cast<QWidget *>(this), parentWidget() }) {
+        if (widget && widget->testAttribute(Qt::WA_OpaquePaintEvent) != opaque) {
+            widget->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+        }
+    }
 }
 
 void MediaDisplay::paintFrame(QPainter &painter)
@@ -284,6 +313,7 @@ void MediaDisplay::updateInputRegion()
             widget->clearMask();
         }
     }
+    updateOpaqueArea();
 }
 
 QCoro::Task<> toggleMediaZoom()

@@ -42,6 +42,9 @@ public:
     QRect displayRect() const;
     QRect targetRect() const { return m_target; }
     bool onStage() const;
+    // Whether the display's rectangle is covered with opaque pixels: its back colour at full
+    // opacity, or a video at full opacity. The toolkit then paints nothing beneath it.
+    bool paintsOpaque() const;
     double paintedOpacity() const { return m_opacity; }
     QColor paintedBackColor() const { return m_backColor; }
     MediaVideoView *content() const { return m_content; }
@@ -56,6 +59,7 @@ private:
     void paintFrame(QPainter &painter);
     void setContentOpacity();
     void updateInputRegion();
+    void updateOpaqueArea();
     void logGeometry();
     QCoro::Task<> finishInitialisation();
 

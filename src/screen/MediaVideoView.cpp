@@ -1,9 +1,10 @@
 #include "screen/MediaVideoView.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 
 #include "library/MediaKindFlags.h"
+#include "screen/AudioVisualizer.h"
+#include "screen/GroupOpacity.h"
 #include "screen/VideoSurface.h"
 #include "settings/Settings.h"
 
@@ -29,18 +30,10 @@ void MediaVideoView::setContentOpacity(double opacity)
 {
     m_opacity = opacity;
     m_surface->setPaintOpacity(opacity);
-    if (m_visualizer) {
-        // The visualizer draws itself: its opacity costs a layer, so only when it shows through.
-        if (opacity >= 1.0) {
-            m_visualizer->setGraphicsEffect(nullptr);
-            m_visualizerFade = nullptr;
-        } else {
-            if (!m_visualizerFade) {
-                m_visualizerFade = new QGraphicsOpacityEffect(m_visualizer);
-                m_visualizer->setGraphicsEffect(m_visualizerFade);
-            }
-            m_visualizerFade->setOpacity(opacity);
-        }
+    if (auto *audio = qobject_cast<AudioVisualizer *>(m_visualizer.data())) {
+        audio->setContentOpacity(opacity);
+    } else {
+        setGroupOpacity(m_visualizer, opacity);
     }
     update();
 }
@@ -57,7 +50,6 @@ void MediaVideoView::rebuild()
         m_visualizer = visualizerFactory()(this);
         if (m_visualizer) {
             m_visualizer->setGeometry(rect());
-            m_visualizerFade = nullptr;
         }
     }
     if (m_visualizer) {

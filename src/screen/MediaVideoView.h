@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class QGraphicsOpacityEffect;
 class VideoFrameSource;
 class VideoSurface;
 
@@ -25,9 +24,13 @@ public:
     // controller lives. Unset, the visualizer's place stays black.
     static std::function<QWidget *(QWidget *parent)> &visualizerFactory();
 
-    // The opacity of what the view shows.
+    // The opacity of what the view shows. The audio visualizer paints at it itself; another
+    // visualizer is shown at it as one picture.
     void setContentOpacity(double opacity);
     Shows shows() const { return m_shows; }
+    // Whether the view covers its whole rectangle with opaque pixels (a video, or black
+    // between its pictures, at full opacity).
+    bool paintsOpaque() const { return m_shows == Shows::video && m_opacity >= 1.0; }
     VideoSurface *surface() const { return m_surface; }
     QWidget *visualizer() const { return m_visualizer; }
 
@@ -40,7 +43,6 @@ protected:
 private:
     VideoSurface *m_surface = nullptr;
     QPointer<QWidget> m_visualizer;
-    QGraphicsOpacityEffect *m_visualizerFade = nullptr;
     Shows m_shows = Shows::video;
     double m_opacity = 1.0;
     int m_videoListener = 0;

@@ -38,6 +38,18 @@ VisualizerCanvas::~VisualizerCanvas()
     m_controller.frames().unsubscribe(m_subscription);
 }
 
+void VisualizerCanvas::setPaintOpacity(double opacity)
+{
+    if (opacity == m_opacity) {
+        return;
+    }
+    m_opacity = opacity;
+    if (m_opacity >= 1.0) {
+        m_layer = QImage();
+    }
+    update();
+}
+
 void VisualizerCanvas::onFrame(const VisualizationFrame &frame)
 {
     m_newest = frame;
@@ -112,7 +124,30 @@ void VisualizerCanvas::repaintNewest()
     update(dirty);
 }
 
-void VisualizerCanvas::paintEvent(QPaintEvent *)
+void VisualizerCanvas::paintThroughLayer(const VisualizerPainter &painter, const QRegion &region)
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_layer.size() != pixels || m_layer.devicePixelRatio() != ratio) {
+        m_layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_layer.setDevicePixelRatio(ratio);
+        m_layer.fill(Qt::transparent);
+    }
+    {
+        // Only what is repainted is painted again; the rest of the layer stays as it was.
+        QPainter layer(&m_layer);
+        layer.setClipRegion(region);
+        layer.setCompositionMode(QPainter::CompositionMode_Source);
+        layer.fillRect(rect(), Qt::transparent);
+        layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.paint(layer, QSizeF(size()));
+    }
+    QPainter canvas(this);
+    canvas.setOpacity(m_opacity);
+    canvas.drawImage(QPointF(0, 0), m_layer);
+}
+
+void VisualizerCanvas::paintEvent(QPaintEvent *event)
 {
     m_repaintPending = false;
     m_sinceRepaint.start();
@@ -122,8 +157,12 @@ void VisualizerCanvas::paintEvent(QPaintEvent *)
     const QSizeF area(size());
     m_paintedMode = m_controller.mode();
     const auto painter = painterForMode(m_paintedMode, *m_shown);
-    QPainter canvas(this);
-    painter->paint(canvas, area);
+    if (m_opacity >= 1.0) {
+        QPainter canvas(this);
+        painter->paint(canvas, area);
+    } else if (m_opacity > 0.0) {
+        paintThroughLayer(*painter, event->region());
+    }
     m_paintedRects = painter->paintedRects(area);
     m_paintedSize = area;
     ++m_paintCount;

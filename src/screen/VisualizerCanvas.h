@@ -4,11 +4,14 @@
 #include <vector>
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QRectF>
 #include <QTimer>
 #include <QWidget>
 
 #include "playback/AudioController.h"
+
+class VisualizerPainter;
 
 // Paints the audio controller's newest visualization frame over its whole area with the
 // painter of the controller's mode. Frames arrive up to every 4 ms; the canvas keeps only
@@ -24,6 +27,12 @@ public:
     explicit VisualizerCanvas(AudioController &controller, QWidget *parent = nullptr);
     ~VisualizerCanvas() override;
 
+    // The opacity the picture is shown at. Below 1 the canvas paints what changed into a
+    // picture of its own and blends that at the opacity, so that strokes which overlap (the
+    // wave's joints, the glows of neighbouring columns) show as one picture would.
+    void setPaintOpacity(double opacity);
+    double paintOpacity() const { return m_opacity; }
+
     // Whether a frame has been taken to be shown (at most a display frame after it came).
     bool hasFrame() const { return m_shown.has_value(); }
     int paintCount() const { return m_paintCount; }
@@ -35,6 +44,7 @@ private:
     void onFrame(const VisualizationFrame &frame);
     void requestRepaint();
     void repaintNewest();
+    void paintThroughLayer(const VisualizerPainter &painter, const QRegion &region);
 
     AudioController &m_controller;
     BroadcastStream<VisualizationFrame>::SubscriptionId m_subscription = 0;
@@ -48,4 +58,6 @@ private:
     QTimer m_repaintTimer;
     bool m_repaintPending = false;
     int m_paintCount = 0;
+    double m_opacity = 1.0;
+    QImage m_layer;  // the picture at full opacity, while the opacity is below 1
 };

@@ -227,6 +227,55 @@ TEST_F(SaverHostTest, LayersStackOverBlackAtThePrimaryAreaAndTheSaverKeepsItsAre
     EXPECT_EQ(shot.pixel(200, 150), qRgb(0, 0, 0));
 }
 
+// The host's overlay lies over the home page. While the host shows black, a frame of its
+// layers repaints nothing of the page beneath; once it shows nothing, the page shows through.
+TEST_F(SaverHostTest, WhileItShowsNothingBeneathTheHostRepaints)
+{
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    screenSaver = QStringLiteral("none");
+    showSongInfo = true;
+    const QColor homeColour(0x12, 0x34, 0x56);
+    QWidget window;
+    window.resize(640, 480);
+    auto *home = new QWidget(&window);
+    home->setGeometry(window.rect());
+    home->setAutoFillBackground(true);
+    QPalette palette = home->palette();
+    palette.setColor(QPalette::Window, homeColour);
+    home->setPalette(palette);
+    auto *overlay = new QWidget(&window);
+    overlay->setGeometry(window.rect());
+    auto *notifications = new QWidget(&window);  // as the window's notification layer
+    notifications->setGeometry(window.rect());
+    notifications->setAttribute(Qt::WA_TransparentForMouseEvents);
+    PaintCounter homePaints;
+    home->installEventFilter(&homePaints);
+    // Goes before the window that holds it.
+    auto shown = std::make_unique<ScreenSaverHost>([this] { ++stops; }, overlay);
+    shown->show();
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return homePaints.paints > 0 && shown->showsSaver(); }));
+    ASSERT_NE(shown->songInfoLayer(), nullptr);
+    homePaints.paints = 0;
+    shown->songInfoLayer()->update();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    EXPECT_EQ(homePaints.paints, 0);
+    const QImage image = window.grab().toImage();
+    EXPECT_EQ(image.pixelColor(200, 150), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(500, 400), homeColour);  // beyond the primary area, the page
+
+    screenSaverActive.set(false);  // the host stays, showing nothing
+    EXPECT_FALSE(shown->showsSaver());
+    EXPECT_EQ(window.grab().toImage().pixelColor(200, 150), homeColour);
+}
+
 TEST_F(SaverHostTest, AfterADeactivationThatLeftTheOverlayItShowsNothing)
 {
     makeHost();

@@ -12,9 +12,12 @@
 #include "core/Log.h"
 #include "core/StartupSignals.h"
 #include "library/MediaKindFlags.h"
+#include "playback/BeatDetector.h"
 #include "playback/AudioController.h"
 #include "screen/AudioVisualizer.h"
 #include "screen/BandLabelRow.h"
+#include "screen/GroupOpacity.h"
+#include "screen/MediaVideoView.h"
 #include "screen/VisualizerCanvas.h"
 #include "screen/VisualizerControlRow.h"
 #include "screen/VisualizerPainters.h"
@@ -60,6 +63,9 @@ protected:
         visualizerBandLabelsVisible.reset(true);
         visualizerEnabled = true;
         masterVolume.reset(100.0);
+        beatDetectionEnabled.reset(false);
+        beatDetected.reset(false);
+        MediaVideoView::visualizerFactory() = nullptr;
     }
 
     std::unique_ptr<AudioVisualizer> makeView()
@@ -220,6 +226,65 @@ TEST_F(AudioVisualizerTest, RepaintingOnlyTheChangedColumnsLeavesNoTraceOfTheOld
             const QImage shown = screenImage();
             ASSERT_EQ(shown.size(), QSize(320, 300));
             EXPECT_EQ(shown, expected(mode, frame)) << visualizerModeName(mode).toStdString();
+        }
+    }
+}
+
+// At an opacity below 1 the media display's view shows the visualizer as the toolkit's
+// opacity effect showed it, the whole picture blended at the opacity as one: the canvas
+// (repainting only what changed between frames), the beat dot and the band labels alike.
+TEST_F(AudioVisualizerTest, AtAnOpacityTheViewLooksAsThroughAnOpacityEffect)
+{
+    beatDetectionEnabled.reset(true);
+    beatDetected.reset(true);
+    isVideoMedia.reset(false);
+    MediaVideoView::visualizerFactory() = [this](QWidget *parent) { return new AudioVisualizer(*controller, parent); };
+    QWidget window;
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, QColor(20, 40, 160));
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    window.resize(340, 320);
+    auto *view = new MediaVideoView(nullptr, &window);
+    view->setGeometry(10, 10, 320, 300);
+    constexpr double opacity = 0.6;
+    view->setContentOpacity(opacity);
+    window.show();
+    drainEvents();
+    auto *visualizer = qobject_cast<AudioVisualizer *>(view->visualizer());
+    ASSERT_NE(visualizer, nullptr);
+    EXPECT_EQ(visualizer->graphicsEffect(), nullptr);  // no off-screen pass of the whole view
+    const auto screenImage = [&] {
+        drainEvents();
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // The same frame with the view painting at full opacity under an opacity effect.
+    const auto throughAnEffect = [&] {
+        visualizer->setContentOpacity(1.0);
+        setGroupOpacity(visualizer, opacity);
+        const QImage image = screenImage();
+        setGroupOpacity(visualizer, 1.0);
+        visualizer->setContentOpacity(opacity);
+        drainEvents();
+        return image;
+    };
+    for (VisualizerMode mode : {VisualizerMode::bars, VisualizerMode::zonedLED, VisualizerMode::waveform}) {
+        controller->setVisualizerMode(mode);
+        visualizer->rebuild();
+        const std::vector<FloatList> pictures {{1.0f, 0.2f, 0.9f, 0.0f}, {0.5f, 0.52f, 0.6f, 0.3f},
+                                               {0.53f, 0.5f, 0.58f, 0.32f}};
+        for (const FloatList &values : pictures) {
+            VisualizerCanvas *canvas = visualizer->canvas();
+            ASSERT_NE(canvas, nullptr);
+            FloatList wave(64);
+            for (std::size_t i = 0; i < wave.size(); ++i) {
+                wave[i] = values[i % values.size()] * 0.1f;
+            }
+            const int painted = canvas->paintCount();
+            controller->frames().add(VisualizationFrame {wave, values});
+            ASSERT_TRUE(waitUntil([&] { return canvas->paintCount() > painted; }));
+            const QImage shown = screenImage();
+            EXPECT_EQ(shown, throughAnEffect()) << visualizerModeName(mode).toStdString();
         }
     }
 }

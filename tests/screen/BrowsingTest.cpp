@@ -68,6 +68,7 @@ protected:
             record.trackTitle = QStringLiteral("Title %1").arg(i);
             mediaList.append(record);
         }
+        ++mediaListRevision; // as the library does after every change of the list
         trackCount = n;
     }
     static void grid(
@@ -199,6 +200,55 @@ TEST_F(BrowsingTest, TheLetterMovesGoByTheFirstLetterOfTheSortField)
     JumpAlphaNumeric(QStringLiteral("A"));
     press("BTN_NEXTALPHA");
     EXPECT_EQ(at(), std::make_pair(40, 3));
+}
+
+// The letters are kept per list and sort order: they must follow a new order, a sort of the
+// list and a list of the same length refilled, and compare letters, not characters.
+TEST_F(BrowsingTest, TheLettersFollowTheListItsOrderAndItsSort)
+{
+    // Capital and small letters are one letter, accented ones another.
+    titles(7, QString::fromUtf8("aAbBÉéc"));
+    struct Move
+    {
+        int from;
+        void (*action)();
+        int to;
+    };
+    const Move moves[] = {
+        { 0, nextLetterAction, 2 },
+        { 2, nextLetterAction, 4 },
+        { 4, nextLetterAction, 6 },
+        { 5, previousLetterAction, 3 },
+        { 3, previousLetterAction, 1 },
+    };
+    for (const Move &move : moves) {
+        selectionPointer = move.from;
+        move.action();
+        EXPECT_EQ(selectionPointer.value(), move.to) << "from " << move.from;
+    }
+    JumpAlphaNumeric(QString::fromUtf8("É"));
+    EXPECT_EQ(selectionPointer.value(), 4);
+    EXPECT_EQ(sortLetterOfTitle(5), QString::fromUtf8("é"));
+
+    // The same number of titles with other artists, in the same list.
+    titles(7, QStringLiteral("zzzzzzy"));
+    JumpAlphaNumeric(QStringLiteral("y"));
+    EXPECT_EQ(selectionPointer.value(), 6);
+    JumpAlphaNumeric(QStringLiteral("a")); // no longer there: nothing moves
+    EXPECT_EQ(selectionPointer.value(), 6);
+
+    // Another sort field, then the list sorted by it.
+    songSort = QStringLiteral("title");
+    EXPECT_EQ(sortLetterOfTitle(6), QStringLiteral("t"));
+    for (int i = 0; i < 7; ++i) {
+        mediaList[i].trackTitle = QString(QChar(u'g' - i)) + QStringLiteral(" title");
+    }
+    songSortEnabled = true;
+    sortMediaList();
+    ASSERT_EQ(mediaList.first().trackTitle, QStringLiteral("a title"));
+    JumpAlphaNumeric(QStringLiteral("c"));
+    EXPECT_EQ(selectionPointer.value(), 2);
+    EXPECT_EQ(sortLetterOfTitle(0), QStringLiteral("a"));
 }
 
 TEST_F(BrowsingTest, TheDirectionButtonsStepAcrossAFourByTwoGrid)

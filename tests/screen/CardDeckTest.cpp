@@ -402,6 +402,41 @@ TEST_F(CardDeckTest, AChangeRepaintsOnlyTheCardsItConcerns)
     EXPECT_TRUE(counter.painted.isEmpty());
 }
 
+// Nobody touching the jukebox: the throbbing border finishes its cycle and rests, showing
+// the first picture of the cycle without a timer, until the focus moves or a page turns.
+TEST_F(CardDeckTest, AnUntouchedBorderRestsOnTheFirstPictureOfItsCycle)
+{
+    trackFocusBoxThickness = 4;
+    focusStyle = BorderStyleType::throb;
+    focusColor = lookupColor(QStringLiteral("Red"));
+    focusBorderDuration = 40;
+    layOut(2, 2, 300, 120, 20, 20, "double");
+    fill(8);
+    selectionPointer = 1;
+    CardDeck &deck = showDeck();
+    FocusAnimation *animation = deck.grid()->focusAnimation();
+    animation->setRestAfter(200);
+    ASSERT_TRUE(waitUntil([&] { return animation->ticking(); }));
+    ASSERT_TRUE(waitUntil([&] { return animation->resting(); }, 10000));
+    EXPECT_FALSE(animation->ticking());
+    EXPECT_EQ(animation->value(), 0.0);
+    const QImage rested = rendered();
+
+    // The ring shows the animation's value: halfway it is another picture, at 0 the same.
+    animation->advanceTo(40);
+    EXPECT_NE(rendered(), rested);
+    animation->advanceTo(0);
+    EXPECT_EQ(rendered(), rested);
+
+    // A page turn and a focus move wake it.
+    refreshAllCards();
+    EXPECT_FALSE(animation->resting());
+    EXPECT_TRUE(animation->ticking());
+    ASSERT_TRUE(waitUntil([&] { return animation->resting(); }, 10000));
+    selectionPointer = 2;
+    EXPECT_TRUE(animation->ticking());
+}
+
 TEST_F(CardDeckTest, ATapOnATitleNamesItsSideAndTheHighlightFollowsTheSelection)
 {
     layOut(2, 2, 300, 120, 20, 20, "double");

@@ -201,6 +201,60 @@ TEST_F(MediaDisplayTest, ZoomExpandsTheMiniDisplayAndPutsItBack)
     snackbarQueue().setPresenter(nullptr);
 }
 
+// The display's layer lies over the main layer, and the notification layer over both. Opaque,
+// the display needs nothing beneath it repainted for a new picture; showing through, it does.
+TEST_F(MediaDisplayTest, AnOpaqueDisplayRepaintsNothingBeneathIt)
+{
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    QWidget window;
+    window.resize(1280, 720);
+    auto *beneath = new WallpaperStandIn(QSize(1280, 720), wallpaper);
+    beneath->setParent(&window);
+    layer = new QWidget(&window);
+    layer->setGeometry(window.rect());
+    MediaDisplay *display = makeDisplay();
+    auto *notifications = new QWidget(&window);
+    notifications->setGeometry(window.rect());
+    notifications->setAttribute(Qt::WA_TransparentForMouseEvents);
+    VideoSurface *surface = display->content()->surface();
+    PaintCounter beneathPaints, surfacePaints;
+    beneath->installEventFilter(&beneathPaints);
+    surface->installEventFilter(&surfacePaints);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return beneathPaints.paints > 0 && surfacePaints.paints > 0; }));
+    const auto newPicture = [&] {
+        beneathPaints.paints = 0;
+        const int before = surfacePaints.paints;
+        surface->update();
+        return waitUntil([&] { return surfacePaints.paints > before; });
+    };
+    const QRect inside(152, 62, 956, 536);
+    for (const double opacity : { 1.0, 0.5 }) {
+        mediaOpacity.set(opacity);
+        ASSERT_TRUE(waitUntil([&] { return display->paintedOpacity() == opacity; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);  // the fade's last step
+        EXPECT_EQ(display->paintsOpaque(), opacity == 1.0);
+        ASSERT_TRUE(newPicture());
+        EXPECT_EQ(beneathPaints.paints > 0, opacity < 1.0) << opacity;
+        // What shows: the black display, at full opacity or through it the wallpaper.
+        const QImage image = window.grab().toImage();
+        EXPECT_GT(shareOf(image, QRect(0, 0, 1280, 58), wallpaper, 0), 0.99);
+        if (opacity == 1.0) {
+            EXPECT_GT(shareOf(image, inside, Qt::black, 0), 0.99);
+        } else {
+            EXPECT_EQ(shareOf(image, inside, Qt::black, 0), 0.0);
+            EXPECT_EQ(shareOf(image, inside, wallpaper, 0), 0.0);
+        }
+    }
+}
+
 TEST_F(MediaDisplayTest, AudioWithTheVisualizerOnShowsTheVisualizer)
 {
     visualizerEnabled = true;

@@ -78,6 +78,7 @@ protected:
             record.filename = path(QStringLiteral("t%1.mp3").arg(i));
             mediaList.append(record);
         }
+        ++mediaListRevision; // as the library does after every change of the list
         trackCount = titles;
         songsPerCard = perStrip;
         titlesPerPage = strips * perStrip;

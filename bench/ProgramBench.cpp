@@ -1,0 +1,705 @@
+// What the real program costs while it shows the home page, each case against its reference
+// in the same run: the jukebox (the executable copied into a fresh folder, the shipped
+// jukebox.ini with the changes named below) and the reference take turns, a fresh start each
+// round, and the medians of the rounds are printed with their ratio.
+//
+//   idle    the home page with nothing playing, left alone after the intro music and at
+//           least --settle seconds (40) from the start, against an empty Qt window: processor
+//           time (all threads, a share of one core), wake-ups (context switches of all threads
+//           a second), and the same of the sound server while each runs; the jukebox's
+//           SDL audio thread is also shown on its own
+//   play    an mp3 played by radio mode with the shipped spectrum visualizer, and with the
+//           visualizer off, against mpv playing the same file without video (measured once
+//           the page has been left alone as long as in the idle case, like the video)
+//   video   a 720p H.264 video played by radio mode on the media display, against mpv
+//           showing it in an X window of the same size; "--where second" (two monitors: the
+//           second monitor), "mini" (one monitor: the skin's mini display) or "zoomed" (one
+//           monitor: the mini display zoomed with its key to the whole 1920 x 1080)
+//
+// It needs a real X server (scripts/with-two-monitors.sh, --one-monitor for mini and zoomed)
+// and starts a private PulseAudio server as the default sound output of both.
+//
+// Given --jukebox more than once (each "label=path" or a path), each round runs every
+// jukebox, in an order that turns by one each round, and each gets rows of its own: two
+// builds compared side by side under the same load.
+//
+//   scripts/with-two-monitors.sh build/bench/bench_program idle [--rounds 5] [--seconds 10]
+//       [--jukebox [label=]path/to/jukebox ...] [--set Key=Value ...]
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <csignal>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include "core/AppFolders.h"
+
+namespace {
+
+// Processor time of a process and the context switches of each of its threads, from /proc,
+// and which thread is its SDL audio thread (it streams the mixer's output, silence too,
+// while the device runs).
+struct TaskUsage {
+    double cpuSeconds = 0;
+    double switches = 0;
+    bool audio = false;
+};
+
+struct Usage {
+    double cpuSeconds = 0;  // of all threads, those that ended too
+    std::map<QString, TaskUsage> tasks;
+};
+
+QByteArray readProc(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// User and system time of a /proc stat line, in seconds.
+std::optional<double> cpuSecondsOf(const QByteArray &stat)
+{
+    const int close = stat.lastIndexOf(')');
+    if (close < 0) {
+        return std::nullopt;
+    }
+    // Fields after the command name: state is field 3, utime 14 and stime 15.
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    if (fields.size() < 13) {
+        return std::nullopt;
+    }
+    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+std::optional<Usage> usageOf(qint64 pid)
+{
+    const std::optional<double> cpu = cpuSecondsOf(readProc(QStringLiteral("/proc/%1/stat").arg(pid)));
+    if (!cpu) {
+        return std::nullopt;
+    }
+    Usage usage;
+    usage.cpuSeconds = *cpu;
+    static const QRegularExpression switches(QStringLiteral("(?m)^(non)?voluntary_ctxt_switches:\\s+(\\d+)"));
+    const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        const QString taskFolder = QStringLiteral("/proc/%1/task/%2/").arg(pid).arg(task);
+        TaskUsage &taskUsage = usage.tasks[task];
+        auto matches = switches.globalMatch(QString::fromLatin1(readProc(taskFolder + QStringLiteral("status"))));
+        while (matches.hasNext()) {
+            taskUsage.switches += matches.next().captured(2).toDouble();
+        }
+        taskUsage.cpuSeconds = cpuSecondsOf(readProc(taskFolder + QStringLiteral("stat"))).value_or(0);
+        taskUsage.audio = readProc(taskFolder + QStringLiteral("comm")).startsWith("SDLAudio");
+    }
+    return usage;
+}
+
+struct Rates {
+    double cpuPercent = 0;
+    double wakeups = 0;
+    double audioCpuPercent = 0;
+    double audioWakeups = 0;
+};
+
+// What each process uses over the given time, as a share of a core and a rate. The wake-ups
+// are those of the threads alive at the end (a thread that ended on the way, such as an idle
+// pool thread, takes its count with it), each from its first sight.
+std::vector<Rates> measure(const std::vector<qint64> &pids, int ms)
+{
+    std::vector<std::optional<Usage>> before;
+    for (qint64 pid : pids) {
+        before.push_back(usageOf(pid));
+    }
+    QElapsedTimer wall;
+    wall.start();
+    QThread::msleep(ms);
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
+    std::vector<Rates> rates;
+    for (std::size_t i = 0; i < pids.size(); ++i) {
+        const std::optional<Usage> after = usageOf(pids[i]);
+        Rates r;
+        if (before[i] && after) {
+            r.cpuPercent = 100.0 * (after->cpuSeconds - before[i]->cpuSeconds) / seconds;
+            for (const auto &[task, now] : after->tasks) {
+                const auto then = before[i]->tasks.find(task);
+                const TaskUsage start = then != before[i]->tasks.end() ? then->second : TaskUsage {};
+                const double wakeups = (now.switches - start.switches) / seconds;
+                r.wakeups += wakeups;
+                if (now.audio) {
+                    r.audioCpuPercent += 100.0 * (now.cpuSeconds - start.cpuSeconds) / seconds;
+                    r.audioWakeups += wakeups;
+                }
+            }
+        }
+        rates.push_back(r);
+    }
+    return rates;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+bool waitUntil(const std::function<bool()> &done, int limitMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > limitMs) {
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+bool runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+void stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning) {
+        return;
+    }
+    ::kill(pid_t(process.processId()), SIGTERM);
+    if (!process.waitForFinished(15000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+// A private PulseAudio server with a null sink: the default output of everything started here.
+class SoundServer
+{
+public:
+    bool start()
+    {
+        const QString script = m_dir.filePath(QStringLiteral("p.pa"));
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+        file.write(QStringLiteral("load-module module-native-protocol-unix socket=%1/native auth-anonymous=1\n"
+                                  "load-module module-null-sink sink_name=rec\nset-default-sink rec\n")
+                       .arg(m_dir.path())
+                       .toUtf8());
+        file.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("pulseaudio"), { "-n", "-F", script, "--daemonize=no", "--exit-idle-time=-1",
+                                                        "--log-level=error" });
+        if (!m_process.waitForStarted(5000)) {
+            return false;
+        }
+        return waitUntil([&] { return QFileInfo::exists(m_dir.filePath(QStringLiteral("native"))); }, 10000);
+    }
+    ~SoundServer() { stop(m_process); }
+    QString address() const { return QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("native")); }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+};
+
+// A jukebox executable measured, and the name its rows carry.
+struct Program {
+    QString label;
+    QString executable;
+};
+
+struct Options {
+    QString what = QStringLiteral("idle");
+    std::vector<Program> jukeboxes;
+    QString where = QStringLiteral("second");
+    int rounds = 5;
+    int seconds = 10;
+    int settleSeconds = 40;  // idle: how long the home page is left alone before measuring
+    QStringList settings;  // Key=Value lines put into jukebox.ini
+};
+
+// The shipped jukebox.ini with some keys set (in whichever section holds them).
+QByteArray iniWith(const QStringList &settings)
+{
+    QString ini = QString::fromUtf8(loadAssetBytes(QStringLiteral("assets/settings/jukebox.ini")).value_or(QByteArray()));
+    for (const QString &setting : settings) {
+        const int equals = setting.indexOf(u'=');
+        const QString key = setting.left(equals).trimmed();
+        const QString value = setting.mid(equals + 1).trimmed();
+        const QRegularExpression line(QStringLiteral("(?im)^\\s*%1\\s*=.*$").arg(QRegularExpression::escape(key)));
+        if (ini.contains(line)) {
+            ini.replace(line, key + QStringLiteral(" = ") + value);
+        } else {
+            std::fprintf(stderr, "jukebox.ini has no key %s\n", qPrintable(key));
+        }
+    }
+    return ini.toUtf8();
+}
+
+// The jukebox in a fresh folder of its own, its home folder there too.
+class Jukebox
+{
+public:
+    Jukebox(const QString &executable, const QStringList &settings, const QString &soundServer)
+    {
+        m_exe = m_dir.filePath(QStringLiteral("jukebox"));
+        QFile::copy(executable, m_exe);
+        QFile::setPermissions(m_exe, QFile::permissions(m_exe) | QFileDevice::ExeOwner);
+        QDir(m_dir.path()).mkpath(QStringLiteral("Music"));
+        QFile ini(m_dir.filePath(QStringLiteral("jukebox.ini")));
+        if (ini.open(QIODevice::WriteOnly)) {
+            ini.write(iniWith(settings));
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        env.insert(QStringLiteral("PULSE_SERVER"), soundServer);
+        env.remove(QStringLiteral("SDL_AUDIODRIVER"));
+        // The media player's output named, as mpv's is: both play into the same server.
+        env.insert(QStringLiteral("JUKEBOX_AUDIO_OUTPUT"), QStringLiteral("pulse"));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+    }
+    ~Jukebox() { stop(m_process); }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString log() const { return QString::fromUtf8(readProc(path(QStringLiteral("JBDEBUG.LOG")))); }
+    bool start()
+    {
+        m_process.start(m_exe, {});
+        return m_process.waitForStarted(10000);
+    }
+    bool waitForLog(const QString &text, int limitMs = 60000) const
+    {
+        return waitUntil([&] { return log().contains(text) || m_process.state() == QProcess::NotRunning; }, limitMs)
+            && log().contains(text);
+    }
+    qint64 pid() const { return m_process.processId(); }
+    bool running() const { return m_process.state() == QProcess::Running; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_exe;
+    QProcess m_process;
+};
+
+// The length of a media file in seconds, by ffprobe.
+double mediaSeconds(const QString &file)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), { "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file });
+    probe.waitForFinished(30000);
+    return probe.readAllStandardOutput().trimmed().toDouble();
+}
+
+// The intro music of the default skin: the idle home page comes after it.
+double introSeconds(const Jukebox &jukebox)
+{
+    for (const QString &name : { QStringLiteral("skins/sounds/intro_ambient.mp3"), QStringLiteral("skins/sounds/intro_ambient.wav") }) {
+        if (QFileInfo::exists(jukebox.path(name))) {
+            return mediaSeconds(jukebox.path(name));
+        }
+    }
+    return 0;
+}
+
+struct Sample {
+    Rates program;
+    Rates server;
+};
+
+void printRow(const char *what, const std::vector<Sample> &samples, bool withServer)
+{
+    std::vector<double> cpu, wakeups, serverCpu, serverWakeups, audioCpu, audioWakeups;
+    for (const Sample &s : samples) {
+        cpu.push_back(s.program.cpuPercent);
+        wakeups.push_back(s.program.wakeups);
+        serverCpu.push_back(s.server.cpuPercent);
+        serverWakeups.push_back(s.server.wakeups);
+        audioCpu.push_back(s.program.audioCpuPercent);
+        audioWakeups.push_back(s.program.audioWakeups);
+    }
+    std::printf("  %-44s %6.2f %% of a core  %7.1f wake-ups/s", what, median(cpu), median(wakeups));
+    if (withServer) {
+        std::printf("   sound server %5.2f %%  %6.1f wake-ups/s", median(serverCpu), median(serverWakeups));
+    }
+    std::printf("\n");
+    if (median(audioCpu) > 0 || median(audioWakeups) > 0) {
+        std::printf("  %-44s %6.2f %% of a core  %7.1f wake-ups/s\n", "  of which its SDL audio thread", median(audioCpu),
+                    median(audioWakeups));
+    }
+}
+
+double medianCpu(const std::vector<Sample> &samples)
+{
+    std::vector<double> cpu;
+    for (const Sample &s : samples) {
+        cpu.push_back(s.program.cpuPercent);
+    }
+    return median(cpu);
+}
+
+// The jukeboxes of a round in the order they run: turned by one each round, so that none is
+// always first after the reference.
+std::vector<std::size_t> roundOrder(const Options &options, int round)
+{
+    std::vector<std::size_t> order;
+    const std::size_t n = options.jukeboxes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        order.push_back((i + std::size_t(round)) % n);
+    }
+    return order;
+}
+
+QByteArray rowName(const QString &what, const Program &program)
+{
+    return (program.label.isEmpty() ? what : what + QStringLiteral(" (") + program.label + u')').toUtf8();
+}
+
+// The reference of the idle case: this program showing an empty window.
+Sample runEmptyWindow(const Options &options, SoundServer &server)
+{
+    QProcess window;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), server.address());
+    window.setProcessEnvironment(env);
+    window.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--empty-window") });
+    window.waitForStarted(10000);
+    QThread::msleep(3000);
+    const std::vector<Rates> rates = measure({ window.processId(), server.pid() }, options.seconds * 1000);
+    stop(window);
+    return { rates[0], rates[1] };
+}
+
+// mpv playing a file: without video, or in an X window of the given geometry.
+Sample runMpv(const Options &options, SoundServer &server, const QString &file, const QString &geometry)
+{
+    QProcess mpv;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), server.address());
+    mpv.setProcessEnvironment(env);
+    mpv.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    mpv.setStandardOutputFile(QProcess::nullDevice());
+    QStringList arguments = { "--no-config", "--no-terminal", "--ao=pulse", "--loop-file=inf" };
+    if (geometry.isEmpty()) {
+        arguments << "--no-video";
+    } else {
+        arguments << "--vo=x11" << "--no-border" << "--geometry=" + geometry;
+    }
+    mpv.start(QStringLiteral("mpv"), arguments << file);
+    mpv.waitForStarted(10000);
+    QThread::msleep(3000);
+    const std::vector<Rates> rates = measure({ mpv.processId(), server.pid() }, options.seconds * 1000);
+    stop(mpv);
+    return { rates[0], rates[1] };
+}
+
+// One jukebox run: started, brought to the case, measured.
+std::optional<Sample> runJukebox(const Options &options, const Program &program, SoundServer &server,
+                                 const QStringList &settings, const std::function<bool(Jukebox &)> &prepare)
+{
+    Jukebox jukebox(program.executable, settings, server.address());
+    if (!jukebox.start() || !jukebox.waitForLog(QStringLiteral("System initialisation finished"))) {
+        std::fprintf(stderr, "the jukebox did not start:\n%s\n", qPrintable(jukebox.log().right(2000)));
+        return std::nullopt;
+    }
+    if (!prepare(jukebox) || !jukebox.running()) {
+        std::fprintf(stderr, "the jukebox did not reach the case:\n%s\n", qPrintable(jukebox.log().right(2000)));
+        return std::nullopt;
+    }
+    const std::vector<Rates> rates = measure({ jukebox.pid(), server.pid() }, options.seconds * 1000);
+    return Sample { rates[0], rates[1] };
+}
+
+int benchIdle(const Options &options, SoundServer &server)
+{
+    std::vector<Sample> reference;
+    std::vector<std::vector<Sample>> program(options.jukeboxes.size());
+    const QStringList settings = QStringList { "SongPath = %HOME%/Music" } + options.settings;
+    for (int round = 0; round < options.rounds; ++round) {
+        reference.push_back(runEmptyWindow(options, server));
+        for (const std::size_t k : roundOrder(options, round)) {
+            const auto sample = runJukebox(options, options.jukeboxes[k], server, settings, [&](Jukebox &jukebox) {
+                // The home page left alone: after the intro music, and as long after the start
+                // as asked for (an animation may come to rest when nothing changes).
+                const double intro = introSeconds(jukebox);
+                QThread::msleep(std::max(int(1000 * intro) + 4000, options.settleSeconds * 1000));
+                return true;
+            });
+            if (!sample) {
+                return 1;
+            }
+            program[k].push_back(*sample);
+        }
+        std::printf("round %d: empty window %.2f %%, %.0f/s, sound server %.2f %%", round + 1,
+                    reference.back().program.cpuPercent, reference.back().program.wakeups,
+                    reference.back().server.cpuPercent);
+        for (std::size_t k = 0; k < program.size(); ++k) {
+            std::printf("; %s %.2f %%, %.0f/s, sound server %.2f %%", rowName("jukebox", options.jukeboxes[k]).constData(),
+                        program[k].back().program.cpuPercent, program[k].back().program.wakeups,
+                        program[k].back().server.cpuPercent);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    std::printf("Idle at the home page, nothing playing, left alone %d s (medians of %d rounds of %d s):\n",
+                options.settleSeconds, options.rounds, options.seconds);
+    printRow("an empty Qt window", reference, true);
+    for (std::size_t k = 0; k < program.size(); ++k) {
+        printRow(rowName("the jukebox", options.jukeboxes[k]).constData(), program[k], true);
+    }
+    std::printf("  goal: under 1 %% of a core and under 100 wake-ups a second, the sound server idle\n");
+    return 0;
+}
+
+// A minute of music with a beat and a melody, so that the spectrum moves.
+QString makeMusic(const QString &folder)
+{
+    const QString file = folder + QStringLiteral("/Music/Bench Artist - Bench Tune.mp3");
+    runTool(QStringLiteral("ffmpeg"), { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                        "aevalsrc=0.3*sin(2*PI*(220+60*sin(2*PI*0.25*t))*t)*(0.6+0.4*sin(2*PI*2*t))"
+                                        "+0.1*sin(2*PI*3520*t)*(0.5+0.5*sin(2*PI*0.5*t)):s=44100:d=120",
+                                        "-ac", "2", "-c:a", "libmp3lame", "-b:a", "192k", "-metadata", "title=Bench Tune",
+                                        "-metadata", "artist=Bench Artist", file });
+    return file;
+}
+
+// Radio mode picks the one title; then the page is left alone as long as asked for.
+bool waitForPlaying(Jukebox &jukebox, int settleSeconds)
+{
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    if (!jukebox.waitForLog(QStringLiteral("Loading: \""))) {
+        return false;
+    }
+    QThread::msleep(5000);
+    QThread::msleep(std::max<qint64>(0, settleSeconds * 1000 - sinceStart.elapsed()));
+    if (jukebox.log().contains(QStringLiteral("Error opening media"))) {
+        std::fprintf(stderr, "the jukebox could not play the file\n");
+        return false;
+    }
+    return true;
+}
+
+int benchPlay(const Options &options, SoundServer &server)
+{
+    QTemporaryDir media;
+    QDir(media.path()).mkpath(QStringLiteral("Music"));
+    const QString music = makeMusic(media.path());
+    const QStringList common = QStringList { "SongPath = " + media.path() + "/Music", "DebugLevel = 3" } + options.settings;
+    std::vector<Sample> reference;
+    std::vector<std::vector<Sample>> withVisualizer(options.jukeboxes.size()), without(options.jukeboxes.size());
+    for (int round = 0; round < options.rounds; ++round) {
+        reference.push_back(runMpv(options, server, music, QString()));
+        for (const std::size_t k : roundOrder(options, round)) {
+            for (const bool visualizer : { true, false }) {
+                const QStringList settings = common + QStringList { visualizer ? "EnableVisualisation = true" : "EnableVisualisation = false" };
+                const auto sample = runJukebox(options, options.jukeboxes[k], server, settings, [&](Jukebox &jukebox) {
+                    return waitForPlaying(jukebox, options.settleSeconds);
+                });
+                if (!sample) {
+                    return 1;
+                }
+                (visualizer ? withVisualizer : without)[k].push_back(*sample);
+            }
+        }
+        std::printf("round %d: mpv %.2f %%", round + 1, reference.back().program.cpuPercent);
+        for (std::size_t k = 0; k < options.jukeboxes.size(); ++k) {
+            std::printf("; %s with the visualizer %.2f %%, without %.2f %%",
+                        rowName("jukebox", options.jukeboxes[k]).constData(), withVisualizer[k].back().program.cpuPercent,
+                        without[k].back().program.cpuPercent);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    std::printf("An mp3 playing, the page left alone %d s (medians of %d rounds of %d s):\n", options.settleSeconds,
+                options.rounds, options.seconds);
+    printRow("mpv without video", reference, true);
+    const double mpv = std::max(medianCpu(reference), 0.01);
+    for (std::size_t k = 0; k < options.jukeboxes.size(); ++k) {
+        const Program &program = options.jukeboxes[k];
+        printRow(rowName("the jukebox with the spectrum visualizer", program).constData(), withVisualizer[k], true);
+        printRow(rowName("the jukebox without the visualizer", program).constData(), without[k], true);
+        std::printf("  ratio to mpv%s: with the visualizer %.2fx, without %.2fx\n",
+                    program.label.isEmpty() ? "" : qPrintable(QStringLiteral(" (") + program.label + u')'),
+                    medianCpu(withVisualizer[k]) / mpv, medianCpu(without[k]) / mpv);
+    }
+    std::printf("  goal: under 10 %% with the visualizer, under 2x mpv without\n");
+    return 0;
+}
+
+// The rectangle of the skin's mini display on a 1920 x 1080 window: its [Display5] times the
+// scale of the skin's background to the window.
+QRect miniDisplayRect(const Jukebox &jukebox)
+{
+    QSettings skin(jukebox.path(QStringLiteral("skins/Default/Default.skn")), QSettings::IniFormat);
+    QImageReader background(jukebox.path(QStringLiteral("skins/Default/") + skin.value("skin/background").toString()));
+    const QSize design = background.size();
+    if (!design.isValid()) {
+        return QRect();
+    }
+    const double across = 1920.0 / design.width();
+    const double down = 1080.0 / design.height();
+    const auto value = [&](const char *key) { return skin.value(QStringLiteral("Display5/") + key).toDouble(); };
+    return QRectF(QPointF(value("x") * across, value("y") * down), QSizeF(value("w") * across, value("h") * down)).toRect();
+}
+
+int benchVideo(const Options &options, SoundServer &server)
+{
+    QTemporaryDir media;
+    QDir(media.path()).mkpath(QStringLiteral("Music"));
+    const QString video = media.path() + QStringLiteral("/Music/Bench Clip.mp4");
+    runTool(QStringLiteral("ffmpeg"), { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                        "testsrc2=size=1280x720:rate=30:duration=120", "-f", "lavfi", "-i",
+                                        "sine=frequency=440:duration=120", "-c:v", "libx264", "-preset", "veryfast",
+                                        "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", video });
+    QStringList settings = QStringList { "SongPath = " + media.path() + "/Music", "DebugLevel = 3" };
+    const bool oneMonitor = options.where != QLatin1String("second");
+    if (oneMonitor) {
+        settings << "SingleScreenMode = true";
+    }
+    settings += options.settings;
+    QString geometry;
+    std::vector<Sample> reference;
+    std::vector<std::vector<Sample>> program(options.jukeboxes.size());
+    for (int round = 0; round < options.rounds; ++round) {
+        for (const std::size_t k : roundOrder(options, round)) {
+            const auto sample = runJukebox(options, options.jukeboxes[k], server, settings, [&](Jukebox &jukebox) {
+                if (!waitForPlaying(jukebox, options.settleSeconds)) {
+                    return false;
+                }
+                if (options.where == QLatin1String("second")) {
+                    geometry = QStringLiteral("1280x1024+1920+0");
+                } else if (options.where == QLatin1String("mini")) {
+                    const QRect mini = miniDisplayRect(jukebox);
+                    geometry = QStringLiteral("%1x%2+%3+%4").arg(mini.width()).arg(mini.height()).arg(mini.x()).arg(mini.y());
+                } else {
+                    const QString window = QStringLiteral("$(xdotool search --onlyvisible --pid %1 | head -1)").arg(jukebox.pid());
+                    runTool(QStringLiteral("sh"), { "-c", "xdotool windowfocus --sync " + window + " key F11" });
+                    QThread::msleep(3000);  // the zoom's move and fade
+                    geometry = QStringLiteral("1920x1080+0+0");
+                }
+                return true;
+            });
+            if (!sample) {
+                return 1;
+            }
+            program[k].push_back(*sample);
+        }
+        reference.push_back(runMpv(options, server, video, geometry));
+        std::printf("round %d: mpv %.2f %%", round + 1, reference.back().program.cpuPercent);
+        for (std::size_t k = 0; k < program.size(); ++k) {
+            std::printf("; %s %.2f %%", rowName("jukebox", options.jukeboxes[k]).constData(),
+                        program[k].back().program.cpuPercent);
+        }
+        std::printf(" (%s)\n", qPrintable(geometry));
+        std::fflush(stdout);
+    }
+    std::printf("A 720p H.264 video, %s, %s (medians of %d rounds of %d s):\n", qPrintable(options.where),
+                qPrintable(geometry), options.rounds, options.seconds);
+    printRow("mpv in an X window of the same size", reference, false);
+    const double mpv = std::max(medianCpu(reference), 0.01);
+    for (std::size_t k = 0; k < program.size(); ++k) {
+        printRow(rowName("the jukebox", options.jukeboxes[k]).constData(), program[k], false);
+        std::printf("  ratio to mpv: %.2fx   goal: under 1.3x\n", medianCpu(program[k]) / mpv);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && QByteArray(argv[1]) == "--empty-window") {
+        QApplication app(argc, argv);
+        QWidget window;
+        window.resize(1920, 1080);
+        window.show();
+        return app.exec();
+    }
+    QCoreApplication app(argc, argv);
+    Options options;
+    const QStringList arguments = app.arguments();
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        const bool hasValue = i + 1 < arguments.size();
+        if (a == QLatin1String("--rounds") && hasValue) {
+            options.rounds = std::max(1, arguments.at(++i).toInt());
+        } else if (a == QLatin1String("--seconds") && hasValue) {
+            options.seconds = std::max(1, arguments.at(++i).toInt());
+        } else if (a == QLatin1String("--jukebox") && hasValue) {
+            const QString given = arguments.at(++i);
+            const int equals = given.indexOf(u'=');
+            options.jukeboxes.push_back({ equals > 0 ? given.left(equals) : QString(), given.mid(equals + 1) });
+        } else if (a == QLatin1String("--settle") && hasValue) {
+            options.settleSeconds = std::max(0, arguments.at(++i).toInt());
+        } else if (a == QLatin1String("--where") && hasValue) {
+            options.where = arguments.at(++i);
+        } else if (a == QLatin1String("--set") && hasValue) {
+            options.settings << arguments.at(++i);
+        } else {
+            options.what = a;
+        }
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "no X server: run it under scripts/with-two-monitors.sh\n");
+        return 2;
+    }
+    SoundServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "could not start a private PulseAudio server (packages pulseaudio, pulseaudio-utils)\n");
+        return 2;
+    }
+    if (options.jukeboxes.empty()) {
+        options.jukeboxes.push_back({ QString(), QCoreApplication::applicationDirPath() + QStringLiteral("/../jukebox") });
+    }
+    for (const Program &program : options.jukeboxes) {
+        std::printf("jukebox %s%s\n", qPrintable(program.label.isEmpty() ? QString() : program.label + QStringLiteral(": ")),
+                    qPrintable(QFileInfo(program.executable).canonicalFilePath()));
+    }
+    std::printf("%d rounds of %d s\n", options.rounds, options.seconds);
+    if (options.what == QLatin1String("idle")) {
+        return benchIdle(options, server);
+    }
+    if (options.what == QLatin1String("play")) {
+        return benchPlay(options, server);
+    }
+    if (options.what == QLatin1String("video")) {
+        return benchVideo(options, server);
+    }
+    std::fprintf(stderr, "usage: bench_program idle|play|video [--where second|mini|zoomed] [--rounds n] [--seconds s] "
+                         "[--jukebox path] [--set Key=Value]\n");
+    return 2;
+}
