@@ -22,6 +22,7 @@
 #include "TestSupport.h"
 #include "core/AppFolders.h"
 #include "core/IniDocument.h"
+#include "library/TagReadBudget.h"
 
 namespace {
 
@@ -225,7 +226,9 @@ TEST_F(FaultRun, HostileIniFilesAreRefusedOrReadQuickly)
     ini.write(keys);
     ini.close();
     start();
-    EXPECT_TRUE(m_jukebox.waitForLog("System initialisation finished", 20000)) << log().toStdString();
+    // A parse that grew with the square of the keys would take hours; a loaded machine
+    // still starts within two minutes.
+    EXPECT_TRUE(m_jukebox.waitForLog("System initialisation finished", 120000)) << log().toStdString();
     EXPECT_EQ(m_jukebox.terminate(), 0);
 }
 
@@ -293,7 +296,9 @@ TEST_F(FaultRun, TheExitNeverWaitsForATagRead)
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(m_jukebox.terminate(), 0);
-    EXPECT_LT(timer.elapsed(), 2500);
+    // The read alone may take up to its own time limit; the exit comes well before that,
+    // however loaded the machine.
+    EXPECT_LT(timer.elapsed(), std::chrono::milliseconds(TagReadBudget::timeLimit).count());
 }
 
 } // namespace

@@ -418,29 +418,50 @@ TEST_F(JukeboxOnTwoMonitors, TheConfiguredSaverStartsAfterTheIdleTimeAndABoundKe
     ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."), 30000))
         << log().toStdString();
     EXPECT_TRUE(log().contains(QStringLiteral("[SCREENSAVE]: 🌙 Preparing Screen saver:\t\"stars\".")));
-    waitUntil([] { return false; }, 2500);  // stars twinkle, the cover fades in
 
     const QList<QScreen *> screens = QGuiApplication::screens();
     QScreen *left = screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
     QScreen *right = left == screens.first() ? screens.last() : screens.first();
-    const QImage saver = grabMonitor(left, QStringLiteral("saver-stars-left"));
-    const QImage secondary = grabMonitor(right, QStringLiteral("saver-stars-right"));
     // Black with coloured stars over the whole primary monitor, the red cover in the
-    // middle; the second monitor keeps the page.
-    int black = 0;
-    int coloured = 0;
-    for (int y = 0; y < saver.height(); y += 4) {
-        for (int x = 0; x < saver.width(); x += 4) {
-            const QColor c = saver.pixelColor(x, y);
-            black += c.red() + c.green() + c.blue() < 24;
-            coloured += c.saturation() > 80 && c.value() > 80;
+    // middle once it has faded in (the song text may pass over part of it); the second
+    // monitor keeps the page.
+    struct SaverLook
+    {
+        int black = 0;
+        int coloured = 0;
+        int samples = 0;
+        int redCentre = 0;
+        bool shown() const { return black > samples / 3 && coloured > 50 && redCentre >= 13; }
+    };
+    const auto lookOf = [](const QImage &image) {
+        SaverLook look;
+        for (int y = 0; y < image.height(); y += 4) {
+            for (int x = 0; x < image.width(); x += 4) {
+                const QColor c = image.pixelColor(x, y);
+                look.black += c.red() + c.green() + c.blue() < 24;
+                look.coloured += c.saturation() > 80 && c.value() > 80;
+                ++look.samples;
+            }
         }
-    }
-    const int samples = (saver.width() / 4) * (saver.height() / 4);
-    EXPECT_GT(black, samples / 3);
-    EXPECT_GT(coloured, 50);
-    EXPECT_GT(saver.pixelColor(960, 540).red(), 60);  // the cover, at its rest opacity
-    EXPECT_LT(saver.pixelColor(960, 540).green(), 60);
+        for (int dy = -40; dy <= 40; dy += 20) {
+            for (int dx = -40; dx <= 40; dx += 20) {
+                const QColor c = image.pixelColor(960 + dx, 540 + dy);
+                look.redCentre += c.red() > 60 && c.green() < 60;  // the cover at its rest opacity
+            }
+        }
+        return look;
+    };
+    QImage saver;
+    SaverLook look;
+    waitUntil([&] {
+        saver = grabMonitor(left, QStringLiteral("saver-stars-left"));
+        look = lookOf(saver);
+        return look.shown();
+    }, 30000);
+    EXPECT_GT(look.black, look.samples / 3);
+    EXPECT_GT(look.coloured, 50);
+    EXPECT_GE(look.redCentre, 13) << "of 25 points around the centre";
+    const QImage secondary = grabMonitor(right, QStringLiteral("saver-stars-right"));
     EXPECT_LE(colourDistance(secondary.pixelColor(640, 512), QColor(Qt::black)), 6);
 
     // A bound key (Left, the cursor move) ends the run; the home page is back.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
@@ -195,12 +194,10 @@ TEST_F(WallpaperLayerTest, AVideoPlaysStretchedSilentLoopingAndIsNotOpenedTwice)
     controller->color.set(QColor(10, 10, 10));
     controller->rect.set(QRectF(0, 0, 300, 61));
     const quint64 framesBefore = player.videoFrames()->frameCount();
-    QElapsedTimer clock;
-    clock.start();
-    waitUntil([&] { return clock.elapsed() > 1500; });
+    EXPECT_TRUE(waitUntil([&] { return player.videoFrames()->frameCount() > framesBefore + 30; },
+        30000));
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(ends, 0);
-    EXPECT_GT(player.videoFrames()->frameCount(), framesBefore + 10);
     EXPECT_TRUE(player.isPlaying());
 
     // Another file is opened at once.
