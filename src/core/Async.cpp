@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include "core/Log.h"
@@ -13,6 +14,15 @@ void CompletionSignal::complete()
     }
     m_completed = true;
     Q_EMIT completed();
+}
+
+void CompletionSignal::resetForTesting()
+{
+    // The waiters resume through queued calls. Those of the last completion run first: a
+    // second completion before they ran would resume a waiter twice, the second time after
+    // its frame has gone.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    m_completed = false;
 }
 
 QCoro::Task<> CompletionSignal::wait()

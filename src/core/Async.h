@@ -19,7 +19,7 @@ public:
     void complete();
     QCoro::Task<> wait();
     // Back to unfulfilled; only for tests.
-    void resetForTesting() { m_completed = false; }
+    void resetForTesting();
 
 Q_SIGNALS:
     void completed();
