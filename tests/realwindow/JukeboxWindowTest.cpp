@@ -834,6 +834,35 @@ protected:
         return QPoint(qRound(design.x() * scale.width()), qRound(design.y() * scale.height()));
     }
     int count(const QString &text) const { return int(log().count(text)); }
+    // A title typed in (keys leave the pointer alone) and its notice, which slides over the
+    // window on the second monitor, from coming to going; what is checked while it is up.
+    void typeATitleAndWaitOutItsNotice(const QString &shotName, const std::function<void()> &whileUp = {})
+    {
+        typeKeys({ QStringLiteral("a"), QStringLiteral("1") });
+        const auto noticeShows = [] { return !isFlat(rightScreen()->grabWindow(0).toImage()); };
+        ASSERT_TRUE(waitUntil(noticeShows, 15000)) << log().toStdString();
+        grabMonitor(rightScreen(), shotName);
+        if (whileUp) {
+            whileUp();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !noticeShows(); }, 30000)) << "the notice never went";
+    }
+    static bool pointerShown() { return screenPointerShown() == true; }
+    static bool pointerHidden() { return screenPointerShown() == false; }
+    // After a saver run: the home page fills the primary monitor again, wallpaper corner to
+    // wallpaper corner (the saver's overlay would leave it black).
+    void expectHomeScreenBack(const QString &shotName)
+    {
+        QImage after;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                after = leftScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+                return blackShare(after) < 0.5;
+            },
+            5000));
+        grabMonitor(leftScreen(), shotName);
+        expectWallpaperCorners(after, skinWallpaper());
+    }
 };
 
 TEST_F(JukeboxPointer, OnlyATapOnATitleQueuesItTheOtherGesturesDoOnlyTheirOwn)
@@ -907,19 +936,42 @@ TEST_F(JukeboxPointer, TheIdlePointerStaysHiddenWhileATracksNoticeComesAndGoes)
         { QStringLiteral("HideMouseTimer"), QStringLiteral("1500") } });
     moveTo(QPoint(6, 6));
     moveTo(QPoint(8, 8));
-    const auto hidden = [] { return screenPointerShown() == false; };
-    ASSERT_TRUE(waitUntil(hidden, 10000)) << "the pointer never hid";
+    ASSERT_TRUE(waitUntil(pointerHidden, 10000)) << "the pointer never hid";
 
-    // A title typed in (keys leave the pointer alone): its notice slides over the window.
-    typeKeys({ QStringLiteral("a"), QStringLiteral("1") });
-    const auto noticeShows = [] { return !isFlat(rightScreen()->grabWindow(0).toImage()); };
-    ASSERT_TRUE(waitUntil(noticeShows, 15000)) << log().toStdString();
-    grabMonitor(rightScreen(), QStringLiteral("track-notice"));
-    EXPECT_TRUE(hidden()) << "the notice brought the pointer back";
-    ASSERT_TRUE(waitUntil([&] { return !noticeShows(); }, 30000)) << "the notice never went";
-    // A few seconds after it has gone: still no pointer, though it never moved.
-    EXPECT_TRUE(waitUntil(hidden, 5000)) << "the pointer came back with the notice and stayed";
-    EXPECT_TRUE(hidden());
+    typeATitleAndWaitOutItsNotice(QStringLiteral("track-notice"),
+        [] { EXPECT_TRUE(pointerHidden()) << "the notice brought the pointer back"; });
+    // After it has gone: still no pointer, though it never moved.
+    EXPECT_TRUE(waitUntil(pointerHidden, 5000)) << "the pointer came back with the notice and stayed";
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+TEST_F(JukeboxPointer, ThePointerStaysHiddenOverTheMediaDisplayWhileANoticeComesAndGoes)
+{
+    ASSERT_TRUE(screenPointerShown().has_value()) << "the X server gives no cursor image (XFixes)";
+    const QString music = makeLibrary(40);
+    // No idle hiding: what hides the pointer here is the media display alone, which fills
+    // the second monitor and draws nothing (no visualizer style), so the notice shows.
+    startReady({ { QStringLiteral("SongPath"), music }, { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+        { QStringLiteral("EnableVisualisation"), QStringLiteral("true") },
+        { QStringLiteral("VisualiserMode"), QStringLiteral("none") },
+        { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
+    const QPoint page(600, 400);
+    const QPoint media = rightScreen()->geometry().center();
+    moveTo(page);
+    ASSERT_TRUE(waitUntil(pointerShown, 5000)) << "no pointer over the page";
+    // The pointer parked on the second monitor, where the media display will be.
+    moveTo(media);
+
+    // The title's media display comes up under the pointer, and its notice over both.
+    typeATitleAndWaitOutItsNotice(QStringLiteral("media-display-notice"));
+    // Gone, under a pointer that never moved: the media display hides it.
+    EXPECT_TRUE(waitUntil(pointerHidden, 5000)) << "the notice left a pointer over the media display";
+    // Over the page it shows, and over the media display it hides again.
+    moveTo(page);
+    EXPECT_TRUE(waitUntil(pointerShown, 5000));
+    moveTo(media + QPoint(40, 40));
+    EXPECT_TRUE(waitUntil(pointerHidden, 5000)) << "no hidden pointer over the media display after a notice";
     expectOrderlyShutdown(m_jukebox.terminate());
 }
 
@@ -949,15 +1001,28 @@ TEST_F(JukeboxPointer, AMoveWhileANoticeIsUpEndsARunningSaver)
     ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[Screensaver]: 🌙 User activity during active state ("), 5000))
         << log().toStdString();
     // The jukebox screen is back at once, not an empty screen under the saver's overlay.
-    QImage after;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            after = leftScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-            return blackShare(after) < 0.5;
-        },
-        5000));
-    grabMonitor(leftScreen(), QStringLiteral("saver-ended-under-notice"));
-    expectWallpaperCorners(after, skinWallpaper());
+    expectHomeScreenBack(QStringLiteral("saver-ended-under-notice"));
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+TEST_F(JukeboxPointer, AMoveOnTheSecondMonitorEndsARunningSaverFully)
+{
+    const QString music = makeLibrary(20);
+    startReady({ { QStringLiteral("SongPath"), music }, { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("blank") },
+        { QStringLiteral("ScreenSaverTimeout"), QStringLiteral("0.05") } });
+    moveTo(QPoint(600, 400));
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."), 30000))
+        << log().toStdString();
+    ASSERT_TRUE(waitUntil([] { return blackShare(leftScreen()->grabWindow(0).toImage()) > 0.9; }, 5000))
+        << "the saver never covered the primary monitor";
+
+    // The saver covers the primary monitor only: the move is on the second one.
+    moveTo(rightScreen()->geometry().center());
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[Screensaver]: 🌙 User activity during active state ("), 5000))
+        << log().toStdString();
+    // The jukebox screen is back on the primary monitor, not an empty overlay.
+    expectHomeScreenBack(QStringLiteral("saver-ended-from-second-monitor"));
     expectOrderlyShutdown(m_jukebox.terminate());
 }
 
@@ -1038,8 +1103,9 @@ TEST_F(JukeboxOnOneMonitor, APlainWindowShowsTheWholeSkinAndKeepsItInPlaceAcross
     // to wallpaper corner: its bottom row of buttons is whole.
     const int skinBottom = before.height() - 56;
     expectWallpaperCorners(before.copy(0, 0, before.width(), skinBottom), skinWallpaper());
+    // Below it the page's own black: no part of the skin reaches there.
     for (int x = 4; x < before.width(); x += 97) {
-        EXPECT_LE(colourDistance(before.pixelColor(x, skinBottom + 20), QColor(0x30, 0x30, 0x30)), 6) << x;
+        EXPECT_LE(colourDistance(before.pixelColor(x, skinBottom + 20), QColor(Qt::black)), 6) << x;
     }
 
     // The skin button (F12) lays the same skin out again: every part stays where it was.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 
+#include <algorithm>
 #include <memory>
 
 #include "OneFakeDisplay.h"
@@ -178,11 +179,14 @@ TEST_F(Shell, InAPlainWindowTheWholeSkinShowsAndStaysOnItsWallpaperAcrossSkinCha
             && wallpaperController().rect.value() == skinArea && iconsOutOfPlace().isEmpty();
     };
     ASSERT_TRUE(waitUntil(laidOut));
-    int clickable = 0;
+    // Among them the players' buttons, whose row runs along the bottom of the skin's design.
+    double lowestButton = 0;
     for (const SkinIcon &icon : skinIcons) {
-        clickable += icon.clickable && !icon.iconSize.isEmpty();
+        if (icon.clickable && !icon.iconSize.isEmpty()) {
+            lowestButton = std::max(lowestButton, icon.iconPosition.y() + icon.iconSize.height());
+        }
     }
-    EXPECT_GT(clickable, 10);
+    EXPECT_GT(lowestButton, 0.9 * 1080);
 
     // The skin again, as the skin button does: nothing moves.
     runTask(changeSkin(1));
