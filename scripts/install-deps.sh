@@ -29,8 +29,9 @@ PACKAGES=(
     libbenchmark-dev mpv pulseaudio pulseaudio-utils
     # a real X server with two monitors for the window tests (scripts/with-two-monitors.sh)
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-    # the real program's window on that server: xwininfo and xprop, and xcb for the close request
-    x11-utils libxcb1-dev
+    # the real program's window on that server: xwininfo and xprop, xcb for the close request,
+    # and the pointer image the server shows (XFixes)
+    x11-utils libxcb1-dev libxfixes-dev
     # real key presses into that window (the key and screen-saver tests)
     xdotool
     # a private sound server with a null sink, recorded (the real-output test)

@@ -6,6 +6,8 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/StartupSignals.h"
+#include "display/DisplayManager.h"
+#include "display/DisplayWatcher.h"
 #include "display/ScreenAreas.h"
 #include "display/ScreenSetup.h"
 #include "playback/MediaPlayer.h"
@@ -38,6 +40,10 @@ WallpaperController::WallpaperController()
     m_designListener = skinDesignSize.subscribe([this](const QSizeF &) {
         startDetached(updateScale(), QStringLiteral("The wallpaper scale update"));
     });
+    // Full screen and back: the title bar's height comes or goes.
+    m_fullscreenListener = isFullscreen.subscribe([this](const bool &) {
+        startDetached(updateRect(), QStringLiteral("The wallpaper rectangle update"));
+    });
     startDetached(updateRect(), QStringLiteral("The wallpaper rectangle update"));
 }
 
@@ -45,6 +51,7 @@ WallpaperController::~WallpaperController()
 {
     primaryArea.unsubscribe(m_areaListener);
     skinDesignSize.unsubscribe(m_designListener);
+    isFullscreen.unsubscribe(m_fullscreenListener);
 }
 
 QCoro::Task<bool> WallpaperController::mainUiReadyAndAlive()
@@ -72,8 +79,13 @@ QCoro::Task<> WallpaperController::updateRect()
         rect.set(userPrimaryRect.value());
         co_return;
     }
-    rect.set(area);
-    logAtLevel(tag + QStringLiteral("🎯 Relative:\t") + describeRect(area), 4);
+    // In a window the title bar's height stays free at the bottom (the icon deck's offset):
+    // the wallpaper and every part of the skin are laid out in what is left, so all of the
+    // skin shows and its parts stay on their places of the wallpaper.
+    QRectF skinArea = area;
+    skinArea.setHeight(std::max(0.0, area.height() - iconDeckTitleBarOffset()));
+    rect.set(skinArea);
+    logAtLevel(tag + QStringLiteral("🎯 Relative:\t") + describeRect(skinArea), 4);
     auto scaling = updateScale();
     co_await scaling;
 }
@@ -103,6 +115,16 @@ void disposeWallpaperPlayer()
 {
     delete wallpaperPlayer;
     wallpaperPlayer = nullptr;
+}
+
+void resetWallpaperControllerForTesting()
+{
+    WallpaperController &controller = wallpaperController();
+    controller.rect.reset(userPrimaryRect.value());
+    controller.active.reset(false);
+    controller.color.reset(QColor(0, 0, 0, 0));
+    controller.opacity.reset(1.0);
+    startDetached(controller.updateRect(), QStringLiteral("The wallpaper rectangle update"));
 }
 
 void resetWallpaperLayer()

@@ -19,8 +19,8 @@
 class WallpaperController
 {
 public:
-    // Starts at userPrimaryRect, listens to primaryArea and skinDesignSize, and starts
-    // one updateRect.
+    // Starts at userPrimaryRect, listens to primaryArea, skinDesignSize and isFullscreen,
+    // and starts one updateRect.
     WallpaperController();
     ~WallpaperController();
     WallpaperController(const WallpaperController &) = delete;
@@ -34,7 +34,8 @@ public:
     Observable<SkinScale> &scale;               // 1 x 1 until a skin is laid out
 
     // Both wait for mainUiReady first; the calls that waited run in the order they began.
-    // updateRect copies primaryArea and then runs updateScale.
+    // updateRect copies primaryArea, less the title bar's height at the bottom in a window
+    // (iconDeckTitleBarOffset), and then runs updateScale.
     QCoro::Task<> updateRect();
     // rect's size divided by skinDesignSize; a factor of 0, or one from a design size of
     // no width or height, becomes 1.
@@ -43,6 +44,7 @@ public:
 private:
     int m_areaListener = 0;
     int m_designListener = 0;
+    int m_fullscreenListener = 0;
     // Waits for the main screen; false when the controller was destroyed meanwhile.
     QCoro::Task<bool> mainUiReadyAndAlive();
 
@@ -56,6 +58,10 @@ WallpaperController &wallpaperController();
 
 // The wallpaper's look before every skin layout: opacity 1, a transparent colour, shown.
 void resetWallpaperLayer();
+
+// The controller as if just made: at userPrimaryRect, hidden, and waiting for the main
+// screen to take the primary area; for tests, which share the process's one controller.
+void resetWallpaperControllerForTesting();
 
 // Stops and deletes the wallpaper player (the wallpaper's clean-up at shutdown).
 void disposeWallpaperPlayer();

@@ -14,7 +14,7 @@ HomeScreenSaver::HomeScreenSaver(HomePage &page, std::function<void()> onActivat
     ScreenSaverTimer::Callbacks callbacks;
     callbacks.onActivate = [this] { showScreenSaverOverlay(); };
     callbacks.onReset = std::move(onReset);
-    callbacks.onAutoCancel = [this] {
+    callbacks.onRunCleared = [this] {
         if (m_page && m_page->isOnScreen()) {
             endRun();
         }

@@ -4,6 +4,7 @@
 
 #include "models/IconGlyphs.h"
 #include "savers/MaterialIcon.h"
+#include "screen/TapGesture.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ LinesSettingsButton::LinesSettingsButton(QWidget *host) : QToolButton(host)
         "QToolButton:hover, QToolButton:focus { background: rgba(126, 87, 194, 240); }"
         "QToolButton:pressed { background: rgba(81, 45, 168, 255); }")
                       .arg(diameter / 2));
+    // Opened by a tap, as everything on the jukebox is: a long press or a double tap on a
+    // touch screen opens nothing.
+    TapGesture::clickOnTapOnly(this);
     host->installEventFilter(this);
     place();
     show();

@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointingDevice>
+#include <QWheelEvent>
 #include <QTimer>
 
 #include "core/Async.h"
@@ -294,7 +296,12 @@ QCoro::Task<> ScreenSaverHost::onScreenSaverKey(SaverKeyPress press)
 void ScreenSaverHost::mouseMoveEvent(QMouseEvent *event)
 {
     const QPointF pointer = event->globalPosition();
-    if (event->buttons() != Qt::NoButton || pointer == m_lastPointer) {
+    // A finger is no mouse: Qt moves its pointer to where a touch lands before it presses,
+    // and that press decides (on the saver it ends the run, on a control of the saver it
+    // reaches the control).
+    const bool touch = event->pointingDevice()
+        && event->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen;
+    if (event->buttons() != Qt::NoButton || pointer == m_lastPointer || touch) {
         m_lastPointer = pointer;
         return;
     }
@@ -303,6 +310,12 @@ void ScreenSaverHost::mouseMoveEvent(QMouseEvent *event)
 }
 
 void ScreenSaverHost::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    dismissScreenSaver();
+}
+
+void ScreenSaverHost::wheelEvent(QWheelEvent *event)
 {
     event->accept();
     dismissScreenSaver();

@@ -27,9 +27,10 @@ using SaverKeyPress = KeyPress;
 // What a saver run shows over the primary display area: a black background, the chosen
 // saver, then the optional cover-art and song-information overlays. The host is made when
 // the saver overlay shows (it prepares its saver at once) and goes when the overlay is
-// hidden. The first key with a bound action, mouse movement or press over the area ends the
-// run through onStop; the bound action of the key runs as well (a screenshot key leaves the
-// saver running). While the host shows it holds the keyboard focus, so the home page's own
+// hidden. The first key with a bound action, mouse movement, a press or the wheel over the
+// area ends the run through onStop; the bound action of the key runs as well (a screenshot
+// key leaves the saver running). A press on a control of the saver (the lines saver's
+// settings button) is the control's and leaves the run going. While the host shows it holds the keyboard focus, so the home page's own
 // key handler hears nothing.
 class ScreenSaverHost : public QWidget
 {
@@ -72,6 +73,7 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 

@@ -166,8 +166,8 @@ void ScreenSaverTimer::onAutoCancelElapsed()
     screenSaverActive = false;
     // The run ends fully: without this the overlay would stay over the screen with the
     // displays hidden until the next input.
-    if (m_callbacks.onAutoCancel) {
-        m_callbacks.onAutoCancel();
+    if (m_callbacks.onRunCleared) {
+        m_callbacks.onRunCleared();
     }
 }
 
@@ -193,6 +193,12 @@ void ScreenSaverTimer::reportUserActivity(const QString &kind)
                 + QStringLiteral("), deactivating."),
             2);
         deactivateScreenSaver();
+        // Input the saver's host never saw (the second monitor, a notification over the
+        // saver) ends the run fully, as the host's dismissal does: the overlay would
+        // otherwise stay over the screen with nothing drawn until the next input.
+        if (m_callbacks.onRunCleared) {
+            m_callbacks.onRunCleared();
+        }
         return;
     }
     resetScreenSaverTimer();

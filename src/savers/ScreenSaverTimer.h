@@ -20,9 +20,10 @@ public:
     {
         std::function<void()> onActivate; // show the saver overlay
         std::function<void()> onReset; // the countdown starts again from zero
-        // After an auto-cancel has cleared the run: the overlay goes and the host's
-        // ready flag with it, so the jukebox screen comes back.
-        std::function<void()> onAutoCancel;
+        // After the auto-cancel or activity reported meanwhile has cleared the run
+        // (the host's own dismissal aside): the overlay goes and the host's ready flag
+        // with it, so the jukebox screen comes back.
+        std::function<void()> onRunCleared;
     };
 
     // The idle and cancel times are copied here; later changes of the settings do not

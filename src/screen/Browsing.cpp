@@ -487,17 +487,32 @@ bool WheelPageLimiter::accept()
     return true;
 }
 
+void WheelNotches::add(double delta)
+{
+    if (delta * m_rest < 0) {
+        m_rest = 0.0;
+    }
+    m_rest += delta;
+    while (m_rest >= notch) {
+        m_rest -= notch;
+        nextPageCommand();
+    }
+    while (m_rest <= -notch) {
+        m_rest += notch;
+        previousPageCommand();
+    }
+}
+
 void handlePointerScroll(const ScrollInput &scroll, WheelPageLimiter &limiter)
 {
     const double angle = std::atan2(scroll.dy, scroll.dx);
     logAtLevel(QStringLiteral("🖱️Scroll direction: ") + QString::number(angle), 5);
-    if (!limiter.accept()) {
+    if (scroll.dy != 0.0 || !limiter.accept()) {
         return;
     }
-    if (angle > 0) {
+    // Sideways only: to the left (an angle of pi) the next page, to the right (0) nothing.
+    if (scroll.dx < 0) {
         nextPageCommand();
-    } else if (angle < 0) {
-        previousPageCommand();
     }
 }
 

@@ -57,8 +57,23 @@ int currentPageCount();
 // motors. The game-controller support installs it; unset, nothing vibrates.
 extern std::function<void(int durationMs, bool leftMotor, bool rightMotor)> pageRumble;
 
-// Wheel paging is limited to one page turn per 1000 / [Controls] KeyRepeatRate ms: a
-// turn within (or exactly at) the interval after the last accepted one is refused.
+// One notch of the mouse wheel (Qt's 120 eighths of a degree, what one click of a common
+// wheel turns) turns one page: down (delta above 0) to the next, up to the previous.
+// Wheels with finer steps report parts of a notch; they add up, and a turn the other way
+// starts afresh. No notch is ever dropped, however quickly they come.
+class WheelNotches
+{
+public:
+    static constexpr double notch = 120.0;
+    void add(double delta);
+
+private:
+    double m_rest = 0.0;
+};
+
+// A scroll with no vertical step (a wheel tilted sideways) turns a page on its own only
+// once per 1000 / [Controls] KeyRepeatRate ms: a turn within (or exactly at) the interval
+// after the last accepted one is refused.
 class WheelPageLimiter
 {
 public:
@@ -78,8 +93,8 @@ struct ScrollInput
     double dx = 0.0;
     double dy = 0.0;
 };
-// A scroll down or to the left turns to the next page, up to the previous one; a scroll
-// to the right does nothing. One turn per wheel step, within the limiter.
+// The turn of a sideways scroll, within the limiter: to the left the next page, to the
+// right nothing. A scroll with a vertical step turns its pages through WheelNotches alone.
 void handlePointerScroll(const ScrollInput &scroll, WheelPageLimiter &limiter);
 
 // A horizontal swipe: to the right shows the previous page, to the left the next.

@@ -12,9 +12,7 @@ CursorAutoHide::CursorAutoHide(QWidget *element, std::chrono::milliseconds hideD
     m_hideTimer.setSingleShot(true);
     m_hideTimer.setInterval(std::max<qint64>(0, hideDelay.count()));
     connect(&m_hideTimer, &QTimer::timeout, this, [this] { setAutoHideCursor(Qt::BlankCursor); });
-    if (m_element) {
-        m_element->setCursor(m_cursor);
-    }
+    cursorHolder();
     m_listener = m_hideEnabled.subscribe([this](bool enabled) { enabledChanged(enabled); });
     m_lastGlobal = QPointF(QCursor::pos());
     qApp->installEventFilter(this);
@@ -25,17 +23,36 @@ CursorAutoHide::~CursorAutoHide()
 {
     qApp->removeEventFilter(this);
     m_hideEnabled.unsubscribe(m_listener);
+    if (m_holder) {
+        m_holder->unsetCursor();
+    }
+}
+
+QWidget *CursorAutoHide::cursorHolder()
+{
+    QWidget *window = m_element ? m_element->window() : nullptr;
+    if (window != m_holder) {
+        if (m_holder) {
+            m_holder->unsetCursor();
+        }
+        m_holder = window;
+        if (window) {
+            window->setCursor(m_cursor);
+        }
+    }
+    return window;
 }
 
 void CursorAutoHide::setAutoHideCursor(Qt::CursorShape cursor)
 {
-    // The widget takes a new cursor only when it really changes.
+    // The window takes a new cursor only when it really changes.
     if (m_cursor == cursor) {
+        cursorHolder();
         return;
     }
     m_cursor = cursor;
-    if (m_element) {
-        m_element->setCursor(cursor);
+    if (QWidget *holder = cursorHolder()) {
+        holder->setCursor(cursor);
     }
 }
 
@@ -68,16 +85,27 @@ bool CursorAutoHide::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick
-        && type != QEvent::Leave) {
+        && type != QEvent::Enter && type != QEvent::Leave) {
         return QObject::eventFilter(watched, event);
     }
-    if (watched == m_element && type == QEvent::Leave) {
-        pointerLeft();
-        return QObject::eventFilter(watched, event);
-    }
+    QWidget *window = cursorHolder();
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (type == QEvent::Leave || !widget || !m_element
-        || (widget != m_element && !m_element->isAncestorOf(widget))) {
+    if (!window || !widget) {
+        return QObject::eventFilter(watched, event);
+    }
+    if (type == QEvent::Enter || type == QEvent::Leave) {
+        // Only the window's own: an overlay coming or going inside it moves no pointer.
+        if (widget == window) {
+            m_lastGlobal = QPointF(QCursor::pos());
+            if (type == QEvent::Leave) {
+                pointerLeft();
+            } else {
+                restartCursorHideTimer();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    if (widget->window() != window) {
         return QObject::eventFilter(watched, event);
     }
     const QPointF global = static_cast<QMouseEvent *>(event)->globalPosition();

@@ -12,10 +12,14 @@
 
 class QWidget;
 
-// Hides the mouse cursor over a widget after a time without pointer movement and shows it
-// again at the next movement or press inside. Leaving the widget (or the window) shows it
-// with no timer running; so does switching the hiding off. Inner widgets that set a cursor
-// of their own (a clickable icon, the media display) keep theirs.
+// Hides the mouse cursor over a widget's window after a time without pointer movement:
+// over the page and over whatever lies over it (the notification layer, the saver's
+// overlay, the options menu), so an overlay coming or going leaves the pointer hidden and
+// an unattended jukebox keeps no arrow on screen. The next movement or press anywhere in
+// the window shows it again and arms the timer anew. The pointer leaving the window shows
+// it with no timer; its coming back (also when a window that lay over the jukebox closes)
+// arms the timer where it stands. Switching the hiding off shows it at once. Widgets that
+// set a cursor of their own (a clickable icon, the media display) keep theirs.
 class CursorAutoHide : public QObject
 {
     Q_OBJECT
@@ -37,8 +41,11 @@ protected:
 private:
     void enabledChanged(bool enabled);
     void pointerLeft();
+    // The window the cursor is shown on; a page moved to another window takes it along.
+    QWidget *cursorHolder();
 
     QPointer<QWidget> m_element;
+    QPointer<QWidget> m_holder;
     Observable<bool> &m_hideEnabled;
     Observable<bool>::ListenerId m_listener = 0;
     QTimer m_hideTimer;

@@ -13,6 +13,7 @@
 #include "display/ScreenAreas.h"
 #include "models/ShutdownRequests.h"
 #include "screen/FitText.h"
+#include "screen/TapGesture.h"
 #include "skins/FontRegistry.h"
 
 namespace {
@@ -63,6 +64,9 @@ public:
         setText(label);
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
+        // Answered by a tap, as every key of the jukebox is: a finger resting on Exit, or a
+        // right click on it, leaves the jukebox running.
+        TapGesture::clickOnTapOnly(this);
     }
     void setMarked(bool marked)
     {

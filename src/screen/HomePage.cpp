@@ -391,19 +391,13 @@ bool HomePage::focusNextPrevChild(bool)
 
 void HomePage::wheelEvent(QWheelEvent *event)
 {
+    // The interaction detector turns the pages (a notch a page); the wheel ends here.
     event->accept();
-    // Qt counts a turn away from the user as positive; the page counts the way the
-    // content would move.
-    QPoint delta = event->angleDelta();
-    if (delta.isNull()) {
-        delta = event->pixelDelta();
-    }
-    // A trackpad gesture (it comes in phases) is the interaction detector's swipe, decided
-    // when the fingers lift; paging on each of its updates as well would turn pages twice.
-    if (delta.isNull() || homeDisposing || event->phase() != Qt::NoScrollPhase) {
-        return;
-    }
-    handlePointerScroll(ScrollInput { -double(delta.x()), -double(delta.y()) }, m_wheelLimiter);
+}
+
+bool HomePage::inSaverOverlay(const QWidget *widget) const
+{
+    return widget && (widget == m_saverOverlay || m_saverOverlay->isAncestorOf(widget));
 }
 
 void HomePage::startPointerHandling()
@@ -420,17 +414,26 @@ void HomePage::startPointerHandling()
             self->handleHomeKey(event);
         }
     };
-    // The wheel turns its page in wheelEvent, once a step (within the limiter): a second
-    // turn for the same step here would skip a page.
-    callbacks.onScroll = [](double) {};
+    // Every notch of the wheel turns a page, however quickly the notches come; a sideways
+    // tilt has no notches, and its page turns go through the limiter.
+    callbacks.onScroll = [self](ScrollInput scroll) {
+        if (!self || !self->mounted()) {
+            return;
+        }
+        if (scroll.dy != 0.0) {
+            self->m_wheelNotches.add(scroll.dy);
+        } else {
+            handlePointerScroll(scroll, self->m_wheelLimiter);
+        }
+    };
     callbacks.onSwipe = [self](SwipeDirection direction) {
         if (self && self->mounted()) {
             handleSwipe(direction);
         }
     };
-    callbacks.onPointerEvent = [self](QWidget *, QEvent *event) {
+    callbacks.onPointerEvent = [self](QWidget *widget, QEvent *event) {
         if (self) {
-            self->handlePointerEvent(event);
+            self->handlePointerEvent(widget, event);
         }
     };
     m_detector = new InteractionDetector(this, std::move(callbacks), this);
@@ -441,8 +444,7 @@ void HomePage::startPointerHandling()
             return true;
         }
         QWidget *menu = openOptionsMenuEntry();
-        return widget == self->m_saverOverlay || self->m_saverOverlay->isAncestorOf(widget)
-            || (menu && (widget == menu || menu->isAncestorOf(widget)));
+        return self->inSaverOverlay(widget) || (menu && (widget == menu || menu->isAncestorOf(widget)));
     });
     m_cursorAutoHide = new CursorAutoHide(m_canvas, hideMouseTimer, hideMousePointer, this);
 }
@@ -479,9 +481,12 @@ void HomePage::handleInteraction(InteractionType type, std::optional<QPointF> po
     reportActivityLater(activity);
 }
 
-void HomePage::handlePointerEvent(QEvent *event)
+void HomePage::handlePointerEvent(QWidget *widget, QEvent *event)
 {
-    if (!m_idleTimer || !mounted()) {
+    // What reaches a running saver is its host's to judge: it ends the run on a real move,
+    // a press or the wheel, but a press on a control of the saver itself (the lines
+    // saver's settings button) leaves the run going.
+    if (!m_idleTimer || !mounted() || inSaverOverlay(widget)) {
         return;
     }
     const auto *pointer = static_cast<QSinglePointEvent *>(event);

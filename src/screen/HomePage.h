@@ -115,9 +115,11 @@ protected:
 private:
     void startPointerHandling();
     void handleHomeKey(QKeyEvent *event);
-    // Pointer input anywhere on the page (its parts and the saver overlay included)
-    // counts as user activity.
-    void handlePointerEvent(QEvent *event);
+    // Pointer input anywhere on the window (the page's parts, the second monitor's area,
+    // the notification layer over them) counts as user activity; the saver's own
+    // overlay is its host's.
+    void handlePointerEvent(QWidget *widget, QEvent *event);
+    bool inSaverOverlay(const QWidget *widget) const;
     void reportActivityLater(const QString &activity);
     QCoro::Task<> runHomeStartup();
     void buildCanvas();
@@ -140,6 +142,7 @@ private:
     std::unique_ptr<HomeIdleTimer> m_idleTimer;
     QTimer m_notificationsResume;
     WheelPageLimiter m_wheelLimiter;
+    WheelNotches m_wheelNotches;
     QMetaObject::Connection m_lifecycle;
     int m_windowListener = 0;
     bool m_started = false;

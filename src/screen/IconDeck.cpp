@@ -312,8 +312,9 @@ void IconDeck::rebuild()
                 + QStringLiteral(", ") + QString::number(geometry.scaleDown),
             5);
     }
-    const int height = std::max(0, qRound(geometry.rect.height()) - iconDeckTitleBarOffset());
-    m_surface->setGeometry(QRect(0, 0, std::max(0, qRound(geometry.rect.width())), height));
+    // The wallpaper area already leaves the title bar's height free in a window.
+    m_surface->setGeometry(QRect(0, 0, std::max(0, qRound(geometry.rect.width())),
+        std::max(0, qRound(geometry.rect.height()))));
     if (wasShowing) {
         m_fade.fadeTo(opacity);
     } else {

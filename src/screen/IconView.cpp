@@ -14,6 +14,7 @@
 #include "screen/IconDeck.h"
 #include "screen/IconDeckController.h"
 #include "screen/MainLayer.h"
+#include "screen/TapGesture.h"
 
 const QColor IconView::hoverBorderColour(0x18, 0xFF, 0xFF, 140);
 
@@ -42,6 +43,14 @@ IconView::IconView(const SkinIcon &icon, IconDeck *deck, QWidget *parent)
     setAccessibleName(m_icon.tooltip);
     if (m_icon.clickable) {
         setCursor(Qt::PointingHandCursor);
+        // Only a tap runs the action: a long press, a right click, a double click or a
+        // swipe over the icon are the page's own interactions.
+        auto *tap = new TapGesture(this);
+        connect(tap, &TapGesture::tapped, this, [this] {
+            if (!homeDisposing) {
+                startDetached(runIconAction(m_icon), QStringLiteral("The action of ") + m_icon.iconName);
+            }
+        });
     }
     m_image = imageHolder(m_icon.iconNum);
     m_imageListener = m_image->subscribe([this](const QString &) { update(); });
@@ -176,7 +185,6 @@ void IconView::enterEvent(QEnterEvent *event)
 void IconView::leaveEvent(QEvent *event)
 {
     m_tooltipRest.stop();
-    m_pressed = false;
     if (m_icon.clickable) {
         setHovered(false);
     }
@@ -209,7 +217,6 @@ void IconView::mousePressEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    m_pressed = true;
     m_tooltipRest.stop();
     m_ripple.start(event->position());
     event->accept();
@@ -221,12 +228,7 @@ void IconView::mouseReleaseEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    const bool tapped = m_pressed && rect().contains(event->position().toPoint());
-    m_pressed = false;
     event->accept();
-    if (tapped && !homeDisposing) {
-        startDetached(runIconAction(m_icon), QStringLiteral("The action of ") + m_icon.iconName);
-    }
 }
 
 bool IconView::event(QEvent *event)

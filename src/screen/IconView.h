@@ -17,8 +17,8 @@ class IconDeck;
 // One skin icon on the deck: its picture (the image its holder in iconImages names)
 // stretched over its box at the design position times the deck's scale, with rounded
 // corners. A clickable icon shows the click cursor, a cyan border while the pointer is
-// over it, and runs its action when tapped; every icon shows its tooltip once the
-// pointer has rested on it. An icon of no size draws nothing.
+// over it, and runs its action when tapped (TapGesture's rule); every icon shows its
+// tooltip once the pointer has rested on it. An icon of no size draws nothing.
 class IconView : public QWidget
 {
     Q_OBJECT
@@ -67,7 +67,6 @@ private:
     Observable<QString> *m_image = nullptr;
     int m_imageListener = 0;
     bool m_hovered = false;
-    bool m_pressed = false;
     bool m_placed = false;
 
     QRect m_fromRect;

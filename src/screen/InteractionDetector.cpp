@@ -8,13 +8,9 @@
 #include <QWheelEvent>
 #include <QWidget>
 
-namespace {
+#include "screen/TapGesture.h"
 
-// How far a pressed pointer may wander and still tap (the platform's drag distance).
-double tapSlop()
-{
-    return QGuiApplication::styleHints()->startDragDistance();
-}
+namespace {
 
 double distance(QPointF a, QPointF b)
 {
@@ -110,7 +106,6 @@ InteractionDetector::InteractionDetector(QWidget *root, Callbacks callbacks, QOb
     , m_callbacks(std::move(callbacks))
 {
     m_longPress.setSingleShot(true);
-    m_longPress.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
     connect(&m_longPress, &QTimer::timeout, this, &InteractionDetector::longPressed);
     // Where the pointer stands now: a report of it standing there is no input.
     m_lastGlobal = QPointF(QCursor::pos());
@@ -136,8 +131,15 @@ bool InteractionDetector::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove:
     case QEvent::Wheel: {
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && m_root && (widget == m_root || m_root->isAncestorOf(widget))) {
-            pointerEvent(widget, event);
+        if (!widget || !m_root) {
+            break;
+        }
+        if (widget == m_root || m_root->isAncestorOf(widget)) {
+            pointerEvent(widget, event, true);
+        } else if (widget->window() == m_root->window()) {
+            // What lies over the root in its window (the notification layer): the pointer
+            // there is still on the jukebox's screen.
+            pointerEvent(widget, event, false);
         }
         break;
     }
@@ -170,12 +172,12 @@ bool InteractionDetector::seenBefore(QEvent *event)
     return false;
 }
 
-void InteractionDetector::pointerEvent(QWidget *widget, QEvent *event)
+void InteractionDetector::pointerEvent(QWidget *widget, QEvent *event, bool content)
 {
     if (seenBefore(event)) {
         return;
     }
-    if (m_excluded && m_excluded(widget)) {
+    if (!content || (m_excluded && m_excluded(widget))) {
         if (m_callbacks.onPointerEvent) {
             m_callbacks.onPointerEvent(widget, event);
         }
@@ -219,7 +221,8 @@ void InteractionDetector::press(QWidget *widget, QEvent *event, bool doubleClick
         m_pressPosition = position;
         m_velocity.reset();
         m_velocity.addSample(mouse->timestamp(), position);
-        m_longPress.start();
+        // The platform's long-press time, which also keeps a long press from tapping a title.
+        m_longPress.start(QGuiApplication::styleHints()->mousePressAndHoldInterval());
         interaction(InteractionType::tapDown, position);
     } else {
         // A second button ends the primary gesture.
@@ -324,10 +327,10 @@ void InteractionDetector::wheelEvent(QWidget *widget, QEvent *event)
     if (delta.isNull()) {
         delta = wheel->pixelDelta();
     }
-    // Qt counts a turn away from the user as positive; the delta here is how the screen
+    // Qt counts a turn away from the user as positive; the deltas here are how the screen
     // moves.
-    if (delta.y() != 0 && m_callbacks.onScroll) {
-        m_callbacks.onScroll(-double(delta.y()));
+    if (!delta.isNull() && m_callbacks.onScroll) {
+        m_callbacks.onScroll(ScrollInput { double(-delta.x()), double(-delta.y()) });
     }
 }
 

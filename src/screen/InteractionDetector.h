@@ -78,8 +78,9 @@ public:
     struct Callbacks {
         std::function<void(InteractionType, std::optional<QPointF>)> onInteraction;
         std::function<void(QKeyEvent *)> onKeyEvent;
-        // The vertical delta of a wheel step as the screen moves (above 0: down).
-        std::function<void(double)> onScroll;
+        // A wheel step (not a trackpad gesture), its deltas as the screen moves: dy above 0
+        // down, dx above 0 to the right.
+        std::function<void(ScrollInput)> onScroll;
         std::function<void(SwipeDirection)> onSwipe;
         // Every pointer event (press, release, move, wheel) once, with the widget it went to.
         std::function<void(QWidget *, QEvent *)> onPointerEvent;
@@ -92,21 +93,21 @@ public:
     ~InteractionDetector() override;
 
     // Widgets inside the root that are not its content (overlays over it): pointer events
-    // there still reach onPointerEvent, but make no taps, presses or swipes.
+    // there still reach onPointerEvent, but make no taps, presses or swipes. So do the
+    // events of the widgets that lie over the root in its window.
     void setExcluded(std::function<bool(QWidget *)> excluded) { m_excluded = std::move(excluded); }
     // The root's key handlers pass every key event here (press, repeat and release).
     void keyEvent(QKeyEvent *event);
 
     std::optional<QPointF> lastPointerPosition() const { return m_lastPointerPosition; }
     double lastPanX() const { return m_lastPanX; }
-    void setLongPressMs(int ms) { m_longPress.setInterval(ms); }
-    int longPressMs() const { return m_longPress.interval(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void pointerEvent(QWidget *widget, QEvent *event);
+    // content: the event went to the root or a widget inside it, not to one over it.
+    void pointerEvent(QWidget *widget, QEvent *event, bool content);
     void wheelEvent(QWidget *widget, QEvent *event);
     void press(QWidget *widget, QEvent *event, bool doubleClick);
     void move(QWidget *widget, QEvent *event);

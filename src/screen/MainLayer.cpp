@@ -55,7 +55,7 @@ MainLayer::MainLayer(QWidget *parent) : QWidget(parent)
     m_builder = new MultiNotifierBuilder([this] { build(); }, this);
     m_builder->listen(wallpaperController().filename)
         .listen(wallpaperController().active)
-        .listen(primaryArea);
+        .listen(wallpaperController().rect);
     m_scaleListener = skinScale.subscribe([this](const SkinScale &) { layoutParts(); });
     build();
 
@@ -92,7 +92,9 @@ void MainLayer::build()
 {
     const QString file = wallpaperController().filename.value();
     const bool active = wallpaperController().active.value() && !homeDisposing;
-    m_wallpaperRect = primaryArea.value();
+    // The wallpaper controller's area, which the skin scale is computed from: the
+    // wallpaper and the parts on it can never part.
+    m_wallpaperRect = wallpaperController().rect.value();
     m_built = active && !file.isEmpty() && !m_wallpaperRect.isEmpty();
     if (!m_built) {
         m_wallpaper->hide();

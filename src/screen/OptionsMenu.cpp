@@ -20,6 +20,7 @@
 #include "screen/ExitQuestion.h"
 #include "screen/FocusAnimation.h"
 #include "screen/FocusBorderPainters.h"
+#include "screen/TapGesture.h"
 #include "settings/SaverSettings.h"
 
 namespace {
@@ -231,6 +232,7 @@ void OptionsMenu::addEntry(const QString &label, void (OptionsMenu::*action)())
                            .arg(textColour.name()));
     row->setGeometry(m_geometry.entry(int(m_entries.size())).toAlignedRect());
     connect(row, &QPushButton::clicked, this, action);
+    TapGesture::clickOnTapOnly(row);
     m_entries.append(row);
 }
 

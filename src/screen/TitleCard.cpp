@@ -12,6 +12,7 @@
 #include <QVariantAnimation>
 
 #include "models/TitlePages.h"
+#include "screen/TapGesture.h"
 
 std::function<void(TitleCard *card, int side)> titleCardTapped;
 
@@ -147,6 +148,8 @@ TitleCard::TitleCard(int strip, int sides, std::shared_ptr<const CardLook> look,
     : QWidget(parent), m_strip(strip), m_sides(sides), m_look(std::move(look)), m_resources(resources)
 {
     setAttribute(Qt::WA_NoSystemBackground);
+    m_tapGesture = new TapGesture(this);
+    connect(m_tapGesture, &TapGesture::tapped, this, &TitleCard::tap);
     const auto changed = [this](int which) {
         fitsChanged(which);
         markDirty();
@@ -427,27 +430,21 @@ int TitleCard::sideAt(const QPointF &point) const
 
 void TitleCard::mousePressEvent(QMouseEvent *event)
 {
-    m_pressedSide = sideAt(event->position());
-    if (m_pressedSide == 0) {
+    // Only the primary button can tap: the splash shows where it went down.
+    const int side = event->button() == Qt::LeftButton ? sideAt(event->position()) : 0;
+    if (side == 0) {
         event->ignore();
         return;
     }
-    m_rippleSide = m_pressedSide;
+    m_rippleSide = side;
     m_ripple.start(event->position());
     event->accept();
 }
 
-void TitleCard::mouseReleaseEvent(QMouseEvent *event)
+void TitleCard::tap(QPointF position)
 {
-    const int side = sideAt(event->position());
-    const int pressed = m_pressedSide;
-    m_pressedSide = 0;
-    if (side == 0 || side != pressed) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    if (titleCardTapped) {
+    const int side = sideAt(position);
+    if (side != 0 && titleCardTapped) {
         titleCardTapped(this, side);
     }
 }

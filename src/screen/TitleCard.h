@@ -66,9 +66,11 @@ private:
     QHash<QString, CodeImage> m_codes;
 };
 
+class TapGesture;
 class TitleCard;
 // Run by a tap on a title area: the card and its side (1 for A or the only title, 2 for
-// B). The selection installs it; unset, a tap only ripples.
+// B). The selection installs it; unset, a tap only ripples. Only a tap (TapGesture) runs
+// it: a long press, a right click, a double click or a swipe on a title chooses nothing.
 extern std::function<void(TitleCard *card, int side)> titleCardTapped;
 
 // One strip of the page drawn as a title card: the strip background, the title or titles,
@@ -99,6 +101,10 @@ public:
     void setSelecting(int side, bool selecting);
     QColor highlight(int side) const;
 
+    // A tap at a point of the card: the title of the side there is chosen.
+    void tap(QPointF position);
+    TapGesture *tapGesture() const { return m_tapGesture; }
+
     // The slot texts as last drawn (for tests and the log).
     QString titleText(int side) const;
     QString artistText() const;
@@ -112,7 +118,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
     // The boxes of the texts in card coordinates.
     virtual QRectF titleBox(int side) const = 0;
@@ -176,7 +181,7 @@ private:
     // The tap ripple: where it started and how far it has run.
     int m_rippleSide = 0;
     TapRipple m_ripple {this};
-    int m_pressedSide = 0;
+    TapGesture *m_tapGesture = nullptr;
 };
 
 // The card of a strip with one title: the title in the upper half, the artist below, the

@@ -11,6 +11,7 @@
 
 #include "core/Async.h"
 #include "screen/AudioVisualizer.h"
+#include "screen/TapGesture.h"
 #include "settings/VisualizerMode.h"
 
 namespace {
@@ -43,6 +44,8 @@ QToolButton *iconButton(QWidget *parent, QStyle::StandardPixmap icon, const QStr
     button->setIconSize(QSize(iconSize, iconSize));
     button->setToolTip(tip);
     button->setAutoRaise(true);
+    // On the jukebox's screen: a long press here opens the options menu and runs nothing.
+    TapGesture::clickOnTapOnly(button);
     return button;
 }
 

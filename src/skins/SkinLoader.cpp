@@ -12,6 +12,7 @@
 #include "core/FileUtils.h"
 #include "core/IniDocument.h"
 #include "core/Log.h"
+#include "core/StartupSignals.h"
 #include "display/ScreenSetup.h"
 #include "settings/Settings.h"
 #include "settings/SettingsValues.h"
@@ -154,7 +155,13 @@ QCoro::Task<> applySkinBackground()
     skinWallpaperFile = file;
     const QRectF primary = userPrimaryRect.value();
     const SkinScale scale { scaleFactor(primary.width(), size.width()), scaleFactor(primary.height(), size.height()) };
-    skinScale = scale;
+    // A first factor for the layout before the main screen is up. From then on the
+    // wallpaper controller keeps the scale of its own area (and follows the design size):
+    // the display's factor would move every part of the skin off the wallpaper in a window
+    // of another size.
+    if (!mainUiReady().isCompleted()) {
+        skinScale = scale;
+    }
     logAtLevel(skinTag + QStringLiteral("🖼️ Background image - original dimensions:\t\t\tw:")
                    + QString::number(size.width()) + QStringLiteral("\th:") + QString::number(size.height()),
                4);

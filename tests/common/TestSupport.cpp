@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QStyleHints>
 
 #include "core/AppFolders.h"
 #include "core/Log.h"
@@ -23,6 +25,20 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+GestureTimes::GestureTimes(int longPressMs, int doubleClickMs)
+    : m_longPressMs(QGuiApplication::styleHints()->mousePressAndHoldInterval())
+    , m_doubleClickMs(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+{
+    QGuiApplication::styleHints()->setMousePressAndHoldInterval(longPressMs);
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(doubleClickMs);
+}
+
+GestureTimes::~GestureTimes()
+{
+    QGuiApplication::styleHints()->setMousePressAndHoldInterval(m_longPressMs);
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(m_doubleClickMs);
 }
 
 Clock::TimePoint localTimePoint(int year, int month, int day, int hour, int minute, int second,

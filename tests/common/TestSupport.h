@@ -39,6 +39,20 @@ QByteArray readFileBytes(const QString &path);
 QString readFileText(const QString &path);
 void writeFileBytes(const QString &path, const QByteArray &bytes);
 
+// The platform's long-press and double-click times for one test, put back afterwards.
+class GestureTimes
+{
+public:
+    GestureTimes(int longPressMs, int doubleClickMs);
+    ~GestureTimes();
+    GestureTimes(const GestureTimes &) = delete;
+    GestureTimes &operator=(const GestureTimes &) = delete;
+
+private:
+    int m_longPressMs;
+    int m_doubleClickMs;
+};
+
 // A fresh application folder for one test: appFolder and its derived paths point into a
 // temporary folder, logging starts closed, and everything is reset afterwards.
 class AppFolderTest : public ::testing::Test

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "core/StartupSignals.h"
+#include "display/DisplayManager.h"
 #include "display/ScreenAreas.h"
 #include "display/ScreenSetup.h"
 #include "playback/WallpaperController.h"
@@ -20,9 +21,11 @@ protected:
         resetScreenAreasForTesting();
         resetSkinGlobalsForTesting();
         userPrimaryRect.reset(QRectF(0, 0, 1920, 1080));
+        isFullscreen.reset(true); // the wallpaper has the whole area
     }
     void TearDown() override
     {
+        isFullscreen.reset(false);
         resetStartupSignalsForTesting();
         resetScreenAreasForTesting();
         resetSkinGlobalsForTesting();
@@ -98,6 +101,22 @@ TEST_F(WallpaperControllerTest, ScaleIsTheAreaOverTheDesignAndNeverZeroOrInfinit
         EXPECT_DOUBLE_EQ(controller.scale.value().across, c.scale.across) << c.area.width() << " / " << c.design.width();
         EXPECT_DOUBLE_EQ(controller.scale.value().down, c.scale.down);
     }
+}
+
+TEST_F(WallpaperControllerTest, InAWindowTheTitleBarsHeightStaysFreeBelowTheSkin)
+{
+    mainUiReady().complete();
+    WallpaperController controller;
+    skinDesignSize.set(QSizeF(1920, 1080));
+    primaryArea.set(QRectF(0, 0, 1600, 900));
+    EXPECT_EQ(controller.rect.value(), QRectF(0, 0, 1600, 900));
+    EXPECT_EQ(controller.scale.value(), (SkinScale {1600.0 / 1920, 900.0 / 1080}));
+    // Out of full screen: the whole skin, its bottom row too, in what the title bar leaves.
+    isFullscreen.set(false);
+    EXPECT_EQ(controller.rect.value(), QRectF(0, 0, 1600, 900 - 56));
+    EXPECT_EQ(controller.scale.value(), (SkinScale {1600.0 / 1920, (900.0 - 56) / 1080}));
+    isFullscreen.set(true);
+    EXPECT_EQ(controller.rect.value(), QRectF(0, 0, 1600, 900));
 }
 
 TEST_F(WallpaperControllerTest, AnAreaThatIsNoRectangleFallsBackToTheUserPrimaryRect)

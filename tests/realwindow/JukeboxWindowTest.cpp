@@ -1,5 +1,6 @@
 // The real jukebox executable on a real X server (scripts/with-two-monitors.sh): where its
-// window opens, whether it has decorations, and how it stops. Elsewhere these skip.
+// window opens, whether it has decorations, how it stops, and what real pointer input does
+// on it. Elsewhere these skip.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 
 #include "JukeboxProcess.h"
 #include "MediaFixtures.h"
+#include "ScreenPointer.h"
 #include "TestSupport.h"
 #include "XTools.h"
 #include "core/AppFolders.h"
@@ -263,6 +265,19 @@ QScreen *leftScreen()
     return screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
 }
 
+QScreen *rightScreen()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    return screens.first() == leftScreen() ? screens.last() : screens.first();
+}
+
+// The pointer moved to a place of the screen, the way a person moves it.
+void moveTo(QPoint at)
+{
+    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+        QString::number(at.y()) });
+}
+
 // Along the top edge of a key of the exit question, where its neon tube runs: how many
 // pixels of a row are of the colour, in the row that has the most.
 int neonPixels(const QImage &shot, const QRectF &key, const std::function<bool(const QColor &)> &isColour)
@@ -300,8 +315,7 @@ bool waitForExitQuestion(const QString &shotName)
 // A real tap (a click of the first button) at a place of the primary monitor.
 void tapAt(QPointF at)
 {
-    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(int(at.x())),
-              QString::number(int(at.y())) });
+    moveTo(at.toPoint());
     xdotool({ QStringLiteral("click"), QStringLiteral("1") });
 }
 
@@ -710,6 +724,21 @@ TEST_F(JukeboxOnTwoMonitors, TheCreditAndPauseLampsFollowCoinsSelectionsAndAResu
 
 namespace {
 
+// A share of the picture's sampled pixels that are (nearly) black.
+double blackShare(const QImage &image)
+{
+    int black = 0;
+    int samples = 0;
+    for (int y = 0; y < image.height(); y += 8) {
+        for (int x = 0; x < image.width(); x += 8) {
+            const QColor c = image.pixelColor(x, y);
+            black += c.red() + c.green() + c.blue() < 24;
+            ++samples;
+        }
+    }
+    return samples ? double(black) / samples : 0.0;
+}
+
 // The default skin as the program unpacked it beside itself.
 std::optional<IniDocument> unpackedDefaultSkin(const JukeboxProcess &jukebox)
 {
@@ -816,6 +845,359 @@ std::optional<QString> readText(const QImage &shot, const QRect &area, const QSt
 
 } // namespace
 
+// Where the default skin's first title card is on screen: the middle of its title line
+// (the strip's upper half, slot A1) on the primary monitor, from the skin file the program unpacked and
+// its wallpaper's size (the skin scale of a full monitor).
+class JukeboxPointer : public JukeboxOnTwoMonitors
+{
+protected:
+    void SetUp() override
+    {
+        JukeboxOnTwoMonitors::SetUp();
+        if (!IsSkipped() && QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+            GTEST_SKIP() << "needs xdotool for real pointer input (scripts/install-deps.sh)";
+        }
+    }
+    // Three titles by artists A, B and C, the given seconds long each.
+    QString makeLibrary(double seconds)
+    {
+        const QString music = m_jukebox.path(QStringLiteral("music"));
+        const char *artists[] = { "Aardvark Band", "Badger Band", "Cat Band" };
+        for (int n = 0; n < 3; ++n) {
+            EXPECT_TRUE(makeToneMp3(music + QStringLiteral("/%1.mp3").arg(QChar(u'a' + n)), seconds,
+                QStringLiteral("Song %1").arg(n + 1), QString::fromLatin1(artists[n]), QStringLiteral("Album"),
+                300 + 100 * n));
+        }
+        return music;
+    }
+    void startReady(QList<std::pair<QString, QString>> settings)
+    {
+        start(std::move(settings));
+        waitForHomePage();
+        ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000)) << log().toStdString();
+    }
+    QPoint firstTitle() const
+    {
+        const auto skin = unpackedDefaultSkin(m_jukebox);
+        const QImage wallpaper = skinWallpaper();
+        if (!skin || wallpaper.isNull()) {
+            ADD_FAILURE() << "the default skin was not unpacked";
+            return {};
+        }
+        const QSizeF scale(double(leftDisplay.width()) / wallpaper.width(),
+            double(leftDisplay.height()) / wallpaper.height());
+        const QPointF design(skinNumber(*skin, "StripGrid", "x") + skinNumber(*skin, "TitleStrips", "Width") / 2.0,
+            skinNumber(*skin, "StripGrid", "y") + skinNumber(*skin, "TitleStrips", "Height") / 4.0);
+        return QPoint(qRound(design.x() * scale.width()), qRound(design.y() * scale.height()));
+    }
+    int count(const QString &text) const { return int(log().count(text)); }
+    // A title typed in (keys leave the pointer alone) and its notice, which slides over the
+    // window on the second monitor, from coming to going; what is checked while it is up.
+    void typeATitleAndWaitOutItsNotice(const QString &shotName, const std::function<void()> &whileUp = {})
+    {
+        typeKeys({ QStringLiteral("a"), QStringLiteral("1") });
+        const auto noticeShows = [] { return !isFlat(rightScreen()->grabWindow(0).toImage()); };
+        ASSERT_TRUE(waitUntil(noticeShows, 15000)) << log().toStdString();
+        grabMonitor(rightScreen(), shotName);
+        if (whileUp) {
+            whileUp();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !noticeShows(); }, 30000)) << "the notice never went";
+    }
+    static bool pointerShown() { return screenPointerShown() == true; }
+    static bool pointerHidden() { return screenPointerShown() == false; }
+    // After a saver run: the home page fills the primary monitor again, wallpaper corner to
+    // wallpaper corner (the saver's overlay would leave it black).
+    void expectHomeScreenBack(const QString &shotName)
+    {
+        QImage after;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                after = leftScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+                return blackShare(after) < 0.5;
+            },
+            5000));
+        grabMonitor(leftScreen(), shotName);
+        expectWallpaperCorners(after, skinWallpaper());
+    }
+};
+
+TEST_F(JukeboxPointer, OnlyATapOnATitleQueuesItTheOtherGesturesDoOnlyTheirOwn)
+{
+    const QString music = makeLibrary(20);
+    startReady({ { QStringLiteral("SongPath"), music }, { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
+    const QPoint title = firstTitle();
+    const QPoint beside(4, 4); // the wallpaper's corner: nothing there to tap
+    const QString queued = QStringLiteral("ValidateSelection:\tItem selected for queuing:");
+    // The options menu holds the screen saver back while it is open.
+    const QString menuOpened = QStringLiteral("[Screensaver]: 🌙⚙️ Settings changed: allowed=false");
+    const QString menuClosed = QStringLiteral("[Screensaver]: 🌙⚙️ Settings changed: allowed=true");
+    const auto closeMenu = [&] {
+        const int closed = count(menuClosed);
+        moveTo(beside);
+        xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+        ASSERT_TRUE(waitUntil([&] { return count(menuClosed) > closed; }, 5000)) << log().toStdString();
+    };
+
+    // Held down: the menu opens while the button is down; letting go queues nothing.
+    moveTo(title);
+    xdotool({ QStringLiteral("mousedown"), QStringLiteral("1") });
+    ASSERT_TRUE(waitUntil([&] { return count(menuOpened) == 1; }, 5000)) << log().toStdString();
+    xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") });
+    grabMonitor(leftScreen(), QStringLiteral("title-long-press"));
+    closeMenu();
+    // A right click: the menu again.
+    moveTo(title);
+    xdotool({ QStringLiteral("click"), QStringLiteral("3") });
+    ASSERT_TRUE(waitUntil([&] { return count(menuOpened) == 2; }, 5000)) << log().toStdString();
+    closeMenu();
+    // A double click: the media zoom, which two monitors do not have.
+    moveTo(title);
+    xdotool({ QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+        QStringLiteral("80"), QStringLiteral("1") });
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("\tMini-display mode is disabled, Zoom ignored."), 5000))
+        << log().toStdString();
+    // A quick swipe to the right inside the title: the previous page (there is none).
+    moveTo(title - QPoint(150, 0));
+    QStringList swipe { QStringLiteral("mousedown"), QStringLiteral("1") };
+    for (int step = 0; step < 5; ++step) {
+        swipe << QStringLiteral("mousemove_relative") << QStringLiteral("--sync") << QStringLiteral("60")
+              << QStringLiteral("0");
+    }
+    swipe << QStringLiteral("mouseup") << QStringLiteral("1");
+    xdotool(swipe);
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[HOME]: 🏠🫳 Swipe Right"), 5000)) << log().toStdString();
+    EXPECT_EQ(count(queued), 0);
+
+    // A tap queues the title (and plays it: nothing else is queued).
+    moveTo(title);
+    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+    ASSERT_TRUE(m_jukebox.waitForLog(
+        QStringLiteral("[PLAYQUEUED]:🚦\t Loading: \"") + music + QStringLiteral("/a.mp3\""), 10000))
+        << log().toStdString();
+    EXPECT_EQ(count(queued), 1) << log().toStdString();
+    grabMonitor(leftScreen(), QStringLiteral("title-tapped"));
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+TEST_F(JukeboxPointer, TheIdlePointerStaysHiddenWhileATracksNoticeComesAndGoes)
+{
+    ASSERT_TRUE(screenPointerShown().has_value()) << "the X server gives no cursor image (XFixes)";
+    const QString music = makeLibrary(40);
+    // No visualizer: the second monitor shows the page colour, and the notice on it alone.
+    startReady({ { QStringLiteral("SongPath"), music }, { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+        { QStringLiteral("EnableVisualisation"), QStringLiteral("false") },
+        { QStringLiteral("HideMousePointer"), QStringLiteral("true") },
+        { QStringLiteral("HideMouseTimer"), QStringLiteral("1500") } });
+    moveTo(QPoint(6, 6));
+    moveTo(QPoint(8, 8));
+    ASSERT_TRUE(waitUntil(pointerHidden, 10000)) << "the pointer never hid";
+
+    typeATitleAndWaitOutItsNotice(QStringLiteral("track-notice"),
+        [] { EXPECT_TRUE(pointerHidden()) << "the notice brought the pointer back"; });
+    // After it has gone: still no pointer, though it never moved.
+    EXPECT_TRUE(waitUntil(pointerHidden, 5000)) << "the pointer came back with the notice and stayed";
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+TEST_F(JukeboxPointer, ThePointerStaysHiddenOverTheMediaDisplayWhileANoticeComesAndGoes)
+{
+    ASSERT_TRUE(screenPointerShown().has_value()) << "the X server gives no cursor image (XFixes)";
+    const QString music = makeLibrary(40);
+    // No idle hiding: what hides the pointer here is the media display alone, which fills
+    // the second monitor and draws nothing (no visualizer style), so the notice shows.
+    startReady({ { QStringLiteral("SongPath"), music }, { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+        { QStringLiteral("EnableVisualisation"), QStringLiteral("true") },
+        { QStringLiteral("VisualiserMode"), QStringLiteral("none") },
+        { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
+    const QPoint page(600, 400);
+    const QPoint media = rightScreen()->geometry().center();
+    moveTo(page);
+    ASSERT_TRUE(waitUntil(pointerShown, 5000)) << "no pointer over the page";
+    // The pointer parked on the second monitor, where the media display will be.
+    moveTo(media);
+
+    // The title's media display comes up under the pointer, and its notice over both.
+    typeATitleAndWaitOutItsNotice(QStringLiteral("media-display-notice"));
+    // Gone, under a pointer that never moved: the media display hides it.
+    EXPECT_TRUE(waitUntil(pointerHidden, 5000)) << "the notice left a pointer over the media display";
+    // Over the page it shows, and over the media display it hides again.
+    moveTo(page);
+    EXPECT_TRUE(waitUntil(pointerShown, 5000));
+    moveTo(media + QPoint(40, 40));
+    EXPECT_TRUE(waitUntil(pointerHidden, 5000)) << "no hidden pointer over the media display after a notice";
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+TEST_F(JukeboxPointer, AMoveWhileANoticeIsUpEndsARunningSaver)
+{
+    const QString music = makeLibrary(6);
+    // The radio starts a title, and with it a notice, every six seconds; three seconds
+    // without input start the saver.
+    startReady({ { QStringLiteral("SongPath"), music }, { QStringLiteral("RadioMode"), QStringLiteral("true") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("blank") },
+        { QStringLiteral("ScreenSaverTimeout"), QStringLiteral("0.05") },
+        { QStringLiteral("EnableVisualisation"), QStringLiteral("false") } });
+    moveTo(QPoint(600, 400));
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."), 30000))
+        << log().toStdString();
+    const qsizetype saverReady = log().lastIndexOf(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."));
+    // The next title's notice, over the running saver.
+    ASSERT_TRUE(waitUntil(
+        [&] { return log().indexOf(QStringLiteral("[SnackbarQueue]: 🍿 Effective bounds:"), saverReady) > 0; },
+        30000))
+        << log().toStdString();
+    ASSERT_TRUE(waitUntil([] { return !isFlat(rightScreen()->grabWindow(0).toImage()); }, 10000));
+    EXPECT_GT(blackShare(leftScreen()->grabWindow(0).toImage()), 0.9) << "the saver runs";
+    EXPECT_FALSE(log().contains(QStringLiteral("deactivating")));
+
+    moveTo(QPoint(700, 450));
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[Screensaver]: 🌙 User activity during active state ("), 5000))
+        << log().toStdString();
+    // The jukebox screen is back at once, not an empty screen under the saver's overlay.
+    expectHomeScreenBack(QStringLiteral("saver-ended-under-notice"));
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+TEST_F(JukeboxPointer, AMoveOnTheSecondMonitorEndsARunningSaverFully)
+{
+    const QString music = makeLibrary(20);
+    startReady({ { QStringLiteral("SongPath"), music }, { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("blank") },
+        { QStringLiteral("ScreenSaverTimeout"), QStringLiteral("0.05") } });
+    moveTo(QPoint(600, 400));
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."), 30000))
+        << log().toStdString();
+    ASSERT_TRUE(waitUntil([] { return blackShare(leftScreen()->grabWindow(0).toImage()) > 0.9; }, 5000))
+        << "the saver never covered the primary monitor";
+
+    // The saver covers the primary monitor only: the move is on the second one.
+    moveTo(rightScreen()->geometry().center());
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[Screensaver]: 🌙 User activity during active state ("), 5000))
+        << log().toStdString();
+    // The jukebox screen is back on the primary monitor, not an empty overlay.
+    expectHomeScreenBack(QStringLiteral("saver-ended-from-second-monitor"));
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+TEST_F(JukeboxPointer, TheLinesSettingsPanelOpensOverTheRunningSaver)
+{
+    const QString music = makeLibrary(20);
+    startReady({ { QStringLiteral("SongPath"), music }, { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("lines") },
+        { QStringLiteral("ShowSettingsButton"), QStringLiteral("true") },
+        { QStringLiteral("ScreenSaverTimeout"), QStringLiteral("0.05") } });
+    // The pointer rests where the saver's round settings button will be (56 px, 16 px from
+    // the bottom-right corner of the primary area): a touch, or a click without moving.
+    const QPoint button(leftDisplay.right() - 16 - 28, leftDisplay.bottom() - 16 - 28);
+    moveTo(button);
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."), 30000))
+        << log().toStdString();
+    ASSERT_TRUE(waitUntil([] { return blackShare(leftScreen()->grabWindow(0).toImage()) > 0.8; }, 5000));
+    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+    // The panel's window, as the X server has it (where it lies on the screen).
+    const auto panel = []() -> std::optional<QRect> {
+        static const QRegularExpression line(
+            QStringLiteral("\"Screensaver Settings\": \\(.*\\)\\s+(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)"));
+        const auto match = line.match(
+            runTool(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") }));
+        if (!match.hasMatch()) {
+            return std::nullopt;
+        }
+        return QRect(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
+            match.captured(2).toInt());
+    };
+    // Open and drawn where the server has put it (its light page near the bottom)...
+    std::optional<QRect> opened;
+    QImage behind;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            opened = panel();
+            if (!opened || !leftDisplay.contains(opened->bottomLeft() + QPoint(20, -20))) {
+                return false;
+            }
+            behind = leftScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+            return qGray(behind.pixel(opened->left() + 20, opened->bottom() - 20)) > 200;
+        },
+        5000))
+        << log().toStdString();
+    grabMonitor(leftScreen(), QStringLiteral("lines-settings-over-saver"));
+    // ... and beside it, on the primary monitor, the saver still runs.
+    const QRect shown = opened->intersected(leftDisplay);
+    const QRect beside = shown.left() > leftDisplay.right() - shown.right()
+        ? QRect(0, 0, shown.left(), leftDisplay.height())
+        : QRect(shown.right() + 1, 0, leftDisplay.right() - shown.right(), leftDisplay.height());
+    ASSERT_GT(beside.width(), 100);
+    EXPECT_GT(blackShare(behind.copy(beside)), 0.5);
+    EXPECT_FALSE(log().contains(QStringLiteral("deactivating"))) << log().toStdString();
+    EXPECT_FALSE(log().contains(QStringLiteral("SCREENSAVETIMER: Stop Screensaver.")));
+
+    // Closed again: back to the saver, which the next move ends.
+    ASSERT_TRUE(typeKeysInto(QStringLiteral("--name"), QStringLiteral("Screensaver Settings"),
+        { QStringLiteral("Escape") }));
+    ASSERT_TRUE(waitUntil([&] { return !panel(); }, 5000));
+    EXPECT_GT(blackShare(grabMonitor(leftScreen(), QStringLiteral("lines-saver-after-settings"))), 0.8);
+    EXPECT_FALSE(log().contains(QStringLiteral("SCREENSAVETIMER: Stop Screensaver.")));
+    moveTo(QPoint(900, 500));
+    EXPECT_TRUE(m_jukebox.waitForLog(QStringLiteral("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver."), 5000))
+        << log().toStdString();
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+TEST_F(JukeboxOnOneMonitor, APlainWindowShowsTheWholeSkinAndKeepsItInPlaceAcrossASkinChange)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "needs xdotool for real key presses (scripts/install-deps.sh)";
+    }
+    start({ { QStringLiteral("StartFullscreen"), QStringLiteral("false") } });
+    waitForHomePage();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QImage before = grabMonitor(screen, QStringLiteral("plain-window-before-skin-change"));
+    // The skin above the title bar's height at the bottom of the window, wallpaper corner
+    // to wallpaper corner: its bottom row of buttons is whole.
+    const int skinBottom = before.height() - 56;
+    expectWallpaperCorners(before.copy(0, 0, before.width(), skinBottom), skinWallpaper());
+    // Below it the page's own black: no part of the skin reaches there.
+    for (int x = 4; x < before.width(); x += 97) {
+        EXPECT_LE(colourDistance(before.pixelColor(x, skinBottom + 20), QColor(Qt::black)), 6) << x;
+    }
+
+    // The skin button (F12) lays the same skin out again: every part stays where it was.
+    typeKeys({ QStringLiteral("F12") });
+    ASSERT_TRUE(waitUntil([&] { return log().count(QStringLiteral("[SKIN]: ✅ Loaded Skin:")) == 2; }, 10000))
+        << log().toStdString();
+    // The lower part of the window, below the displays, whose texts change with a new load;
+    // a lamp or two may switch with the messages the load raises again (one in a hundred
+    // samples), a part that moved changes far more.
+    const QRect lower(0, skinBottom / 2, before.width(), before.height() - skinBottom / 2);
+    int samples = 0;
+    const auto differing = [&](const QImage &shot) {
+        int count = 0;
+        samples = 0;
+        for (int y = lower.top(); y < lower.bottom(); y += 6) {
+            for (int x = 0; x < lower.width(); x += 6) {
+                count += colourDistance(shot.pixelColor(x, y), before.pixelColor(x, y)) > 40;
+                ++samples;
+            }
+        }
+        return count;
+    };
+    QImage after;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            after = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+            return differing(after) * 100 < samples;
+        },
+        10000))
+        << differing(after) << " of " << samples << " sampled pixels changed";
+    grabMonitor(screen, QStringLiteral("plain-window-after-skin-change"));
+    expectWallpaperCorners(after.copy(0, 0, after.width(), skinBottom), skinWallpaper());
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
 // Across a room: the titles, artists and codes of the home page at 1920 x 1080 are large,
 // none covers another, and the codes read as what a player types.
 TEST_F(JukeboxOnTwoMonitors, TheHomePageReadsFromAcrossTheRoom)
@@ -830,9 +1212,7 @@ TEST_F(JukeboxOnTwoMonitors, TheHomePageReadsFromAcrossTheRoom)
     ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000)) << log().toStdString();
     waitUntil([] { return false; }, 1500);  // the titles fill the page
     const QImage shot = grabMonitor(leftScreen(), QStringLiteral("home-room-primary"));
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    grabMonitor(leftScreen() == screens.first() ? screens.last() : screens.first(),
-                QStringLiteral("home-room-secondary"));
+    grabMonitor(rightScreen(), QStringLiteral("home-room-secondary"));
 
     const auto skin = unpackedDefaultSkin(m_jukebox);
     ASSERT_TRUE(skin);

@@ -17,18 +17,44 @@
 #include "display/ScreenAreas.h"
 #include "display/ScreenSetup.h"
 #include "models/ScreenGlobals.h"
+#include "models/Snackbar.h"
 #include "models/TitlePages.h"
 #include "platform/FakeDisplayService.h"
 #include "platform/FakeWindowService.h"
 #include "playback/WallpaperController.h"
 #include "savers/HomeScreenSaver.h"
+#include "savers/LinesSettingsButton.h"
+#include "savers/LinesSettingsPanel.h"
 #include "savers/ScreenSaverHost.h"
+#include "screen/NotificationOverlay.h"
 #include "settings/SaverSettings.h"
+#include "settings/Settings.h"
 #include "skins/SkinGlobals.h"
 
 namespace {
 
 constexpr int idleMs = 30'000;
+
+// Counts the presses that reach a widget or anything inside it.
+class PressCounter : public QObject
+{
+public:
+    explicit PressCounter(QWidget *root) : m_root(root) { qApp->installEventFilter(this); }
+    ~PressCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::MouseButtonPress && widget
+            && (widget == m_root || m_root->isAncestorOf(widget))) {
+            ++presses;
+        }
+        return false;
+    }
+    int presses = 0;
+
+private:
+    QWidget *m_root;
+};
 
 class HomeSaverTest : public AppFolderTest
 {
@@ -64,7 +90,11 @@ protected:
     }
     void TearDown() override
     {
+        notices.reset();
         page.reset();
+        snackbarQueue().clear();
+        snackbarsSuppressed.reset(true);
+        notificationsEnabled.reset(true); // as the settings' reset leaves it
         homeHooks() = HomeHooks();
         ScreenSaverHost::keyHandler() = &ScreenSaverHost::runBoundKey;
         resetMonitorHandlingForTesting();
@@ -110,11 +140,35 @@ protected:
         QCoreApplication::sendEvent(page->windowHandle(), &move);
     }
     int logCount(const QString &text) const { return int(logText().count(text)); }
+    void pressOnWindow(QPointF at)
+    {
+        for (const QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+            QMouseEvent event(type, at, page->mapToGlobal(at), Qt::LeftButton,
+                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(page->windowHandle(), &event);
+        }
+    }
+    // The window's notification layer, over the page and its saver, with a notice up.
+    void showNotice(const QString &title)
+    {
+        if (!notices) {
+            notices = std::make_unique<NotificationOverlay>(page.get());
+        }
+        ASSERT_TRUE(waitUntil([] { return !snackbarsSuppressed.value(); }));
+        SnackbarRequest request;
+        request.backgroundColor = snackbarInfoColor;
+        request.icon = QChar(0xE405);
+        request.title = title;
+        request.holdMs = 600'000;
+        showSnackbar(request);
+        ASSERT_TRUE(waitUntil([&] { return notices->isVisible(); }));
+    }
 
     FakeDisplayService displays;
     FakeWindowService window;
     ManualSaverTimers clock;
     std::unique_ptr<HomePage> page;
+    std::unique_ptr<NotificationOverlay> notices;
     HomeScreenSaver *saver = nullptr;
     QList<int> hostKeys;
 };
@@ -173,6 +227,72 @@ TEST_F(HomeSaverTest, PointerInputOnThePageRestartsTheCountdownAndAMoveOverTheSa
     EXPECT_EQ(logCount("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver."), 1);
     EXPECT_FALSE(screenSaverReady.value());
     EXPECT_TRUE(saver->timer().idleTimerRunning());
+}
+
+// Input the saver's host never sees: on the second monitor's area beside it, and on a
+// notification that lies over it. Each ends the run fully, the jukebox screen is back.
+TEST_F(HomeSaverTest, InputBesideOrOverTheSaverEndsTheRunFully)
+{
+    notificationsEnabled.reset(true);
+    openPage();
+    const auto runEndedFully = [&] {
+        return !page->saverOverlay()->isVisible() && !screenSaverReady.value() && !screenSaverActive.value()
+            && saver->timer().idleTimerRunning();
+    };
+    ASSERT_TRUE(runStarts());
+    moveOnWindow(QPointF(1500, 200)); // the second monitor
+    ASSERT_TRUE(waitUntil(runEndedFully, 2000));
+    EXPECT_TRUE(waitUntil([&] { return saver->host() == nullptr; }));
+    EXPECT_EQ(logCount("User activity during active state ("), 1); // the second report finds no run
+
+    ASSERT_TRUE(runStarts());
+    showNotice("Now playing");
+    moveOnWindow(QPointF(640, 360)); // over the saver, under the notification
+    ASSERT_TRUE(waitUntil(runEndedFully, 2000));
+
+    // A click on a notification over the saver closes it and ends the run; nothing on the
+    // page hears of it.
+    ASSERT_TRUE(runStarts());
+    showNotice("Next up");
+    const PressCounter onThePage(page->canvas());
+    pressOnWindow(QPointF(640, 360));
+    ASSERT_TRUE(waitUntil(runEndedFully, 2000));
+    EXPECT_FALSE(notices->isVisible());
+    EXPECT_EQ(onThePage.presses, 0);
+}
+
+// The lines saver's settings button opens its panel over the running saver: pressing it
+// is the button's, not the end of the run, and closing the panel returns to the saver.
+TEST_F(HomeSaverTest, TheLinesSettingsPanelOpensOverTheRunningSaver)
+{
+    screenSaver = "lines";
+    linesShowSettingsButton = true;
+    openPage();
+    ASSERT_TRUE(runStarts());
+    auto *button = saver->host()->findChild<LinesSettingsButton *>();
+    ASSERT_NE(button, nullptr);
+    const QPointF centre(button->width() / 2.0, button->height() / 2.0);
+    for (const QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+        QMouseEvent event(type, centre, button->mapToGlobal(centre), Qt::LeftButton,
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(button, &event);
+    }
+    LinesSettingsPanel *panel = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        panel = saver->host()->findChild<LinesSettingsPanel *>();
+        return panel && panel->isVisible();
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screenSaverActive.value());
+    EXPECT_TRUE(saver->host()->showsSaver());
+    EXPECT_EQ(logCount("deactivating"), 0);
+
+    QPointer<LinesSettingsPanel> closing(panel);
+    panel->reject();
+    ASSERT_TRUE(waitUntil([&] { return closing.isNull(); }));
+    EXPECT_TRUE(page->saverOverlay()->isVisible());
+    EXPECT_TRUE(saver->host()->showsSaver());
+    EXPECT_EQ(logCount("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver."), 0);
 }
 
 TEST_F(HomeSaverTest, TheAutoCancelGivesTheScreenBackUntilSavingIsAllowedAgain)

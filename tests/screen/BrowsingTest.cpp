@@ -1,8 +1,6 @@
 // Browsing the title list: the page buttons, the letter moves, the direction buttons on a
-// grid, the wheel's page limiter and swipes.
+// grid, the wheel's notches and page limiter, and swipes.
 #include <gtest/gtest.h>
-
-#include <QWheelEvent>
 
 #include "TestSupport.h"
 #include "display/DisplayManager.h"
@@ -13,7 +11,6 @@
 #include "playback/Messages.h"
 #include "screen/Browsing.h"
 #include "screen/ButtonAction.h"
-#include "screen/HomePage.h"
 #include "settings/Settings.h"
 #include "skins/SkinGlobals.h"
 
@@ -309,53 +306,51 @@ TEST_F(BrowsingTest, TheDirectionButtonsStepAcrossAFourByTwoGrid)
     EXPECT_EQ(at(), std::make_pair(0, 5));
 }
 
-TEST_F(BrowsingTest, OneWheelStepTurnsOnePageWithinTheLimiter)
+TEST_F(BrowsingTest, EveryWheelNotchTurnsAPageAndASidewaysTiltWaitsForTheLimiter)
 {
+    // Notches turn pages however quickly they come; parts of a notch add up, and a turn
+    // the other way starts afresh.
+    openLog(4);
+    WheelNotches notches;
+    notches.add(120);
+    EXPECT_EQ(at(), std::make_pair(20, 0));
+    EXPECT_EQ(currentMessageName, QStringLiteral("CMD_NEXTPG"));
+    notches.add(240); // two notches in one step
+    EXPECT_EQ(at(), std::make_pair(40, 0)); // and no page after the last
+    EXPECT_EQ(sounds("CMD_NEXTPG"), 3);
+    notches.add(-60);
+    EXPECT_EQ(at(), std::make_pair(40, 0));
+    notches.add(-60);
+    EXPECT_EQ(at(), std::make_pair(20, 0));
+    notches.add(90);
+    notches.add(-120); // the other way: the 90 do not eat into it
+    EXPECT_EQ(at(), std::make_pair(0, 0));
+    EXPECT_EQ(currentMessageName, QStringLiteral("CMD_PREVPG"));
+
+    // A tilt sideways has no notches: to the left a page, within the limiter.
     keyRepeatRate = 5;
     WheelPageLimiter limiter(keyRepeatRate);
     EXPECT_EQ(limiter.interval(), 200ms);
-    const ScrollInput down { 0, 120 };
-    handlePointerScroll(down, limiter);
+    const ScrollInput left { -120, 0 };
+    handlePointerScroll(left, limiter);
     EXPECT_EQ(at(), std::make_pair(20, 0));
-    EXPECT_EQ(currentMessageName, QStringLiteral("CMD_NEXTPG"));
     now += 10ms;
-    handlePointerScroll(down, limiter); // refused
+    handlePointerScroll(left, limiter); // refused
     EXPECT_EQ(at(), std::make_pair(20, 0));
     now += 190ms; // exactly the interval after the first: still refused
-    handlePointerScroll(down, limiter);
+    handlePointerScroll(left, limiter);
     EXPECT_EQ(at(), std::make_pair(20, 0));
     now += 1ms;
-    handlePointerScroll(down, limiter);
+    handlePointerScroll(left, limiter);
     EXPECT_EQ(at(), std::make_pair(40, 0));
     now += 1s;
-    handlePointerScroll(down, limiter); // no page after the last
-    EXPECT_EQ(at(), std::make_pair(40, 0));
-    now += 1s;
-    handlePointerScroll(ScrollInput { 30, 0 }, limiter); // to the right: nothing
-    EXPECT_EQ(at(), std::make_pair(40, 0));
-    now += 1s;
-    handlePointerScroll(ScrollInput { 0, -120 }, limiter);
-    EXPECT_EQ(at(), std::make_pair(20, 0));
-    now += 1s;
-    handlePointerScroll(ScrollInput { -30, 0 }, limiter); // to the left: the next page
-    EXPECT_EQ(at(), std::make_pair(40, 0));
-    EXPECT_TRUE(rumbles.isEmpty());
-
-    // The wheel on the home page: a turn towards the user is a step down.
-    HomePage page;
     firstTitleIndex = 0;
+    handlePointerScroll(ScrollInput { 30, 0 }, limiter); // to the right: nothing
+    EXPECT_EQ(at(), std::make_pair(0, 0));
     now += 1s;
-    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton,
-        Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(&page, &wheel);
-    EXPECT_EQ(at(), std::make_pair(20, 0));
-    // Two fingers on a trackpad are a swipe, decided when they lift: the gesture's
-    // updates turn no page of their own.
-    now += 1s;
-    QWheelEvent pan(QPointF(10, 10), QPointF(10, 10), QPoint(200, 0), QPoint(), Qt::NoButton,
-        Qt::NoModifier, Qt::ScrollUpdate, false);
-    QCoreApplication::sendEvent(&page, &pan);
-    EXPECT_EQ(at(), std::make_pair(20, 0));
+    handlePointerScroll(ScrollInput { -30, 120 }, limiter); // a notch's own turn is not the limiter's
+    EXPECT_EQ(at(), std::make_pair(0, 0));
+    EXPECT_TRUE(rumbles.isEmpty());
 }
 
 TEST_F(BrowsingTest, TheNextPageCommandKeepsTheFocusOnATitle)

@@ -20,6 +20,7 @@
 #include "screen/CardGrid.h"
 #include "screen/FocusAnimation.h"
 #include "screen/FocusBorder.h"
+#include "screen/TapGesture.h"
 #include "screen/TitleCard.h"
 #include "settings/SaverSettings.h"
 #include "settings/Settings.h"
@@ -445,16 +446,20 @@ TEST_F(CardDeckTest, ATapOnATitleNamesItsSideAndTheHighlightFollowsTheSelection)
     TitleCard *card = deck.grid()->cards().at(1);
     std::vector<std::pair<int, int>> taps;
     titleCardTapped = [&taps](TitleCard *tapped, int side) { taps.emplace_back(tapped->strip(), side); };
-    const auto tap = [card](const QPointF &at) {
-        QMouseEvent press(QEvent::MouseButtonPress, at, card->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+    quint64 time = 1000;
+    const auto click = [card, &time](const QPointF &at, Qt::MouseButton button) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, card->mapToGlobal(at), button, button, Qt::NoModifier);
+        press.setTimestamp(time += 50);
         QCoreApplication::sendEvent(card, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, card->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+        QMouseEvent release(QEvent::MouseButtonRelease, at, card->mapToGlobal(at), button, Qt::NoButton,
                             Qt::NoModifier);
+        release.setTimestamp(time += 50);
         QCoreApplication::sendEvent(card, &release);
     };
-    tap(card->titleArea(2).center());
-    tap(card->titleArea(1).center());
+    click(card->titleArea(2).center(), Qt::LeftButton);
+    click(card->titleArea(1).center(), Qt::RightButton); // the options menu's, not a title's
+    click(card->titleArea(1).center(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return taps.size() == 2 && !card->tapGesture()->pending(); }, 2000));
     titleCardTapped = nullptr;
     EXPECT_EQ(taps, (std::vector<std::pair<int, int>> { { 1, 2 }, { 1, 1 } }));
 

@@ -51,6 +51,17 @@ protected:
         notificationsEnabled.reset(true);
         snackbarsSuppressed.reset(true);
         resetWallpaperLayer();
+        isFullscreen.reset(true); // no title bar: the wallpaper has the whole area
+    }
+    // The main screen is up: from now on the wallpaper controller, and with it the main
+    // layer, follows the primary area.
+    void mainScreenUp()
+    {
+        mainUiReady().complete();
+        runTask(wallpaperController().updateRect());
+        ASSERT_TRUE(waitUntil([&] {
+            return page->mainLayer()->wallpaperRect() == wallpaperController().rect.value();
+        }));
     }
     // The picture is decoded off the event loop and faded in.
     bool wallpaperShown() const
@@ -150,7 +161,8 @@ TEST_F(Home, TheWallpaperIsStretchedOverThePrimaryArea)
 {
     skinWallpaperFile.reset(writeWallpaper(1600, 1200));
     openPage(QRectF(0, 0, 1280, 720), QRectF(0, 0, 1280, 720), QSize(1280, 720));
-    ASSERT_TRUE(page->mainLayer()->built());
+    mainScreenUp();
+    ASSERT_TRUE(waitUntil([&] { return page->mainLayer()->built(); }));
     ASSERT_TRUE(waitUntil([&] { return wallpaperShown(); }));
     const QImage image = frame();
     EXPECT_EQ(image.pixelColor(2, 2), topLeft);
@@ -165,6 +177,7 @@ TEST_F(Home, TheWallpaperIsStretchedOverThePrimaryArea)
 TEST_F(Home, AWallpaperMissingOrGoneHidesTheWholeMainLayer)
 {
     openPage(QRectF(0, 0, 1280, 720), QRectF(0, 0, 1280, 720), QSize(1280, 720));
+    mainScreenUp();
     auto *part = new QWidget;
     part->setAutoFillBackground(true);
     page->mainLayer()->place(MainLayerPlace::display1, part, QRectF(0, 0, 200, 100));
@@ -185,8 +198,9 @@ TEST_F(Home, AWallpaperMissingOrGoneHidesTheWholeMainLayer)
 TEST_F(Home, PartsStandInTheirPlacesAtTheSkinScale)
 {
     skinWallpaperFile.reset(writeWallpaper(64, 64));
-    skinScale.reset(SkinScale { 0.5, 0.5 });
     openPage(QRectF(0, 0, 1280, 720), QRectF(0, 0, 1280, 720), QSize(1280, 720));
+    mainScreenUp();
+    skinScale = SkinScale { 0.5, 0.5 };
     MainLayer *layer = page->mainLayer();
     auto *display3 = new QWidget;
     auto *icons = new QWidget;

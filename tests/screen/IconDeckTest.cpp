@@ -149,12 +149,14 @@ TEST_F(IconDeckTest, IconsStandAtTheirDesignPlaceTimesTheScale)
     EXPECT_FALSE(deck.iconView(0)->isVisibleTo(&deck));
 }
 
-TEST_F(IconDeckTest, TheTitleBarTakesItsHeightOffTheDeckInAWindow)
+TEST_F(IconDeckTest, TheDeckCoversTheWallpaperAreaInAWindowAsInFullScreen)
 {
+    // The wallpaper area already leaves the title bar free in a window: taking it off the
+    // deck again would cut the skin's bottom row of buttons.
     initIconDeck();
     isFullscreen.reset(false);
     IconDeck &deck = showDeck();
-    EXPECT_EQ(deck.deckRect(), QRect(0, 0, 800, 600 - 56));
+    EXPECT_EQ(deck.deckRect(), QRect(0, 0, 800, 600));
     isFullscreen.reset(true);
     iconDeckOpacity = 0.5; // any rebuild reads the window state again
     EXPECT_EQ(deck.deckRect(), QRect(0, 0, 800, 600));

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -13,11 +14,14 @@
 
 #include "HomePageFixture.h"
 #include "TestSupport.h"
+#include "core/Clock.h"
 #include "core/Log.h"
 #include "core/StartupSignals.h"
 #include "display/DisplayManager.h"
 #include "display/ScreenAreas.h"
 #include "display/ScreenSetup.h"
+#include "library/MediaLibrary.h"
+#include "models/TitlePages.h"
 #include "platform/FakeDisplayService.h"
 #include "platform/FakeWindowService.h"
 #include "screen/CursorAutoHide.h"
@@ -26,8 +30,11 @@
 #include "screen/MainLayer.h"
 #include "screen/MediaDisplay.h"
 #include "screen/OptionsMenu.h"
+#include "screen/TapGesture.h"
+#include "screen/TitleCard.h"
 #include "settings/SaverSettings.h"
 #include "settings/Settings.h"
+#include "skins/SkinGlobals.h"
 
 namespace {
 
@@ -85,7 +92,9 @@ protected:
         callbacks.onKeyEvent = [this](QKeyEvent *event) {
             events << (event->type() == QEvent::KeyRelease ? "keyEvent:release" : "keyEvent:press");
         };
-        callbacks.onScroll = [this](double dy) { events << QStringLiteral("scroll %1").arg(dy); };
+        callbacks.onScroll = [this](ScrollInput scroll) {
+            events << QStringLiteral("scroll %1,%2").arg(scroll.dx).arg(scroll.dy);
+        };
         callbacks.onSwipe = [this](SwipeDirection direction) {
             events << (direction == SwipeDirection::left ? "swipe left" : "swipe right");
         };
@@ -173,6 +182,11 @@ protected:
         }
         HomePageFixture::TearDown();
         homeHooks().createIdleTimer = {};
+        titleCardTapped = nullptr;
+        Clock::setSource({});
+        resetTitlePagesForTesting();
+        resetSkinGlobalsForTesting();
+        trackCount = 0;
         hideMousePointer.reset(false);
         hideMouseTimer = -1ms;
     }
@@ -253,6 +267,90 @@ TEST(PointerTerms, TheVelocityIsTheSlopeOfTheLastHundredMilliseconds)
     EXPECT_NEAR(tracker.horizontalVelocity(50), -2000.0, 1e-6);
 }
 
+// Every gesture a player can make on something that a tap chooses or runs, and whether
+// it taps: on a widget that asks a TapGesture, and on a button that clicks on taps only.
+TEST(TapRule, OnlyAQuickPressAndReleaseInPlaceTaps)
+{
+    const GestureTimes times(300, 150); // long press from 300 ms; double clicks within 150 ms
+    struct Step {
+        QEvent::Type type;
+        QPointF at;
+        Qt::MouseButton button;
+        Qt::MouseButtons buttons;
+        quint64 time;
+    };
+    const auto press = [](QPointF at, quint64 time, Qt::MouseButton button = Qt::LeftButton) {
+        return Step { QEvent::MouseButtonPress, at, button, button, time };
+    };
+    const auto release = [](QPointF at, quint64 time, Qt::MouseButton button = Qt::LeftButton) {
+        return Step { QEvent::MouseButtonRelease, at, button, Qt::NoButton, time };
+    };
+    const auto drag = [](QPointF at, quint64 time) {
+        return Step { QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, time };
+    };
+    const QPointF at(50, 50);
+    struct Case {
+        const char *gesture;
+        std::vector<Step> steps;
+        int taps;
+    };
+    const Case cases[] = {
+        { "a tap", { press(at, 0), drag(at + QPointF(3, 2), 40), release(at + QPointF(3, 2), 120) }, 1 },
+        { "a long press", { press(at, 0), release(at, 300) }, 0 },
+        { "a right click", { press(at, 0, Qt::RightButton), release(at, 60, Qt::RightButton) }, 0 },
+        { "a middle click", { press(at, 0, Qt::MiddleButton), release(at, 60, Qt::MiddleButton) }, 0 },
+        { "a double click",
+          { press(at, 0), release(at, 50), { QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton, 100 },
+            release(at, 140) },
+          0 },
+        { "a swipe", { press(at, 0), drag(at + QPointF(40, 0), 20), drag(at + QPointF(120, 0), 40),
+                       release(at + QPointF(120, 0), 50) },
+          0 },
+        { "a press that wanders off and back",
+          { press(at, 0), drag(at + QPointF(0, 40), 30), drag(at, 60), release(at, 90) }, 0 },
+        { "a second button during the press",
+          { press(at, 0), { QEvent::MouseButtonPress, at, Qt::RightButton, Qt::LeftButton | Qt::RightButton, 20 },
+            { QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::LeftButton, 40 }, release(at, 60) },
+          0 },
+        { "two taps apart in quick succession",
+          { press(QPointF(10, 10), 0), release(QPointF(10, 10), 40), press(QPointF(150, 80), 60),
+            release(QPointF(150, 80), 100) },
+          2 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.gesture);
+        QWidget widget;
+        widget.resize(200, 100);
+        auto *gesture = new TapGesture(&widget);
+        QList<QPointF> tapped;
+        QObject::connect(gesture, &TapGesture::tapped, [&tapped](QPointF position) { tapped << position; });
+        QPushButton button;
+        button.resize(200, 100);
+        TapGesture::clickOnTapOnly(&button);
+        int clicks = 0;
+        QObject::connect(&button, &QPushButton::clicked, [&clicks] { ++clicks; });
+        for (QWidget *target : { &widget, static_cast<QWidget *>(&button) }) {
+            for (const Step &step : c.steps) {
+                QMouseEvent event(step.type, step.at, target->mapToGlobal(step.at), step.button, step.buttons,
+                                  Qt::NoModifier);
+                event.setTimestamp(10'000 + step.time);
+                QCoreApplication::sendEvent(target, &event);
+            }
+        }
+        // A tap is told once no double click can follow it any more; after that nothing
+        // more can come.
+        const TapGesture *buttonGesture = button.findChild<TapGesture *>();
+        ASSERT_NE(buttonGesture, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !gesture->pending() && !buttonGesture->pending(); }, 2000));
+        EXPECT_EQ(tapped.size(), c.taps);
+        EXPECT_EQ(clicks, c.taps);
+        EXPECT_FALSE(button.isDown());
+        if (c.taps > 0) {
+            EXPECT_EQ(tapped.first(), c.steps.front().at); // where it went down
+        }
+    }
+}
+
 TEST_F(Detector, ATapAndARightClickReportWhereTheyHappenedInTheRootsTerms)
 {
     mouse(QEvent::MouseButtonPress, QPointF(10, 20), Qt::LeftButton, Qt::LeftButton, 1);
@@ -290,7 +388,7 @@ TEST_F(Detector, ADoubleClickIsADoubleTapAndAHeldPressALongPress)
                                         "doubleTap@61,50" }));
 
     events.clear();
-    detector->setLongPressMs(30);
+    const GestureTimes times(30, 400);
     mouse(QEvent::MouseButtonPress, QPointF(20, 30), Qt::LeftButton, Qt::LeftButton, 5);
     QTest::qWait(80);
     mouse(QEvent::MouseButtonRelease, QPointF(20, 30), Qt::LeftButton, Qt::NoButton, 6);
@@ -324,10 +422,10 @@ TEST_F(Detector, AHorizontalDragSwipesOnlyBeyondThreeHundredPixelsASecond)
 TEST_F(Detector, TheWheelAndTheTrackpad)
 {
     wheel(QPoint(0, -120)); // a notch towards the user
-    EXPECT_EQ(events, QStringList({ "signal", QStringLiteral("raw %1").arg(int(QEvent::Wheel)), "scroll 120" }));
+    EXPECT_EQ(events, QStringList({ "signal", QStringLiteral("raw %1").arg(int(QEvent::Wheel)), "scroll 0,120" }));
     events.clear();
-    wheel(QPoint(-120, 0)); // sideways: no vertical delta, no scroll
-    EXPECT_EQ(events, QStringList({ "signal", QStringLiteral("raw %1").arg(int(QEvent::Wheel)) }));
+    wheel(QPoint(-120, 0)); // tilted to the right
+    EXPECT_EQ(events, QStringList({ "signal", QStringLiteral("raw %1").arg(int(QEvent::Wheel)), "scroll 120,0" }));
 
     // Two fingers on a trackpad: the pan adds up, and the end of the gesture decides.
     events.clear();
@@ -415,7 +513,7 @@ TEST_F(HomePointer, RightClicksAndLongPressesOpenTheMenuOnceAndOutsideAtTheCentr
 
     // A long press (of a finger, say) opens one where it is held once the menu is gone.
     closeOptionsMenu(menu);
-    page->interactionDetector()->setLongPressMs(20);
+    const GestureTimes times(20, 400);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(700, 100), page->mapToGlobal(QPointF(700, 100)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     press.setTimestamp(++time);
@@ -428,6 +526,113 @@ TEST_F(HomePointer, RightClicksAndLongPressesOpenTheMenuOnceAndOutsideAtTheCentr
     release.setTimestamp(++time);
     QCoreApplication::sendEvent(page.get(), &release);
     EXPECT_TRUE(takeActivity().contains("Long Press"));
+}
+
+TEST_F(HomePointer, OnlyATapOnATitleChoosesItTheOtherGesturesDoOnlyTheirOwn)
+{
+    const GestureTimes times(100, 150);
+    openPage(QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080));
+    CardResources resources;
+    auto *card = new SingleTitleCard(3, std::make_shared<CardLook>(), &resources, page->canvas());
+    card->setGeometry(400, 300, 300, 120);
+    card->show();
+    QList<int> chosen;
+    titleCardTapped = [&chosen](TitleCard *tapped, int) { chosen << tapped->strip(); };
+    const QPointF at = card->titleArea(1).center();
+    const auto send = [&](QEvent::Type type, QPointF where, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, where, card->mapToGlobal(where), button, buttons, Qt::NoModifier);
+        event.setTimestamp(time += 20);
+        QCoreApplication::sendEvent(card, &event);
+    };
+    const auto closeMenu = [] {
+        if (OptionsMenu *menu = openOptionsMenu()) {
+            closeOptionsMenu(menu);
+        }
+    };
+
+    // Held: the options menu opens while the finger stays down; letting go chooses nothing.
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return openOptionsMenu() != nullptr; }));
+    time += 300;
+    send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    closeMenu();
+    // A right click: the menu again.
+    send(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+    EXPECT_NE(openOptionsMenu(), nullptr);
+    closeMenu();
+    // A double click: the media zoom (off on this page, it says so).
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(waitUntil([&] { return logText().contains("Zoom ignored."); }));
+    // A quick swipe inside the title: the page turns, and no title of it is chosen.
+    time += 1000;
+    send(QEvent::MouseButtonPress, at - QPointF(100, 0), Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step) {
+        send(QEvent::MouseMove, at - QPointF(100 - 50 * step, 0), Qt::NoButton, Qt::LeftButton);
+    }
+    send(QEvent::MouseButtonRelease, at + QPointF(100, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(logText().contains("[HOME]: 🏠🫳 Swipe Right"));
+    EXPECT_FALSE(card->tapGesture()->pending());
+    EXPECT_TRUE(chosen.isEmpty());
+
+    // A tap chooses the title, once.
+    time += 1000;
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(waitUntil([&] { return !card->tapGesture()->pending(); }));
+    EXPECT_EQ(chosen, QList<int>({ 3 }));
+    EXPECT_EQ(openOptionsMenu(), nullptr);
+}
+
+TEST_F(HomePointer, EveryWheelNotchTurnsAPageHoweverQuicklyTheyCome)
+{
+    auto now = Clock::TimePoint {} + std::chrono::hours(1);
+    Clock::setSource([&now] { return now; });
+    trackCount = 200;
+    cardsPerPage = 10;
+    songsPerCard = 2;
+    titlesPerPage = 20;
+    openPage(QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080));
+    const auto wheel = [&](QPoint angle) {
+        QWidget *target = page->mainLayer();
+        QWheelEvent event(QPointF(20, 20), target->mapToGlobal(QPointF(20, 20)), QPoint(), angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        event.setTimestamp(time += 40);
+        QCoreApplication::sendEvent(target, &event);
+        now += 40ms;
+    };
+    // Four notches towards the player, 40 ms apart: far quicker than a key repeats.
+    for (int notch = 0; notch < 4; ++notch) {
+        wheel(QPoint(0, -120));
+    }
+    EXPECT_EQ(firstTitleIndex, 80);
+    // A wheel with finer steps: two halves are a notch; a notch the other way goes back.
+    wheel(QPoint(0, -60));
+    EXPECT_EQ(firstTitleIndex, 80);
+    wheel(QPoint(0, -60));
+    EXPECT_EQ(firstTitleIndex, 100);
+    wheel(QPoint(0, 120));
+    EXPECT_EQ(firstTitleIndex, 80);
+    // Tilted to the left (no notches): a page, and no more within the key-repeat interval.
+    wheel(QPoint(120, 0));
+    EXPECT_EQ(firstTitleIndex, 100);
+    wheel(QPoint(120, 0));
+    EXPECT_EQ(firstTitleIndex, 100);
+    now += 1s;
+    wheel(QPoint(120, 0));
+    EXPECT_EQ(firstTitleIndex, 120);
+    wheel(QPoint(-120, 0)); // to the right: nothing
+    EXPECT_EQ(firstTitleIndex, 120);
+    // Two fingers on a trackpad are a swipe, decided when they lift: the gesture's
+    // updates turn no page of their own.
+    QWheelEvent pan(QPointF(20, 20), page->mapToGlobal(QPointF(20, 20)), QPoint(0, -200), QPoint(),
+                    Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+    pan.setTimestamp(time += 40);
+    QCoreApplication::sendEvent(page->mainLayer(), &pan);
+    EXPECT_EQ(firstTitleIndex, 120);
 }
 
 TEST_F(HomePointer, EveryInteractionCountsAsActivityAndAKeyReleaseRunsNothing)
@@ -489,13 +694,37 @@ TEST_F(HomePointer, TheCursorHidesOnItsTimerAndOverTheMediaDisplay)
     EXPECT_TRUE(hide->hideTimerRunning());
     EXPECT_TRUE(waitUntil([&] { return canvas->cursor().shape() == Qt::BlankCursor; }, 2000));
 
-    // Leaving the page shows it with no timer; switching hiding off shows it at once.
+    // A layer that comes over the page (a notification) and goes again under a pointer
+    // that stands still leaves it hidden: the layer shows the window's cursor, and the
+    // page hearing the pointer leave for the layer is no leaving of the window.
+    auto *cover = new QWidget(page.get());
+    cover->setGeometry(page->rect());
+    cover->show();
+    QEvent coveredLeave(QEvent::Leave);
+    QCoreApplication::sendEvent(canvas, &coveredLeave);
+    EXPECT_EQ(cover->cursor().shape(), Qt::BlankCursor);
+    // Moving over the layer is moving over the jukebox: shown, and hidden again later.
+    QMouseEvent overCover(QEvent::MouseMove, QPointF(9, 9), cover->mapToGlobal(QPointF(9, 9)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(cover, &overCover);
+    EXPECT_EQ(cover->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(waitUntil([&] { return cover->cursor().shape() == Qt::BlankCursor; }, 2000));
+    delete cover;
+    QEvent uncovered(QEvent::Enter);
+    QCoreApplication::sendEvent(canvas, &uncovered);
+    EXPECT_EQ(canvas->cursor().shape(), Qt::BlankCursor);
+
+    // Leaving the window shows it with no timer; coming back (from another window that lay
+    // over it, say) arms the timer where the pointer stands.
     QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(canvas, &leave);
+    QCoreApplication::sendEvent(page.get(), &leave);
     EXPECT_EQ(canvas->cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(hide->hideTimerRunning());
-    hide->restartCursorHideTimer();
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(page.get(), &enter);
+    EXPECT_TRUE(hide->hideTimerRunning());
     EXPECT_TRUE(waitUntil([&] { return canvas->cursor().shape() == Qt::BlankCursor; }, 2000));
+    // Switching hiding off shows it at once.
     hideMousePointer.set(false);
     EXPECT_EQ(canvas->cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(hide->hideTimerRunning());

@@ -239,15 +239,9 @@ TEST_F(SelectorEntryTest, ATapOnSideBSelectsItsTitleAndASecondTapOnlyEndsTheHigh
     DoubleTitleCard card(1, std::make_shared<CardLook>(), &resources);
     card.resize(300, 120);
     connectTitleTaps();
-    const auto tap = [&card](int side) {
-        const QPointF at = card.titleArea(side).center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, card.mapToGlobal(at), Qt::LeftButton,
-            Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&card, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, card.mapToGlobal(at), Qt::LeftButton,
-            Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&card, &release);
-    };
+    // What a tap on the card does once the gesture is told a tap (CardDeckTest and the
+    // pointer tests tell taps from the other gestures).
+    const auto tap = [&card](int side) { card.tap(card.titleArea(side).center()); };
     tap(2);
     EXPECT_TRUE(card.selecting(2));
     EXPECT_FALSE(card.selecting(1));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "SkinFixture.h"
+#include "core/StartupSignals.h"
 #include "display/ScreenSetup.h"
 #include "settings/Settings.h"
 #include "skins/SkinGlobals.h"
@@ -69,6 +70,13 @@ TEST_F(SkinLoader, TheBackgroundSetsTheDesignCanvasAndTheScale)
     EXPECT_EQ(skinScale.value(), (SkinScale { 2.4, 1.8 }));
     EXPECT_EQ(skinWallpaperFile.value(), path("skins/small.png"));
     EXPECT_FALSE(wallpaperIsVideo);
+
+    // Once the main screen is up the wallpaper controller keeps the scale of its own area
+    // (a window need not be the display's size): a load leaves it where it was.
+    mainUiReady().complete();
+    skinScale = SkinScale { 1.5, 0.9 };
+    ASSERT_TRUE(load({ "Small" }));
+    EXPECT_EQ(skinScale.value(), (SkinScale { 1.5, 0.9 }));
 }
 
 TEST_F(SkinLoader, WithoutABackgroundThePrimaryDisplayIsTheCanvas)
