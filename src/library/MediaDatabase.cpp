@@ -1,4 +1,5 @@
 #include "library/MediaDatabase.h"
+#include "library/MediaDbWorker.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -187,6 +188,8 @@ QString secondBackupPath() { return inDataFolder(databaseBaseName() + QStringLit
 
 QString swapPath() { return inDataFolder(databaseBaseName() + QStringLiteral("_bk01.db_temp")); }
 
+QString fileStampsPath() { return inDataFolder(databaseBaseName() + QStringLiteral("_files.db")); }
+
 QString pendingBackupPath()
 {
     return inDataFolder(databaseBaseName() + QStringLiteral("_bk01.db_part"));
@@ -207,6 +210,7 @@ MediaDatabase &mediaDatabase()
 
 SqliteConnection *MediaDatabase::getMediaDb()
 {
+    MEDIA_DB_ON_WORKER(getMediaDb())
     if (mediaDbHandle) {
         return mediaDbHandle.get();
     }
@@ -223,8 +227,13 @@ SqliteConnection *MediaDatabase::getMediaDb()
             recoverDamagedDatabase(path, check.problem);
         }
     }
+    bool created = false;
     SqliteConnection::OpenResult opened = SqliteConnection::open(path, mediaSchemaVersion,
-        configureMediaDb, &MediaDatabase::createMediaSchema, [](SqliteConnection &, int, int) {});
+        [&created](SqliteConnection &db, bool isNew) {
+            configureMediaDb(db, isNew);
+            created = isNew;
+        },
+        &MediaDatabase::createMediaSchema, [](SqliteConnection &, int, int) {});
     if (!opened.connection) {
         m_lastOpenError = opened.error;
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tCannot open the media database (\"") + path
@@ -233,10 +242,45 @@ SqliteConnection *MediaDatabase::getMediaDb()
         return nullptr;
     }
     m_lastOpenError.clear();
+    // Stamps left from a database that is gone describe rows this one does not have.
+    attachFileStamps(*opened.connection, created);
     mediaDbHandle = std::move(opened.connection);
     m_openedThisRun = true;
     ++m_rowIdEpoch;
     return mediaDbHandle.get();
+}
+
+void MediaDatabase::attachFileStamps(SqliteConnection &db, bool clear)
+{
+    m_fileStampsAttached = false;
+    const QString stampsPath = fileStampsPath();
+    for (int attempt = 0; attempt < 2 && !m_fileStampsAttached; ++attempt) {
+        try {
+            db.execute(QStringLiteral("ATTACH DATABASE ? AS stamps"), { stampsPath });
+            db.rawQuery(QStringLiteral("PRAGMA stamps.journal_mode = TRUNCATE;"));
+            db.execute(QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS stamps.FileStamps (Filename TEXT PRIMARY KEY NOT NULL, "
+                "TrackID INTEGER NOT NULL, FileSize INTEGER NOT NULL, FileModified INTEGER NOT "
+                "NULL) WITHOUT ROWID;"));
+            if (clear) {
+                db.execute(QStringLiteral("DELETE FROM stamps.FileStamps;"));
+            }
+            m_fileStampsAttached = true;
+        } catch (const std::exception &e) {
+            // An unreadable file of stamps only costs reading every file again: it is
+            // made anew once.
+            logAtLevel(dbTag + QStringLiteral("⚠️\tWARNING:\tThe file stamps \"") + stampsPath
+                    + QStringLiteral("\" cannot be used (") + QString::fromUtf8(e.what())
+                    + QStringLiteral("); every media file is read."),
+                2);
+            try {
+                db.execute(QStringLiteral("DETACH DATABASE stamps"));
+            } catch (const std::exception &) {
+            }
+            removeIfFile(stampsPath);
+            removeIfFile(stampsPath + QStringLiteral("-journal"));
+        }
+    }
 }
 
 void MediaDatabase::recoverDamagedDatabase(const QString &path, const QString &problem)
@@ -273,7 +317,7 @@ void MediaDatabase::recoverDamagedDatabase(const QString &path, const QString &p
                     + backup + QStringLiteral("\"."),
                 1);
             notice.line2 = QStringLiteral("Restored from the backup ") + QFileInfo(backup).fileName();
-            showSnackbar(notice);
+            MediaDbWorker::showNotice(notice);
             return;
         }
         QFile::remove(path);
@@ -283,7 +327,7 @@ void MediaDatabase::recoverDamagedDatabase(const QString &path, const QString &p
                              "folders are scanned."),
         1);
     notice.line2 = QStringLiteral("A new one is made from the media folders");
-    showSnackbar(notice);
+    MediaDbWorker::showNotice(notice);
 }
 
 void MediaDatabase::seedGenre(SqliteConnection &db, qint64 genreId, const QString &name)
@@ -402,6 +446,7 @@ bool MediaDatabase::commitBatch()
 
 bool MediaDatabase::commitWrites()
 {
+    MEDIA_DB_ON_WORKER(commitWrites())
     commitBatch();
     const bool kept = !m_batchLost;
     m_batchLost = false;
@@ -419,6 +464,7 @@ void MediaDatabase::noteFailedWrite()
 
 void MediaDatabase::beginWriteBatch(int writesPerCommit)
 {
+    MEDIA_DB_ON_WORKER(beginWriteBatch(writesPerCommit))
     if (m_batchDepth++ == 0) {
         m_writesPerCommit = std::max(1, writesPerCommit);
         m_writesInBatch = 0;
@@ -427,6 +473,7 @@ void MediaDatabase::beginWriteBatch(int writesPerCommit)
 
 void MediaDatabase::endWriteBatch()
 {
+    MEDIA_DB_ON_WORKER(endWriteBatch())
     if (m_batchDepth == 0) {
         return;
     }
@@ -467,6 +514,7 @@ void MediaDatabase::noteWrite()
 
 bool MediaDatabase::closeDatabaseConnection()
 {
+    MEDIA_DB_ON_WORKER(closeDatabaseConnection())
     if (mediaDbHandle) {
         commitBatch();
         mediaDbHandle.reset();
@@ -475,11 +523,13 @@ bool MediaDatabase::closeDatabaseConnection()
     m_writesInBatch = 0;
     m_transactionBegun = false;
     m_batchLost = false;
+    m_fileStampsAttached = false;
     return true;
 }
 
 void MediaDatabase::backupMediaDatabase()
 {
+    MEDIA_DB_ON_WORKER(backupMediaDatabase())
     const auto fail = [](const QString &error) {
         logAtLevel(dbTag + QStringLiteral("💾❌\tError creating backup: \"") + error + u'"', 4);
     };
@@ -547,6 +597,12 @@ void MediaDatabase::backupMediaDatabase()
 
 void MediaDatabase::closeMediaDatabase()
 {
+    if (!MediaDbWorker::onWorkerThread()) {
+        // Nothing uses the database after the close: the worker ends with it.
+        mediaDbWorker().now([this] { closeMediaDatabase(); });
+        mediaDbWorker().stop();
+        return;
+    }
     closeDatabaseConnection();
     m_closedForGood = true;
     const QString first = firstBackupPath();
@@ -574,6 +630,11 @@ void MediaDatabase::closeMediaDatabase()
 
 void resetMediaDatabaseForTesting()
 {
+    if (!MediaDbWorker::onWorkerThread()) {
+        mediaDbWorker().now([] { resetMediaDatabaseForTesting(); });
+        mediaDbWorker().stop();
+        return;
+    }
     MediaDatabase &db = mediaDatabase();
     db.closeDatabaseConnection();
     db.m_lastOpenError.clear();

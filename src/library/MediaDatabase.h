@@ -3,21 +3,26 @@
 #include <memory>
 #include <optional>
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
 
 #include "core/Clock.h"
+#include "library/MediaDbWorker.h"
 #include "library/MediaRecords.h"
 #include "library/SqliteConnection.h"
 
 // The media database: one SQLite file in dataFolder() named after the executable, reached
 // through one connection that is opened on first use and closed at shutdown.
 //
-// Everything runs synchronously on the event-loop thread, one statement after another on
-// the one connection, so writes land in the order they were issued and every read sees
-// every earlier write. Reads and writes catch their own errors, log them and return their
-// empty or error value; no exception leaves this class.
+// Every statement runs on the database's background worker (MediaDbWorker), which owns the
+// connection: one job after another in the order they were issued, so writes land in that
+// order and every read sees every earlier write. The event loop hands work over with later()
+// and receives the finished result; an operation called directly off the worker waits for
+// its turn there (for callers that need the answer at once, and the tests). The lines an
+// operation logs are written on the event loop with its result. Reads and writes catch their
+// own errors, log them and return their empty or error value; no exception leaves this class.
 
 inline const QString dbTag = QStringLiteral("[DB]:🗄️");
 inline constexpr int mediaSchemaVersion = 1;
@@ -56,6 +61,24 @@ qint64 databaseTrackCount(const QString &path);
 // a number added when that name is taken).
 QString damagedDatabasePath();
 
+// Where the scan keeps the size and modification time of every stored file, beside the
+// database: dataFolder/<base>_files.db. It only spares the scan reading a file again, so
+// it is never backed up; a missing or unreadable one means every file is read.
+QString fileStampsPath();
+
+// A file's size and modification time as a scan saw them.
+struct FileStamp
+{
+    qint64 size = -1;
+    qint64 modified = 0; // nanoseconds since the epoch
+    bool operator==(const FileStamp &) const = default;
+};
+struct KnownFileStamp
+{
+    qint64 trackId = 0;
+    FileStamp stamp;
+};
+
 // "[DB]: 🗄️\t" and the text, at level 5; the log call of the library loader.
 void logDb(const QString &text);
 
@@ -65,6 +88,13 @@ using TrackInfo = QMap<QString, std::optional<QString>>;
 class MediaDatabase
 {
 public:
+    // Runs work on the worker after everything issued before it; the future finishes on the
+    // event loop, once the lines the work logged are written.
+    template <typename F> static QFuture<std::invoke_result_t<F>> later(F work)
+    {
+        return mediaDbWorker().later(std::move(work));
+    }
+
     // The shared connection, opened (and, for a new file, created) on first use. Nothing,
     // with a level-1 line, when the open fails; the next call tries again. Nothing, for
     // good, once closeMediaDatabase has run: work still going on at the shutdown must not
@@ -128,12 +158,23 @@ public:
     int markUnavailableTracks(Clock::TimePoint timestamp);
     std::optional<qint64> incrementPlayCount(const QString &path);
 
+    // The stamps noted for stored files, by path: only those whose track row is still the
+    // same file's. Empty when the stamps cannot be read.
+    QHash<QString, KnownFileStamp> getFileStamps();
+    // Notes the stamp of a stored file (its row written before); part of a write batch.
+    void noteFileStamp(const QString &path, const FileStamp &stamp);
+    // Marks the tracks available as found by this scan (IsAvailable 1, TrackLastUpdated the
+    // scan's timestamp), in one statement: the scan's files that were not read again. The
+    // number of rows changed, -1 on an error.
+    int confirmTracksAvailable(const QList<qint64> &trackIds);
+
 private:
     friend void resetMediaDatabaseForTesting();
     void recoverDamagedDatabase(const QString &path, const QString &problem);
     void noteWrite();
     bool commitBatch();
     void noteFailedWrite();
+    void attachFileStamps(SqliteConnection &db, bool clear);
 
     QString m_lastOpenError;
     bool m_backupMade = false;
@@ -146,6 +187,7 @@ private:
     bool m_transactionBegun = false; // by a batch, and not ended since
     bool m_batchLost = false;
     quint64 m_rowIdEpoch = 0;
+    bool m_fileStampsAttached = false;
     int m_commitFailuresForTesting = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "library/MediaDatabase.h"
+#include "library/MediaDbWorker.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ QList<Record> readAllRows(SqliteConnection *db, const QString &table,
 
 std::optional<TrackRecord> MediaDatabase::getTrackByFilename(const QString &path)
 {
+    MEDIA_DB_ON_WORKER(getTrackByFilename(path))
     SqliteConnection *db = getMediaDb();
     if (!db) {
         return std::nullopt;
@@ -61,6 +63,7 @@ std::optional<TrackRecord> MediaDatabase::getTrackByFilename(const QString &path
 
 std::optional<TrackRecord> MediaDatabase::getKnownTrack(const QString &path, bool withDateAdded)
 {
+    MEDIA_DB_ON_WORKER(getKnownTrack(path, withDateAdded))
     SqliteConnection *db = getMediaDb();
     if (!db) {
         return std::nullopt;
@@ -96,6 +99,7 @@ std::optional<TrackRecord> MediaDatabase::getKnownTrack(const QString &path, boo
 
 QList<TrackInfo> MediaDatabase::getTrackInfoById(qint64 trackId)
 {
+    MEDIA_DB_ON_WORKER(getTrackInfoById(trackId))
     SqliteConnection *db = getMediaDb();
     if (!db) {
         return {};
@@ -128,6 +132,7 @@ QList<TrackInfo> MediaDatabase::getTrackInfoById(qint64 trackId)
 
 std::optional<AlbumRecord> MediaDatabase::getAlbumById(qint64 albumId)
 {
+    MEDIA_DB_ON_WORKER(getAlbumById(albumId))
     logAtLevel(dbTag + QStringLiteral("\tFind Album for AlbumID: ") + QString::number(albumId), 5);
     SqliteConnection *db = getMediaDb();
     if (!db) {
@@ -150,6 +155,7 @@ std::optional<AlbumRecord> MediaDatabase::getAlbumById(qint64 albumId)
 
 QString MediaDatabase::getArtistNameById(std::optional<qint64> artistId)
 {
+    MEDIA_DB_ON_WORKER(getArtistNameById(artistId))
     logAtLevel(dbTag + QStringLiteral("\tFind Artist for ArtistID: ") + idText(artistId), 5);
     SqliteConnection *db = getMediaDb();
     if (!db || !artistId) {
@@ -173,6 +179,7 @@ QString MediaDatabase::getArtistNameById(std::optional<qint64> artistId)
 
 qint64 MediaDatabase::getArtistIdByName(const QString &name)
 {
+    MEDIA_DB_ON_WORKER(getArtistIdByName(name))
     logAtLevel(QStringLiteral("[DB]: Find ArtistID for ArtistName: ") + name, 5);
     SqliteConnection *db = getMediaDb();
     if (!db) {
@@ -196,6 +203,7 @@ qint64 MediaDatabase::getArtistIdByName(const QString &name)
 
 QList<ArtistRecord> MediaDatabase::getArtistsByName(const QString &name)
 {
+    MEDIA_DB_ON_WORKER(getArtistsByName(name))
     SqliteConnection *db = getMediaDb();
     if (!db) {
         return {};
@@ -218,6 +226,7 @@ QList<ArtistRecord> MediaDatabase::getArtistsByName(const QString &name)
 
 QList<AlbumRecord> MediaDatabase::getAlbumsByTitleAndArtist(qint64 artistId, const QString &title)
 {
+    MEDIA_DB_ON_WORKER(getAlbumsByTitleAndArtist(artistId, title))
     logAtLevel(dbTag + QStringLiteral("\tFind Album ID for Album Title: \"") + title
             + QStringLiteral("\" by Artist ID: \"") + QString::number(artistId) + u'"',
         5);
@@ -243,6 +252,7 @@ QList<AlbumRecord> MediaDatabase::getAlbumsByTitleAndArtist(qint64 artistId, con
 
 QList<DBGenres> MediaDatabase::getGenresByName(const QString &name)
 {
+    MEDIA_DB_ON_WORKER(getGenresByName(name))
     SqliteConnection *db = getMediaDb();
     if (!db) {
         return {};
@@ -266,6 +276,7 @@ QList<DBGenres> MediaDatabase::getGenresByName(const QString &name)
 
 QList<ArtistRecord> MediaDatabase::getAllArtists()
 {
+    MEDIA_DB_ON_WORKER(getAllArtists())
     return readAllRows<ArtistRecord>(getMediaDb(), QStringLiteral("Artists"), artistRecordFromRow,
         dbTag + QStringLiteral("\tFetched Artist information for:\t%1\tartists."),
         dbTag + QStringLiteral("\t❌ERROR:\tGet All Artists has encountered a problem:\n\t\""));
@@ -273,6 +284,7 @@ QList<ArtistRecord> MediaDatabase::getAllArtists()
 
 QList<AlbumRecord> MediaDatabase::getAllAlbums()
 {
+    MEDIA_DB_ON_WORKER(getAllAlbums())
     return readAllRows<AlbumRecord>(getMediaDb(), QStringLiteral("Albums"), albumRecordFromRow,
         QStringLiteral("[DB]:\tFetched Album information for:\t%1\talbums."),
         dbTag + QStringLiteral("\t❌ERROR:\tGet All Albums has encountered a problem:\n\t\""));
@@ -280,6 +292,7 @@ QList<AlbumRecord> MediaDatabase::getAllAlbums()
 
 QList<TrackRecord> MediaDatabase::getAvailableTracks()
 {
+    MEDIA_DB_ON_WORKER(getAvailableTracks())
     SqliteConnection *db = getMediaDb();
     if (!db) {
         return {};
@@ -347,4 +360,32 @@ QList<TrackRecord> MediaDatabase::getAvailableTracks()
         tracks.append(std::move(track));
     }
     return tracks;
+}
+
+QHash<QString, KnownFileStamp> MediaDatabase::getFileStamps()
+{
+    MEDIA_DB_ON_WORKER(getFileStamps())
+    QHash<QString, KnownFileStamp> stamps;
+    SqliteConnection *db = getMediaDb();
+    if (!db || !m_fileStampsAttached) {
+        return stamps;
+    }
+    try {
+        const SqlRows rows = db->rawQuery(QStringLiteral(
+            "SELECT s.Filename, s.TrackID, s.FileSize, s.FileModified FROM stamps.FileStamps s "
+            "JOIN Tracks t ON t.TrackID = s.TrackID AND t.Filename = s.Filename"));
+        stamps.reserve(qsizetype(rows.size()));
+        for (const SqlRow &row : rows) {
+            stamps.insert(requiredText(row, QStringLiteral("Filename")),
+                { requiredInt(row, QStringLiteral("TrackID")),
+                    { requiredInt(row, QStringLiteral("FileSize")),
+                        requiredInt(row, QStringLiteral("FileModified")) } });
+        }
+    } catch (const std::exception &e) {
+        logAtLevel(dbTag + QStringLiteral("⚠️\tWARNING:\tThe file stamps cannot be read: ")
+                + errorText(e),
+            2);
+        stamps.clear();
+    }
+    return stamps;
 }

@@ -122,20 +122,24 @@ void walk(const QByteArray &folder, const QString &folderText, std::set<FolderId
             walk(bytes, path, visited, listing);
         } else if (S_ISREG(info.st_mode)) {
             listing.files.append(path);
+            listing.stamps.append({ qint64(info.st_size),
+                qint64(info.st_mtim.tv_sec) * 1000000000 + qint64(info.st_mtim.tv_nsec) });
         }
     }
 }
 
-// The tracks the scan stored since its writes were last committed. When a commit is refused
-// (the database is locked past the busy timeout, the disk is full) SQLite has rolled them
-// back: they are stored once more, with every remembered row id forgotten, and only when
-// that fails too are they given up, with a line that says so.
+// The tracks the scan stored since its writes were last committed, with their stamps. When a
+// commit is refused (the database is locked past the busy timeout, the disk is full) SQLite
+// has rolled them back: they are stored once more, with every remembered row id forgotten,
+// and only when that fails too are they given up, with a line that says so. Used on the
+// database worker only.
 class ScanCommits
 {
 public:
-    void stored(TrackRecord record)
+    void stored(TrackRecord record, FileStamp stamp)
     {
-        m_pending.append(std::move(record));
+        mediaDatabase().noteFileStamp(record.filename.value_or(QString()), stamp);
+        m_pending.append({ std::move(record), stamp });
         if (m_pending.size() >= scanTracksPerCommit) {
             commit();
         }
@@ -152,9 +156,10 @@ public:
                 + QString::number(m_pending.size())
                 + QStringLiteral(" tracks; storing them once more."),
             1);
-        for (const TrackRecord &record : std::as_const(m_pending)) {
+        for (const auto &[record, stamp] : std::as_const(m_pending)) {
             try {
                 addOrUpdateTrack(record);
+                db.noteFileStamp(record.filename.value_or(QString()), stamp);
             } catch (const std::exception &error) {
                 logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tProblem storing \"")
                         + record.filename.value_or(QString()) + QStringLiteral("\" again: ")
@@ -167,9 +172,9 @@ public:
                     + QString::number(m_pending.size())
                     + QStringLiteral(" tracks are not stored in this scan."),
                 1);
-            for (const TrackRecord &record : std::as_const(m_pending)) {
+            for (const auto &pending : std::as_const(m_pending)) {
                 logAtLevel(dbTag + QStringLiteral("❌\tNot stored:\t\"")
-                        + record.filename.value_or(QString()) + u'"',
+                        + pending.first.filename.value_or(QString()) + u'"',
                     2);
             }
         }
@@ -177,8 +182,58 @@ public:
     }
 
 private:
-    QList<TrackRecord> m_pending;
+    QList<std::pair<TrackRecord, FileStamp>> m_pending;
 };
+
+// What one scan carries across its folders. A file the database knows whose size and
+// modification time are those noted when it was last read needs neither a tag read nor a
+// statement of its own: its row only has to be confirmed, and that is done for all such
+// files at the end in one statement.
+struct ScanRun
+{
+    QHash<QString, KnownFileStamp> known;
+    QList<qint64> unchanged; // track ids of the known files found as they were
+    ScanCommits commits; // on the database worker only
+};
+
+// Confirms the unchanged files as found; the next step marks every other row unavailable.
+QCoro::Task<> confirmUnchanged(std::shared_ptr<ScanRun> run)
+{
+    QList<qint64> ids = std::move(run->unchanged);
+    run->unchanged.clear();
+    if (ids.isEmpty()) {
+        co_return;
+    }
+    QFuture<int> confirmed = MediaDatabase::later(
+        [ids = std::move(ids)] { return mediaDatabase().confirmTracksAvailable(ids); });
+    co_await confirmed;
+}
+
+QCoro::Task<std::shared_ptr<ScanRun>> startScanRun()
+{
+    auto run = std::make_shared<ScanRun>();
+    QFuture<QHash<QString, KnownFileStamp>> known
+        = MediaDatabase::later([] { return mediaDatabase().getFileStamps(); });
+    run->known = co_await known;
+    co_return run;
+}
+
+// One batch of files the tag readers have read, to be stored in its turn.
+struct ReadBatch
+{
+    QFuture<QList<PreparedTrack>> prepared;
+    QList<FileStamp> stamps;
+};
+
+// A batch handed to the database: the files as the event loop showed them, and the rows'
+// results, in the same order.
+struct StoreBatch
+{
+    QList<PreparedTrack> prepared;
+    QFuture<QList<StoredTrack>> rows;
+};
+
+QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run);
 
 } // namespace
 
@@ -207,7 +262,9 @@ FolderListing listMediaFolder(const QString &path)
     return listing;
 }
 
-QCoro::Task<int> addMediaFromFolder(QString path)
+namespace {
+
+QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
 {
     logAtLevel(
         mediaTag + QStringLiteral("\tAdding media from \"") + path + QStringLiteral("\"..."), 3);
@@ -237,18 +294,22 @@ QCoro::Task<int> addMediaFromFolder(QString path)
         }
         updateDisplayLine(1, 1, path);
 
-        // Tags are read several files at a time, a batch of files a task; the results are
-        // stored strictly in listing order on this thread, so rows and TrackIDs follow the
-        // listing.
+        // Tags are read several files at a time, a batch of files a task; the database
+        // worker stores each batch in listing order while the readers go on, so rows and
+        // TrackIDs follow the listing, and the event loop only shows and logs the results.
         constexpr qsizetype filesPerTask = 16;
         const qsizetype window = 2 * tagReadPool().maxThreadCount();
-        std::deque<QFuture<QList<PreparedTrack>>> inFlight;
+        constexpr size_t storesInFlight = 4;
+        std::deque<ReadBatch> inFlight;
+        std::deque<StoreBatch> storing;
         qsizetype next = 0;
         const auto startReads = [&] {
             while (next < listing.files.size() && qsizetype(inFlight.size()) < window
                 && !shutdownStarted()) {
                 QList<TrackToPrepare> batch;
+                QList<FileStamp> stamps;
                 while (next < listing.files.size() && batch.size() < filesPerTask) {
+                    const FileStamp stamp = listing.stamps.value(next);
                     const QString p = normalizePath(listing.files[next++]);
                     // Per-file texts are built only when their level is logged.
                     if (debugLevel >= 3) {
@@ -264,53 +325,94 @@ QCoro::Task<int> addMediaFromFolder(QString path)
                             3);
                         continue;
                     }
+                    if (const auto known = run->known.constFind(p);
+                        known != run->known.cend() && known->stamp == stamp) {
+                        run->unchanged.append(known->trackId);
+                        ++accepted;
+                        continue;
+                    }
                     if (debugLevel >= 4) {
                         logAtLevel(mediaTag + QStringLiteral("\tFile name to get meta data: \"") + p
                                 + u'"',
                             4);
                     }
                     batch.append({ p, ++scanTrackCounter });
+                    stamps.append(stamp);
                 }
                 if (!batch.isEmpty()) {
-                    inFlight.push_back(QtConcurrent::run(&tagReadPool(), prepareTracks, batch));
+                    inFlight.push_back({ QtConcurrent::run(&tagReadPool(), prepareTracks, batch),
+                        std::move(stamps) });
+                }
+            }
+        };
+        // The results of the oldest batch handed to the database.
+        const auto finishStores = [&](size_t keep) -> QCoro::Task<> {
+            while (storing.size() > keep) {
+                StoreBatch done = std::move(storing.front());
+                storing.pop_front();
+                const QList<StoredTrack> rows = co_await done.rows;
+                qsizetype stored = 0; // the rows are those of the files that could be opened
+                for (const PreparedTrack &track : std::as_const(done.prepared)) {
+                    if (!track.openError.isEmpty()) {
+                        writeLogLines(track.lines); // the warning; nothing was stored
+                        continue;
+                    }
+                    finishStoredTrack(track, rows.value(stored++));
+                    ++accepted;
                 }
             }
         };
         // The scan commits by itself, every scanTracksPerCommit tracks.
         MediaWriteBatch batch(std::numeric_limits<int>::max());
         RememberedRowIds rowIds;
-        ScanCommits commits;
-        mediaList.reserve(mediaList.size() + listing.files.size());
         startReads();
         bool stopped = false;
         while (!inFlight.empty() && !stopped) {
-            QFuture<QList<PreparedTrack>> future = std::move(inFlight.front());
+            ReadBatch reading = std::move(inFlight.front());
             inFlight.pop_front();
-            if (!future.isFinished()) {
+            if (!reading.prepared.isFinished()) {
                 showScanProgress(); // the display is current while the scan waits
             }
-            QList<PreparedTrack> prepared = co_await future;
-            for (PreparedTrack &track : prepared) {
+            QList<PreparedTrack> prepared = co_await reading.prepared;
+            QList<TrackRecord> records;
+            QList<FileStamp> stamps;
+            for (qsizetype i = 0; i < prepared.size(); ++i) {
                 if (shutdownStarted()) {
                     // The reads still running end on their own; their results are dropped.
                     logAtLevel(mediaTag
                             + QStringLiteral("\tScan stopped: the jukebox is shutting down."),
                         2);
+                    prepared.resize(i);
                     stopped = true;
                     break;
                 }
-                if (!track.openError.isEmpty()) {
-                    storeTrack(std::move(track)); // the warning; nothing is stored
-                    continue;
+                if (presentPreparedTrack(prepared[i])) {
+                    records.append(prepared[i].record);
+                    stamps.append(reading.stamps.value(i));
                 }
-                TrackRecord record = track.record;
-                storeTrack(std::move(track));
-                commits.stored(std::move(record));
-                ++accepted;
             }
+            QFuture<QList<StoredTrack>> rows = MediaDatabase::later(
+                [run, records = std::move(records), stamps = std::move(stamps)] {
+                    QList<StoredTrack> stored;
+                    stored.reserve(records.size());
+                    for (qsizetype i = 0; i < records.size(); ++i) {
+                        stored.append(storeTrackRows(records[i]));
+                        if (stored.last().stored) {
+                            LogCapture capture(stored.last().lines);
+                            run->commits.stored(*stored.last().stored, stamps[i]);
+                        }
+                    }
+                    return stored;
+                });
+            storing.push_back({ std::move(prepared), std::move(rows) });
             startReads();
+            auto finished = finishStores(storesInFlight);
+            co_await finished;
         }
-        commits.commit();
+        QFuture<void> committed = MediaDatabase::later([run] { run->commits.commit(); });
+        co_await committed;
+        auto rest = finishStores(0);
+        co_await rest;
         showScanProgress();
     }
     updateDisplayLine(1, 2, QStringLiteral("Media item count:\t") + QString::number(accepted));
@@ -322,9 +424,24 @@ QCoro::Task<int> addMediaFromFolder(QString path)
     co_return accepted;
 }
 
+} // namespace
+
+QCoro::Task<int> addMediaFromFolder(QString path)
+{
+    auto started = startScanRun();
+    std::shared_ptr<ScanRun> run = co_await started;
+    auto added = addFolder(path, run);
+    const int accepted = co_await added;
+    auto confirmed = confirmUnchanged(run);
+    co_await confirmed;
+    co_return accepted;
+}
+
 QCoro::Task<int> scanMediaFolders()
 {
     initNativeTagLibrary();
+    auto started = startScanRun();
+    std::shared_ptr<ScanRun> run = co_await started;
     int sum = 0;
     const qsizetype total = songPaths.size();
     for (qsizetype j = 0; j < total && !shutdownStarted(); ++j) {
@@ -333,12 +450,14 @@ QCoro::Task<int> scanMediaFolders()
                 + QStringLiteral(" (Directory ") + QString::number(j + 1) + QStringLiteral(" of ")
                 + QString::number(total) + u')',
             4);
-        auto added = addMediaFromFolder(path);
+        auto added = addFolder(path, run);
         sum += co_await added;
         logAtLevel(mediaTag + QStringLiteral("\tAdded ") + QString::number(sum)
                 + QStringLiteral(" tracks."),
             3);
     }
+    auto confirmed = confirmUnchanged(run);
+    co_await confirmed;
     co_return sum;
 }
 
@@ -360,10 +479,14 @@ QCoro::Task<> updateMediaLibrary()
         co_return;
     }
     // After the scan, not before it: every row the scan touched carries the timestamp.
-    mediaDatabase().markUnavailableTracks(stamp);
+    QFuture<int> marked
+        = MediaDatabase::later([stamp] { return mediaDatabase().markUnavailableTracks(stamp); });
+    co_await marked;
     logAtLevel(
         QStringLiteral("Media paths processed:\t") + QString::number(songPaths.size()) + u'.', 4);
-    mediaList = mediaDatabase().getAvailableTracks();
+    QFuture<QList<TrackRecord>> loaded
+        = MediaDatabase::later([] { return mediaDatabase().getAvailableTracks(); });
+    mediaList = co_await loaded;
     // A file reached through two song paths is one title: the count follows the list.
     trackCount = int(mediaList.size());
     logAtLevel(QStringLiteral("Song List contains:\t ") + QString::number(trackCount)
@@ -397,7 +520,15 @@ QCoro::Task<> initMediaLibrary()
 {
     logDb(QStringLiteral("Initializing."));
     updateDisplayLine(1, 2, QStringLiteral("Initializing database..."));
-    if (!mediaDatabase().getMediaDb()) {
+    QFuture<std::optional<QList<TrackRecord>>> loaded
+        = MediaDatabase::later([]() -> std::optional<QList<TrackRecord>> {
+              if (!mediaDatabase().getMediaDb()) {
+                  return std::nullopt;
+              }
+              return mediaDatabase().getAvailableTracks();
+          });
+    std::optional<QList<TrackRecord>> available = co_await loaded;
+    if (!available) {
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tThe media database cannot be opened: ")
                 + mediaDatabase().lastOpenError(),
             1);
@@ -406,7 +537,7 @@ QCoro::Task<> initMediaLibrary()
         reportEmptyLibrary();
         co_return;
     }
-    mediaList = mediaDatabase().getAvailableTracks();
+    mediaList = std::move(*available);
     logDb(QStringLiteral("Database now contains ") + QString::number(mediaList.size())
         + QStringLiteral(" media items."));
     trackCount = int(mediaList.size());
