@@ -188,8 +188,6 @@ QString secondBackupPath() { return inDataFolder(databaseBaseName() + QStringLit
 
 QString swapPath() { return inDataFolder(databaseBaseName() + QStringLiteral("_bk01.db_temp")); }
 
-QString fileStampsPath() { return inDataFolder(databaseBaseName() + QStringLiteral("_files.db")); }
-
 QString pendingBackupPath()
 {
     return inDataFolder(databaseBaseName() + QStringLiteral("_bk01.db_part"));
@@ -227,13 +225,8 @@ SqliteConnection *MediaDatabase::getMediaDb()
             recoverDamagedDatabase(path, check.problem);
         }
     }
-    bool created = false;
     SqliteConnection::OpenResult opened = SqliteConnection::open(path, mediaSchemaVersion,
-        [&created](SqliteConnection &db, bool isNew) {
-            configureMediaDb(db, isNew);
-            created = isNew;
-        },
-        &MediaDatabase::createMediaSchema, [](SqliteConnection &, int, int) {});
+        configureMediaDb, &MediaDatabase::createMediaSchema, [](SqliteConnection &, int, int) {});
     if (!opened.connection) {
         m_lastOpenError = opened.error;
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tCannot open the media database (\"") + path
@@ -242,45 +235,10 @@ SqliteConnection *MediaDatabase::getMediaDb()
         return nullptr;
     }
     m_lastOpenError.clear();
-    // Stamps left from a database that is gone describe rows this one does not have.
-    attachFileStamps(*opened.connection, created);
     mediaDbHandle = std::move(opened.connection);
     m_openedThisRun = true;
     ++m_rowIdEpoch;
     return mediaDbHandle.get();
-}
-
-void MediaDatabase::attachFileStamps(SqliteConnection &db, bool clear)
-{
-    m_fileStampsAttached = false;
-    const QString stampsPath = fileStampsPath();
-    for (int attempt = 0; attempt < 2 && !m_fileStampsAttached; ++attempt) {
-        try {
-            db.execute(QStringLiteral("ATTACH DATABASE ? AS stamps"), { stampsPath });
-            db.rawQuery(QStringLiteral("PRAGMA stamps.journal_mode = TRUNCATE;"));
-            db.execute(QStringLiteral(
-                "CREATE TABLE IF NOT EXISTS stamps.FileStamps (Filename TEXT PRIMARY KEY NOT NULL, "
-                "TrackID INTEGER NOT NULL, FileSize INTEGER NOT NULL, FileModified INTEGER NOT "
-                "NULL) WITHOUT ROWID;"));
-            if (clear) {
-                db.execute(QStringLiteral("DELETE FROM stamps.FileStamps;"));
-            }
-            m_fileStampsAttached = true;
-        } catch (const std::exception &e) {
-            // An unreadable file of stamps only costs reading every file again: it is
-            // made anew once.
-            logAtLevel(dbTag + QStringLiteral("⚠️\tWARNING:\tThe file stamps \"") + stampsPath
-                    + QStringLiteral("\" cannot be used (") + QString::fromUtf8(e.what())
-                    + QStringLiteral("); every media file is read."),
-                2);
-            try {
-                db.execute(QStringLiteral("DETACH DATABASE stamps"));
-            } catch (const std::exception &) {
-            }
-            removeIfFile(stampsPath);
-            removeIfFile(stampsPath + QStringLiteral("-journal"));
-        }
-    }
 }
 
 void MediaDatabase::recoverDamagedDatabase(const QString &path, const QString &problem)
@@ -523,7 +481,6 @@ bool MediaDatabase::closeDatabaseConnection()
     m_writesInBatch = 0;
     m_transactionBegun = false;
     m_batchLost = false;
-    m_fileStampsAttached = false;
     return true;
 }
 

@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 
-#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -60,24 +59,6 @@ qint64 databaseTrackCount(const QString &path);
 // Where a damaged database is kept: dataFolder/<base>_damaged_<yyyyMMdd-HHmmss>.db (with
 // a number added when that name is taken).
 QString damagedDatabasePath();
-
-// Where the scan keeps the size and modification time of every stored file, beside the
-// database: dataFolder/<base>_files.db. It only spares the scan reading a file again, so
-// it is never backed up; a missing or unreadable one means every file is read.
-QString fileStampsPath();
-
-// A file's size and modification time as a scan saw them.
-struct FileStamp
-{
-    qint64 size = -1;
-    qint64 modified = 0; // nanoseconds since the epoch
-    bool operator==(const FileStamp &) const = default;
-};
-struct KnownFileStamp
-{
-    qint64 trackId = 0;
-    FileStamp stamp;
-};
 
 // "[DB]: 🗄️\t" and the text, at level 5; the log call of the library loader.
 void logDb(const QString &text);
@@ -158,11 +139,6 @@ public:
     int markUnavailableTracks(Clock::TimePoint timestamp);
     std::optional<qint64> incrementPlayCount(const QString &path);
 
-    // The stamps noted for stored files, by path: only those whose track row is still the
-    // same file's. Empty when the stamps cannot be read.
-    QHash<QString, KnownFileStamp> getFileStamps();
-    // Notes the stamp of a stored file (its row written before); part of a write batch.
-    void noteFileStamp(const QString &path, const FileStamp &stamp);
     // Marks the tracks available as found by this scan (IsAvailable 1, TrackLastUpdated the
     // scan's timestamp), in one statement: the scan's files that were not read again. The
     // number of rows changed, -1 on an error.
@@ -174,7 +150,6 @@ private:
     void noteWrite();
     bool commitBatch();
     void noteFailedWrite();
-    void attachFileStamps(SqliteConnection &db, bool clear);
 
     QString m_lastOpenError;
     bool m_backupMade = false;
@@ -187,7 +162,7 @@ private:
     bool m_transactionBegun = false; // by a batch, and not ended since
     bool m_batchLost = false;
     quint64 m_rowIdEpoch = 0;
-    bool m_fileStampsAttached = false;
+
     int m_commitFailuresForTesting = 0;
 };
 

@@ -361,31 +361,3 @@ QList<TrackRecord> MediaDatabase::getAvailableTracks()
     }
     return tracks;
 }
-
-QHash<QString, KnownFileStamp> MediaDatabase::getFileStamps()
-{
-    MEDIA_DB_ON_WORKER(getFileStamps())
-    QHash<QString, KnownFileStamp> stamps;
-    SqliteConnection *db = getMediaDb();
-    if (!db || !m_fileStampsAttached) {
-        return stamps;
-    }
-    try {
-        const SqlRows rows = db->rawQuery(QStringLiteral(
-            "SELECT s.Filename, s.TrackID, s.FileSize, s.FileModified FROM stamps.FileStamps s "
-            "JOIN Tracks t ON t.TrackID = s.TrackID AND t.Filename = s.Filename"));
-        stamps.reserve(qsizetype(rows.size()));
-        for (const SqlRow &row : rows) {
-            stamps.insert(requiredText(row, QStringLiteral("Filename")),
-                { requiredInt(row, QStringLiteral("TrackID")),
-                    { requiredInt(row, QStringLiteral("FileSize")),
-                        requiredInt(row, QStringLiteral("FileModified")) } });
-        }
-    } catch (const std::exception &e) {
-        logAtLevel(dbTag + QStringLiteral("⚠️\tWARNING:\tThe file stamps cannot be read: ")
-                + errorText(e),
-            2);
-        stamps.clear();
-    }
-    return stamps;
-}

@@ -209,24 +209,6 @@ std::optional<qint64> MediaDatabase::incrementPlayCount(const QString &path)
     }
 }
 
-void MediaDatabase::noteFileStamp(const QString &path, const FileStamp &stamp)
-{
-    MEDIA_DB_ON_WORKER(noteFileStamp(path, stamp))
-    if (!mediaDbHandle || !m_fileStampsAttached) {
-        return;
-    }
-    noteWrite();
-    try {
-        static const QString sql = QStringLiteral(
-            "INSERT OR REPLACE INTO stamps.FileStamps (Filename, TrackID, FileSize, FileModified) "
-            "SELECT Filename, TrackID, ?, ? FROM Tracks WHERE Filename = ?");
-        mediaDbHandle->execute(sql, { stamp.size, stamp.modified, path });
-    } catch (const std::exception &) {
-        // Without its stamp the file is only read again at the next scan.
-        noteFailedWrite();
-    }
-}
-
 int MediaDatabase::confirmTracksAvailable(const QList<qint64> &trackIds)
 {
     MEDIA_DB_ON_WORKER(confirmTracksAvailable(trackIds))

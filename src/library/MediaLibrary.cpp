@@ -128,18 +128,16 @@ void walk(const QByteArray &folder, const QString &folderText, std::set<FolderId
     }
 }
 
-// The tracks the scan stored since its writes were last committed, with their stamps. When a
-// commit is refused (the database is locked past the busy timeout, the disk is full) SQLite
-// has rolled them back: they are stored once more, with every remembered row id forgotten,
-// and only when that fails too are they given up, with a line that says so. Used on the
-// database worker only.
+// The tracks the scan stored since its writes were last committed. When a commit is refused
+// (the database is locked past the busy timeout, the disk is full) SQLite has rolled them
+// back: they are stored once more, with every remembered row id forgotten, and only when
+// that fails too are they given up, with a line that says so. Used on the database worker.
 class ScanCommits
 {
 public:
-    void stored(TrackRecord record, FileStamp stamp)
+    void stored(TrackRecord record)
     {
-        mediaDatabase().noteFileStamp(record.filename.value_or(QString()), stamp);
-        m_pending.append({ std::move(record), stamp });
+        m_pending.append(std::move(record));
         if (m_pending.size() >= scanTracksPerCommit) {
             commit();
         }
@@ -156,10 +154,9 @@ public:
                 + QString::number(m_pending.size())
                 + QStringLiteral(" tracks; storing them once more."),
             1);
-        for (const auto &[record, stamp] : std::as_const(m_pending)) {
+        for (const TrackRecord &record : std::as_const(m_pending)) {
             try {
                 addOrUpdateTrack(record);
-                db.noteFileStamp(record.filename.value_or(QString()), stamp);
             } catch (const std::exception &error) {
                 logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tProblem storing \"")
                         + record.filename.value_or(QString()) + QStringLiteral("\" again: ")
@@ -172,9 +169,9 @@ public:
                     + QString::number(m_pending.size())
                     + QStringLiteral(" tracks are not stored in this scan."),
                 1);
-            for (const auto &pending : std::as_const(m_pending)) {
+            for (const TrackRecord &record : std::as_const(m_pending)) {
                 logAtLevel(dbTag + QStringLiteral("❌\tNot stored:\t\"")
-                        + pending.first.filename.value_or(QString()) + u'"',
+                        + record.filename.value_or(QString()) + u'"',
                     2);
             }
         }
@@ -182,17 +179,23 @@ public:
     }
 
 private:
-    QList<std::pair<TrackRecord, FileStamp>> m_pending;
+    QList<TrackRecord> m_pending;
 };
 
-// What one scan carries across its folders. A file the database knows whose size and
-// modification time are those noted when it was last read needs neither a tag read nor a
-// statement of its own: its row only has to be confirmed, and that is done for all such
-// files at the end in one statement.
+// What one scan carries across its folders. A stored file whose size and modification time
+// are those noted when it was last read needs neither a tag read nor a statement of its own:
+// its row only has to be confirmed, and that is done for all such files at the end in one
+// statement.
 struct ScanRun
 {
-    QHash<QString, KnownFileStamp> known;
+    struct Known
+    {
+        qint64 trackId = 0;
+        FileStamp stamp;
+    };
+    QHash<QString, Known> known; // the stored files with their stamps, by path
     QList<qint64> unchanged; // track ids of the known files found as they were
+    QHash<QString, FileStamp> seen; // every file the scan took, as it found it
     ScanCommits commits; // on the database worker only
 };
 
@@ -209,21 +212,59 @@ QCoro::Task<> confirmUnchanged(std::shared_ptr<ScanRun> run)
     co_await confirmed;
 }
 
-QCoro::Task<std::shared_ptr<ScanRun>> startScanRun()
+// The run of a scan over the stored tracks given (the available ones loaded from the
+// database when none are given), with their stamps; made on the worker.
+QCoro::Task<std::shared_ptr<ScanRun>> startScanRun(std::optional<QList<TrackRecord>> stored)
 {
-    auto run = std::make_shared<ScanRun>();
-    QFuture<QHash<QString, KnownFileStamp>> known
-        = MediaDatabase::later([] { return mediaDatabase().getFileStamps(); });
-    run->known = co_await known;
-    co_return run;
+    QFuture<std::shared_ptr<ScanRun>> made = MediaDatabase::later([stored = std::move(stored)] {
+        auto run = std::make_shared<ScanRun>();
+        const QList<TrackRecord> tracks = stored ? *stored : mediaDatabase().getAvailableTracks();
+        QString error;
+        const FileStamps stamps = FileStamps::read(fileStampsPath(), &error);
+        if (stamps.size() == 0 && !tracks.isEmpty() && QFile::exists(fileStampsPath())) {
+            logAtLevel(mediaTag + QStringLiteral("⚠️\tWARNING:\tThe file stamps \"")
+                    + fileStampsPath() + QStringLiteral("\" cannot be used (") + error
+                    + QStringLiteral("); every media file is read."),
+                2);
+        }
+        run->known.reserve(tracks.size());
+        for (const TrackRecord &track : tracks) {
+            if (!track.filename) {
+                continue;
+            }
+            if (const std::optional<FileStamp> stamp = stamps.find(track.trackId, *track.filename)) {
+                run->known.insert(*track.filename, { track.trackId, *stamp });
+            }
+        }
+        return run;
+    });
+    co_return co_await made;
 }
 
-// One batch of files the tag readers have read, to be stored in its turn.
-struct ReadBatch
+// Notes the stamps of the stored tracks the scan took, for the next scan; on the worker,
+// after the scan's writes.
+void saveFileStamps(QList<TrackRecord> stored, QHash<QString, FileStamp> seen)
 {
-    QFuture<QList<PreparedTrack>> prepared;
-    QList<FileStamp> stamps;
-};
+    MediaDatabase::later([stored = std::move(stored), seen = std::move(seen)] {
+        QList<TrackStamp> tracks;
+        tracks.reserve(stored.size());
+        for (const TrackRecord &track : stored) {
+            if (!track.filename) {
+                continue;
+            }
+            if (const auto found = seen.constFind(*track.filename); found != seen.cend()) {
+                tracks.append({ track.trackId, *track.filename, *found });
+            }
+        }
+        QString error;
+        if (!FileStamps::write(fileStampsPath(), tracks, &error)) {
+            logAtLevel(mediaTag + QStringLiteral("⚠️\tWARNING:\tThe file stamps \"")
+                    + fileStampsPath() + QStringLiteral("\" cannot be written (") + error
+                    + QStringLiteral("); the next scan reads every media file."),
+                2);
+        }
+    });
+}
 
 // A batch handed to the database: the files as the event loop showed them, and the rows'
 // results, in the same order.
@@ -300,14 +341,13 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
         constexpr qsizetype filesPerTask = 16;
         const qsizetype window = 2 * tagReadPool().maxThreadCount();
         constexpr size_t storesInFlight = 4;
-        std::deque<ReadBatch> inFlight;
+        std::deque<QFuture<QList<PreparedTrack>>> inFlight;
         std::deque<StoreBatch> storing;
         qsizetype next = 0;
         const auto startReads = [&] {
             while (next < listing.files.size() && qsizetype(inFlight.size()) < window
                 && !shutdownStarted()) {
                 QList<TrackToPrepare> batch;
-                QList<FileStamp> stamps;
                 while (next < listing.files.size() && batch.size() < filesPerTask) {
                     const FileStamp stamp = listing.stamps.value(next);
                     const QString p = normalizePath(listing.files[next++]);
@@ -325,6 +365,7 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
                             3);
                         continue;
                     }
+                    run->seen.insert(p, stamp);
                     if (const auto known = run->known.constFind(p);
                         known != run->known.cend() && known->stamp == stamp) {
                         run->unchanged.append(known->trackId);
@@ -337,11 +378,9 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
                             4);
                     }
                     batch.append({ p, ++scanTrackCounter });
-                    stamps.append(stamp);
                 }
                 if (!batch.isEmpty()) {
-                    inFlight.push_back({ QtConcurrent::run(&tagReadPool(), prepareTracks, batch),
-                        std::move(stamps) });
+                    inFlight.push_back(QtConcurrent::run(&tagReadPool(), prepareTracks, batch));
                 }
             }
         };
@@ -368,14 +407,13 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
         startReads();
         bool stopped = false;
         while (!inFlight.empty() && !stopped) {
-            ReadBatch reading = std::move(inFlight.front());
+            QFuture<QList<PreparedTrack>> reading = std::move(inFlight.front());
             inFlight.pop_front();
-            if (!reading.prepared.isFinished()) {
+            if (!reading.isFinished()) {
                 showScanProgress(); // the display is current while the scan waits
             }
-            QList<PreparedTrack> prepared = co_await reading.prepared;
+            QList<PreparedTrack> prepared = co_await reading;
             QList<TrackRecord> records;
-            QList<FileStamp> stamps;
             for (qsizetype i = 0; i < prepared.size(); ++i) {
                 if (shutdownStarted()) {
                     // The reads still running end on their own; their results are dropped.
@@ -388,22 +426,21 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
                 }
                 if (presentPreparedTrack(prepared[i])) {
                     records.append(prepared[i].record);
-                    stamps.append(reading.stamps.value(i));
                 }
             }
-            QFuture<QList<StoredTrack>> rows = MediaDatabase::later(
-                [run, records = std::move(records), stamps = std::move(stamps)] {
-                    QList<StoredTrack> stored;
-                    stored.reserve(records.size());
-                    for (qsizetype i = 0; i < records.size(); ++i) {
-                        stored.append(storeTrackRows(records[i]));
-                        if (stored.last().stored) {
-                            LogCapture capture(stored.last().lines);
-                            run->commits.stored(*stored.last().stored, stamps[i]);
-                        }
-                    }
-                    return stored;
-                });
+            QFuture<QList<StoredTrack>> rows
+                = MediaDatabase::later([run, records = std::move(records)] {
+                      QList<StoredTrack> stored;
+                      stored.reserve(records.size());
+                      for (const TrackRecord &record : records) {
+                          stored.append(storeTrackRows(record));
+                          if (stored.last().stored) {
+                              LogCapture capture(stored.last().lines);
+                              run->commits.stored(*stored.last().stored);
+                          }
+                      }
+                      return stored;
+                  });
             storing.push_back({ std::move(prepared), std::move(rows) });
             startReads();
             auto finished = finishStores(storesInFlight);
@@ -428,7 +465,7 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
 
 QCoro::Task<int> addMediaFromFolder(QString path)
 {
-    auto started = startScanRun();
+    auto started = startScanRun(std::nullopt);
     std::shared_ptr<ScanRun> run = co_await started;
     auto added = addFolder(path, run);
     const int accepted = co_await added;
@@ -437,11 +474,11 @@ QCoro::Task<int> addMediaFromFolder(QString path)
     co_return accepted;
 }
 
-QCoro::Task<int> scanMediaFolders()
+namespace {
+
+QCoro::Task<int> scanFolders(std::shared_ptr<ScanRun> run)
 {
     initNativeTagLibrary();
-    auto started = startScanRun();
-    std::shared_ptr<ScanRun> run = co_await started;
     int sum = 0;
     const qsizetype total = songPaths.size();
     for (qsizetype j = 0; j < total && !shutdownStarted(); ++j) {
@@ -461,6 +498,16 @@ QCoro::Task<int> scanMediaFolders()
     co_return sum;
 }
 
+} // namespace
+
+QCoro::Task<int> scanMediaFolders()
+{
+    auto started = startScanRun(std::nullopt);
+    std::shared_ptr<ScanRun> run = co_await started;
+    auto scanned = scanFolders(run);
+    co_return co_await scanned;
+}
+
 QCoro::Task<> updateMediaLibrary()
 {
     mediaLibraryReady = false;
@@ -470,8 +517,10 @@ QCoro::Task<> updateMediaLibrary()
     const Clock::TimePoint stamp = scanTimestamp();
     logDb(QStringLiteral("Adding/updating tracks in database, as at:\t\"") + scanTimestampText()
         + u'"');
+    auto started = startScanRun(mediaList);
+    std::shared_ptr<ScanRun> run = co_await started;
     mediaList = {};
-    auto scan = scanMediaFolders();
+    auto scan = scanFolders(run);
     const int count = co_await scan;
     if (shutdownStarted()) {
         // A scan cut short has not seen every file: the ones it did not reach keep the
@@ -487,6 +536,7 @@ QCoro::Task<> updateMediaLibrary()
     QFuture<QList<TrackRecord>> loaded
         = MediaDatabase::later([] { return mediaDatabase().getAvailableTracks(); });
     mediaList = co_await loaded;
+    saveFileStamps(mediaList, std::move(run->seen));
     // A file reached through two song paths is one title: the count follows the list.
     trackCount = int(mediaList.size());
     logAtLevel(QStringLiteral("Song List contains:\t ") + QString::number(trackCount)

@@ -5,7 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "library/MediaDatabase.h"
+#include "library/FileStamps.h"
 
 // The library load at start-up and the scan of the media folders.
 

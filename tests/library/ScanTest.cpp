@@ -1,4 +1,5 @@
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -449,6 +450,117 @@ TEST_F(ScanTest, AScanCutShortByTheShutdownMarksNoTitleUnavailable)
     runTask(initMediaLibrary());
     resetShutdownStartedForTesting();
     EXPECT_EQ(count("SELECT COUNT(*) FROM Tracks WHERE IsAvailable = 1"), 2);
+}
+
+// A later launch reads again only what changed: a file as it was is neither read nor written
+// on its own, yet it is found (available, stamped with the new scan); a file whose size or
+// modification time changed is read again and keeps its stored names; a new file is added and
+// a removed one becomes unavailable.
+TEST_F(ScanTest, ARescanReadsOnlyTheFilesThatChanged)
+{
+    for (const char *name : { "Ann - One.mp3", "Bob - Two.mp3", "Cy - Three.mp3", "Ed - Five.mp3" }) {
+        ASSERT_TRUE(untaggedMp3(music(QString::fromLatin1(name))));
+    }
+    songPaths = { music() };
+    runTask(initMediaLibrary());
+    ASSERT_EQ(trackCount, 4);
+
+    QFile touched(music("Bob - Two.mp3"));
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(
+        touched.fileTime(QFileDevice::FileModificationTime).addSecs(60),
+        QFileDevice::FileModificationTime));
+    touched.close();
+    QFile grown(music("Ed - Five.mp3"));
+    ASSERT_TRUE(grown.open(QIODevice::Append));
+    grown.write(QByteArray(16, '\0'));
+    grown.close();
+    ASSERT_TRUE(QFile::remove(music("Cy - Three.mp3")));
+    ASSERT_TRUE(untaggedMp3(music("Di - Four.mp3")));
+
+    resetMediaDatabaseForTesting(); // a new run of the program
+    resetMediaLibraryForTesting();
+    resetScanTimestampForTesting();
+    setClock(QDateTime(QDate(2024, 3, 6), QTime(10, 0)));
+    updateIndex = true;
+    openLog(4);
+    runTask(initMediaLibrary());
+    EXPECT_EQ(trackCount, 4);
+    const QString log = logText();
+    EXPECT_EQ(log.count(QStringLiteral("Fetching metadata for Track# ")), 3) << log.toStdString();
+    const auto read = [&](const char *file) {
+        return log.contains(QStringLiteral("from file: \"")
+            + normalizePath(music(QString::fromLatin1(file))) + u'"');
+    };
+    EXPECT_FALSE(read("Ann - One.mp3")) << log.toStdString();
+    EXPECT_TRUE(read("Bob - Two.mp3"));
+    EXPECT_TRUE(read("Ed - Five.mp3"));
+    EXPECT_TRUE(read("Di - Four.mp3"));
+    // Only the two known files read again had a statement of their own.
+    EXPECT_EQ(log.count(QStringLiteral("Track updated successfully.")), 2);
+
+    struct Row
+    {
+        const char *file;
+        qint64 available;
+    } expected[] = {
+        { "Ann - One.mp3", 1 },
+        { "Bob - Two.mp3", 1 },
+        { "Cy - Three.mp3", 0 },
+        { "Di - Four.mp3", 1 },
+        { "Ed - Five.mp3", 1 },
+    };
+    for (const Row &row : expected) {
+        SCOPED_TRACE(row.file);
+        const SqlRows found = rows(
+            "SELECT IsAvailable, TrackLastUpdated, TrackTitle FROM Tracks WHERE Filename = ?",
+            { normalizePath(music(QString::fromLatin1(row.file))) });
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(optionalInt(found.front(), "IsAvailable"), row.available);
+        EXPECT_EQ(optionalText(found.front(), "TrackLastUpdated") == QStringLiteral("2024-03-06 10:00:00.000"),
+            row.available == 1);
+    }
+}
+
+// The stamps only spare reading: when they cannot be trusted every file is read again and
+// nothing is lost.
+TEST_F(ScanTest, StampsThatCannotBeUsedMeanEveryFileIsReadAgain)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+        int reads;
+        bool warned;
+    } cases[] = {
+        { "as they were", [] {}, 0, false },
+        { "the stamps damaged", [] { writeFileBytes(fileStampsPath(), QByteArray(4096, 'x')); },
+            2, true },
+        { "the stamps gone", [] { QFile::remove(fileStampsPath()); }, 2, false },
+        { "a new database beside old stamps", [] { QFile::remove(mediaDatabasePath()); }, 2, false },
+    };
+    ASSERT_TRUE(untaggedMp3(music("Ann - One.mp3")));
+    ASSERT_TRUE(untaggedMp3(music("Bob - Two.mp3")));
+    songPaths = { music() };
+    openLog(4);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetMediaDatabaseForTesting();
+        resetMediaLibraryForTesting();
+        runTask(initMediaLibrary()); // a first scan or a rescan; the stamps are current after it
+        ASSERT_EQ(trackCount, 2);
+        resetMediaDatabaseForTesting();
+        resetMediaLibraryForTesting();
+        c.change();
+        updateIndex = true;
+        const qsizetype from = logText().size();
+        runTask(initMediaLibrary());
+        EXPECT_EQ(trackCount, 2);
+        const QString log = logText().mid(from);
+        EXPECT_EQ(log.count(QStringLiteral("Fetching metadata for Track# ")), c.reads);
+        EXPECT_EQ(log.contains(QStringLiteral("cannot be used")), c.warned) << log.toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Tracks WHERE IsAvailable = 1"), 2);
+    }
 }
 
 TEST_F(ScanTest, EmptyLibraryIsReportedAndNotReady)
