@@ -446,6 +446,7 @@ void MediaDatabase::endWriteBatch()
 void MediaDatabase::noteWrite()
 {
     m_changedSinceBackup = true;
+    ++m_writeCount;
     if (m_batchDepth == 0 || !mediaDbHandle) {
         return;
     }

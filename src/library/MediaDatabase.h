@@ -88,6 +88,9 @@ public:
     // longer exist (AUTOINCREMENT hands a rolled-back id to the next row), so whoever
     // remembers ids forgets them when this changes.
     quint64 rowIdEpoch() const { return m_rowIdEpoch; }
+    // Rises with every write issued (read it on the worker): the same number before and
+    // after some work means that work wrote nothing.
+    quint64 writeCount() const { return m_writeCount; }
     static void createMediaSchema(SqliteConnection &db);
     static void seedGenre(SqliteConnection &db, qint64 genreId, const QString &name);
 
@@ -162,6 +165,7 @@ private:
     bool m_transactionBegun = false; // by a batch, and not ended since
     bool m_batchLost = false;
     quint64 m_rowIdEpoch = 0;
+    quint64 m_writeCount = 0;
 
     int m_commitFailuresForTesting = 0;
 };

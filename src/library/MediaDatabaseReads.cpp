@@ -297,34 +297,32 @@ QList<TrackRecord> MediaDatabase::getAvailableTracks()
     if (!db) {
         return {};
     }
-    SqlRows rows;
+    // Each row becomes its record as it is read: a library of a hundred thousand titles
+    // never exists twice, once as rows and once as records.
+    QList<TrackRecord> loaded;
     try {
-        rows = db->query(QStringLiteral("Tracks"),
-            { QStringLiteral("trackID"), QStringLiteral("trackTitle"), QStringLiteral("artistId"),
-                QStringLiteral("albumID"), QStringLiteral("filename"),
-                QStringLiteral("mediaTypeID"), QStringLiteral("trackDuration"),
-                QStringLiteral("trackPlayCount") },
-            QStringLiteral("isAvailable = ?"), { qint64(1) }, QStringLiteral("trackID"));
+        static const QString sql = QStringLiteral(
+            "SELECT trackID, trackTitle, artistId, albumID, filename, mediaTypeID, trackDuration, "
+            "trackPlayCount FROM Tracks WHERE isAvailable = ? ORDER BY trackID");
+        db->forEachRow(sql, { qint64(1) }, [&](const SqlRow &row) {
+            try {
+                loaded.append(availableTrackFromRow(row));
+            } catch (const std::exception &e) {
+                // One damaged row must not cost the whole library.
+                logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tSkipping an unreadable track row: ")
+                        + errorText(e),
+                    1);
+            }
+        });
     } catch (const std::exception &e) {
         logAtLevel(dbTag
                 + QStringLiteral("❌\tERROR:\tGet Available Tracks has encountered a problem:\n\t\"")
                 + errorText(e) + u'"',
             5);
+        loaded.clear();
     }
-    if (rows.empty()) {
+    if (loaded.isEmpty()) {
         return {};
-    }
-    QList<TrackRecord> loaded;
-    loaded.reserve(static_cast<qsizetype>(rows.size()));
-    for (const SqlRow &row : rows) {
-        try {
-            loaded.append(availableTrackFromRow(row));
-        } catch (const std::exception &e) {
-            // One damaged row must not cost the whole library.
-            logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tSkipping an unreadable track row: ")
-                    + errorText(e),
-                1);
-        }
     }
     logAtLevel(dbTag + QStringLiteral("\tFetching all artist data..."), 5);
     QHash<qint64, QString> artistNames;
@@ -339,25 +337,23 @@ QList<TrackRecord> MediaDatabase::getAvailableTracks()
             albumTitles.insert(album.albumId, album.albumTitle);
         }
     }
-    QList<TrackRecord> tracks;
-    tracks.reserve(loaded.size());
-    for (const TrackRecord &first : loaded) {
-        // attachTrackNames: only the eight fields the media list reads travel on.
-        TrackRecord track;
-        track.trackId = first.trackId;
-        track.trackTitle = first.trackTitle;
-        track.filename = first.filename;
-        track.mediaTypeId = first.mediaTypeId;
-        track.trackDuration = first.trackDuration;
-        track.trackPlayCount = first.trackPlayCount;
-        // A track whose artist or album row is missing keeps its names empty.
-        if (first.artistId && artistNames.contains(*first.artistId)) {
-            track.artistName = artistNames.value(*first.artistId);
+    for (TrackRecord &track : loaded) {
+        // attachTrackNames: only the eight fields the media list reads travel on; a track
+        // whose artist or album row is missing keeps its names empty.
+        if (track.artistId) {
+            if (const auto found = artistNames.constFind(*track.artistId);
+                found != artistNames.cend()) {
+                track.artistName = *found;
+            }
         }
-        if (first.albumId && albumTitles.contains(*first.albumId)) {
-            track.albumName = albumTitles.value(*first.albumId);
+        if (track.albumId) {
+            if (const auto found = albumTitles.constFind(*track.albumId);
+                found != albumTitles.cend()) {
+                track.albumName = *found;
+            }
         }
-        tracks.append(std::move(track));
+        track.artistId.reset();
+        track.albumId.reset();
     }
-    return tracks;
+    return loaded;
 }

@@ -10,6 +10,9 @@
 #include <cstring>
 
 #include <dirent.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 
 #include <QDir>
@@ -195,6 +198,13 @@ struct ScanRun
     };
     QHash<QString, Known> known; // the stored files with their stamps, by path
     QList<qint64> unchanged; // track ids of the known files found as they were
+    qsizetype read = 0; // files handed to the tag readers
+    // The available tracks as loaded before the scan, and the database's write count then:
+    // a scan that read no file, confirmed the rest and marked none unavailable leaves the
+    // same available tracks, so they need not be loaded again.
+    std::optional<QList<TrackRecord>> loaded;
+    quint64 writesAtLoad = 0;
+    quint64 writesOfScan = 0; // its own writes that change no available track
     QHash<QString, FileStamp> seen; // every file the scan took, as it found it
     ScanCommits commits; // on the database worker only
 };
@@ -207,6 +217,7 @@ QCoro::Task<> confirmUnchanged(std::shared_ptr<ScanRun> run)
     if (ids.isEmpty()) {
         co_return;
     }
+    ++run->writesOfScan;
     QFuture<int> confirmed = MediaDatabase::later(
         [ids = std::move(ids)] { return mediaDatabase().confirmTracksAvailable(ids); });
     co_await confirmed;
@@ -218,7 +229,11 @@ QCoro::Task<std::shared_ptr<ScanRun>> startScanRun(std::optional<QList<TrackReco
 {
     QFuture<std::shared_ptr<ScanRun>> made = MediaDatabase::later([stored = std::move(stored)] {
         auto run = std::make_shared<ScanRun>();
+        run->writesAtLoad = mediaDatabase().writeCount();
         const QList<TrackRecord> tracks = stored ? *stored : mediaDatabase().getAvailableTracks();
+        if (stored) {
+            run->loaded = tracks;
+        }
         QString error;
         const FileStamps stamps = FileStamps::read(fileStampsPath(), &error);
         if (stamps.size() == 0 && !tracks.isEmpty() && QFile::exists(fileStampsPath())) {
@@ -378,6 +393,7 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
                             4);
                     }
                     batch.append({ p, ++scanTrackCounter });
+                    ++run->read;
                 }
                 if (!batch.isEmpty()) {
                     inFlight.push_back(QtConcurrent::run(&tagReadPool(), prepareTracks, batch));
@@ -528,14 +544,24 @@ QCoro::Task<> updateMediaLibrary()
         co_return;
     }
     // After the scan, not before it: every row the scan touched carries the timestamp.
-    QFuture<int> marked
-        = MediaDatabase::later([stamp] { return mediaDatabase().markUnavailableTracks(stamp); });
-    co_await marked;
+    ++run->writesOfScan;
+    QFuture<bool> marked = MediaDatabase::later([stamp, run] {
+        MediaDatabase &db = mediaDatabase();
+        const int unavailable = db.markUnavailableTracks(stamp);
+        return unavailable == 0 && run->read == 0
+            && db.writeCount() == run->writesAtLoad + run->writesOfScan;
+    });
+    const bool asLoaded = co_await marked && run->loaded;
     logAtLevel(
         QStringLiteral("Media paths processed:\t") + QString::number(songPaths.size()) + u'.', 4);
-    QFuture<QList<TrackRecord>> loaded
-        = MediaDatabase::later([] { return mediaDatabase().getAvailableTracks(); });
-    mediaList = co_await loaded;
+    if (asLoaded) {
+        mediaList = std::move(*run->loaded);
+    } else {
+        QFuture<QList<TrackRecord>> loaded
+            = MediaDatabase::later([] { return mediaDatabase().getAvailableTracks(); });
+        mediaList = co_await loaded;
+    }
+    run->loaded.reset();
     saveFileStamps(mediaList, std::move(run->seen));
     // A file reached through two song paths is one title: the count follows the list.
     trackCount = int(mediaList.size());
@@ -609,6 +635,11 @@ QCoro::Task<> initMediaLibrary()
     sortMediaList();
     pageCount = titlesPerPage > 0 ? int((trackCount + titlesPerPage - 1) / titlesPerPage) : 0;
     refreshAllCards();
+#ifdef __GLIBC__
+    // The load and the scan free far more than the library keeps (rows, tags, the lists
+    // before the sort), much of it in the arenas of the worker threads: hand it back.
+    malloc_trim(0);
+#endif
 }
 
 void resetMediaLibraryForTesting()
