@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <limits>
+#include <map>
 #include <set>
 
 #include <cerrno>
@@ -291,6 +292,42 @@ struct StoreBatch
 
 QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run);
 
+// Listings of the media folders started before the scan needs them: with the rescan on, the
+// folders are walked while the library loads.
+std::map<QString, QFuture<FolderListing>> &listingsAhead()
+{
+    static std::map<QString, QFuture<FolderListing>> listings;
+    return listings;
+}
+
+void listAhead(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (!listingsAhead().count(path)) {
+            listingsAhead().emplace(path, QtConcurrent::run(&tagReadPool(), listMediaFolder, path));
+        }
+    }
+}
+
+// The listing started ahead for the folder, or one started now.
+QFuture<FolderListing> takeListing(const QString &path)
+{
+    if (const auto found = listingsAhead().find(path); found != listingsAhead().end()) {
+        QFuture<FolderListing> listing = std::move(found->second);
+        listingsAhead().erase(found);
+        return listing;
+    }
+    return QtConcurrent::run(&tagReadPool(), listMediaFolder, path);
+}
+
+void dropListingsAhead()
+{
+    for (auto &[path, listing] : listingsAhead()) {
+        listing.waitForFinished();
+    }
+    listingsAhead().clear();
+}
+
 } // namespace
 
 FolderListing listMediaFolder(const QString &path)
@@ -324,7 +361,7 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
 {
     logAtLevel(
         mediaTag + QStringLiteral("\tAdding media from \"") + path + QStringLiteral("\"..."), 3);
-    QFuture<FolderListing> listed = QtConcurrent::run(&tagReadPool(), listMediaFolder, path);
+    QFuture<FolderListing> listed = takeListing(path);
     const FolderListing listing = co_await listed;
     int accepted = 0;
     if (!listing.error.isEmpty()) {
@@ -596,6 +633,9 @@ QCoro::Task<> initMediaLibrary()
 {
     logDb(QStringLiteral("Initializing."));
     updateDisplayLine(1, 2, QStringLiteral("Initializing database..."));
+    if (updateIndex) {
+        listAhead(songPaths); // a scan follows the load for certain
+    }
     QFuture<std::optional<QList<TrackRecord>>> loaded
         = MediaDatabase::later([]() -> std::optional<QList<TrackRecord>> {
               if (!mediaDatabase().getMediaDb()) {
@@ -605,6 +645,7 @@ QCoro::Task<> initMediaLibrary()
           });
     std::optional<QList<TrackRecord>> available = co_await loaded;
     if (!available) {
+        dropListingsAhead();
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tThe media database cannot be opened: ")
                 + mediaDatabase().lastOpenError(),
             1);
@@ -620,10 +661,12 @@ QCoro::Task<> initMediaLibrary()
     if (needsLibraryScan()) {
         auto update = updateMediaLibrary();
         co_await update;
+        dropListingsAhead(); // those of a scan cut short
         if (shutdownStarted()) {
             co_return;
         }
     } else {
+        dropListingsAhead();
         logDb(QStringLiteral("Update media database disabled."));
         mediaLibraryReady = true;
     }
@@ -644,6 +687,7 @@ QCoro::Task<> initMediaLibrary()
 
 void resetMediaLibraryForTesting()
 {
+    dropListingsAhead();
     trackCount = 0;
     scanTracksPerCommit = 5000;
     mediaLibraryReady = false;
