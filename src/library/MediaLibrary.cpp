@@ -442,7 +442,8 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
             while (storing.size() > keep) {
                 StoreBatch done = std::move(storing.front());
                 storing.pop_front();
-                const QList<StoredTrack> rows = co_await done.rows;
+                QFuture<QList<StoredTrack>> storedRows = std::move(done.rows);
+                const QList<StoredTrack> rows = co_await storedRows;
                 qsizetype stored = 0; // the rows are those of the files that could be opened
                 for (const PreparedTrack &track : std::as_const(done.prepared)) {
                     if (!track.openError.isEmpty()) {
@@ -588,7 +589,8 @@ QCoro::Task<> updateMediaLibrary()
         return unavailable == 0 && run->read == 0
             && db.writeCount() == run->writesAtLoad + run->writesOfScan;
     });
-    const bool asLoaded = co_await marked && run->loaded;
+    const bool nothingChanged = co_await marked;
+    const bool asLoaded = nothingChanged && run->loaded;
     logAtLevel(
         QStringLiteral("Media paths processed:\t") + QString::number(songPaths.size()) + u'.', 4);
     if (asLoaded) {
