@@ -11,7 +11,12 @@
 
 namespace {
 
-constexpr char magic[8] = { 'J', 'B', 'S', 'T', 'A', 'M', 'P', '1' };
+// The last byte is the version. A stamp vouches for what the readers made of the file when
+// they read it, so the version moves whenever the readers decide differently what a file
+// holds: stamps of an earlier version are not used, and every file is read once more (the
+// readers of version 1 gave a file without tags a duration of 10 ms whatever it held, and
+// stored files that hold no stream at all as titles).
+constexpr char magic[8] = { 'J', 'B', 'S', 'T', 'A', 'M', 'P', '2' };
 
 // A check of the file name that stays the same from run to run (FNV-1a over its UTF-16).
 quint64 nameCheck(const QString &name)
@@ -51,6 +56,14 @@ FileStamps FileStamps::read(const QString &path, QString *error)
     }
     const QByteArray bytes = file.readAll();
     const qsizetype count = (bytes.size() - qsizetype(sizeof magic)) / qsizetype(sizeof(Record));
+    if (bytes.size() >= qsizetype(sizeof magic)
+        && bytes.startsWith(QByteArrayView(magic, sizeof magic - 1))
+        && bytes[sizeof magic - 1] < magic[sizeof magic - 1]) {
+        if (error) {
+            *error = QStringLiteral("stamps of an earlier version");
+        }
+        return stamps;
+    }
     if (bytes.size() < qsizetype(sizeof magic) || !bytes.startsWith(QByteArrayView(magic, sizeof magic))
         || (bytes.size() - qsizetype(sizeof magic)) % qsizetype(sizeof(Record)) != 0) {
         if (error) {

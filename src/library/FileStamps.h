@@ -34,7 +34,8 @@ QString fileStampsPath();
 class FileStamps
 {
 public:
-    // Reads the file; empty (with error set) when it is missing or not a stamps file.
+    // Reads the file; empty (with error set) when it is missing, not a stamps file, or one of
+    // an earlier version.
     static FileStamps read(const QString &path, QString *error = nullptr);
     // Writes the stamps of the tracks, replacing the file as a whole. False with error set when
     // the file cannot be written (the old one then stays).

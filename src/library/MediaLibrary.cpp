@@ -444,9 +444,9 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
                 storing.pop_front();
                 QFuture<QList<StoredTrack>> storedRows = std::move(done.rows);
                 const QList<StoredTrack> rows = co_await storedRows;
-                qsizetype stored = 0; // the rows are those of the files that could be opened
+                qsizetype stored = 0; // the rows are those of the files that are titles
                 for (const PreparedTrack &track : std::as_const(done.prepared)) {
-                    if (!track.openError.isEmpty()) {
+                    if (!track.isTitle()) {
                         writeLogLines(track.lines); // the warning; nothing was stored
                         continue;
                     }

@@ -31,6 +31,10 @@ struct PreparedTrack
     // Why the file could not be opened (it vanished, or may not be read); empty when it
     // could. Such a file is not stored, so it never becomes a selectable title.
     QString openError;
+    // No metadata source found a stream that plays in the file; it is not stored either.
+    bool noStream = false;
+
+    bool isTitle() const { return openError.isEmpty() && !noStream; }
 };
 
 // Names from a file name "Album-Disc-Track-Artist-Title", "Artist-Title" or "Title".
@@ -60,12 +64,12 @@ struct TrackToPrepare
 // prepareTrack for several files in their order, as one task of a worker.
 QList<PreparedTrack> prepareTracks(QList<TrackToPrepare> files);
 // On the event loop: writes the deferred log, the display lines, the cover file and the
-// database rows, and appends the stored record to mediaList. Never throws. A file that
-// could not be opened gets a warning that names it and is not stored.
+// database rows, and appends the stored record to mediaList. Never throws. A file that is
+// not a title (see PreparedTrack::isTitle) gets a warning that names it and is not stored.
 TrackRecord storeTrack(PreparedTrack prepared);
 // storeTrack in its three steps, for a scan that lets the database store its files while
 // the event loop goes on. On the event loop: the display lines and the cover file, their
-// lines noted after the file's own; false for a file that could not be opened (its warning
+// lines noted after the file's own; false for a file that is not a title (its warning
 // noted, nothing to store).
 bool presentPreparedTrack(PreparedTrack &prepared);
 // On the database worker: the rows of the file, with the lines their writes log.
