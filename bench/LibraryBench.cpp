@@ -3,8 +3,9 @@
 //                 single-threaded TagLib loop reading the same files;
 //   launch      - the load over the unchanged library with the rescan on, against a walk
 //                 that finds and stats the same files;
-//   memory      - the resident size of a fresh process once that launch is ready (and of the
-//                 same process before the load, for the library's own share);
+//   memory      - the resident size of a fresh process once the launch is ready, with the
+//                 rescan on and off (and of the same process before the load, for the
+//                 library's own share);
 //   play count  - the event-loop time of one counted play, against the same UPDATE and
 //                 SELECT run by SQLite alone on a connection with the same pragmas.
 // Rounds alternate the measure and its reference; medians are printed with their ratio.
@@ -61,6 +62,7 @@ struct Options
     QStringList only;
     QString child; // "memory" or "baseline": the run of a measuring child process
     QString app;   // the child's application folder
+    bool rescan = true; // the child's launch: UpdateIndex
 };
 
 struct Sample
@@ -252,10 +254,10 @@ int firstScan(const QString &app, const QString &music)
     return count;
 }
 
-int launch(const QString &app, const QString &music)
+int launch(const QString &app, const QString &music, bool rescan = true)
 {
     prepareLibrary(app, music);
-    updateIndex = true;
+    updateIndex = rescan;
     QCoro::waitFor(initMediaLibrary());
     return trackCount;
 }
@@ -278,17 +280,19 @@ int runChild(const Options &options)
 {
     if (options.child == QLatin1String("memory")) {
         logAt(2, options.app);
-        launch(options.app, options.music);
+        launch(options.app, options.music, options.rescan);
     }
     std::printf("rss %lld peak %lld\n", statusKb("VmRSS:"), statusKb("VmHWM:"));
     return 0;
 }
 
-std::pair<qint64, qint64> childMemory(const Options &options, const QString &kind, const QString &app)
+std::pair<qint64, qint64> childMemory(
+    const Options &options, const QString &kind, const QString &app, bool rescan = true)
 {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
-        { "--child", kind, "--app", app, "--music", options.music });
+        { "--child", kind, "--app", app, "--music", options.music, "--rescan",
+            rescan ? "on" : "off" });
     child.waitForFinished(-1);
     const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
     if (words.size() < 4) {
@@ -389,6 +393,8 @@ int main(int argc, char **argv)
             options.child = value;
         } else if (key == "--app") {
             options.app = value;
+        } else if (key == "--rescan") {
+            options.rescan = value != QLatin1String("off");
         }
     }
     if (!options.child.isEmpty()) {
@@ -443,12 +449,14 @@ int main(int argc, char **argv)
     }
     if (wanted(options, "memory")) {
         const auto [baseline, basePeak] = childMemory(options, "baseline", appFolder);
-        const auto [rss, peak] = childMemory(options, "memory", appFolder);
-        std::printf("memory      at ready %.1f MB resident (peak %.1f MB); the process before the "
-                    "load %.1f MB, so the library %.1f MB\n",
-            double(rss) / 1024, double(peak) / 1024, double(baseline) / 1024,
-            double(rss - baseline) / 1024);
         Q_UNUSED(basePeak);
+        for (const bool rescan : { true, false }) {
+            const auto [rss, peak] = childMemory(options, "memory", appFolder, rescan);
+            std::printf("memory      rescan %-3s at ready %.1f MB resident (peak %.1f MB); the "
+                        "process before the load %.1f MB, so the library %.1f MB\n",
+                rescan ? "on" : "off", double(rss) / 1024, double(peak) / 1024,
+                double(baseline) / 1024, double(rss - baseline) / 1024);
+        }
     }
     if (wanted(options, "playcount")) {
         updateIndex = false;
