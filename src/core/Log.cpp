@@ -81,12 +81,27 @@ void scheduleFlush()
         Qt::QueuedConnection);
 }
 
+// The lines a LogCapture of this thread notes, or nothing.
+thread_local LogLines *capturedLines = nullptr;
+
 }  // namespace
+
+LogCapture::LogCapture(LogLines &into)
+    : m_previous(capturedLines)
+{
+    capturedLines = &into;
+}
+
+LogCapture::~LogCapture() { capturedLines = m_previous; }
 
 bool logMessage(const QString &message)
 {
     if (debugLevel < 1) {
         return false;
+    }
+    if (capturedLines) {
+        capturedLines->append({ 1, message });
+        return true;
     }
     LogSink &s = sink();
     bool written = false;
@@ -107,6 +122,10 @@ bool logMessage(const QString &message)
 void logAtLevel(const QString &message, int level)
 {
     if (debugLevel >= level) {
+        if (capturedLines) {
+            capturedLines->append({ level, message });
+            return;
+        }
         logMessage(message);
     }
 }

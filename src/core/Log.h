@@ -35,6 +35,22 @@ struct LogLine
 using LogLines = QList<LogLine>;
 void writeLogLines(const LogLines &lines);
 
+// While one lives, the log calls of its thread note their lines into the list instead of
+// writing them (the level filter still applies): code shared by the event loop and a worker
+// logs as usual, and on the worker nothing reaches the log file until the event loop writes
+// the lines. Captures nest; the innermost one takes the lines.
+class LogCapture
+{
+public:
+    explicit LogCapture(LogLines &into);
+    ~LogCapture();
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+private:
+    LogLines *m_previous;
+};
+
 // Opens (and empties) the log file. The sink can be opened once per process; a second
 // call fails and changes nothing.
 bool openLogFile(const QString &path);

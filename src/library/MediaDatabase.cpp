@@ -1,4 +1,5 @@
 #include "library/MediaDatabase.h"
+#include "library/MediaDbWorker.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -207,6 +208,7 @@ MediaDatabase &mediaDatabase()
 
 SqliteConnection *MediaDatabase::getMediaDb()
 {
+    MEDIA_DB_ON_WORKER(getMediaDb())
     if (mediaDbHandle) {
         return mediaDbHandle.get();
     }
@@ -273,7 +275,7 @@ void MediaDatabase::recoverDamagedDatabase(const QString &path, const QString &p
                     + backup + QStringLiteral("\"."),
                 1);
             notice.line2 = QStringLiteral("Restored from the backup ") + QFileInfo(backup).fileName();
-            showSnackbar(notice);
+            MediaDbWorker::showNotice(notice);
             return;
         }
         QFile::remove(path);
@@ -283,7 +285,7 @@ void MediaDatabase::recoverDamagedDatabase(const QString &path, const QString &p
                              "folders are scanned."),
         1);
     notice.line2 = QStringLiteral("A new one is made from the media folders");
-    showSnackbar(notice);
+    MediaDbWorker::showNotice(notice);
 }
 
 void MediaDatabase::seedGenre(SqliteConnection &db, qint64 genreId, const QString &name)
@@ -402,6 +404,7 @@ bool MediaDatabase::commitBatch()
 
 bool MediaDatabase::commitWrites()
 {
+    MEDIA_DB_ON_WORKER(commitWrites())
     commitBatch();
     const bool kept = !m_batchLost;
     m_batchLost = false;
@@ -419,6 +422,7 @@ void MediaDatabase::noteFailedWrite()
 
 void MediaDatabase::beginWriteBatch(int writesPerCommit)
 {
+    MEDIA_DB_ON_WORKER(beginWriteBatch(writesPerCommit))
     if (m_batchDepth++ == 0) {
         m_writesPerCommit = std::max(1, writesPerCommit);
         m_writesInBatch = 0;
@@ -427,6 +431,7 @@ void MediaDatabase::beginWriteBatch(int writesPerCommit)
 
 void MediaDatabase::endWriteBatch()
 {
+    MEDIA_DB_ON_WORKER(endWriteBatch())
     if (m_batchDepth == 0) {
         return;
     }
@@ -441,6 +446,7 @@ void MediaDatabase::endWriteBatch()
 void MediaDatabase::noteWrite()
 {
     m_changedSinceBackup = true;
+    ++m_writeCount;
     if (m_batchDepth == 0 || !mediaDbHandle) {
         return;
     }
@@ -467,6 +473,7 @@ void MediaDatabase::noteWrite()
 
 bool MediaDatabase::closeDatabaseConnection()
 {
+    MEDIA_DB_ON_WORKER(closeDatabaseConnection())
     if (mediaDbHandle) {
         commitBatch();
         mediaDbHandle.reset();
@@ -480,6 +487,7 @@ bool MediaDatabase::closeDatabaseConnection()
 
 void MediaDatabase::backupMediaDatabase()
 {
+    MEDIA_DB_ON_WORKER(backupMediaDatabase())
     const auto fail = [](const QString &error) {
         logAtLevel(dbTag + QStringLiteral("💾❌\tError creating backup: \"") + error + u'"', 4);
     };
@@ -547,6 +555,12 @@ void MediaDatabase::backupMediaDatabase()
 
 void MediaDatabase::closeMediaDatabase()
 {
+    if (!MediaDbWorker::onWorkerThread()) {
+        // Nothing uses the database after the close: the worker ends with it.
+        mediaDbWorker().now([this] { closeMediaDatabase(); });
+        mediaDbWorker().stop();
+        return;
+    }
     closeDatabaseConnection();
     m_closedForGood = true;
     const QString first = firstBackupPath();
@@ -574,6 +588,11 @@ void MediaDatabase::closeMediaDatabase()
 
 void resetMediaDatabaseForTesting()
 {
+    if (!MediaDbWorker::onWorkerThread()) {
+        mediaDbWorker().now([] { resetMediaDatabaseForTesting(); });
+        mediaDbWorker().stop();
+        return;
+    }
     MediaDatabase &db = mediaDatabase();
     db.closeDatabaseConnection();
     db.m_lastOpenError.clear();

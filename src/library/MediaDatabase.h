@@ -8,16 +8,20 @@
 #include <QString>
 
 #include "core/Clock.h"
+#include "library/MediaDbWorker.h"
 #include "library/MediaRecords.h"
 #include "library/SqliteConnection.h"
 
 // The media database: one SQLite file in dataFolder() named after the executable, reached
 // through one connection that is opened on first use and closed at shutdown.
 //
-// Everything runs synchronously on the event-loop thread, one statement after another on
-// the one connection, so writes land in the order they were issued and every read sees
-// every earlier write. Reads and writes catch their own errors, log them and return their
-// empty or error value; no exception leaves this class.
+// Every statement runs on the database's background worker (MediaDbWorker), which owns the
+// connection: one job after another in the order they were issued, so writes land in that
+// order and every read sees every earlier write. The event loop hands work over with later()
+// and receives the finished result; an operation called directly off the worker waits for
+// its turn there (for callers that need the answer at once, and the tests). The lines an
+// operation logs are written on the event loop with its result. Reads and writes catch their
+// own errors, log them and return their empty or error value; no exception leaves this class.
 
 inline const QString dbTag = QStringLiteral("[DB]:🗄️");
 inline constexpr int mediaSchemaVersion = 1;
@@ -65,6 +69,13 @@ using TrackInfo = QMap<QString, std::optional<QString>>;
 class MediaDatabase
 {
 public:
+    // Runs work on the worker after everything issued before it; the future finishes on the
+    // event loop, once the lines the work logged are written.
+    template <typename F> static QFuture<std::invoke_result_t<F>> later(F work)
+    {
+        return mediaDbWorker().later(std::move(work));
+    }
+
     // The shared connection, opened (and, for a new file, created) on first use. Nothing,
     // with a level-1 line, when the open fails; the next call tries again. Nothing, for
     // good, once closeMediaDatabase has run: work still going on at the shutdown must not
@@ -77,6 +88,9 @@ public:
     // longer exist (AUTOINCREMENT hands a rolled-back id to the next row), so whoever
     // remembers ids forgets them when this changes.
     quint64 rowIdEpoch() const { return m_rowIdEpoch; }
+    // Rises with every write issued (read it on the worker): the same number before and
+    // after some work means that work wrote nothing.
+    quint64 writeCount() const { return m_writeCount; }
     static void createMediaSchema(SqliteConnection &db);
     static void seedGenre(SqliteConnection &db, qint64 genreId, const QString &name);
 
@@ -128,6 +142,11 @@ public:
     int markUnavailableTracks(Clock::TimePoint timestamp);
     std::optional<qint64> incrementPlayCount(const QString &path);
 
+    // Marks the tracks available as found by this scan (IsAvailable 1, TrackLastUpdated the
+    // scan's timestamp), in one statement: the scan's files that were not read again. The
+    // number of rows changed, -1 on an error.
+    int confirmTracksAvailable(const QList<qint64> &trackIds);
+
 private:
     friend void resetMediaDatabaseForTesting();
     void recoverDamagedDatabase(const QString &path, const QString &problem);
@@ -146,6 +165,8 @@ private:
     bool m_transactionBegun = false; // by a batch, and not ended since
     bool m_batchLost = false;
     quint64 m_rowIdEpoch = 0;
+    quint64 m_writeCount = 0;
+
     int m_commitFailuresForTesting = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "library/MediaDatabase.h"
+#include "library/MediaDbWorker.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ QList<Record> readAllRows(SqliteConnection *db, const QString &table,
 
 std::optional<TrackRecord> MediaDatabase::getTrackByFilename(const QString &path)
 {
+    MEDIA_DB_ON_WORKER(getTrackByFilename(path))
     SqliteConnection *db = getMediaDb();
     if (!db) {
         return std::nullopt;
@@ -61,6 +63,7 @@ std::optional<TrackRecord> MediaDatabase::getTrackByFilename(const QString &path
 
 std::optional<TrackRecord> MediaDatabase::getKnownTrack(const QString &path, bool withDateAdded)
 {
+    MEDIA_DB_ON_WORKER(getKnownTrack(path, withDateAdded))
     SqliteConnection *db = getMediaDb();
     if (!db) {
         return std::nullopt;
@@ -96,6 +99,7 @@ std::optional<TrackRecord> MediaDatabase::getKnownTrack(const QString &path, boo
 
 QList<TrackInfo> MediaDatabase::getTrackInfoById(qint64 trackId)
 {
+    MEDIA_DB_ON_WORKER(getTrackInfoById(trackId))
     SqliteConnection *db = getMediaDb();
     if (!db) {
         return {};
@@ -128,6 +132,7 @@ QList<TrackInfo> MediaDatabase::getTrackInfoById(qint64 trackId)
 
 std::optional<AlbumRecord> MediaDatabase::getAlbumById(qint64 albumId)
 {
+    MEDIA_DB_ON_WORKER(getAlbumById(albumId))
     logAtLevel(dbTag + QStringLiteral("\tFind Album for AlbumID: ") + QString::number(albumId), 5);
     SqliteConnection *db = getMediaDb();
     if (!db) {
@@ -150,6 +155,7 @@ std::optional<AlbumRecord> MediaDatabase::getAlbumById(qint64 albumId)
 
 QString MediaDatabase::getArtistNameById(std::optional<qint64> artistId)
 {
+    MEDIA_DB_ON_WORKER(getArtistNameById(artistId))
     logAtLevel(dbTag + QStringLiteral("\tFind Artist for ArtistID: ") + idText(artistId), 5);
     SqliteConnection *db = getMediaDb();
     if (!db || !artistId) {
@@ -173,6 +179,7 @@ QString MediaDatabase::getArtistNameById(std::optional<qint64> artistId)
 
 qint64 MediaDatabase::getArtistIdByName(const QString &name)
 {
+    MEDIA_DB_ON_WORKER(getArtistIdByName(name))
     logAtLevel(QStringLiteral("[DB]: Find ArtistID for ArtistName: ") + name, 5);
     SqliteConnection *db = getMediaDb();
     if (!db) {
@@ -196,6 +203,7 @@ qint64 MediaDatabase::getArtistIdByName(const QString &name)
 
 QList<ArtistRecord> MediaDatabase::getArtistsByName(const QString &name)
 {
+    MEDIA_DB_ON_WORKER(getArtistsByName(name))
     SqliteConnection *db = getMediaDb();
     if (!db) {
         return {};
@@ -218,6 +226,7 @@ QList<ArtistRecord> MediaDatabase::getArtistsByName(const QString &name)
 
 QList<AlbumRecord> MediaDatabase::getAlbumsByTitleAndArtist(qint64 artistId, const QString &title)
 {
+    MEDIA_DB_ON_WORKER(getAlbumsByTitleAndArtist(artistId, title))
     logAtLevel(dbTag + QStringLiteral("\tFind Album ID for Album Title: \"") + title
             + QStringLiteral("\" by Artist ID: \"") + QString::number(artistId) + u'"',
         5);
@@ -243,6 +252,7 @@ QList<AlbumRecord> MediaDatabase::getAlbumsByTitleAndArtist(qint64 artistId, con
 
 QList<DBGenres> MediaDatabase::getGenresByName(const QString &name)
 {
+    MEDIA_DB_ON_WORKER(getGenresByName(name))
     SqliteConnection *db = getMediaDb();
     if (!db) {
         return {};
@@ -266,6 +276,7 @@ QList<DBGenres> MediaDatabase::getGenresByName(const QString &name)
 
 QList<ArtistRecord> MediaDatabase::getAllArtists()
 {
+    MEDIA_DB_ON_WORKER(getAllArtists())
     return readAllRows<ArtistRecord>(getMediaDb(), QStringLiteral("Artists"), artistRecordFromRow,
         dbTag + QStringLiteral("\tFetched Artist information for:\t%1\tartists."),
         dbTag + QStringLiteral("\t❌ERROR:\tGet All Artists has encountered a problem:\n\t\""));
@@ -273,6 +284,7 @@ QList<ArtistRecord> MediaDatabase::getAllArtists()
 
 QList<AlbumRecord> MediaDatabase::getAllAlbums()
 {
+    MEDIA_DB_ON_WORKER(getAllAlbums())
     return readAllRows<AlbumRecord>(getMediaDb(), QStringLiteral("Albums"), albumRecordFromRow,
         QStringLiteral("[DB]:\tFetched Album information for:\t%1\talbums."),
         dbTag + QStringLiteral("\t❌ERROR:\tGet All Albums has encountered a problem:\n\t\""));
@@ -280,38 +292,37 @@ QList<AlbumRecord> MediaDatabase::getAllAlbums()
 
 QList<TrackRecord> MediaDatabase::getAvailableTracks()
 {
+    MEDIA_DB_ON_WORKER(getAvailableTracks())
     SqliteConnection *db = getMediaDb();
     if (!db) {
         return {};
     }
-    SqlRows rows;
+    // Each row becomes its record as it is read: a library of a hundred thousand titles
+    // never exists twice, once as rows and once as records.
+    QList<TrackRecord> loaded;
     try {
-        rows = db->query(QStringLiteral("Tracks"),
-            { QStringLiteral("trackID"), QStringLiteral("trackTitle"), QStringLiteral("artistId"),
-                QStringLiteral("albumID"), QStringLiteral("filename"),
-                QStringLiteral("mediaTypeID"), QStringLiteral("trackDuration"),
-                QStringLiteral("trackPlayCount") },
-            QStringLiteral("isAvailable = ?"), { qint64(1) }, QStringLiteral("trackID"));
+        static const QString sql = QStringLiteral(
+            "SELECT trackID, trackTitle, artistId, albumID, filename, mediaTypeID, trackDuration, "
+            "trackPlayCount FROM Tracks WHERE isAvailable = ? ORDER BY trackID");
+        db->forEachRow(sql, { qint64(1) }, [&](const SqlRow &row) {
+            try {
+                loaded.append(availableTrackFromRow(row));
+            } catch (const std::exception &e) {
+                // One damaged row must not cost the whole library.
+                logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tSkipping an unreadable track row: ")
+                        + errorText(e),
+                    1);
+            }
+        });
     } catch (const std::exception &e) {
         logAtLevel(dbTag
                 + QStringLiteral("❌\tERROR:\tGet Available Tracks has encountered a problem:\n\t\"")
                 + errorText(e) + u'"',
             5);
+        loaded.clear();
     }
-    if (rows.empty()) {
+    if (loaded.isEmpty()) {
         return {};
-    }
-    QList<TrackRecord> loaded;
-    loaded.reserve(static_cast<qsizetype>(rows.size()));
-    for (const SqlRow &row : rows) {
-        try {
-            loaded.append(availableTrackFromRow(row));
-        } catch (const std::exception &e) {
-            // One damaged row must not cost the whole library.
-            logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tSkipping an unreadable track row: ")
-                    + errorText(e),
-                1);
-        }
     }
     logAtLevel(dbTag + QStringLiteral("\tFetching all artist data..."), 5);
     QHash<qint64, QString> artistNames;
@@ -326,25 +337,23 @@ QList<TrackRecord> MediaDatabase::getAvailableTracks()
             albumTitles.insert(album.albumId, album.albumTitle);
         }
     }
-    QList<TrackRecord> tracks;
-    tracks.reserve(loaded.size());
-    for (const TrackRecord &first : loaded) {
-        // attachTrackNames: only the eight fields the media list reads travel on.
-        TrackRecord track;
-        track.trackId = first.trackId;
-        track.trackTitle = first.trackTitle;
-        track.filename = first.filename;
-        track.mediaTypeId = first.mediaTypeId;
-        track.trackDuration = first.trackDuration;
-        track.trackPlayCount = first.trackPlayCount;
-        // A track whose artist or album row is missing keeps its names empty.
-        if (first.artistId && artistNames.contains(*first.artistId)) {
-            track.artistName = artistNames.value(*first.artistId);
+    for (TrackRecord &track : loaded) {
+        // attachTrackNames: only the eight fields the media list reads travel on; a track
+        // whose artist or album row is missing keeps its names empty.
+        if (track.artistId) {
+            if (const auto found = artistNames.constFind(*track.artistId);
+                found != artistNames.cend()) {
+                track.artistName = *found;
+            }
         }
-        if (first.albumId && albumTitles.contains(*first.albumId)) {
-            track.albumName = albumTitles.value(*first.albumId);
+        if (track.albumId) {
+            if (const auto found = albumTitles.constFind(*track.albumId);
+                found != albumTitles.cend()) {
+                track.albumName = *found;
+            }
         }
-        tracks.append(std::move(track));
+        track.artistId.reset();
+        track.albumId.reset();
     }
-    return tracks;
+    return loaded;
 }

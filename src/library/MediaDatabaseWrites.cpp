@@ -3,6 +3,7 @@
 
 #include "core/Log.h"
 #include "library/MediaDatabase.h"
+#include "library/MediaDbWorker.h"
 #include "library/ScanTimestamp.h"
 
 namespace {
@@ -21,6 +22,7 @@ const QString upsertTrack = QStringLiteral(
 
 void MediaDatabase::insertTrack(const TrackRecord &track)
 {
+    MEDIA_DB_ON_WORKER(insertTrack(track))
     if (!mediaDbHandle) {
         return;
     }
@@ -45,6 +47,7 @@ void MediaDatabase::insertTrack(const TrackRecord &track)
 
 int MediaDatabase::setTrackAvailable(const QString &path)
 {
+    MEDIA_DB_ON_WORKER(setTrackAvailable(path))
     if (!mediaDbHandle) {
         return 0;
     }
@@ -70,6 +73,7 @@ int MediaDatabase::setTrackAvailable(const QString &path)
 
 qint64 MediaDatabase::insertArtist(const QString &name)
 {
+    MEDIA_DB_ON_WORKER(insertArtist(name))
     if (!mediaDbHandle) {
         return -1;
     }
@@ -86,6 +90,7 @@ qint64 MediaDatabase::insertArtist(const QString &name)
 
 std::optional<qint64> MediaDatabase::insertAlbum(const QString &title, qint64 albumArtistId)
 {
+    MEDIA_DB_ON_WORKER(insertAlbum(title, albumArtistId))
     if (!mediaDbHandle) {
         return std::nullopt;
     }
@@ -112,6 +117,7 @@ std::optional<qint64> MediaDatabase::insertAlbum(const QString &title, qint64 al
 
 void MediaDatabase::insertGenre(const std::optional<QString> &name)
 {
+    MEDIA_DB_ON_WORKER(insertGenre(name))
     if (!mediaDbHandle || !name) {
         return;
     }
@@ -127,6 +133,7 @@ void MediaDatabase::insertGenre(const std::optional<QString> &name)
 
 int MediaDatabase::markUnavailableTracks(Clock::TimePoint timestamp)
 {
+    MEDIA_DB_ON_WORKER(markUnavailableTracks(timestamp))
     const QString stamp = Clock::formatLocalTimestamp(timestamp);
     if (!getMediaDb()) {
         return -1;
@@ -159,6 +166,7 @@ int MediaDatabase::markUnavailableTracks(Clock::TimePoint timestamp)
 
 std::optional<qint64> MediaDatabase::incrementPlayCount(const QString &path)
 {
+    MEDIA_DB_ON_WORKER(incrementPlayCount(path))
     if (!getMediaDb()) {
         return std::nullopt;
     }
@@ -198,5 +206,38 @@ std::optional<qint64> MediaDatabase::incrementPlayCount(const QString &path)
                 + QStringLiteral("\"\n\tError message:\t\"") + errorText(e) + u'"',
             1);
         return std::nullopt;
+    }
+}
+
+int MediaDatabase::confirmTracksAvailable(const QList<qint64> &trackIds)
+{
+    MEDIA_DB_ON_WORKER(confirmTracksAvailable(trackIds))
+    if (!mediaDbHandle) {
+        return -1;
+    }
+    if (trackIds.isEmpty()) {
+        return 0;
+    }
+    noteWrite();
+    QByteArray ids;
+    ids.reserve(trackIds.size() * 8 + 2);
+    ids.append('[');
+    for (const qint64 id : trackIds) {
+        if (ids.size() > 1) {
+            ids.append(',');
+        }
+        ids.append(QByteArray::number(id));
+    }
+    ids.append(']');
+    try {
+        return mediaDbHandle->execute(
+            QStringLiteral("UPDATE Tracks SET TrackLastUpdated = ?, IsAvailable = 1 WHERE TrackID "
+                           "IN (SELECT value FROM json_each(?))"),
+            { scanTimestampText(), QString::fromLatin1(ids) });
+    } catch (const std::exception &e) {
+        noteFailedWrite();
+        logAtLevel(
+            dbTag + QStringLiteral("❌\tERROR:\tSetIsAvailable Update failed: ") + errorText(e), 1);
+        return -1;
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <limits>
+#include <map>
 #include <set>
 
 #include <cerrno>
@@ -10,6 +11,9 @@
 #include <cstring>
 
 #include <dirent.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 
 #include <QDir>
@@ -122,6 +126,8 @@ void walk(const QByteArray &folder, const QString &folderText, std::set<FolderId
             walk(bytes, path, visited, listing);
         } else if (S_ISREG(info.st_mode)) {
             listing.files.append(path);
+            listing.stamps.append({ qint64(info.st_size),
+                qint64(info.st_mtim.tv_sec) * 1000000000 + qint64(info.st_mtim.tv_nsec) });
         }
     }
 }
@@ -129,7 +135,7 @@ void walk(const QByteArray &folder, const QString &folderText, std::set<FolderId
 // The tracks the scan stored since its writes were last committed. When a commit is refused
 // (the database is locked past the busy timeout, the disk is full) SQLite has rolled them
 // back: they are stored once more, with every remembered row id forgotten, and only when
-// that fails too are they given up, with a line that says so.
+// that fails too are they given up, with a line that says so. Used on the database worker.
 class ScanCommits
 {
 public:
@@ -180,6 +186,148 @@ private:
     QList<TrackRecord> m_pending;
 };
 
+// What one scan carries across its folders. A stored file whose size and modification time
+// are those noted when it was last read needs neither a tag read nor a statement of its own:
+// its row only has to be confirmed, and that is done for all such files at the end in one
+// statement.
+struct ScanRun
+{
+    struct Known
+    {
+        qint64 trackId = 0;
+        FileStamp stamp;
+    };
+    QHash<QString, Known> known; // the stored files with their stamps, by path
+    QList<qint64> unchanged; // track ids of the known files found as they were
+    qsizetype read = 0; // files handed to the tag readers
+    // The available tracks as loaded before the scan, and the database's write count then:
+    // a scan that read no file, confirmed the rest and marked none unavailable leaves the
+    // same available tracks, so they need not be loaded again.
+    std::optional<QList<TrackRecord>> loaded;
+    quint64 writesAtLoad = 0;
+    quint64 writesOfScan = 0; // its own writes that change no available track
+    QHash<QString, FileStamp> seen; // every file the scan took, as it found it
+    ScanCommits commits; // on the database worker only
+};
+
+// Confirms the unchanged files as found; the next step marks every other row unavailable.
+QCoro::Task<> confirmUnchanged(std::shared_ptr<ScanRun> run)
+{
+    QList<qint64> ids = std::move(run->unchanged);
+    run->unchanged.clear();
+    if (ids.isEmpty()) {
+        co_return;
+    }
+    ++run->writesOfScan;
+    QFuture<int> confirmed = MediaDatabase::later(
+        [ids = std::move(ids)] { return mediaDatabase().confirmTracksAvailable(ids); });
+    co_await confirmed;
+}
+
+// The run of a scan over the stored tracks given (the available ones loaded from the
+// database when none are given), with their stamps; made on the worker.
+QCoro::Task<std::shared_ptr<ScanRun>> startScanRun(std::optional<QList<TrackRecord>> stored)
+{
+    QFuture<std::shared_ptr<ScanRun>> made = MediaDatabase::later([stored = std::move(stored)] {
+        auto run = std::make_shared<ScanRun>();
+        run->writesAtLoad = mediaDatabase().writeCount();
+        const QList<TrackRecord> tracks = stored ? *stored : mediaDatabase().getAvailableTracks();
+        if (stored) {
+            run->loaded = tracks;
+        }
+        QString error;
+        const FileStamps stamps = FileStamps::read(fileStampsPath(), &error);
+        if (stamps.size() == 0 && !tracks.isEmpty() && QFile::exists(fileStampsPath())) {
+            logAtLevel(mediaTag + QStringLiteral("⚠️\tWARNING:\tThe file stamps \"")
+                    + fileStampsPath() + QStringLiteral("\" cannot be used (") + error
+                    + QStringLiteral("); every media file is read."),
+                2);
+        }
+        run->known.reserve(tracks.size());
+        for (const TrackRecord &track : tracks) {
+            if (!track.filename) {
+                continue;
+            }
+            if (const std::optional<FileStamp> stamp = stamps.find(track.trackId, *track.filename)) {
+                run->known.insert(*track.filename, { track.trackId, *stamp });
+            }
+        }
+        return run;
+    });
+    co_return co_await made;
+}
+
+// Notes the stamps of the stored tracks the scan took, for the next scan; on the worker,
+// after the scan's writes.
+void saveFileStamps(QList<TrackRecord> stored, QHash<QString, FileStamp> seen)
+{
+    MediaDatabase::later([stored = std::move(stored), seen = std::move(seen)] {
+        QList<TrackStamp> tracks;
+        tracks.reserve(stored.size());
+        for (const TrackRecord &track : stored) {
+            if (!track.filename) {
+                continue;
+            }
+            if (const auto found = seen.constFind(*track.filename); found != seen.cend()) {
+                tracks.append({ track.trackId, *track.filename, *found });
+            }
+        }
+        QString error;
+        if (!FileStamps::write(fileStampsPath(), tracks, &error)) {
+            logAtLevel(mediaTag + QStringLiteral("⚠️\tWARNING:\tThe file stamps \"")
+                    + fileStampsPath() + QStringLiteral("\" cannot be written (") + error
+                    + QStringLiteral("); the next scan reads every media file."),
+                2);
+        }
+    });
+}
+
+// A batch handed to the database: the files as the event loop showed them, and the rows'
+// results, in the same order.
+struct StoreBatch
+{
+    QList<PreparedTrack> prepared;
+    QFuture<QList<StoredTrack>> rows;
+};
+
+QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run);
+
+// Listings of the media folders started before the scan needs them: with the rescan on, the
+// folders are walked while the library loads.
+std::map<QString, QFuture<FolderListing>> &listingsAhead()
+{
+    static std::map<QString, QFuture<FolderListing>> listings;
+    return listings;
+}
+
+void listAhead(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (!listingsAhead().count(path)) {
+            listingsAhead().emplace(path, QtConcurrent::run(&tagReadPool(), listMediaFolder, path));
+        }
+    }
+}
+
+// The listing started ahead for the folder, or one started now.
+QFuture<FolderListing> takeListing(const QString &path)
+{
+    if (const auto found = listingsAhead().find(path); found != listingsAhead().end()) {
+        QFuture<FolderListing> listing = std::move(found->second);
+        listingsAhead().erase(found);
+        return listing;
+    }
+    return QtConcurrent::run(&tagReadPool(), listMediaFolder, path);
+}
+
+void dropListingsAhead()
+{
+    for (auto &[path, listing] : listingsAhead()) {
+        listing.waitForFinished();
+    }
+    listingsAhead().clear();
+}
+
 } // namespace
 
 FolderListing listMediaFolder(const QString &path)
@@ -207,11 +355,13 @@ FolderListing listMediaFolder(const QString &path)
     return listing;
 }
 
-QCoro::Task<int> addMediaFromFolder(QString path)
+namespace {
+
+QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
 {
     logAtLevel(
         mediaTag + QStringLiteral("\tAdding media from \"") + path + QStringLiteral("\"..."), 3);
-    QFuture<FolderListing> listed = QtConcurrent::run(&tagReadPool(), listMediaFolder, path);
+    QFuture<FolderListing> listed = takeListing(path);
     const FolderListing listing = co_await listed;
     int accepted = 0;
     if (!listing.error.isEmpty()) {
@@ -237,18 +387,21 @@ QCoro::Task<int> addMediaFromFolder(QString path)
         }
         updateDisplayLine(1, 1, path);
 
-        // Tags are read several files at a time, a batch of files a task; the results are
-        // stored strictly in listing order on this thread, so rows and TrackIDs follow the
-        // listing.
+        // Tags are read several files at a time, a batch of files a task; the database
+        // worker stores each batch in listing order while the readers go on, so rows and
+        // TrackIDs follow the listing, and the event loop only shows and logs the results.
         constexpr qsizetype filesPerTask = 16;
         const qsizetype window = 2 * tagReadPool().maxThreadCount();
+        constexpr size_t storesInFlight = 4;
         std::deque<QFuture<QList<PreparedTrack>>> inFlight;
+        std::deque<StoreBatch> storing;
         qsizetype next = 0;
         const auto startReads = [&] {
             while (next < listing.files.size() && qsizetype(inFlight.size()) < window
                 && !shutdownStarted()) {
                 QList<TrackToPrepare> batch;
                 while (next < listing.files.size() && batch.size() < filesPerTask) {
+                    const FileStamp stamp = listing.stamps.value(next);
                     const QString p = normalizePath(listing.files[next++]);
                     // Per-file texts are built only when their level is logged.
                     if (debugLevel >= 3) {
@@ -264,53 +417,93 @@ QCoro::Task<int> addMediaFromFolder(QString path)
                             3);
                         continue;
                     }
+                    run->seen.insert(p, stamp);
+                    if (const auto known = run->known.constFind(p);
+                        known != run->known.cend() && known->stamp == stamp) {
+                        run->unchanged.append(known->trackId);
+                        ++accepted;
+                        continue;
+                    }
                     if (debugLevel >= 4) {
                         logAtLevel(mediaTag + QStringLiteral("\tFile name to get meta data: \"") + p
                                 + u'"',
                             4);
                     }
                     batch.append({ p, ++scanTrackCounter });
+                    ++run->read;
                 }
                 if (!batch.isEmpty()) {
                     inFlight.push_back(QtConcurrent::run(&tagReadPool(), prepareTracks, batch));
                 }
             }
         };
+        // The results of the oldest batch handed to the database.
+        const auto finishStores = [&](size_t keep) -> QCoro::Task<> {
+            while (storing.size() > keep) {
+                StoreBatch done = std::move(storing.front());
+                storing.pop_front();
+                QFuture<QList<StoredTrack>> storedRows = std::move(done.rows);
+                const QList<StoredTrack> rows = co_await storedRows;
+                qsizetype stored = 0; // the rows are those of the files that are titles
+                for (const PreparedTrack &track : std::as_const(done.prepared)) {
+                    if (!track.isTitle()) {
+                        writeLogLines(track.lines); // the warning; nothing was stored
+                        continue;
+                    }
+                    finishStoredTrack(track, rows.value(stored++));
+                    ++accepted;
+                }
+            }
+        };
         // The scan commits by itself, every scanTracksPerCommit tracks.
         MediaWriteBatch batch(std::numeric_limits<int>::max());
         RememberedRowIds rowIds;
-        ScanCommits commits;
-        mediaList.reserve(mediaList.size() + listing.files.size());
         startReads();
         bool stopped = false;
         while (!inFlight.empty() && !stopped) {
-            QFuture<QList<PreparedTrack>> future = std::move(inFlight.front());
+            QFuture<QList<PreparedTrack>> reading = std::move(inFlight.front());
             inFlight.pop_front();
-            if (!future.isFinished()) {
+            if (!reading.isFinished()) {
                 showScanProgress(); // the display is current while the scan waits
             }
-            QList<PreparedTrack> prepared = co_await future;
-            for (PreparedTrack &track : prepared) {
+            QList<PreparedTrack> prepared = co_await reading;
+            QList<TrackRecord> records;
+            for (qsizetype i = 0; i < prepared.size(); ++i) {
                 if (shutdownStarted()) {
                     // The reads still running end on their own; their results are dropped.
                     logAtLevel(mediaTag
                             + QStringLiteral("\tScan stopped: the jukebox is shutting down."),
                         2);
+                    prepared.resize(i);
                     stopped = true;
                     break;
                 }
-                if (!track.isTitle()) {
-                    storeTrack(std::move(track)); // the warning; nothing is stored
-                    continue;
+                if (presentPreparedTrack(prepared[i])) {
+                    records.append(prepared[i].record);
                 }
-                TrackRecord record = track.record;
-                storeTrack(std::move(track));
-                commits.stored(std::move(record));
-                ++accepted;
             }
+            QFuture<QList<StoredTrack>> rows
+                = MediaDatabase::later([run, records = std::move(records)] {
+                      QList<StoredTrack> stored;
+                      stored.reserve(records.size());
+                      for (const TrackRecord &record : records) {
+                          stored.append(storeTrackRows(record));
+                          if (stored.last().stored) {
+                              LogCapture capture(stored.last().lines);
+                              run->commits.stored(*stored.last().stored);
+                          }
+                      }
+                      return stored;
+                  });
+            storing.push_back({ std::move(prepared), std::move(rows) });
             startReads();
+            auto finished = finishStores(storesInFlight);
+            co_await finished;
         }
-        commits.commit();
+        QFuture<void> committed = MediaDatabase::later([run] { run->commits.commit(); });
+        co_await committed;
+        auto rest = finishStores(0);
+        co_await rest;
         showScanProgress();
     }
     updateDisplayLine(1, 2, QStringLiteral("Media item count:\t") + QString::number(accepted));
@@ -322,7 +515,22 @@ QCoro::Task<int> addMediaFromFolder(QString path)
     co_return accepted;
 }
 
-QCoro::Task<int> scanMediaFolders()
+} // namespace
+
+QCoro::Task<int> addMediaFromFolder(QString path)
+{
+    auto started = startScanRun(std::nullopt);
+    std::shared_ptr<ScanRun> run = co_await started;
+    auto added = addFolder(path, run);
+    const int accepted = co_await added;
+    auto confirmed = confirmUnchanged(run);
+    co_await confirmed;
+    co_return accepted;
+}
+
+namespace {
+
+QCoro::Task<int> scanFolders(std::shared_ptr<ScanRun> run)
 {
     initNativeTagLibrary();
     int sum = 0;
@@ -333,13 +541,25 @@ QCoro::Task<int> scanMediaFolders()
                 + QStringLiteral(" (Directory ") + QString::number(j + 1) + QStringLiteral(" of ")
                 + QString::number(total) + u')',
             4);
-        auto added = addMediaFromFolder(path);
+        auto added = addFolder(path, run);
         sum += co_await added;
         logAtLevel(mediaTag + QStringLiteral("\tAdded ") + QString::number(sum)
                 + QStringLiteral(" tracks."),
             3);
     }
+    auto confirmed = confirmUnchanged(run);
+    co_await confirmed;
     co_return sum;
+}
+
+} // namespace
+
+QCoro::Task<int> scanMediaFolders()
+{
+    auto started = startScanRun(std::nullopt);
+    std::shared_ptr<ScanRun> run = co_await started;
+    auto scanned = scanFolders(run);
+    co_return co_await scanned;
 }
 
 QCoro::Task<> updateMediaLibrary()
@@ -351,9 +571,11 @@ QCoro::Task<> updateMediaLibrary()
     const Clock::TimePoint stamp = scanTimestamp();
     logDb(QStringLiteral("Adding/updating tracks in database, as at:\t\"") + scanTimestampText()
         + u'"');
+    auto started = startScanRun(mediaList);
+    std::shared_ptr<ScanRun> run = co_await started;
     mediaList = {};
     ++mediaListRevision;
-    auto scan = scanMediaFolders();
+    auto scan = scanFolders(run);
     const int count = co_await scan;
     if (shutdownStarted()) {
         // A scan cut short has not seen every file: the ones it did not reach keep the
@@ -361,11 +583,27 @@ QCoro::Task<> updateMediaLibrary()
         co_return;
     }
     // After the scan, not before it: every row the scan touched carries the timestamp.
-    mediaDatabase().markUnavailableTracks(stamp);
+    ++run->writesOfScan;
+    QFuture<bool> marked = MediaDatabase::later([stamp, run] {
+        MediaDatabase &db = mediaDatabase();
+        const int unavailable = db.markUnavailableTracks(stamp);
+        return unavailable == 0 && run->read == 0
+            && db.writeCount() == run->writesAtLoad + run->writesOfScan;
+    });
+    const bool nothingChanged = co_await marked;
+    const bool asLoaded = nothingChanged && run->loaded;
     logAtLevel(
         QStringLiteral("Media paths processed:\t") + QString::number(songPaths.size()) + u'.', 4);
-    mediaList = mediaDatabase().getAvailableTracks();
+    if (asLoaded) {
+        mediaList = std::move(*run->loaded);
+    } else {
+        QFuture<QList<TrackRecord>> loaded
+            = MediaDatabase::later([] { return mediaDatabase().getAvailableTracks(); });
+        mediaList = co_await loaded;
+    }
     ++mediaListRevision;
+    run->loaded.reset();
+    saveFileStamps(mediaList, std::move(run->seen));
     // A file reached through two song paths is one title: the count follows the list.
     trackCount = int(mediaList.size());
     logAtLevel(QStringLiteral("Song List contains:\t ") + QString::number(trackCount)
@@ -399,18 +637,29 @@ QCoro::Task<> initMediaLibrary()
 {
     logDb(QStringLiteral("Initializing."));
     updateDisplayLine(1, 2, QStringLiteral("Initializing database..."));
-    if (!mediaDatabase().getMediaDb()) {
+    if (updateIndex) {
+        listAhead(songPaths); // a scan follows the load for certain
+    }
+    QFuture<std::optional<QList<TrackRecord>>> loaded
+        = MediaDatabase::later([]() -> std::optional<QList<TrackRecord>> {
+              if (!mediaDatabase().getMediaDb()) {
+                  return std::nullopt;
+              }
+              return mediaDatabase().getAvailableTracks();
+          });
+    std::optional<QList<TrackRecord>> available = co_await loaded;
+    if (!available) {
+        dropListingsAhead();
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tThe media database cannot be opened: ")
                 + mediaDatabase().lastOpenError(),
             1);
         mediaList = {};
         ++mediaListRevision;
-    ++mediaListRevision;
         trackCount = 0;
         reportEmptyLibrary();
         co_return;
     }
-    mediaList = mediaDatabase().getAvailableTracks();
+    mediaList = std::move(*available);
     ++mediaListRevision;
     logDb(QStringLiteral("Database now contains ") + QString::number(mediaList.size())
         + QStringLiteral(" media items."));
@@ -418,10 +667,12 @@ QCoro::Task<> initMediaLibrary()
     if (needsLibraryScan()) {
         auto update = updateMediaLibrary();
         co_await update;
+        dropListingsAhead(); // those of a scan cut short
         if (shutdownStarted()) {
             co_return;
         }
     } else {
+        dropListingsAhead();
         logDb(QStringLiteral("Update media database disabled."));
         mediaLibraryReady = true;
     }
@@ -433,10 +684,16 @@ QCoro::Task<> initMediaLibrary()
     sortMediaList();
     pageCount = titlesPerPage > 0 ? int((trackCount + titlesPerPage - 1) / titlesPerPage) : 0;
     refreshAllCards();
+#ifdef __GLIBC__
+    // The load and the scan free far more than the library keeps (rows, tags, the lists
+    // before the sort), much of it in the arenas of the worker threads: hand it back.
+    malloc_trim(0);
+#endif
 }
 
 void resetMediaLibraryForTesting()
 {
+    dropListingsAhead();
     trackCount = 0;
     scanTracksPerCommit = 5000;
     mediaLibraryReady = false;

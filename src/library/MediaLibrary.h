@@ -5,6 +5,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "library/FileStamps.h"
+
 // The library load at start-up and the scan of the media folders.
 
 // Selectable titles: never more than mediaList holds, so every index below it is valid.
@@ -35,6 +37,7 @@ struct SkippedEntry
 struct FolderListing
 {
     QStringList files;
+    QList<FileStamp> stamps; // of the files, in their order
     qsizetype entryCount = 0; // files and folders
     QStringList loops; // folders skipped because they were already walked
     QList<SkippedEntry> skipped;

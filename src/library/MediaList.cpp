@@ -24,7 +24,7 @@ QString lowerKeyOf(const std::optional<QString> &text)
 // computed once a track rather than once a comparison, and indices move instead of whole
 // records: a library of thousands of titles is sorted at every start.
 template <typename First, typename Second>
-QList<TrackRecord> sortedByKeys(const QList<TrackRecord> &list, First first, Second second)
+QList<TrackRecord> sortedByKeys(QList<TrackRecord> list, First first, Second second)
 {
     using Keys = std::tuple<decltype(first(list.front())), decltype(second(list.front())),
         qsizetype>;
@@ -39,21 +39,23 @@ QList<TrackRecord> sortedByKeys(const QList<TrackRecord> &list, First first, Sec
         }
         return std::get<1>(a) < std::get<1>(b);
     });
+    // The records move into their places: copying a hundred thousand of them costs more
+    // than the sort itself.
     QList<TrackRecord> sorted;
     sorted.reserve(list.size());
     for (const Keys &key : keys) {
-        sorted.append(list[std::get<2>(key)]);
+        sorted.append(std::move(list[std::get<2>(key)]));
     }
     return sorted;
 }
 
 auto artistKey = [](const TrackRecord &t) { return keyOf(t.artistName); };
 
-QList<TrackRecord> popularityOrder(const QList<TrackRecord> &list)
+QList<TrackRecord> popularityOrder(QList<TrackRecord> list)
 {
     // Most played first: compare negated counts ascending.
-    return sortedByKeys(
-        list, [](const TrackRecord &t) { return -t.trackPlayCount.value_or(0); }, artistKey);
+    return sortedByKeys(std::move(list),
+        [](const TrackRecord &t) { return -t.trackPlayCount.value_or(0); }, artistKey);
 }
 
 QList<TrackRecord> randomOrder(QList<TrackRecord> list)
@@ -63,36 +65,52 @@ QList<TrackRecord> randomOrder(QList<TrackRecord> list)
     return list;
 }
 
+// Sorts the list in the order named; false, leaving it as it is, for an order it does not know.
+bool sortInOrder(QList<TrackRecord> &list, const QString &order)
+{
+    if (order == u"album") {
+        list = sortedByKeys(
+            std::move(list), [](const TrackRecord &t) { return keyOf(t.albumName); }, artistKey);
+        return true;
+    }
+    if (order == u"artist") {
+        list = sortedByKeys(
+            std::move(list), [](const TrackRecord &t) { return lowerKeyOf(t.artistName); },
+            [](const TrackRecord &t) { return lowerKeyOf(t.trackTitle); });
+        return true;
+    }
+    if (order == u"popularity") {
+        list = popularityOrder(std::move(list));
+        return true;
+    }
+    if (order == u"random") {
+        list = randomOrder(std::move(list));
+        return true;
+    }
+    if (order == u"title") {
+        list = sortedByKeys(
+            std::move(list), [](const TrackRecord &t) { return lowerKeyOf(t.trackTitle); },
+            [](const TrackRecord &t) { return lowerKeyOf(t.artistName); });
+        return true;
+    }
+    if (order == u"type") {
+        list = sortedByKeys(
+            std::move(list), [](const TrackRecord &t) { return -t.mediaTypeId.value_or(0); }, artistKey);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<QList<TrackRecord>> sortedMediaList(
     const QList<TrackRecord> &list, const QString &order)
 {
-    if (order == u"album") {
-        return sortedByKeys(
-            list, [](const TrackRecord &t) { return keyOf(t.albumName); }, artistKey);
+    QList<TrackRecord> sorted = list;
+    if (!sortInOrder(sorted, order)) {
+        return std::nullopt;
     }
-    if (order == u"artist") {
-        return sortedByKeys(
-            list, [](const TrackRecord &t) { return lowerKeyOf(t.artistName); },
-            [](const TrackRecord &t) { return lowerKeyOf(t.trackTitle); });
-    }
-    if (order == u"popularity") {
-        return popularityOrder(list);
-    }
-    if (order == u"random") {
-        return randomOrder(list);
-    }
-    if (order == u"title") {
-        return sortedByKeys(
-            list, [](const TrackRecord &t) { return lowerKeyOf(t.trackTitle); },
-            [](const TrackRecord &t) { return lowerKeyOf(t.artistName); });
-    }
-    if (order == u"type") {
-        return sortedByKeys(
-            list, [](const TrackRecord &t) { return -t.mediaTypeId.value_or(0); }, artistKey);
-    }
-    return std::nullopt;
+    return sorted;
 }
 
 void sortMediaList()
@@ -102,10 +120,8 @@ void sortMediaList()
     }
     logDb(QStringLiteral("Sort media (") + songSort + QStringLiteral(") - begin:\t")
         + formatElapsed(startupStopwatch().elapsed()) + u'.');
-    if (auto sorted = sortedMediaList(mediaList, songSort)) {
-        mediaList = std::move(*sorted);
-        ++mediaListRevision;
-    }
+    sortInOrder(mediaList, songSort); // the records move through the sort, not copied
+    ++mediaListRevision;
     logDb(QStringLiteral("Sort media - complete:\t") + formatElapsed(startupStopwatch().elapsed())
         + u'.');
 }

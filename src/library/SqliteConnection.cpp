@@ -262,7 +262,8 @@ void SqliteConnection::keepStatement(std::string sql, Compiled compiled)
     m_statements.emplace(std::move(sql), std::move(compiled));
 }
 
-int SqliteConnection::runStatement(const QString &sql, const SqlArgs &args, SqlRows *rows)
+int SqliteConnection::runStatement(const QString &sql, const SqlArgs &args, SqlRows *rows,
+    const std::function<void(const SqlRow &)> *each)
 {
     std::string text = sql.toStdString();
     Compiled compiled = takeStatement(text);
@@ -272,7 +273,19 @@ int SqliteConnection::runStatement(const QString &sql, const SqlArgs &args, SqlR
     }
     const QStringList &names = compiled.columnNames;
     const int columns = int(names.size());
+    SqlRow reused;
     while (statement.executeStep()) {
+        if (each) {
+            for (int c = 0; c < columns; ++c) {
+                if (reused.size() < columns) {
+                    reused.append(names[c], columnValue(statement.getColumn(c)));
+                } else {
+                    reused.setValue(c, columnValue(statement.getColumn(c)));
+                }
+            }
+            (*each)(reused);
+            continue;
+        }
         if (!rows) {
             continue;
         }
@@ -303,6 +316,12 @@ SqlRows SqliteConnection::rawQuery(const QString &sql, const SqlArgs &args)
     SqlRows rows;
     runStatement(sql, args, &rows);
     return rows;
+}
+
+void SqliteConnection::forEachRow(
+    const QString &sql, const SqlArgs &args, const std::function<void(const SqlRow &)> &each)
+{
+    runStatement(sql, args, nullptr, &each);
 }
 
 SqlRows SqliteConnection::query(const QString &table, const QStringList &columns,

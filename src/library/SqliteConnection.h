@@ -57,6 +57,7 @@ class SqlRow
 {
 public:
     void append(QString name, SqlValue value);
+    void setValue(int i, SqlValue value) { m_columns[size_t(i)].second = std::move(value); }
     const SqlValue *find(const QString &name) const;
     int size() const { return static_cast<int>(m_columns.size()); }
     const std::pair<QString, SqlValue> &at(int i) const { return m_columns[i]; }
@@ -111,6 +112,10 @@ public:
     // are none; the number of rows the (last) statement changed.
     int execute(const QString &sql, const SqlArgs &args = {});
     SqlRows rawQuery(const QString &sql, const SqlArgs &args = {});
+    // The rows of a query one at a time, in one row object whose values change from row to
+    // row: for reads of a whole table, which would otherwise build every row at once.
+    void forEachRow(const QString &sql, const SqlArgs &args,
+        const std::function<void(const SqlRow &)> &each);
     // SELECT columns (all when none) FROM table [WHERE where] [ORDER BY orderBy] [LIMIT n].
     SqlRows query(const QString &table, const QStringList &columns = {}, const QString &where = {},
         const SqlArgs &whereArgs = {}, const QString &orderBy = {},
@@ -144,7 +149,8 @@ private:
     };
 
     SqliteConnection(QString path, std::unique_ptr<SQLite::Database> db);
-    int runStatement(const QString &sql, const SqlArgs &args, SqlRows *rows);
+    int runStatement(const QString &sql, const SqlArgs &args, SqlRows *rows,
+        const std::function<void(const SqlRow &)> *each = nullptr);
     Compiled takeStatement(const std::string &sql);
     void keepStatement(std::string sql, Compiled compiled);
 

@@ -548,20 +548,20 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
     return record;
 }
 
-TrackRecord storeTrack(PreparedTrack p)
+bool presentPreparedTrack(PreparedTrack &p)
 {
-    writeLogLines(p.lines);
+    LogCapture capture(p.lines);
     if (!p.openError.isEmpty()) {
         logAtLevel(QStringLiteral("[MEDIA]:💽⚠️\tWARNING:\tCannot open \"") + p.path
                 + QStringLiteral("\" (") + p.openError + QStringLiteral("); not added."),
             2);
-        return p.record;
+        return false;
     }
     if (p.noStream) {
         logAtLevel(QStringLiteral("[MEDIA]:💽⚠️\tWARNING:\tNo audio or video stream in \"")
                 + p.path + QStringLiteral("\"; not a media file, not added."),
             2);
-        return p.record;
+        return false;
     }
     const TrackRecord &r = p.record;
     showTrackLines({ QString::number(p.number) + QStringLiteral(": ") + p.baseName,
@@ -585,23 +585,49 @@ TrackRecord storeTrack(PreparedTrack p)
                 + QStringLiteral("\"."),
             4);
     }
+    return true;
+}
 
+StoredTrack storeTrackRows(const TrackRecord &record)
+{
+    StoredTrack result;
+    LogCapture capture(result.lines);
     try {
-        TrackRecord stored = addOrUpdateTrack(r);
-        mediaList.append(stored);
-        ++mediaListRevision;
-        if (debugLevel >= 4) {
-            logAtLevel(metaTag + QStringLiteral("\tMetadata for \"") + p.path
-                    + QStringLiteral("\" fetch completed successfully. "),
-                4);
-        }
-        return stored;
+        result.stored = addOrUpdateTrack(record);
     } catch (const std::exception &error) {
-        logAtLevel(metaTag + QStringLiteral("❌\tERROR: Problem writing Metadata for \"") + p.path
-                + QStringLiteral("\" to database!\n\"") + QString::fromUtf8(error.what()) + u'"',
-            1);
-        return r;
+        result.error = QString::fromUtf8(error.what());
     }
+    return result;
+}
+
+TrackRecord finishStoredTrack(const PreparedTrack &p, const StoredTrack &rows)
+{
+    writeLogLines(p.lines);
+    writeLogLines(rows.lines);
+    if (!rows.stored) {
+        logAtLevel(metaTag + QStringLiteral("❌\tERROR: Problem writing Metadata for \"") + p.path
+                + QStringLiteral("\" to database!\n\"") + rows.error + u'"',
+            1);
+        return p.record;
+    }
+    mediaList.append(*rows.stored);
+    ++mediaListRevision;
+    if (debugLevel >= 4) {
+        logAtLevel(metaTag + QStringLiteral("\tMetadata for \"") + p.path
+                + QStringLiteral("\" fetch completed successfully. "),
+            4);
+    }
+    return *rows.stored;
+}
+
+TrackRecord storeTrack(PreparedTrack p)
+{
+    if (!presentPreparedTrack(p)) {
+        writeLogLines(p.lines);
+        return p.record;
+    }
+    const TrackRecord record = p.record;
+    return finishStoredTrack(p, mediaDbWorker().now([&] { return storeTrackRows(record); }));
 }
 
 QCoro::Task<TrackRecord> fetchTrackMetadata(QString path)

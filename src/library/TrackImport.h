@@ -67,6 +67,22 @@ QList<PreparedTrack> prepareTracks(QList<TrackToPrepare> files);
 // database rows, and appends the stored record to mediaList. Never throws. A file that is
 // not a title (see PreparedTrack::isTitle) gets a warning that names it and is not stored.
 TrackRecord storeTrack(PreparedTrack prepared);
+// storeTrack in its three steps, for a scan that lets the database store its files while
+// the event loop goes on. On the event loop: the display lines and the cover file, their
+// lines noted after the file's own; false for a file that is not a title (its warning
+// noted, nothing to store).
+bool presentPreparedTrack(PreparedTrack &prepared);
+// On the database worker: the rows of the file, with the lines their writes log.
+struct StoredTrack
+{
+    std::optional<TrackRecord> stored; // nothing when storing failed
+    QString error;
+    LogLines lines;
+};
+StoredTrack storeTrackRows(const TrackRecord &record);
+// On the event loop again: writes the file's lines in order and appends the stored record
+// to mediaList; the result as storeTrack's.
+TrackRecord finishStoredTrack(const PreparedTrack &prepared, const StoredTrack &rows);
 // Both steps for one file.
 QCoro::Task<TrackRecord> fetchTrackMetadata(QString path);
 

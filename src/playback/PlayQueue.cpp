@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include <qcoro/qcorofuture.h>
+
 #include "core/Log.h"
 #include "library/CoverArt.h"
 #include "library/MediaLibrary.h"
@@ -25,7 +27,9 @@ namespace {
 
 QCoro::Task<QList<TrackInfo>> readTrackInfoFromDatabase(qint64 trackId)
 {
-    co_return mediaDatabase().getTrackInfoById(trackId);
+    QFuture<QList<TrackInfo>> read
+        = MediaDatabase::later([trackId] { return mediaDatabase().getTrackInfoById(trackId); });
+    co_return co_await read;
 }
 
 // Places and credits promised to selections still being checked: the checks count them,

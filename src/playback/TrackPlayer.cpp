@@ -30,9 +30,11 @@ QString currentAudioFile;
 
 namespace {
 
+// The write and its read-back wait on the disk (a sync each): they run on the database's
+// worker, and only their log lines come back to the event loop.
 void countPlayInDatabase(const QString &file)
 {
-    mediaDatabase().incrementPlayCount(file);
+    MediaDatabase::later([file] { return mediaDatabase().incrementPlayCount(file); });
 }
 
 } // namespace

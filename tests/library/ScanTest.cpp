@@ -1,7 +1,9 @@
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -12,6 +14,7 @@
 #include "TagCases.h"
 #include "core/IniDocument.h"
 #include "library/CoverArt.h"
+#include "library/FileStamps.h"
 #include "library/MediaList.h"
 #include "library/ScanTimestamp.h"
 #include "models/ShutdownRequests.h"
@@ -19,6 +22,16 @@
 #include "settings/JukeboxIni.h"
 
 namespace {
+
+// The stamps file as the first version wrote it (the same records), when the readers took a
+// file without tags for 10 ms of sound and stored files that hold no stream.
+void makeStampsOfEarlierVersion()
+{
+    QByteArray bytes = readFileBytes(fileStampsPath());
+    ASSERT_GE(bytes.size(), 8);
+    bytes[7] = '1';
+    writeFileBytes(fileStampsPath(), bytes);
+}
 
 class ScanTest : public LibraryTest
 {
@@ -406,6 +419,118 @@ TEST_F(ScanTest, AScanCutShortByTheShutdownMarksNoTitleUnavailable)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Tracks WHERE IsAvailable = 1"), 2);
 }
 
+// A later launch reads again only what changed: a file as it was is neither read nor written
+// on its own, yet it is found (available, stamped with the new scan); a file whose size or
+// modification time changed is read again and keeps its stored names; a new file is added and
+// a removed one becomes unavailable.
+TEST_F(ScanTest, ARescanReadsOnlyTheFilesThatChanged)
+{
+    for (const char *name : { "Ann - One.mp3", "Bob - Two.mp3", "Cy - Three.mp3", "Ed - Five.mp3" }) {
+        ASSERT_TRUE(untaggedMp3(music(QString::fromLatin1(name))));
+    }
+    songPaths = { music() };
+    runTask(initMediaLibrary());
+    ASSERT_EQ(trackCount, 4);
+
+    QFile touched(music("Bob - Two.mp3"));
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(
+        touched.fileTime(QFileDevice::FileModificationTime).addSecs(60),
+        QFileDevice::FileModificationTime));
+    touched.close();
+    QFile grown(music("Ed - Five.mp3"));
+    ASSERT_TRUE(grown.open(QIODevice::Append));
+    grown.write(QByteArray(16, '\0'));
+    grown.close();
+    ASSERT_TRUE(QFile::remove(music("Cy - Three.mp3")));
+    ASSERT_TRUE(untaggedMp3(music("Di - Four.mp3")));
+
+    resetMediaDatabaseForTesting(); // a new run of the program
+    resetMediaLibraryForTesting();
+    resetScanTimestampForTesting();
+    setClock(QDateTime(QDate(2024, 3, 6), QTime(10, 0)));
+    updateIndex = true;
+    openLog(4);
+    runTask(initMediaLibrary());
+    EXPECT_EQ(trackCount, 4);
+    const QString log = logText();
+    EXPECT_EQ(log.count(QStringLiteral("Fetching metadata for Track# ")), 3) << log.toStdString();
+    const auto read = [&](const char *file) {
+        return log.contains(QStringLiteral("from file: \"")
+            + normalizePath(music(QString::fromLatin1(file))) + u'"');
+    };
+    EXPECT_FALSE(read("Ann - One.mp3")) << log.toStdString();
+    EXPECT_TRUE(read("Bob - Two.mp3"));
+    EXPECT_TRUE(read("Ed - Five.mp3"));
+    EXPECT_TRUE(read("Di - Four.mp3"));
+    // Only the two known files read again had a statement of their own.
+    EXPECT_EQ(log.count(QStringLiteral("Track updated successfully.")), 2);
+
+    struct Row
+    {
+        const char *file;
+        qint64 available;
+    } expected[] = {
+        { "Ann - One.mp3", 1 },
+        { "Bob - Two.mp3", 1 },
+        { "Cy - Three.mp3", 0 },
+        { "Di - Four.mp3", 1 },
+        { "Ed - Five.mp3", 1 },
+    };
+    for (const Row &row : expected) {
+        SCOPED_TRACE(row.file);
+        const SqlRows found = rows(
+            "SELECT IsAvailable, TrackLastUpdated, TrackTitle FROM Tracks WHERE Filename = ?",
+            { normalizePath(music(QString::fromLatin1(row.file))) });
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(optionalInt(found.front(), "IsAvailable"), row.available);
+        EXPECT_EQ(optionalText(found.front(), "TrackLastUpdated") == QStringLiteral("2024-03-06 10:00:00.000"),
+            row.available == 1);
+    }
+}
+
+// The stamps only spare reading: when they cannot be trusted every file is read again and
+// nothing is lost.
+TEST_F(ScanTest, StampsThatCannotBeUsedMeanEveryFileIsReadAgain)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+        int reads;
+        bool warned;
+    } cases[] = {
+        { "as they were", [] {}, 0, false },
+        { "the stamps damaged", [] { writeFileBytes(fileStampsPath(), QByteArray(4096, 'x')); },
+            2, true },
+        { "the stamps gone", [] { QFile::remove(fileStampsPath()); }, 2, false },
+        { "stamps of an earlier version", makeStampsOfEarlierVersion, 2, true },
+        { "a new database beside old stamps", [] { QFile::remove(mediaDatabasePath()); }, 2, false },
+    };
+    ASSERT_TRUE(untaggedMp3(music("Ann - One.mp3")));
+    ASSERT_TRUE(untaggedMp3(music("Bob - Two.mp3")));
+    songPaths = { music() };
+    openLog(4);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetMediaDatabaseForTesting();
+        resetMediaLibraryForTesting();
+        runTask(initMediaLibrary()); // a first scan or a rescan; the stamps are current after it
+        ASSERT_EQ(trackCount, 2);
+        resetMediaDatabaseForTesting();
+        resetMediaLibraryForTesting();
+        c.change();
+        updateIndex = true;
+        const qsizetype from = logText().size();
+        runTask(initMediaLibrary());
+        EXPECT_EQ(trackCount, 2);
+        const QString log = logText().mid(from);
+        EXPECT_EQ(log.count(QStringLiteral("Fetching metadata for Track# ")), c.reads);
+        EXPECT_EQ(log.contains(QStringLiteral("cannot be used")), c.warned) << log.toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Tracks WHERE IsAvailable = 1"), 2);
+    }
+}
+
 TEST_F(ScanTest, EmptyLibraryIsReportedAndNotReady)
 {
     songPaths = { music() };
@@ -495,8 +620,10 @@ TEST_F(TagScanTest, AScanStoresEveryFileAsItsTagsSayAndARescanAddsNothing)
 
 // A library stored by the import as it was: an album without an album artist filed under
 // the default artist with the first track's cover for all, a file without tags 10 ms long,
-// a Mac's companion file a title. A rescan adds no row, keeps the ids and names of every
-// stored track, which still find their covers, and takes the file that is no media away.
+// a Mac's companion file a title, and the stamps of every file as it was then. A rescan
+// reads every file once though none changed, adds no row, keeps the ids and names of every
+// stored track, which still find their covers, and takes the file that is no media away;
+// the next one reads none of the stored files again.
 TEST_F(TagScanTest, ARescanOfALibraryStoredBeforeKeepsEveryRowItsNamesAndItsCover)
 {
     const QList<Case> cases = albumCases() + untaggedCases() + noMediaCases().mid(0, 1);
@@ -535,6 +662,17 @@ TEST_F(TagScanTest, ARescanOfALibraryStoredBeforeKeepsEveryRowItsNamesAndItsCove
         r.albumName = QString::fromUtf8(before[i].album);
         addOrUpdateTrack(r);
     }
+    QList<TrackStamp> stamps;
+    for (const SqlRow &row : rows("SELECT TrackID, Filename FROM Tracks")) {
+        const QString file = optionalText(row, "Filename").value_or(QString());
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+        stamps.append({ optionalInt(row, "TrackID").value_or(0), file,
+            { qint64(info.st_size),
+                qint64(info.st_mtim.tv_sec) * 1000000000 + qint64(info.st_mtim.tv_nsec) } });
+    }
+    ASSERT_TRUE(FileStamps::write(fileStampsPath(), stamps));
+    makeStampsOfEarlierVersion();
     makeDirectory(albumArtFolder);
     picture(coverArtCacheFile("Various Artists", "Best Of"), Qt::red);
     picture(coverArtCacheFile("Various Artists", "Singles"), Qt::yellow);
@@ -549,14 +687,27 @@ TEST_F(TagScanTest, ARescanOfALibraryStoredBeforeKeepsEveryRowItsNamesAndItsCove
     const QStringList rowsBefore = trackRows();
     const std::vector<qint64> counts = rowCounts();
 
-    openLog(2);
+    openLog(4);
+    const auto reads = [this](qsizetype from) {
+        return logText().mid(from).count(QStringLiteral("Fetching metadata for Track# "));
+    };
     rescan();
+    EXPECT_EQ(reads(0), cases.size());
     EXPECT_EQ(rowCounts(), counts);
     EXPECT_EQ(trackRows(), rowsBefore);
     EXPECT_EQ(trackCount, cases.size() - 1);
-    EXPECT_EQ(count("SELECT IsAvailable FROM Tracks WHERE Filename = ?",
-                  { normalizePath(caseFile(cases.size() - 1, cases.last())) }),
-        0);
+    const auto companionAvailable = [&] {
+        return count("SELECT IsAvailable FROM Tracks WHERE Filename = ?",
+            { normalizePath(caseFile(cases.size() - 1, cases.last())) });
+    };
+    EXPECT_EQ(companionAvailable(), 0);
+    const qsizetype from = logText().size();
+    resetMediaDatabaseForTesting(); // the next launch
+    rescan();
+    EXPECT_EQ(reads(from), 1); // only the file that is no title: it has no row to stamp
+    EXPECT_EQ(trackCount, cases.size() - 1);
+    EXPECT_EQ(companionAvailable(), 0);
+    EXPECT_EQ(trackRows(), rowsBefore);
     const struct
     {
         const char *title;

@@ -1,6 +1,11 @@
 // Playing a queue item: which player gets the file, what the player events do, the media
 // display, the play count, and the visualizer's time limit.
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
+
+#include <SQLiteCpp/Database.h>
 
 #include "PlaybackFixture.h"
 #include "models/IconGlyphs.h"
@@ -201,6 +206,45 @@ TEST_F(TrackPlayerTest, ATitleCountsAsPlayedOnceItIsHeard)
         ++index;
     }
     playbackDevices.audio = nullptr;
+}
+
+// Another program holds the database locked as a track starts: the start goes on at once
+// (the write waits for the lock on the database's worker, not on the event loop) and the
+// play is counted once the lock is gone.
+TEST_F(TrackPlayerTest, APlayIsCountedOffTheEventLoopWhileAnotherProgramLocksTheDatabase)
+{
+    TrackRecord stored;
+    stored.filename = file(4);
+    stored.trackTitle = QStringLiteral("Title 4");
+    stored.artistId = 1;
+    stored.mediaTypeId = audioMediaType;
+    stored.mediaFiletype = QStringLiteral("mp3");
+    stored.trackDuration = 1000.0;
+    stored.trackPlayCount = 0;
+    ASSERT_TRUE(mediaDatabase().getMediaDb());
+    mediaDatabase().insertTrack(stored);
+    std::atomic<bool> holding = false;
+    std::atomic<bool> release = false;
+    std::thread holder([&] {
+        SQLite::Database other(mediaDatabasePath().toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        holding = true;
+        while (!release) {
+            std::this_thread::yield();
+        }
+        other.exec("COMMIT");
+    });
+    while (!holding) {
+        std::this_thread::yield();
+    }
+    select(4);
+    EXPECT_EQ(nowPlaying.value().filename, file(4));
+    // Had the start written the count itself, it would have waited out the lock and failed.
+    release = true;
+    holder.join();
+    const auto row = mediaDatabase().getTrackByFilename(file(4)); // after the write, in turn
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->trackPlayCount, 1);
 }
 
 TEST_F(TrackPlayerTest, TheNowPlayingNoticeShowsTheCoverOrAGlyph)
