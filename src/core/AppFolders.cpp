@@ -155,16 +155,13 @@ bool copyAsset(const QString &fileName, const QString &toFolder, const QString &
         return false;
     }
     const QString target = normalizePath(folder + u'/' + fileName);
+    // Written whole or not at all: a default cut short by a full disk would be read as
+    // the owner's file.
     QString error;
     if (!QDir().mkpath(folder)) {
         error = QStringLiteral("cannot create the folder");
     } else {
-        QFile file(target);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            error = file.errorString();
-        } else if (file.write(*bytes) != bytes->size() || !file.flush()) {
-            error = file.errorString();
-        }
+        error = writeFileSafely(target, *bytes).value_or(QString());
     }
     if (!error.isEmpty()) {
         logOrBuffer(QStringLiteral("ASSETS:\tFailed to write asset \"") + assetKey
