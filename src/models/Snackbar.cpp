@@ -19,9 +19,53 @@ QString SnackbarRequest::textKey() const
 
 SnackbarQueue::SnackbarQueue()
 {
+    m_suppressedListener = snackbarsSuppressed.subscribe([this](bool suppressed) {
+        if (!suppressed) {
+            releaseDeferred();
+        }
+    });
     m_gap.setSingleShot(true);
     m_gap.setInterval(gapMs);
     connect(&m_gap, &QTimer::timeout, this, &SnackbarQueue::runNext);
+}
+
+SnackbarQueue::~SnackbarQueue()
+{
+    snackbarsSuppressed.unsubscribe(m_suppressedListener);
+}
+
+bool SnackbarQueue::mayShow() const
+{
+    return notificationsEnabled.value() && !snackbarsSuppressed.value() && m_presenter;
+}
+
+void SnackbarQueue::showWhenAllowed(SnackbarRequest request)
+{
+    if (mayShow()) {
+        showSnackbar(std::move(request));
+        return;
+    }
+    logAtLevel(queueTag + QStringLiteral(" Kept until notifications may show: ") + request.textKey(), 4);
+    m_deferred.push_back(std::move(request));
+}
+
+void SnackbarQueue::releaseDeferred()
+{
+    if (m_deferred.empty()) {
+        return;
+    }
+    if (!notificationsEnabled.value()) {
+        m_deferred.clear();
+        return;
+    }
+    if (!m_presenter) {
+        return;  // no window yet: they wait for the next time
+    }
+    for (SnackbarRequest &request : m_deferred) {
+        m_pending.push_back(std::move(request));
+    }
+    m_deferred.clear();
+    runNext();
 }
 
 void SnackbarQueue::showSnackbar(SnackbarRequest request)
@@ -111,6 +155,7 @@ void SnackbarQueue::onRouteClosed(int job)
 void SnackbarQueue::clear()
 {
     m_pending.clear();
+    m_deferred.clear();
     m_waitingForClose.clear();
     m_gap.stop();
     m_showing = false;
@@ -130,4 +175,9 @@ SnackbarQueue &snackbarQueue()
 void showSnackbar(SnackbarRequest request)
 {
     snackbarQueue().showSnackbar(std::move(request));
+}
+
+void showSnackbarWhenAllowed(SnackbarRequest request)
+{
+    snackbarQueue().showWhenAllowed(std::move(request));
 }

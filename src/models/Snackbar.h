@@ -66,8 +66,15 @@ public:
     static constexpr int gapMs = 50;
 
     SnackbarQueue();
+    ~SnackbarQueue() override;
 
     void showSnackbar(SnackbarRequest request);
+    // For what must reach the person although it happens before notifications may show
+    // (the start-up): shown now when notifications may show, else kept and queued, in
+    // order and without closing one another, as soon as snackbarsSuppressed clears. Kept
+    // ones are dropped when notifications are off by then.
+    void showWhenAllowed(SnackbarRequest request);
+    int deferred() const { return static_cast<int>(m_deferred.size()); }
     // Starts the first pending request when nothing is on screen.
     void runNext();
 
@@ -90,7 +97,12 @@ private:
     void startJob(SnackbarRequest request);
     void onRouteClosed(int job);
 
+    bool mayShow() const;
+    void releaseDeferred();
+
     std::deque<SnackbarRequest> m_pending;
+    std::vector<SnackbarRequest> m_deferred;
+    int m_suppressedListener = 0;
     bool m_showing = false;
     std::optional<QString> m_currentText;
     std::optional<SnackbarRequest> m_current;
@@ -115,3 +127,5 @@ extern const QColor snackbarErrorColor;  // red 700
 // Everyone's way to show a notification; honours notificationsEnabled and
 // snackbarsSuppressed when the request is made.
 void showSnackbar(SnackbarRequest request);
+// SnackbarQueue::showWhenAllowed on the one queue.
+void showSnackbarWhenAllowed(SnackbarRequest request);

@@ -154,16 +154,17 @@ void updateQueueDisplay()
     if (queuePosition > playQueue.size()) {
         queuePosition = int(playQueue.size());
     }
-    if (playQueue.isEmpty()) {
-        for (int line = 1; line <= queueDisplayLineCount; ++line) {
-            updateDisplayLine(2, line, QString());
-        }
-        return;
-    }
+    // The whole list in one update: a display of many lines would otherwise be copied
+    // and redrawn once a line.
+    QList<std::optional<QString>> lines;
+    lines.reserve(std::max(queueDisplayLineCount, 0));
     for (int line = 1; line <= queueDisplayLineCount; ++line) {
         const int index = queuePosition + line;
-        updateDisplayLine(2, line,
-                          index >= 0 && index < playQueue.size() ? playQueue.at(index).title : QString());
+        lines.append(index >= 0 && index < playQueue.size() ? playQueue.at(index).title : QString());
+    }
+    updateDisplayLines(2, 1, lines);
+    if (playQueue.isEmpty()) {
+        return;
     }
     for (int index = qMax(0, queuePosition + 1); index < playQueue.size(); ++index) {
         queueTotalMs += playQueue.at(index).duration.value_or(0.0);
