@@ -49,6 +49,11 @@ public:
     qint64 nextMoveStartMs(qint64 nowMs) const;
     // The pixel size of the rows' font.
     int fontPixelSize() const { return m_fontPixelSize; }
+    // The size, in device pixels, of the picture a row's text is drawn into.
+    QSize pictureSize(int row) const
+    {
+        return row >= 0 && row < m_rows.size() ? m_rows.at(row).picture.size() : QSize();
+    }
 
 private:
     struct Row {

@@ -134,6 +134,7 @@ QCoro::Task<std::optional<QString>> loadFallbackSkin(int failed)
         if (co_await shipped) {
             co_return QStringLiteral("the shipped skin ") + quoted(shippedSkinName);
         }
+        currentSkinName = skinNameFor(currentSkinNumber);
     }
     co_return std::nullopt;
 }

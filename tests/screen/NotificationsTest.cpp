@@ -130,6 +130,43 @@ TEST_F(NotificationQueue, AWaitingRequestFollowsFiftyMillisecondsAfterTheOneBefo
     EXPECT_EQ(snackbarQueue().pending(), 0);
 }
 
+// What happens at the start, before notifications may show, is kept: shown as soon as the
+// suppression ends, one after the other (neither closes the other), and only once; with
+// notifications switched off by then it is dropped.
+TEST_F(NotificationQueue, NoticesFromTheStartWaitUntilNotificationsMayShow)
+{
+    showSnackbarWhenAllowed(titled("shown at once"));
+    EXPECT_EQ(presenter.titles(), QStringList({ "shown at once" }));
+    presenter.finish();
+    ASSERT_TRUE(waitUntil([] { return !snackbarQueue().showing(); }));
+
+    snackbarsSuppressed.set(true);
+    showSnackbarWhenAllowed(titled("key bindings refused"));
+    showSnackbarWhenAllowed(titled("skin not loaded"));
+    EXPECT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(snackbarQueue().deferred(), 2);
+    snackbarsSuppressed.set(false);
+    EXPECT_EQ(presenter.titles(), QStringList({ "shown at once", "key bindings refused" }));
+    EXPECT_EQ(presenter.closeRequests, 0);
+    presenter.finish();
+    ASSERT_TRUE(waitUntil([&] { return presenter.shown.size() == 3; }, 2000));
+    EXPECT_EQ(presenter.titles().last(), QString("skin not loaded"));
+    presenter.finish();
+    snackbarsSuppressed.set(true);
+    snackbarsSuppressed.set(false);
+    EXPECT_EQ(presenter.shown.size(), 3u);
+
+    snackbarsSuppressed.set(true);
+    showSnackbarWhenAllowed(titled("never seen"));
+    notificationsEnabled.set(false);
+    snackbarsSuppressed.set(false);
+    EXPECT_EQ(snackbarQueue().deferred(), 0);
+    notificationsEnabled.set(true);
+    snackbarsSuppressed.set(true);
+    snackbarsSuppressed.set(false);
+    EXPECT_EQ(presenter.shown.size(), 3u);
+}
+
 TEST_F(NotificationQueue, WithoutAWindowRequestsAreDroppedSilently)
 {
     snackbarQueue().setPresenter(nullptr);

@@ -1,6 +1,7 @@
 // Switching skins: stepping and wrapping, the notices, what a failed load leaves on
 // screen, and changes that arrive while one is running.
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -159,6 +160,49 @@ TEST_F(SkinChange, ChangesDoNotOverlapAndTheLatestRequestWins)
     EXPECT_TRUE(log.contains("Processing Skin#: \"C\""));
     EXPECT_LT(log.indexOf("Processing Skin#: \"A\""), log.indexOf("Processing Skin#: \"C\""));
     EXPECT_EQ(nowPlayingLineCount, 5);
+}
+
+// A skin that does not load gives way to the skins after it that do, then to the shipped
+// skin; the notice says which, also at the start, when notices cannot show yet: it waits
+// until they can.
+TEST_F(SkinChange, AFailingSkinGivesWayToTheNextThatLoadsThenToTheShippedOne)
+{
+    openLog(1);
+    writeText("skins/Broken.skn", "[skin]\nAuthor = Broken\n[Selection]\nHighLetter = C\n");
+    writeGridSkin("Good", 6);
+    struct Case {
+        QStringList skins;
+        bool shippedThere;
+        int number;
+        const char *name;
+        const char *shownInstead;
+    };
+    const Case cases[] = {
+        { { "Broken", "Gone", "Good" }, false, 3, "Good", "Shown instead: Skin 3 \"Good\"" },
+        { { "Broken", "Gone" }, true, 1, "Default", "Shown instead: the shipped skin \"Default\"" },
+        { { "Broken" }, false, 1, "Broken", "No other skin could be loaded." },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path("skins/Default")).removeRecursively();
+        if (c.shippedThere) {
+            writeGridSkin("Default/Default", 2);
+        }
+        snackbarQueue().clear();
+        presenter.shown.clear();
+        snackbarsSuppressed.reset(true);  // as at the start
+        skinNames = c.skins;
+        currentSkinNumber = 1;
+        EXPECT_EQ(runTask(changeSkin(1)), 1);
+        EXPECT_EQ(currentSkinNumber, c.number);
+        EXPECT_EQ(currentSkinName, QString::fromUtf8(c.name));
+        ASSERT_TRUE(snackbarQueue().current().has_value());
+        EXPECT_EQ(snackbarQueue().current()->title, QString("ERROR: Skin 1 not loaded!"));
+        EXPECT_EQ(snackbarQueue().current()->line2, QString("\"Broken\""));
+        EXPECT_EQ(snackbarQueue().current()->line3, QString::fromUtf8(c.shownInstead));
+    }
+    EXPECT_TRUE(logText().contains("[SKIN]: ✅ Loaded instead: Skin 3 \"Good\""));
+    EXPECT_EQ(nowPlayingLineCount, 2);  // the last case keeps what loaded before it
 }
 
 }  // namespace
