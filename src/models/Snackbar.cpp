@@ -34,14 +34,14 @@ SnackbarQueue::~SnackbarQueue()
     snackbarsSuppressed.unsubscribe(m_suppressedListener);
 }
 
-bool SnackbarQueue::mayShow() const
+bool SnackbarQueue::hasPlace(const SnackbarRequest &request) const
 {
-    return notificationsEnabled.value() && !snackbarsSuppressed.value() && m_presenter;
+    return m_presenter && !request.bounds.value_or(m_presenter->defaultBounds()).isEmpty();
 }
 
 void SnackbarQueue::showWhenAllowed(SnackbarRequest request)
 {
-    if (mayShow()) {
+    if (notificationsEnabled.value() && !snackbarsSuppressed.value() && hasPlace(request)) {
         showSnackbar(std::move(request));
         return;
     }
@@ -61,10 +61,17 @@ void SnackbarQueue::releaseDeferred()
     if (!m_presenter) {
         return;  // no window yet: they wait for the next time
     }
+    // One without a place on the screen yet (the screen areas are laid out after the
+    // first skin) waits for the next time as well.
+    std::vector<SnackbarRequest> waiting;
     for (SnackbarRequest &request : m_deferred) {
-        m_pending.push_back(std::move(request));
+        if (!hasPlace(request)) {
+            waiting.push_back(std::move(request));
+        } else {
+            m_pending.push_back(std::move(request));
+        }
     }
-    m_deferred.clear();
+    m_deferred = std::move(waiting);
     runNext();
 }
 

@@ -71,8 +71,9 @@ public:
     void showSnackbar(SnackbarRequest request);
     // For what must reach the person although it happens before notifications may show
     // (the start-up): shown now when notifications may show, else kept and queued, in
-    // order and without closing one another, as soon as snackbarsSuppressed clears. Kept
-    // ones are dropped when notifications are off by then.
+    // order and without closing one another, as soon as snackbarsSuppressed clears and
+    // they have a place on the screen. Kept ones are dropped when notifications are off
+    // by then.
     void showWhenAllowed(SnackbarRequest request);
     int deferred() const { return static_cast<int>(m_deferred.size()); }
     // Starts the first pending request when nothing is on screen.
@@ -97,7 +98,8 @@ private:
     void startJob(SnackbarRequest request);
     void onRouteClosed(int job);
 
-    bool mayShow() const;
+    // Whether the request has a place on the screen (a window, and bounds that are not empty).
+    bool hasPlace(const SnackbarRequest &request) const;
     void releaseDeferred();
 
     std::deque<SnackbarRequest> m_pending;

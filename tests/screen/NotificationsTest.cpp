@@ -156,6 +156,18 @@ TEST_F(NotificationQueue, NoticesFromTheStartWaitUntilNotificationsMayShow)
     snackbarsSuppressed.set(false);
     EXPECT_EQ(presenter.shown.size(), 3u);
 
+    // Without a place on the screen yet (no areas laid out), it waits for one.
+    presenter.bounds = QRectF();
+    snackbarsSuppressed.set(true);
+    showSnackbarWhenAllowed(titled("waits for a place"));
+    snackbarsSuppressed.set(false);
+    EXPECT_EQ(presenter.shown.size(), 3u);
+    presenter.bounds = QRectF(0, 0, 1280, 720);
+    snackbarsSuppressed.set(true);
+    snackbarsSuppressed.set(false);
+    EXPECT_EQ(presenter.titles().last(), QString("waits for a place"));
+    presenter.finish();
+
     snackbarsSuppressed.set(true);
     showSnackbarWhenAllowed(titled("never seen"));
     notificationsEnabled.set(false);
@@ -164,7 +176,7 @@ TEST_F(NotificationQueue, NoticesFromTheStartWaitUntilNotificationsMayShow)
     notificationsEnabled.set(true);
     snackbarsSuppressed.set(true);
     snackbarsSuppressed.set(false);
-    EXPECT_EQ(presenter.shown.size(), 3u);
+    EXPECT_EQ(presenter.shown.size(), 4u);
 }
 
 TEST_F(NotificationQueue, WithoutAWindowRequestsAreDroppedSilently)

@@ -32,6 +32,7 @@ protected:
         layoutRevision.reset(0);
         currentMessageName.clear();
         snackbarsSuppressed.reset(true);
+        primaryArea.reset(QRectF(0, 0, 1920, 1080));  // where the notices go
         skinSoundPlayer = [this](QString name) -> QCoro::Task<> {
             sounds << name;
             co_return;
@@ -39,6 +40,7 @@ protected:
     }
     void TearDown() override
     {
+        primaryArea.reset(QRectF());
         snackbarsSuppressed.reset(true);
         resetIconDeckForTesting();
         SkinFixture::TearDown();
