@@ -16,8 +16,10 @@
 #include <xcb/xcb.h>
 
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "JukeboxProcess.h"
 #include "MediaFixtures.h"
@@ -552,6 +554,72 @@ TEST_F(JukeboxOnTwoMonitors, ACoinAndASelectionCodeTypedOnTheKeyboardPlayTheTitl
     expectOrderlyShutdown(m_jukebox.terminate());
     // The database counts the play.
     EXPECT_EQ(playCountInDatabase(m_jukebox.folder(), chosen), 1);
+}
+
+// A key-bindings file of random bytes: the log says why it was refused, the shipped
+// bindings work (the first coin key adds a credit), and a notice on the screen says why.
+TEST_F(JukeboxOnTwoMonitors, ARefusedKeyBindingsFileLeavesTheKeysWorkingAndSaysWhy)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "needs xdotool for real key presses (scripts/install-deps.sh)";
+    }
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i) {
+        noise[i] = char(0x80 + (i * 7919) % 128);  // never UTF-8 text
+    }
+    writeFileBytes(m_jukebox.path(QStringLiteral("controls.ini")), noise);
+    start({ { QStringLiteral("RequireCredits"), QStringLiteral("true") },
+            { QStringLiteral("RadioMode"), QStringLiteral("false") },
+            { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
+    waitForHomePage();
+    EXPECT_TRUE(log().contains(QStringLiteral("CONTROLS: 🎮 ❌ file:\t\"") + m_jukebox.path(QStringLiteral("controls.ini"))
+                               + QStringLiteral("\" invalid. (\"") + m_jukebox.path(QStringLiteral("controls.ini"))
+                               + QStringLiteral("\" is not UTF-8 text) The shipped key bindings are used.")))
+        << log().toStdString();
+
+    // The notice, in the second display's area where the jukebox's own notices go.
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QScreen *left = screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
+    QScreen *right = left == screens.first() ? screens.last() : screens.first();
+    QImage notice;
+    QRect box;
+    QRect before;
+    const QColor errorRed(0xD3, 0x2F, 0x2F);
+    // Until the box has slid in and rests: the same place on two pictures.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            notice = grabMonitor(right, QStringLiteral("refused-key-bindings"));
+            before = std::exchange(box, QRect());
+            for (int y = 0; y < notice.height(); y += 2) {
+                for (int x = 0; x < notice.width(); x += 2) {
+                    if (colourDistance(notice.pixelColor(x, y), errorRed) < 30) {
+                        box |= QRect(x, y, 2, 2);
+                    }
+                }
+            }
+            return box.width() > 300 && box.height() > 60 && box == before;
+        },
+        10000));
+    if (!QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty() && !box.isEmpty()) {
+        // The box alone, larger and in grey, reads best.
+        const QString shot = qEnvironmentVariable("JUKEBOX_TEST_BINARY_DIR", QDir::tempPath())
+            + QStringLiteral("/screenshots/refused-key-bindings-notice.png");
+        notice.copy(box).scaled(box.size() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_Grayscale8).save(shot);
+        // One thread: on a busy machine its threads take many times as long.
+        qputenv("OMP_THREAD_LIMIT", "1");
+        const QString text = runTool(QStringLiteral("tesseract"), { shot, QStringLiteral("-") }).simplified();
+        EXPECT_TRUE(text.contains(QStringLiteral("Key bindings file not used"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("not UTF-8 text"))) << text.toStdString();
+    } else {
+        std::cout << "NOTE: tesseract is missing (scripts/install-deps.sh): the notice's text is not read back\n";
+    }
+
+    // The first coin key of the shipped bindings.
+    typeKeys({ QStringLiteral("F1") });
+    EXPECT_TRUE(m_jukebox.waitForLog(QStringLiteral("Adding credit. Credits now:\t1"), 5000)) << log().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("BUTTON_ACTION: BTN_COIN1")));
+    expectOrderlyShutdown(m_jukebox.terminate());
 }
 
 namespace {
