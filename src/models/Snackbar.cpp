@@ -34,19 +34,23 @@ SnackbarQueue::~SnackbarQueue()
     snackbarsSuppressed.unsubscribe(m_suppressedListener);
 }
 
-bool SnackbarQueue::hasPlace(const SnackbarRequest &request) const
+bool SnackbarQueue::takesPlace(Deferred &kept) const
 {
-    return m_presenter && !request.bounds.value_or(m_presenter->defaultBounds()).isEmpty();
+    if (kept.bounds) {
+        kept.request.bounds = kept.bounds();
+    }
+    return m_presenter && !kept.request.bounds.value_or(m_presenter->defaultBounds()).isEmpty();
 }
 
-void SnackbarQueue::showWhenAllowed(SnackbarRequest request)
+void SnackbarQueue::showWhenAllowed(SnackbarRequest request, std::function<QRectF()> bounds)
 {
-    if (notificationsEnabled.value() && !snackbarsSuppressed.value() && hasPlace(request)) {
-        showSnackbar(std::move(request));
+    Deferred kept { std::move(request), std::move(bounds) };
+    if (notificationsEnabled.value() && !snackbarsSuppressed.value() && takesPlace(kept)) {
+        showSnackbar(std::move(kept.request));
         return;
     }
-    logAtLevel(queueTag + QStringLiteral(" Kept until notifications may show: ") + request.textKey(), 4);
-    m_deferred.push_back(std::move(request));
+    logAtLevel(queueTag + QStringLiteral(" Kept until notifications may show: ") + kept.request.textKey(), 4);
+    m_deferred.push_back(std::move(kept));
 }
 
 void SnackbarQueue::releaseDeferred()
@@ -63,12 +67,12 @@ void SnackbarQueue::releaseDeferred()
     }
     // One without a place on the screen yet (the screen areas are laid out after the
     // first skin) waits for the next time as well.
-    std::vector<SnackbarRequest> waiting;
-    for (SnackbarRequest &request : m_deferred) {
-        if (!hasPlace(request)) {
-            waiting.push_back(std::move(request));
+    std::vector<Deferred> waiting;
+    for (Deferred &kept : m_deferred) {
+        if (!takesPlace(kept)) {
+            waiting.push_back(std::move(kept));
         } else {
-            m_pending.push_back(std::move(request));
+            m_pending.push_back(std::move(kept.request));
         }
     }
     m_deferred = std::move(waiting);
@@ -184,7 +188,7 @@ void showSnackbar(SnackbarRequest request)
     snackbarQueue().showSnackbar(std::move(request));
 }
 
-void showSnackbarWhenAllowed(SnackbarRequest request)
+void showSnackbarWhenAllowed(SnackbarRequest request, std::function<QRectF()> bounds)
 {
-    snackbarQueue().showWhenAllowed(std::move(request));
+    snackbarQueue().showWhenAllowed(std::move(request), std::move(bounds));
 }

@@ -73,8 +73,9 @@ public:
     // (the start-up): shown now when notifications may show, else kept and queued, in
     // order and without closing one another, as soon as snackbarsSuppressed clears and
     // they have a place on the screen. Kept ones are dropped when notifications are off
-    // by then.
-    void showWhenAllowed(SnackbarRequest request);
+    // by then. bounds, when given, is asked for the request's bounds each time it could
+    // show: for an area of the screen that is laid out later than the request is made.
+    void showWhenAllowed(SnackbarRequest request, std::function<QRectF()> bounds = {});
     int deferred() const { return static_cast<int>(m_deferred.size()); }
     // Starts the first pending request when nothing is on screen.
     void runNext();
@@ -98,12 +99,17 @@ private:
     void startJob(SnackbarRequest request);
     void onRouteClosed(int job);
 
-    // Whether the request has a place on the screen (a window, and bounds that are not empty).
-    bool hasPlace(const SnackbarRequest &request) const;
+    struct Deferred {
+        SnackbarRequest request;
+        std::function<QRectF()> bounds;
+    };
+    // Whether the request has a place on the screen now (a window, and bounds that are
+    // not empty); its bounds are asked for first.
+    bool takesPlace(Deferred &kept) const;
     void releaseDeferred();
 
     std::deque<SnackbarRequest> m_pending;
-    std::vector<SnackbarRequest> m_deferred;
+    std::vector<Deferred> m_deferred;
     int m_suppressedListener = 0;
     bool m_showing = false;
     std::optional<QString> m_currentText;
@@ -130,4 +136,4 @@ extern const QColor snackbarErrorColor;  // red 700
 // snackbarsSuppressed when the request is made.
 void showSnackbar(SnackbarRequest request);
 // SnackbarQueue::showWhenAllowed on the one queue.
-void showSnackbarWhenAllowed(SnackbarRequest request);
+void showSnackbarWhenAllowed(SnackbarRequest request, std::function<QRectF()> bounds = {});

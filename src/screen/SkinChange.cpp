@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/AppFolders.h"
 #include "core/Async.h"
 #include "core/Log.h"
 #include "display/ScreenAreas.h"
@@ -24,6 +25,7 @@
 #include "screen/TitlePageRefresh.h"
 #include "settings/Settings.h"
 #include "settings/SettingsValues.h"
+#include "skins/FontRegistry.h"
 #include "skins/SkinGlobals.h"
 #include "skins/SkinLoader.h"
 #include "skins/StripGridLayout.h"
@@ -98,7 +100,6 @@ void notifyFailed(int n, const QString &name, const std::optional<QString> &show
                                  : QStringLiteral("No other skin could be loaded.");
     request.line3Color = QColor(0x69, 0xF0, 0xAE);
     request.line3FontSize = 16;
-    request.bounds = primaryArea.value();
     request.titleColor = QColor(0xFF, 0xC1, 0x07);
     request.line2Color = QColor(0x69, 0xF0, 0xAE);
     request.titleFontSize = 24;
@@ -107,12 +108,15 @@ void notifyFailed(int n, const QString &name, const std::optional<QString> &show
     request.holdMs = 3000;
     request.slideOutMs = 1500;
     request.iconBoxSize = 64;
-    showSnackbarWhenAllowed(request);
+    // At the start the primary area is laid out after the first skin: it is looked up
+    // when the notice can show.
+    showSnackbarWhenAllowed(request, [] { return primaryArea.value(); });
 }
 
 // After skin failed did not load: the skins after it in the list that load, in turn
-// (wrapping, each once), then the skin the jukebox ships. currentSkinNumber follows a
-// listed skin that loads. What is shown instead, if anything.
+// (wrapping, each once), then the skin the jukebox ships, put back into the skins folder
+// when it is missing there. currentSkinNumber follows a listed skin that loads. What is
+// shown instead, if anything.
 QCoro::Task<std::optional<QString>> loadFallbackSkin(int failed)
 {
     const int count = skinCount();
@@ -126,7 +130,14 @@ QCoro::Task<std::optional<QString>> loadFallbackSkin(int failed)
         }
     }
     currentSkinNumber = std::clamp(failed, 1, std::max(count, 1));
-    if (!skinNames.contains(shippedSkinName)) {
+    // A listed shipped skin was tried above, unless it had been removed.
+    const bool restored = restoreShippedSkin(skinsFolder, shippedSkinName);
+    if (restored) {
+        // Its fonts came back with it.
+        auto fonts = registerFontFolders(appFolder);
+        co_await fonts;
+    }
+    if (!skinNames.contains(shippedSkinName) || restored) {
         logAtLevel(skinTag + QStringLiteral("⚠️ Trying the shipped skin ") + quoted(shippedSkinName)
                        + QStringLiteral(" instead."),
                    1);

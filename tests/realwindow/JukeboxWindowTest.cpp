@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -121,6 +122,50 @@ QImage grabMonitor(QScreen *screen, const QString &name)
 int colourDistance(const QColor &a, const QColor &b)
 {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// Waits for the red box of an error notice to rest on the monitor and returns its text as
+// read back from the screen; none when the text cannot be read here (no tesseract), the
+// empty text when no notice came to rest.
+std::optional<QString> readErrorNotice(QScreen *screen, const QString &name)
+{
+    QImage shot;
+    QRect box;
+    QRect before;
+    const QColor errorRed(0xD3, 0x2F, 0x2F);
+    // Until the box has slid in and rests: the same place on two pictures.
+    const bool rests = waitUntil(
+        [&] {
+            shot = grabMonitor(screen, name);
+            before = std::exchange(box, QRect());
+            for (int y = 0; y < shot.height(); y += 2) {
+                for (int x = 0; x < shot.width(); x += 2) {
+                    if (colourDistance(shot.pixelColor(x, y), errorRed) < 30) {
+                        box |= QRect(x, y, 2, 2);
+                    }
+                }
+            }
+            return box.width() > 300 && box.height() > 60 && box == before;
+        },
+        10000);
+    EXPECT_TRUE(rests) << name.toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty()) {
+        std::cout << "NOTE: tesseract is missing (scripts/install-deps.sh): the notice's text is not read back\n";
+        return std::nullopt;
+    }
+    if (!rests) {
+        return QString();
+    }
+    // The box alone, larger and in grey, reads best.
+    const QString file = qEnvironmentVariable("JUKEBOX_TEST_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots/")
+        + name + QStringLiteral("-notice.png");
+    shot.copy(box)
+        .scaled(box.size() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_Grayscale8)
+        .save(file);
+    // One thread: on a busy machine its threads take many times as long.
+    qputenv("OMP_THREAD_LIMIT", "1");
+    return runTool(QStringLiteral("tesseract"), { file, QStringLiteral("-") }).simplified();
 }
 
 // Whether the picture holds more than one colour (and not only a few stray pixels).
@@ -581,44 +626,45 @@ TEST_F(JukeboxOnTwoMonitors, ARefusedKeyBindingsFileLeavesTheKeysWorkingAndSaysW
     const QList<QScreen *> screens = QGuiApplication::screens();
     QScreen *left = screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
     QScreen *right = left == screens.first() ? screens.last() : screens.first();
-    QImage notice;
-    QRect box;
-    QRect before;
-    const QColor errorRed(0xD3, 0x2F, 0x2F);
-    // Until the box has slid in and rests: the same place on two pictures.
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            notice = grabMonitor(right, QStringLiteral("refused-key-bindings"));
-            before = std::exchange(box, QRect());
-            for (int y = 0; y < notice.height(); y += 2) {
-                for (int x = 0; x < notice.width(); x += 2) {
-                    if (colourDistance(notice.pixelColor(x, y), errorRed) < 30) {
-                        box |= QRect(x, y, 2, 2);
-                    }
-                }
-            }
-            return box.width() > 300 && box.height() > 60 && box == before;
-        },
-        10000));
-    if (!QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty() && !box.isEmpty()) {
-        // The box alone, larger and in grey, reads best.
-        const QString shot = qEnvironmentVariable("JUKEBOX_TEST_BINARY_DIR", QDir::tempPath())
-            + QStringLiteral("/screenshots/refused-key-bindings-notice.png");
-        notice.copy(box).scaled(box.size() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_Grayscale8).save(shot);
-        // One thread: on a busy machine its threads take many times as long.
-        qputenv("OMP_THREAD_LIMIT", "1");
-        const QString text = runTool(QStringLiteral("tesseract"), { shot, QStringLiteral("-") }).simplified();
-        EXPECT_TRUE(text.contains(QStringLiteral("Key bindings file not used"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("not UTF-8 text"))) << text.toStdString();
-    } else {
-        std::cout << "NOTE: tesseract is missing (scripts/install-deps.sh): the notice's text is not read back\n";
+    const std::optional<QString> text = readErrorNotice(right, QStringLiteral("refused-key-bindings"));
+    if (text) {
+        EXPECT_TRUE(text->contains(QStringLiteral("Key bindings file not used"))) << text->toStdString();
+        EXPECT_TRUE(text->contains(QStringLiteral("not UTF-8 text"))) << text->toStdString();
     }
 
     // The first coin key of the shipped bindings.
     typeKeys({ QStringLiteral("F1") });
     EXPECT_TRUE(m_jukebox.waitForLog(QStringLiteral("Adding credit. Credits now:\t1"), 5000)) << log().toStdString();
     EXPECT_TRUE(log().contains(QStringLiteral("BUTTON_ACTION: BTN_COIN1")));
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// A first skin that cannot load, in a skins folder without the shipped skin: the shipped
+// skin is put back and shown, and a notice on the primary monitor says what happened.
+TEST_F(JukeboxOnTwoMonitors, AFirstSkinThatCannotLoadGivesWayToTheShippedOneWithANotice)
+{
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i) {
+        noise[i] = char(0x80 + (i * 7919) % 128);  // never UTF-8 text
+    }
+    writeFileBytes(m_jukebox.path(QStringLiteral("skins/Broken/Broken.skn")), noise);
+    start({ { QStringLiteral("Skin0"), QStringLiteral("Broken") },
+            { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
+    waitForHomePage();
+    EXPECT_TRUE(log().contains(QStringLiteral("[SKIN]: ✅ Loaded instead: the shipped skin \"Default\"")))
+        << log().toStdString();
+
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QScreen *left = screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
+    const std::optional<QString> text = readErrorNotice(left, QStringLiteral("failing-first-skin"));
+    if (text) {
+        EXPECT_TRUE(text->contains(QStringLiteral("Skin 1 not loaded"))) << text->toStdString();
+        EXPECT_TRUE(text->contains(QStringLiteral("Shown instead: the shipped skin"))) << text->toStdString();
+    }
+    // The shipped skin's title strips, not an empty screen.
+    EXPECT_TRUE(QFileInfo(m_jukebox.path(QStringLiteral("skins/Default/Default.skn"))).isFile());
+    EXPECT_TRUE(log().contains(QStringLiteral("Finished processing \"") + m_jukebox.path(QStringLiteral("skins/Default/Default.skn"))))
+        << log().toStdString();
     expectOrderlyShutdown(m_jukebox.terminate());
 }
 

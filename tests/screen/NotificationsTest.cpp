@@ -167,6 +167,21 @@ TEST_F(NotificationQueue, NoticesFromTheStartWaitUntilNotificationsMayShow)
     snackbarsSuppressed.set(false);
     EXPECT_EQ(presenter.titles().last(), QString("waits for a place"));
     presenter.finish();
+    ASSERT_TRUE(waitUntil([] { return !snackbarQueue().showing(); }));
+
+    // Its own area, laid out after the request was made: looked up when it can show.
+    QRectF area;
+    snackbarsSuppressed.set(true);
+    showSnackbarWhenAllowed(titled("in an area laid out later"), [&area] { return area; });
+    snackbarsSuppressed.set(false);
+    EXPECT_EQ(presenter.shown.size(), 4u);
+    area = QRectF(1920, 0, 1280, 1024);
+    snackbarsSuppressed.set(true);
+    snackbarsSuppressed.set(false);
+    ASSERT_EQ(presenter.shown.size(), 5u);
+    EXPECT_EQ(presenter.titles().last(), QString("in an area laid out later"));
+    EXPECT_EQ(presenter.shown.back().second, area);
+    presenter.finish();
 
     snackbarsSuppressed.set(true);
     showSnackbarWhenAllowed(titled("never seen"));
@@ -176,7 +191,7 @@ TEST_F(NotificationQueue, NoticesFromTheStartWaitUntilNotificationsMayShow)
     notificationsEnabled.set(true);
     snackbarsSuppressed.set(true);
     snackbarsSuppressed.set(false);
-    EXPECT_EQ(presenter.shown.size(), 4u);
+    EXPECT_EQ(presenter.shown.size(), 5u);
 }
 
 TEST_F(NotificationQueue, WithoutAWindowRequestsAreDroppedSilently)
