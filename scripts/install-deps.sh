@@ -22,8 +22,9 @@ PACKAGES=(
     fonts-dseg fonts-dotgothic16 fonts-croscore fonts-material-design-icons-iconfont
     # tests and media fixtures
     libgtest-dev libgmock-dev ffmpeg sox
-    # fallback glyphs for the rain saver (Coptic, mathematical operators)
-    fonts-symbola
+    # fallback glyphs for the rain saver (Coptic, mathematical operators; the half-width
+    # Hangul letters from the CJK fonts); each package keeps its licence in /usr/share/doc
+    fonts-symbola fonts-noto-cjk
     # benchmarks
     libbenchmark-dev
     # a real X server with two monitors for the window tests (scripts/with-two-monitors.sh)
@@ -32,6 +33,8 @@ PACKAGES=(
     x11-utils libxcb1-dev
     # real key presses into that window (the key and screen-saver tests)
     xdotool
+    # reading the screen back: is a text on it what a person would read there
+    tesseract-ocr tesseract-ocr-eng
     # the platform's own screen saver for the saver choice "windows" (xdg-screensaver)
     xdg-utils
     # fuzzing (clang with libFuzzer and the sanitizer runtimes)

@@ -676,7 +676,7 @@ QCoro::Task<bool> watcherReady()
     }
     // Without any display the first refresh never completes; the start-up must not
     // hang on it.
-    auto completed = qCoro(&ready, &CompletionSignal::completed, std::chrono::milliseconds(watcherReadyLimitMs));
+    auto completed = ready.waitFor(watcherReadyLimitMs);
     co_await completed;
     if (!ready.isCompleted()) {
         logAtLevel(tag + QStringLiteral("⚠️ No display seen yet; going on without one."), 2);
@@ -691,7 +691,7 @@ bool isWatcherReady()
 
 QCoro::Task<> waitForValidDisplayConfig()
 {
-    auto valid = qCoro(&displayWatcherBroadcasts(), &DisplayWatcherBroadcasts::validConfiguration);
+    auto valid = nextEmission(&displayWatcherBroadcasts(), &DisplayWatcherBroadcasts::validConfiguration);
     co_await valid;
 }
 

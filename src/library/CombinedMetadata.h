@@ -46,12 +46,16 @@ struct CombinedMetadata
     std::optional<qint64> width;
     std::optional<qint64> height;
     // Stream facts beside duration and bitrate: a record whose own source knows no
-    // duration takes all four from a later source (see readCombinedMetadataNow).
+    // duration takes all four from another source (see readMediaFileMetadataNow).
     std::optional<qint64> sampleRate; // Hz
     std::optional<qint64> channels;
+    // Whether the source found a stream that plays (sound, or moving pictures) in the file; a
+    // cover picture is none. Only the sources that read streams look: the native tag library
+    // and the media retriever.
+    bool streamFound = false;
 
     // Fields title to publisher count; picture, userText, comment, width, height,
-    // sampleRate and channels do not.
+    // sampleRate, channels and streamFound do not.
     bool operator==(const CombinedMetadata &other) const;
     // "CombinedMetadata(title: ..., artist: ..., ...)"
     QString toString() const;

@@ -1,5 +1,6 @@
 // The five sources in their order, and the folder picture for a record without one.
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QtConcurrent>
 
@@ -89,51 +90,48 @@ constexpr Source sources[]
 constexpr const char *sourceNames[]
     = { "native tag library", "byte-buffer reader", "ID3 parser", "file reader", "media retriever" };
 
-// A record whose source reads tags but not the stream (RIFF INFO, AIFF text chunks) takes
-// the stream facts of the first later source that knows the duration; libavformat always
-// does. The names stay those of the record.
-void takeLaterStreamFacts(
-    CombinedMetadata &record, const QString &path, std::size_t after, LogLines &lines)
+// A record whose source reads tags but not the stream (RIFF INFO, AIFF text chunks), and a
+// file without tags, take the stream facts of a source that knows the duration; libavformat
+// always does. The names stay those of the record.
+void takeStreamFacts(
+    CombinedMetadata &record, const CombinedMetadata &from, std::size_t source, LogLines &lines)
 {
-    for (std::size_t i = after + 1; i < std::size(sources); ++i) {
-        if (TagReadBudget *budget = TagReadBudget::current()) {
-            if (budget->fileAbandoned()) {
-                return;
-            }
-            budget->startSource();
+    record.duration = from.duration;
+    for (auto field :
+        { &CombinedMetadata::bitrate, &CombinedMetadata::sampleRate, &CombinedMetadata::channels }) {
+        if (!(record.*field)) {
+            record.*field = from.*field;
         }
-        LogLines unused; // the later source's own remarks concern a record not used
-        const std::optional<CombinedMetadata> later = sources[i](path, unused);
-        if (!later || !later->duration) {
-            continue;
-        }
-        record.duration = later->duration;
-        for (auto field : { &CombinedMetadata::bitrate, &CombinedMetadata::sampleRate,
-                 &CombinedMetadata::channels }) {
-            if (!(record.*field)) {
-                record.*field = (*later).*field;
-            }
-        }
-        lines.append({ 5,
-            QStringLiteral("[METADATA]: 🏷️\tStream facts from metadata source ")
-                + QString::number(i + 1) + QStringLiteral(": duration ")
-                + QString::number(*record.duration) + QStringLiteral(" ms.") });
-        return;
     }
+    lines.append({ 5,
+        QStringLiteral("[METADATA]: 🏷️\tStream facts from metadata source ")
+            + QString::number(source + 1) + QStringLiteral(": duration ")
+            + QString::number(*record.duration) + QStringLiteral(" ms.") });
 }
 
 } // namespace
 
-std::optional<CombinedMetadata> readCombinedMetadataNow(
-    const QString &path, LogLines &lines, bool skipFolderArt)
+MediaFileMetadata readMediaFileMetadataNow(const QString &path, LogLines &lines)
 {
     TagReadBudget budget;
     const TagReadBudget::Scope scope(budget);
-    std::optional<CombinedMetadata> result;
+    MediaFileMetadata read;
+    bool streamFound = false;
+    // A source stopped at a bound has not said whether the file holds a stream; the byte
+    // bound counts only where the file is larger than it (a damaged size field may ask for
+    // far more than a small file holds).
+    bool stoppedAtBound = false;
+    const bool largerThanBound = QFileInfo(path).size() > TagReadBudget::sourceByteLimit;
+    const auto boundStops = [&](TagReadBudget::Stop stop) {
+        return stop != TagReadBudget::Stop::none
+            && (stop != TagReadBudget::Stop::bytes || largerThanBound);
+    };
+    // The first record without names that knows the duration, and its source.
+    std::optional<std::pair<std::size_t, CombinedMetadata>> timed;
     std::size_t winner = 0;
     for (; winner < std::size(sources); ++winner) {
         budget.startSource();
-        result = sources[winner](path, lines);
+        std::optional<CombinedMetadata> result = sources[winner](path, lines);
         const TagReadBudget::Stop stop = budget.stop();
         if (stop != TagReadBudget::Stop::none) {
             const bool abandoned = budget.fileAbandoned();
@@ -144,20 +142,66 @@ std::optional<CombinedMetadata> readCombinedMetadataNow(
                     + (abandoned ? QStringLiteral("; the file is named from its file name.")
                                  : QStringLiteral(".")) });
             if (abandoned) {
-                return std::nullopt;
+                return {};
             }
+            stoppedAtBound = stoppedAtBound || boundStops(stop);
         }
-        if (result && !isMetadataEmpty(*result)) {
+        if (!result) {
+            continue;
+        }
+        streamFound = streamFound || result->streamFound;
+        if (!isMetadataEmpty(*result)) {
+            read.record = std::move(result);
             break;
         }
+        if (!timed && result->duration) {
+            timed.emplace(winner, std::move(*result));
+        }
     }
-    if (winner == std::size(sources)) {
+    if (read.record) {
+        // The later sources are asked only for what the winner lacks: the stream facts, and
+        // whether the file holds a stream at all.
+        for (std::size_t i = winner + 1;
+             i < std::size(sources) && (!read.record->duration || !streamFound); ++i) {
+            if (budget.fileAbandoned()) {
+                stoppedAtBound = true;
+                break;
+            }
+            budget.startSource();
+            LogLines unused; // the later source's own remarks concern a record not used
+            const std::optional<CombinedMetadata> later = sources[i](path, unused);
+            stoppedAtBound = stoppedAtBound || boundStops(budget.stop());
+            if (!later) {
+                continue;
+            }
+            streamFound = streamFound || later->streamFound;
+            if (!read.record->duration && later->duration) {
+                takeStreamFacts(*read.record, *later, i, lines);
+            }
+        }
+        if (!read.record->duration && timed) {
+            takeStreamFacts(*read.record, timed->second, timed->first, lines);
+        }
+        // A picture of no bytes (an empty MP4 covr item) is none: the folder's picture may
+        // stand in for it.
+        if (read.record->albumArt && read.record->albumArt->isEmpty()) {
+            read.record->albumArt.reset();
+        }
+    } else if (timed) {
+        read.record.emplace();
+        takeStreamFacts(*read.record, timed->second, timed->first, lines);
+    }
+    read.noStream = !streamFound && !stoppedAtBound;
+    return read;
+}
+
+std::optional<CombinedMetadata> readCombinedMetadataNow(const QString &path, LogLines &lines)
+{
+    std::optional<CombinedMetadata> result = readMediaFileMetadataNow(path, lines).record;
+    if (!result || isMetadataEmpty(*result)) {
         return std::nullopt;
     }
-    if (!result->duration) {
-        takeLaterStreamFacts(*result, path, winner, lines);
-    }
-    if (!result->albumArt && !skipFolderArt) {
+    if (!result->albumArt) {
         if (auto bytes = findFolderCoverArt(path, lines)) {
             if (const auto type = detectMimeType(*bytes); type && debugLevel > 2) {
                 lines.append({ 3,

@@ -84,6 +84,12 @@ QString coverArtFileName()
     return name;
 }
 
+bool hasCoverArtFile(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.isFile() && file.size() > 0;
+}
+
 std::optional<QByteArray> readFileBytes(const QString &path, LogLines &lines)
 {
     lines.append(

@@ -46,3 +46,8 @@ std::optional<QByteArray> readFileBytes(const QString &path, LogLines &lines);
 
 // CoverArt1 is a bare file name; a value with a separator or ".." falls back to folder.jpg.
 QString coverArtFileName();
+
+// Whether the cache file at the path holds a picture. An empty file (the picture of no bytes
+// that an MP4 file may carry, stored by an earlier scan) holds none, so the next picture
+// found for the album replaces it.
+bool hasCoverArtFile(const QString &path);

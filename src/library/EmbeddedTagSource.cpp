@@ -61,7 +61,7 @@ std::optional<CombinedMetadata> readEmbeddedMetadata(
     MediaTagReader reader;
     try {
         reader.coverCacheExists
-            = [](const QString &name) { return QFile::exists(coverArtCacheFileForName(name)); };
+            = [](const QString &name) { return hasCoverArtFile(coverArtCacheFileForName(name)); };
         initMediaTagReader(reader, bytes);
         map = readTagsFromBytes(reader, bytes);
     } catch (const std::exception &error) {
@@ -88,6 +88,9 @@ std::optional<CombinedMetadata> readEmbeddedMetadata(
         r.duration = ms;
     }
     r.year = tagYear(firstOf(*map, "date", "year"));
+    if (!r.year) {
+        r.year = tagYear(map->value(QStringLiteral("creationDate"))); // RIFF INFO ICRD
+    }
     r.genres = splitGenres(firstOf(*map, "genres", "genre"));
     r.title = textEntry(*map, "title");
     r.album = textEntry(*map, "album");

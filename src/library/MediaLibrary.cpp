@@ -299,7 +299,7 @@ QCoro::Task<int> addMediaFromFolder(QString path)
                     stopped = true;
                     break;
                 }
-                if (!track.openError.isEmpty()) {
+                if (!track.isTitle()) {
                     storeTrack(std::move(track)); // the warning; nothing is stored
                     continue;
                 }

@@ -25,14 +25,25 @@ std::optional<CombinedMetadata> readId3TagMetadata(const QString &path);
 std::optional<CombinedMetadata> readFormatTagMetadata(const QString &path);
 std::optional<CombinedMetadata> readPlatformMediaMetadata(const QString &path, LogLines &lines);
 
-// The first non-empty record of the five sources, with a folder picture added when it has
-// none. A record without a duration takes the stream facts (duration, bit rate, sample
-// rate, channels) of the first later source that has a duration; nothing else is merged.
-// skipFolderArt: the caller already holds a cover for this file's album. The read runs
-// under a TagReadBudget; when the read of the file is abandoned (too slow, or the shutdown
-// began) the result is nothing, with a line that says why.
-std::optional<CombinedMetadata> readCombinedMetadataNow(
-    const QString &path, LogLines &lines, bool skipFolderArt = false);
+// What the sources tell of one file, read under a TagReadBudget.
+struct MediaFileMetadata
+{
+    // The first non-empty record of the five sources. A record without a duration takes the
+    // stream facts (duration, bit rate, sample rate, channels) of the first later source
+    // that has a duration, else of an earlier one; nothing else is merged. A file without
+    // tags gives a record without names that holds the stream facts of the first source
+    // that timed it. Nothing when no source could tell anything, or when the read of the
+    // file was abandoned (too slow, or the shutdown began), with a line that says why.
+    std::optional<CombinedMetadata> record;
+    // Every source was asked and none found a stream that plays: the file is no media file,
+    // whatever its name says (a text or a picture named like one, an empty file).
+    bool noStream = false;
+};
+MediaFileMetadata readMediaFileMetadataNow(const QString &path, LogLines &lines);
+
+// The first non-empty record of readMediaFileMetadataNow, with a folder picture added when it
+// has none; nothing for a file without tags.
+std::optional<CombinedMetadata> readCombinedMetadataNow(const QString &path, LogLines &lines);
 // The same off the event loop.
 QCoro::Task<std::optional<CombinedMetadata>> readCombinedMetadata(QString path);
 

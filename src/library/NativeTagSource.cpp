@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 
+#include <taglib/aifffile.h>
 #include <taglib/asffile.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/fileref.h>
@@ -17,6 +18,7 @@
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
 #include "library/MetadataSources.h"
@@ -44,6 +46,46 @@ std::pair<std::optional<qint64>, std::optional<qint64>> numberPair(
     return { tagInteger(parts[0]), total };
 }
 
+// The values of a field that a tag may hold several times (two ARTIST comments, an ID3v2
+// frame of values separated by NUL). The tag's own text joins them with blanks ("Alpha
+// Singer Beta Singer"); the property map keeps them apart. The map's values are taken only
+// when joined they give the tag's text, since the map may come from another tag of the file
+// (the INFO list of a WAV file beside its ID3 chunk).
+QStringList fieldValues(
+    const TagLib::PropertyMap &properties, const char *key, const TagLib::String &joined)
+{
+    if (joined.isEmpty()) {
+        return {};
+    }
+    const auto it = properties.find(key);
+    if (it != properties.end() && it->second.size() > 1) {
+        for (const char *separator : { " ", ", " }) {
+            if (it->second.toString(separator) == joined) {
+                QStringList values;
+                for (const TagLib::String &value : it->second) {
+                    values.append(qtext(value));
+                }
+                return values;
+            }
+        }
+    }
+    return { qtext(joined) };
+}
+
+std::optional<QByteArray> id3v2Picture(TagLib::ID3v2::Tag *tag)
+{
+    if (!tag) {
+        return std::nullopt;
+    }
+    const auto &frames = tag->frameListMap()["APIC"];
+    if (!frames.isEmpty()) {
+        if (auto *apic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(frames.front())) {
+            return qbytes(apic->picture());
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<QByteArray> xiphPicture(TagLib::Ogg::XiphComment *comment)
 {
     if (comment && !comment->pictureList().isEmpty()) {
@@ -55,15 +97,11 @@ std::optional<QByteArray> xiphPicture(TagLib::Ogg::XiphComment *comment)
 std::optional<QByteArray> pictureOf(TagLib::File *file)
 {
     if (auto *mpeg = dynamic_cast<TagLib::MPEG::File *>(file)) {
-        if (mpeg->hasID3v2Tag()) {
-            const auto &frames = mpeg->ID3v2Tag()->frameListMap()["APIC"];
-            if (!frames.isEmpty()) {
-                if (auto *apic
-                    = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame *>(frames.front())) {
-                    return qbytes(apic->picture());
-                }
-            }
-        }
+        return mpeg->hasID3v2Tag() ? id3v2Picture(mpeg->ID3v2Tag()) : std::nullopt;
+    } else if (auto *wave = dynamic_cast<TagLib::RIFF::WAV::File *>(file)) {
+        return wave->hasID3v2Tag() ? id3v2Picture(wave->ID3v2Tag()) : std::nullopt;
+    } else if (auto *aiff = dynamic_cast<TagLib::RIFF::AIFF::File *>(file)) {
+        return aiff->hasID3v2Tag() ? id3v2Picture(aiff->tag()) : std::nullopt;
     } else if (auto *flac = dynamic_cast<TagLib::FLAC::File *>(file)) {
         if (!flac->pictureList().isEmpty()) {
             return qbytes(flac->pictureList().front()->data());
@@ -142,13 +180,21 @@ std::optional<CombinedMetadata> readNativeTagMetadata(const QString &path)
             return s.isEmpty() ? std::nullopt : std::optional<QString>(qtext(s));
         };
         r.title = text(tag->title());
-        r.artist = text(tag->artist());
+        if (const QStringList artists = fieldValues(properties, "ARTIST", tag->artist());
+            !artists.isEmpty()) {
+            r.artist = artists.join(QStringLiteral(", "));
+        }
         r.album = text(tag->album());
-        if (properties.contains("ALBUMARTIST") && !properties["ALBUMARTIST"].isEmpty()) {
-            r.albumArtist = qtext(properties["ALBUMARTIST"].toString(", "));
+        // Several taggers write the Vorbis comment with a blank.
+        for (const char *key : { "ALBUMARTIST", "ALBUM ARTIST" }) {
+            if (properties.contains(key) && !properties[key].isEmpty()) {
+                r.albumArtist = qtext(properties[key].toString(", "));
+                break;
+            }
         }
         if (ref.audioProperties()) {
             r.duration = double(ref.audioProperties()->lengthInMilliseconds());
+            r.streamFound = ref.audioProperties()->lengthInMilliseconds() > 0;
         }
         std::tie(r.trackNumber, r.trackTotal) = numberPair(properties, "TRACKNUMBER");
         if (!r.trackNumber && tag->track() > 0) {
@@ -157,8 +203,18 @@ std::optional<CombinedMetadata> readNativeTagMetadata(const QString &path)
         std::tie(r.discNumber, r.discTotal) = numberPair(properties, "DISCNUMBER");
         if (tag->year() > 0) {
             r.year = tag->year();
+        } else if (const auto date = properties.find("DATE");
+                   date != properties.end() && !date->second.isEmpty()) {
+            // year() of an APE tag (WavPack, Musepack) reads no DATE item, the map does.
+            r.year = tagYear(qtext(date->second.front()));
         }
-        r.genres = splitGenres(qtext(tag->genre()));
+        QStringList genres;
+        for (const QString &value : fieldValues(properties, "GENRE", tag->genre())) {
+            genres.append(splitGenres(value).value_or(QStringList()));
+        }
+        if (!genres.isEmpty()) {
+            r.genres = genres;
+        }
         r.albumArt = pictureOf(ref.file());
         r.fileSize = QFileInfo(path).size();
         return r;

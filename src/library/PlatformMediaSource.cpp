@@ -102,6 +102,27 @@ std::optional<QString> entry(AVDictionary *metadata, const char *key)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
+// Whether a player would play the stream: sound with a rate and channels, or moving pictures
+// with a size. FFmpeg opens files of any name and finds streams without parameters in a
+// text file named like FLAC; a cover picture is no stream, and neither is the one picture
+// of an image file, which FFmpeg opens through its image demuxers ("image2", "image2pipe",
+// "<codec>_pipe") whatever the file is named.
+bool playsAsMedia(const AVFormatContext &context, const AVStream &stream)
+{
+    const AVCodecParameters &codec = *stream.codecpar;
+    if (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) {
+        return false;
+    }
+    if (codec.codec_type == AVMEDIA_TYPE_AUDIO) {
+        return codec.sample_rate > 0 && codec.ch_layout.nb_channels > 0;
+    }
+    if (codec.codec_type != AVMEDIA_TYPE_VIDEO || codec.width <= 0 || codec.height <= 0) {
+        return false;
+    }
+    const QByteArray demuxer(context.iformat ? context.iformat->name : "");
+    return !demuxer.startsWith("image2") && !demuxer.endsWith("_pipe");
+}
+
 std::pair<std::optional<qint64>, std::optional<qint64>> pair(const std::optional<QString> &text)
 {
     if (!text) {
@@ -171,6 +192,9 @@ std::optional<CombinedMetadata> readPlatformMediaMetadata(const QString &path, L
         }
         if (context->bit_rate > 0) {
             r.bitrate = context->bit_rate;
+        }
+        for (unsigned int i = 0; i < context->nb_streams && !r.streamFound; ++i) {
+            r.streamFound = playsAsMedia(*context, *context->streams[i]);
         }
         for (unsigned int i = 0; i < context->nb_streams; ++i) {
             const AVCodecParameters *codec = context->streams[i]->codecpar;

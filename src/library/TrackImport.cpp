@@ -112,12 +112,12 @@ bool coverFileExists(const QString &path)
 {
     RowIdMemo &memo = rowIdMemo();
     if (memo.depth == 0) {
-        return QFileInfo::exists(path);
+        return hasCoverArtFile(path);
     }
     if (const auto found = memo.coverExists.constFind(path); found != memo.coverExists.cend()) {
         return *found;
     }
-    const bool exists = QFileInfo::exists(path);
+    const bool exists = hasCoverArtFile(path);
     memo.coverExists.insert(path, exists);
     return exists;
 }
@@ -284,10 +284,15 @@ PreparedTrack prepareTrack(QString path, qint64 number, FolderArtCache *folderAr
         return p;
     }
 
-    std::optional<CombinedMetadata> tags;
+    MediaFileMetadata read;
     if (useID3) {
-        tags = readCombinedMetadataNow(p.path, lines, true);
+        read = readMediaFileMetadataNow(p.path, lines);
     }
+    if (read.noStream) {
+        p.noStream = true;
+        return p;
+    }
+    const std::optional<CombinedMetadata> &tags = read.record;
     QString title;
     QStringList artists;
     QString albumArtist;
@@ -316,9 +321,16 @@ PreparedTrack prepareTrack(QString path, qint64 number, FolderArtCache *folderAr
         year = 0;
     } else {
         title = tags->title ? *tags->title : p.baseName;
-        artists = !tags->artist || tags->artist->isEmpty() ? QStringList { defaultArtist }
-                                                           : tags->artist->split(u',');
-        albumArtist = tags->albumArtist ? tags->albumArtist->trimmed() : defaultArtist;
+        if (tags->artist && !tags->artist->isEmpty()) {
+            artists = tags->artist->split(u',');
+        } else if (tags->trackArtistNames) {
+            artists = *tags->trackArtistNames; // the media retriever's list of names
+        } else {
+            artists = { defaultArtist };
+        }
+        // Without one, the album belongs to the track's artist (below): two artists' albums
+        // of one title are two albums, each with its own cover.
+        albumArtist = tags->albumArtist ? tags->albumArtist->trimmed() : QString();
         if (tags->album) {
             album = tags->album->trimmed();
         }
@@ -345,8 +357,8 @@ PreparedTrack prepareTrack(QString path, qint64 number, FolderArtCache *folderAr
     p.coverFile = coverArtCacheFile(albumArtist, album);
     if (tags && tags->albumArt) {
         p.albumArt = tags->albumArt;
-    } else if (useID3 && tags && !QFileInfo::exists(p.coverFile)) {
-        p.albumArt = findFolderCoverArt(p.path, lines, folderArt);
+    } else if (useID3 && !hasCoverArtFile(p.coverFile)) {
+        p.albumArt = findFolderCoverArt(p.path, lines, folderArt); // also for a file without tags
     }
 
     TrackRecord &r = p.record;
@@ -542,6 +554,12 @@ TrackRecord storeTrack(PreparedTrack p)
     if (!p.openError.isEmpty()) {
         logAtLevel(QStringLiteral("[MEDIA]:💽⚠️\tWARNING:\tCannot open \"") + p.path
                 + QStringLiteral("\" (") + p.openError + QStringLiteral("); not added."),
+            2);
+        return p.record;
+    }
+    if (p.noStream) {
+        logAtLevel(QStringLiteral("[MEDIA]:💽⚠️\tWARNING:\tNo audio or video stream in \"")
+                + p.path + QStringLiteral("\"; not a media file, not added."),
             2);
         return p.record;
     }

@@ -31,6 +31,10 @@ struct PreparedTrack
     // Why the file could not be opened (it vanished, or may not be read); empty when it
     // could. Such a file is not stored, so it never becomes a selectable title.
     QString openError;
+    // No metadata source found a stream that plays in the file; it is not stored either.
+    bool noStream = false;
+
+    bool isTitle() const { return openError.isEmpty() && !noStream; }
 };
 
 // Names from a file name "Album-Disc-Track-Artist-Title", "Artist-Title" or "Title".
@@ -60,8 +64,8 @@ struct TrackToPrepare
 // prepareTrack for several files in their order, as one task of a worker.
 QList<PreparedTrack> prepareTracks(QList<TrackToPrepare> files);
 // On the event loop: writes the deferred log, the display lines, the cover file and the
-// database rows, and appends the stored record to mediaList. Never throws. A file that
-// could not be opened gets a warning that names it and is not stored.
+// database rows, and appends the stored record to mediaList. Never throws. A file that is
+// not a title (see PreparedTrack::isTitle) gets a warning that names it and is not stored.
 TrackRecord storeTrack(PreparedTrack prepared);
 // Both steps for one file.
 QCoro::Task<TrackRecord> fetchTrackMetadata(QString path);

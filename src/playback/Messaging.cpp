@@ -202,6 +202,16 @@ void raiseMsgDupSong()
     logState(name, false);
 }
 
+QString duplicateSelectionText()
+{
+    return QStringLiteral("Already queued or just played.");
+}
+
+void showDuplicateSelectionMessage()
+{
+    showDisplayMessage(duplicateSelectionText(), 3000);
+}
+
 void raiseMsgNoCredits()
 {
     const QString name = QStringLiteral("MSG_NOCREDITS");

@@ -34,6 +34,10 @@ void raiseMsgSongPause();
 void raiseMsgQueue();
 QCoro::Task<> raiseMsgPopular();
 void raiseMsgDupSong();
+// A player's selection refused as a repeat: its note on the message line, as the other
+// refusals have one (MSG_DUPSONG itself stays off, and radio's refused picks stay quiet).
+QString duplicateSelectionText();
+void showDuplicateSelectionMessage();
 void raiseMsgNoCredits();
 void raiseMsgQueueFull();
 void raiseMsgMute();

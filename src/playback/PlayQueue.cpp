@@ -105,8 +105,12 @@ QCoro::Task<TrackSelectionStatus> ValidateSelection(std::optional<int> index, Se
         logAtLevel(QStringLiteral("ValidateSelection:\tInsufficient credits."), 2);
         co_return TrackSelectionStatus::insufficientCredit;
     }
-    if (isDuplicateTrack(*index)) {
+    if (origin != SelectionOrigin::radioRepeat && isDuplicateTrack(*index)) {
         logAtLevel(QStringLiteral("ValidateSelection:\tDuplicate track detected."), 2);
+        if (origin == SelectionOrigin::user) {
+            // Radio's own refused picks are its business; a player is told why the code vanished.
+            showDuplicateSelectionMessage();
+        }
         co_return TrackSelectionStatus::duplicate;
     }
 

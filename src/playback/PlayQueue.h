@@ -55,7 +55,9 @@ extern Observable<quint64> playQueueRevision;
 void publishPlayQueue();
 
 // Where a selection comes from: a radio pick is played by the advance that asked for it.
-enum class SelectionOrigin { user, radio };
+// A radio repeat is the pick radio falls back on when every random pick lay inside the
+// duplicate window; it is exempt from the duplicate rule only.
+enum class SelectionOrigin { user, radio, radioRepeat };
 
 QCoro::Task<TrackSelectionStatus> ValidateSelection(std::optional<int> index,
                                                     SelectionOrigin origin = SelectionOrigin::user);

@@ -1,7 +1,9 @@
 #include "playback/QueueRunner.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include <QTimer>
 
@@ -47,6 +49,21 @@ QTimer &failureRetryTimer()
         return t;
     }();
     return *timer;
+}
+
+// The library title whose last place in the play queue lies furthest back; a title never
+// queued comes first (the lowest index among them). -1 for an empty library.
+int titlePlayedLongestAgo()
+{
+    std::vector<int> lastPlace(size_t(std::max(trackCount, 0)), -1);
+    for (int place = 0; place < playQueue.size(); ++place) {
+        const int title = playQueue.at(place).trackIndex;
+        if (title >= 0 && title < trackCount) {
+            lastPlace[size_t(title)] = place;
+        }
+    }
+    const auto oldest = std::min_element(lastPlace.begin(), lastPlace.end());
+    return oldest == lastPlace.end() ? -1 : int(oldest - lastPlace.begin());
 }
 
 bool itemWaiting()
@@ -310,6 +327,7 @@ QCoro::Task<> shuffleNext(int next)
 
 QCoro::Task<bool> queueRadioTrack(int next)
 {
+    bool refusedAsRepeat = false;
     for (int attempt = 0; attempt < radioTries; ++attempt) {
         int pick = -1;
         if (startupComplete) {
@@ -327,11 +345,28 @@ QCoro::Task<bool> queueRadioTrack(int next)
                        3);
             co_return true;
         }
+        refusedAsRepeat = refusedAsRepeat || status == TrackSelectionStatus::duplicate;
         if (debugLevel >= 4) {
             logMessage(QStringLiteral("[NEXTTRACKRADIO]:\tTrack not queued."));
             if (status == TrackSelectionStatus::queueFull) {
                 logMessage(QStringLiteral("[NEXTTRACKRADIO]:\t Track not queued - Maximum retry limit reached."));
             }
+        }
+    }
+    // A library not much larger than the duplicate window refuses most random picks as
+    // repeats; radio must not fall silent for that. It plays the title heard longest ago.
+    // Credits and the queue's capacity still decide as for any pick.
+    const int oldest = refusedAsRepeat && startupComplete ? titlePlayedLongestAgo() : -1;
+    if (oldest >= 0) {
+        auto select = ValidateSelection(oldest, SelectionOrigin::radioRepeat);
+        const TrackSelectionStatus status = co_await select;
+        if (status == TrackSelectionStatus::success) {
+            logAtLevel(QStringLiteral("[NEXTTRACKRADIO]:\t") + QStringLiteral("Track ID #\t")
+                           + QString::number(oldest)
+                           + QStringLiteral(" queued at position\t") + QString::number(next)
+                           + QStringLiteral(": every random pick was a repeat; the title played longest ago."),
+                       3);
+            co_return true;
         }
     }
     co_return false;

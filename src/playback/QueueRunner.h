@@ -25,6 +25,8 @@ QCoro::Task<> NextTrack();
 QCoro::Task<> playNextIfQueued(bool hasNext, int next);
 QCoro::Task<> requeueForLoop();
 QCoro::Task<> shuffleNext(int next);
+// Up to ten random picks; when they were refused as repeats of recent titles, the title
+// played longest ago, so radio never falls silent for want of a fresh title.
 QCoro::Task<bool> queueRadioTrack(int next);
 QCoro::Task<> previousTrack();
 QCoro::Task<> stopPlayback();

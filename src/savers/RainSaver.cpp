@@ -129,6 +129,14 @@ void RainSaver::stepRainColumn(int column)
     requestRepaint();
 }
 
+QFont RainSaver::glyphFont(int pixelSize)
+{
+    QFont font(QStringLiteral("Courier"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPixelSize(std::max(pixelSize, 1));
+    return font;
+}
+
 const QImage &RainSaver::glyphImage(QChar glyph)
 {
     if (m_glyphImageSize != m_cellSize) {
@@ -140,9 +148,7 @@ const QImage &RainSaver::glyphImage(QChar glyph)
     if (it != m_glyphImages.end()) {
         return *it;
     }
-    QFont font(QStringLiteral("Courier"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(m_cellSize);
+    const QFont font = glyphFont(m_cellSize);
     const QFontMetrics metrics(font);
     const QString text(glyph);
     const QRect bounds = metrics.boundingRect(text);

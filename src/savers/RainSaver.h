@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -20,6 +21,9 @@ public:
     static constexpr int maxStartFactor = 200; // column c starts after c x (0..199) ms
     static constexpr QChar emptyCell = u' ';
     static const QString glyphs;
+    // The font the glyphs are drawn in at a cell size; the system's fonts stand in for the
+    // glyphs it lacks (scripts/install-deps.sh installs fonts that have all of them).
+    static QFont glyphFont(int pixelSize);
 
     using Saver::Saver;
 

@@ -14,8 +14,16 @@
 #include "skins/FontRegistry.h"
 #include "skins/SkinModels.h"
 
-QStringList songInfoLines
-    = { QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("00:00") };
+namespace {
+QStringList startSongInfoLines()
+{
+    return { QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("00:00") };
+}
+} // namespace
+
+QStringList songInfoLines = startSongInfoLines();
+
+void resetSongInfoForTesting() { songInfoLines = startSongInfoLines(); }
 
 namespace {
 

@@ -19,6 +19,7 @@
 // The four line texts (artist, album, title, run time) as the last overlay left them; the
 // next showing starts with them.
 extern QStringList songInfoLines;
+void resetSongInfoForTesting();
 // The family the lines are written in: the skin's artist font at the first use in the
 // process (later skin changes do not alter it).
 QString songInfoFontFamily();

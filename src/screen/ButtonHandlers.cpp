@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QMessageBox>
 #include <QPointer>
 
 #include "models/ShutdownRequests.h"
@@ -12,7 +11,7 @@
 #include "playback/TrackPlayer.h"
 #include "screen/HomePage.h"
 #include "screen/JukeboxApp.h"
-#include "screen/OptionsMenu.h"
+#include "screen/ExitQuestion.h"
 #include "screen/Screenshot.h"
 #include "settings/Settings.h"
 #include "skins/SkinGlobals.h"
@@ -56,15 +55,9 @@ QCoro::Task<> shutdownButtonAction()
 
 QCoro::Task<> exitQuestionAction()
 {
-    static QPointer<QMessageBox> openQuestion;
     startDetachedSound(currentMessageName);
-    if (openQuestion) {
-        openQuestion->raise();
-        openQuestion->activateWindow();
-        co_return;
-    }
     if (JukeboxApp *window = jukeboxApp()) {
-        openQuestion = showExitConfirmation(window);
+        showExitConfirmation(window);
     }
     co_return;
 }

@@ -18,8 +18,8 @@ void topTuneAction();
 QCoro::Task<> exitAction();
 // BTN_SHUTDOWN: the shutdown with its sound first.
 QCoro::Task<> shutdownButtonAction();
-// BTN_EXIT_CONFIRM: the question "Are you sure you want to exit?" over the main window,
-// once (a second request while it is open only raises it).
+// BTN_EXIT_CONFIRM: the question "Are you sure you want to exit?" in the jukebox's look on
+// the primary monitor, once (a second request while it is open only raises it).
 QCoro::Task<> exitQuestionAction();
 // BTN_SCREENSHOT: a picture of the home page.
 QCoro::Task<> screenshotAction();

@@ -35,10 +35,9 @@
 namespace {
 
 const QString homeTag = QStringLiteral("[HOME]: 🏠");
-// The page colour of the dark theme, where neither the wallpaper nor the media display
-// draws. Qt here cannot tell the system's light or dark setting, and a jukebox stands in
-// a dim room: the dark theme it is.
-const QColor pageBackground(0x30, 0x30, 0x30);
+// The page colour where neither the wallpaper nor the media display draws: black, so the
+// second monitor is a dark stage for videos and the visualizer, not a grey page.
+const QColor pageBackground(Qt::black);
 
 QString real(qreal v)
 {

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,6 +17,7 @@
 #include "display/ScreenAreas.h"
 #include "models/ShutdownRequests.h"
 #include "platform/WindowService.h"
+#include "screen/ExitQuestion.h"
 #include "screen/FocusAnimation.h"
 #include "screen/FocusBorderPainters.h"
 #include "settings/SaverSettings.h"
@@ -149,52 +149,6 @@ bool OptionsMenuLayer::eventFilter(QObject *watched, QEvent *event)
     }
     return false;
 }
-
-// Closes the exit question as Cancel on a press anywhere on the window beside it, and
-// keeps every other input from the window while the question is up.
-class ExitQuestionBarrier : public QObject
-{
-public:
-    ExitQuestionBarrier(QMessageBox *box, QWidget *window) : QObject(box), m_box(box), m_window(window)
-    {
-        qApp->installEventFilter(this);
-    }
-    ~ExitQuestionBarrier() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseButtonRelease:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-            break;
-        default:
-            return false;
-        }
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (!widget || !m_window || !m_box || widget->window() != m_window) {
-            return false;
-        }
-        if (event->type() == QEvent::MouseButtonPress) {
-            QPointer<QMessageBox> box(m_box);
-            QTimer::singleShot(0, box, [box] {
-                if (box) {
-                    box->reject();
-                }
-            });
-        }
-        return true;
-    }
-
-private:
-    QPointer<QMessageBox> m_box;
-    QPointer<QWidget> m_window;
-};
 
 } // namespace
 
@@ -425,35 +379,4 @@ void closeOptionsMenu(OptionsMenu *menu)
     if (menu) {
         menu->close();
     }
-}
-
-QMessageBox *showExitConfirmation(QWidget *parent)
-{
-    auto *box = new QMessageBox(parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setObjectName(QStringLiteral("confirmExit"));
-    box->setWindowTitle(QStringLiteral("Confirm Exit"));
-    box->setText(QStringLiteral("Are you sure you want to exit?"));
-    // Cancel, then Exit, in this order on every platform (the roles would let the
-    // platform reorder them). Escape and Enter both keep the jukebox running.
-    QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
-    QPushButton *exit = box->addButton(QStringLiteral("Exit"), QMessageBox::ActionRole);
-    box->setEscapeButton(cancel);
-    box->setDefaultButton(cancel);
-    QObject::connect(exit, &QPushButton::clicked, box, [] {
-        requestAppShutdown(ShutdownRequest::confirmedExit);
-    });
-    // Not window-modal: a modal question would keep the press beside it from anyone,
-    // and that press is how the question is dismissed. The barrier keeps the rest of the
-    // window's input away instead.
-    box->setWindowModality(Qt::NonModal);
-    if (parent) {
-        new ExitQuestionBarrier(box, parent->window());
-    }
-    box->show();
-    // Its keys (Escape, Tab, Enter) must reach it, also where no window manager hands
-    // out the focus.
-    box->raise();
-    box->activateWindow();
-    return box;
 }

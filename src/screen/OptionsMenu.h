@@ -12,7 +12,6 @@
 #include <QWidget>
 
 class FocusAnimation;
-class QMessageBox;
 class QPushButton;
 
 // The options menu: a small pop-up over the jukebox screen that a long press or a right
@@ -101,9 +100,3 @@ bool optionsMenuClosing();
 // closes it and still reaches what lies beneath.
 void showOptionsMenu(QWidget *context, QPointF position);
 void closeOptionsMenu(OptionsMenu *menu);
-
-// "Are you sure you want to exit?": Exit starts the orderly shutdown, Cancel closes the
-// question, and so does a tap anywhere on the parent's window beside it, which reaches
-// nothing else; while the question is up the window takes no input. It does not block the
-// event loop.
-QMessageBox *showExitConfirmation(QWidget *parent);

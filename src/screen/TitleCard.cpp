@@ -1,5 +1,6 @@
 #include "screen/TitleCard.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFontMetricsF>
@@ -245,9 +246,44 @@ void TitleCard::animateHighlight(int side, const QColor &target)
     animation->start();
 }
 
+namespace {
+
+// The space before and after a selection code, in proportion to its size: room for the
+// code's shadow too.
+double codeGap(int pixelSize)
+{
+    return std::round(0.35 * pixelSize);
+}
+
+}  // namespace
+
+TitleCard::CodeColumn TitleCard::codeColumn(int side) const
+{
+    const QString &code = m_codes[side - 1];
+    if (!m_look->showCodes || code.isEmpty()) {
+        return {};
+    }
+    const FittedText fitted = fitText(code, m_look->codeStyle, codeBox(side).size());
+    const double width = QFontMetricsF(fitFont(m_look->codeStyle.family, fitted.pixelSize)).horizontalAdvance(code);
+    const double gap = codeGap(fitted.pixelSize);
+    return { gap + std::ceil(width) + gap, gap };
+}
+
+QRectF TitleCard::titleTextBox(int side) const
+{
+    QRectF box = titleBox(side);
+    const CodeColumn code = codeColumn(side);
+    if (code.width > 0.0) {
+        box.setLeft(std::min(box.left() + code.width, box.right()));
+        // Half that gap on the right, so the title keeps off the strip's edge too.
+        box.setRight(std::max(box.right() - code.gap / 2.0, box.left()));
+    }
+    return box;
+}
+
 FittedText TitleCard::ownTitleFit(int side) const
 {
-    return fitText(titleText(side), m_look->titleStyle, titleBox(side).size());
+    return fitText(titleText(side), m_look->titleStyle, titleTextBox(side).size());
 }
 
 FittedText TitleCard::ownArtistFit() const
@@ -305,7 +341,7 @@ void TitleCard::drawCode(QPainter &painter, int side) const
         = m_resources->codeImage(code, m_look->codeStyle.family, fitted.pixelSize, m_look->codeColour);
     const QRectF text = titleBox(side);
     const double top = text.top() + (text.height() - fitted.lineHeight) / 2.0;
-    painter.drawImage(QPointF(box.left(), top) + image.offset, image.image);
+    painter.drawImage(QPointF(box.left() + codeGap(fitted.pixelSize), top) + image.offset, image.image);
 }
 
 void TitleCard::drawStatic(QPainter &painter, bool withHighlights) const
@@ -363,7 +399,7 @@ void TitleCard::render()
              m_look->artistColour);
     for (int side = 1; side <= m_sides; ++side) {
         const QColor slotColour = m_colours[side - 1] ? m_colours[side - 1]->value() : QColor();
-        drawText(painter, titleText(side), m_look->titleStyle, titleBox(side), titleDrawSize(side, ownTitleFit(side)),
+        drawText(painter, titleText(side), m_look->titleStyle, titleTextBox(side), titleDrawSize(side, ownTitleFit(side)),
                  slotColour.isValid() ? slotColour : m_look->titleColour);
     }
 }

@@ -116,6 +116,15 @@ protected:
 
     // The boxes of the texts in card coordinates.
     virtual QRectF titleBox(int side) const = 0;
+    // Where a side's title is drawn: its box less the column its selection code takes at
+    // the left (the code a gap in from the box's edge, the title a gap after it) and half a
+    // gap at the right, so that a title never covers its code however many lines it wraps to.
+    QRectF titleTextBox(int side) const;
+    struct CodeColumn {
+        double width = 0.0;  // the code and a gap on each side of it
+        double gap = 0.0;
+    };
+    CodeColumn codeColumn(int side) const;
     virtual QRectF artistBox() const = 0;
     virtual QRectF codeBox(int side) const = 0;
     // The size a text is drawn at: its own fit, or its size group's.

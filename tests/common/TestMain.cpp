@@ -1,8 +1,28 @@
 #include <clocale>
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// The offscreen platform keeps a pointer of its own, at the screen's top-left corner at
+// start and wherever an earlier test moved it. A window shown over it gets an Enter, and
+// whatever lies there starts its hover animation, so every test starts with the pointer
+// parked away from every window.
+class ParkThePointer : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            QCursor::setPos(-10000, -10000);
+        }
+    }
+};
+
+} // namespace
 
 // One QApplication for the whole test program; widgets and timers need it.
 int main(int argc, char **argv)
@@ -12,5 +32,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ParkThePointer);
     return RUN_ALL_TESTS();
 }

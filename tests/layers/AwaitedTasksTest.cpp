@@ -15,9 +15,9 @@ TEST(SourceRules, EveryAwaitInSrcAwaitsANamedTask)
 {
     const QString root = sourceDirPath() + QStringLiteral("/src");
     // co_await followed by anything but a plain name that ends the statement or the
-    // condition it stands in.
+    // condition it stands in (an awaitable's own operator co_await is no await).
     static const QRegularExpression temporary(
-        QStringLiteral(R"(\bco_await\b(?!\s+[A-Za-z_][A-Za-z_0-9]*\s*[;)]))"));
+        QStringLiteral(R"((?<!operator )\bco_await\b(?!\s+[A-Za-z_][A-Za-z_0-9]*\s*[;)]))"));
     static const QRegularExpression comment(QStringLiteral(R"(//.*$)"));
     QStringList found;
     int awaits = 0;

@@ -1,4 +1,4 @@
-#include "LibraryFixture.h"
+#include "TagCases.h"
 #include "library/CoverArt.h"
 
 namespace {
@@ -66,12 +66,12 @@ TEST_F(ImportTest, UntaggedFileWithoutId3UsesNameAndDefaults)
     EXPECT_EQ(mediaList.size(), 1);
 }
 
-TEST_F(ImportTest, TagsGiveNamesGenreRowAndCoverNamedAfterFallbackAlbumArtist)
+TEST_F(ImportTest, TagsGiveNamesGenreRowAndCoverNamedAfterTheTrackArtist)
 {
     ASSERT_TRUE(mediaDatabase().getMediaDb());
     makeDirectory(albumArtFolder);
     const QString cover = picture(path("c.png"));
-    // Without an album artist the default names the album and its cover.
+    // Without an album artist the track's artist names the album and its cover.
     ASSERT_TRUE(
         mp3(music("a.mp3"), tags("Song A", "North, South", "Blue", { "genre=Rock/Pop" }), cover));
     ASSERT_TRUE(mp3(music("b.mp3"), tags("Song B", "North, South", "Blue", { "genre=Rock/Pop" })));
@@ -79,8 +79,9 @@ TEST_F(ImportTest, TagsGiveNamesGenreRowAndCoverNamedAfterFallbackAlbumArtist)
     const TrackRecord a = runTask(fetchTrackMetadata(music("a.mp3")));
     const TrackRecord b = runTask(fetchTrackMetadata(music("b.mp3")));
     EXPECT_EQ(a.artistName, QStringLiteral("North / South"));
-    EXPECT_EQ(a.albumArtistName, defaultArtist);
-    EXPECT_TRUE(QFile::exists(albumArtFolder + "/" + defaultArtist + "-Blue.png"));
+    EXPECT_EQ(a.albumArtistName, QStringLiteral("North / South"));
+    EXPECT_EQ(a.albumId, b.albumId);
+    EXPECT_TRUE(QFile::exists(albumArtFolder + "/North - South-Blue.png"));
     EXPECT_EQ(a.genreId, b.genreId);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Genres WHERE Name = 'Rock, Pop'"), 1);
     EXPECT_TRUE(logText().contains("Artwork already exists. Not replacing"));
@@ -191,6 +192,69 @@ TEST_F(ImportTest, AnAlbumAddedDuringTheScanIsFoundByTheKnownFilesAfterIt)
     ASSERT_EQ(count("SELECT COUNT(*) FROM Albums WHERE AlbumArtistID = " + QString::number(solo)), 2);
     RememberedRowIds rowIds;
     EXPECT_EQ(addOrUpdateTrack(record("a.mp3", "Various")).albumId, first);
+}
+
+} // namespace
+
+namespace {
+
+// Each file imported on its own, in the order of its table, each in a folder of its own.
+class TagImportTest : public TagCaseTest
+{
+protected:
+    void importEach(const QList<Case> &cases)
+    {
+        ASSERT_TRUE(mediaDatabase().getMediaDb());
+        openLog(2);
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            const QString file = music(QString::number(i) + u'/' + cases[i].file);
+            make(cases[i], file);
+            runTask(fetchTrackMetadata(file));
+        }
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            expectStored(cases[i], music(QString::number(i) + u'/' + cases[i].file));
+        }
+    }
+};
+
+TEST_F(TagImportTest, SeveralValuesAlbumArtistsYearsAndVideoArtistsAreStoredAsTagged)
+{
+    importEach(severalValueAndYearCases());
+    // Each genre value is a genre of its own, never "Rock Pop".
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Genres WHERE Name LIKE '%Rock Pop%'"), 0);
+}
+
+TEST_F(TagImportTest, ThePicturesOfEveryFormatBecomeTheAlbumsCover)
+{
+    // An earlier scan stored the empty picture as this album's cover.
+    writeFileBytes(coverArtCacheFile("Painter", "Empty Gallery"), {});
+    importEach(pictureCases());
+    EXPECT_EQ(QDir(albumArtFolder).entryList(QDir::Files).size(), 4); // no empty file
+}
+
+TEST_F(TagImportTest, AnAlbumWithoutAlbumArtistIsItsTrackArtistsAlbum)
+{
+    importEach(albumCases());
+    const auto albumsTitled = [this](const char *title) {
+        return count("SELECT COUNT(DISTINCT t.AlbumId) FROM Tracks t JOIN Albums al "
+                     "ON al.AlbumID = t.AlbumId WHERE al.AlbumTitle = ?",
+            { QString::fromLatin1(title) });
+    };
+    EXPECT_EQ(albumsTitled("Best Of"), 2);
+    EXPECT_EQ(albumsTitled("Singles"), 2);
+    EXPECT_EQ(albumsTitled("Hits"), 1);
+}
+
+TEST_F(TagImportTest, AFileWithoutTagsTakesItsLengthAndItsFolderPicture)
+{
+    importEach(untaggedCases());
+}
+
+TEST_F(TagImportTest, AFileWithoutSoundOrPicturesIsNoTitle)
+{
+    importEach(noMediaCases());
+    EXPECT_TRUE(mediaList.isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Tracks"), 0);
 }
 
 } // namespace

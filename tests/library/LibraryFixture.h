@@ -78,7 +78,8 @@ protected:
         return args;
     }
     // A tagged mp3 with ID3v2.3 (optionally with an attached cover).
-    bool mp3(const QString &file, const QStringList &tagArgs, const QString &cover = QString())
+    static bool mp3(
+        const QString &file, const QStringList &tagArgs, const QString &cover = QString())
     {
         QStringList inputs = tone();
         QStringList args;
@@ -106,7 +107,7 @@ protected:
                 "0", "-write_xing", "0" },
             file);
     }
-    bool video(const QString &file, const QStringList &args = {})
+    static bool video(const QString &file, const QStringList &args = {})
     {
         return ffmpeg({ "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1" },
             QStringList { "-pix_fmt", "yuv420p" } + args, file);

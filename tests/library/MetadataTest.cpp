@@ -313,6 +313,9 @@ TEST_F(MetadataTest, AHugeFileOfNothingCostsABoundedRead)
     }
     EXPECT_TRUE(texts.join(u'\n').contains("Tag read of \"" + big + "\" stopped in the native tag library: a source would read more than 16 MiB of it."))
         << texts.join(u'\n').toStdString();
+    // A read cut short has not seen whether the file holds sound: it stays a title.
+    LogLines again;
+    EXPECT_FALSE(readMediaFileMetadataNow(big, again).noStream);
     QFile::remove(big);
 }
 

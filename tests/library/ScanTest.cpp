@@ -9,63 +9,16 @@
 
 #include <SQLiteCpp/Database.h>
 
-#include "LibraryFixture.h"
+#include "TagCases.h"
 #include "core/IniDocument.h"
 #include "library/CoverArt.h"
 #include "library/MediaList.h"
 #include "library/ScanTimestamp.h"
 #include "models/ShutdownRequests.h"
+#include "playback/PlayQueue.h"
 #include "settings/JukeboxIni.h"
 
 namespace {
-
-quint32 be32(const QByteArray &bytes, qsizetype at)
-{
-    const auto *b = reinterpret_cast<const uchar *>(bytes.constData()) + at;
-    return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3]);
-}
-
-void setBe32(QByteArray &bytes, qsizetype at, quint32 value)
-{
-    for (int i = 0; i < 4; ++i) {
-        bytes[at + i] = char(value >> (24 - 8 * i));
-    }
-}
-
-// The offset of the first box of the given type among the boxes from begin to end.
-qsizetype findBox(const QByteArray &bytes, qsizetype begin, qsizetype end, const char *type)
-{
-    for (qsizetype at = begin; at + 8 <= end;) {
-        const quint32 size = be32(bytes, at);
-        if (bytes.mid(at + 4, 4) == type) {
-            return at;
-        }
-        if (size < 8) {
-            return -1;
-        }
-        at += size;
-    }
-    return -1;
-}
-
-// Appends a box of an unknown type to the first track box of an MP4 whose movie box comes
-// last, so no sample offset moves.
-bool addUnknownTrackChild(QByteArray &bytes)
-{
-    const qsizetype moov = findBox(bytes, 0, bytes.size(), "moov");
-    if (moov < 0 || moov + be32(bytes, moov) != bytes.size()) {
-        return false;
-    }
-    const qsizetype trak = findBox(bytes, moov + 8, bytes.size(), "trak");
-    if (trak < 0) {
-        return false;
-    }
-    const quint32 trakSize = be32(bytes, trak);
-    bytes.insert(trak + trakSize, QByteArray("\0\0\0\x0czzzz\0\0\0\0", 12));
-    setBe32(bytes, trak, trakSize + 12);
-    setBe32(bytes, moov, be32(bytes, moov) + 12);
-    return true;
-}
 
 class ScanTest : public LibraryTest
 {
@@ -120,9 +73,9 @@ TEST_F(ScanTest, ScansEveryFormatSurvivesBrokenFilesAndLoopsAndMarksRemovedFiles
     runTask(initMediaLibrary());
 
     const QList<TrackRecord> rows = storedTracks();
-    ASSERT_EQ(rows.size(), 11) << logText().toStdString(); // the broken mp3 is named from its file
-    EXPECT_EQ(trackCount, 11);
-    EXPECT_EQ(mediaList.size(), 11);
+    ASSERT_EQ(rows.size(), 10) << logText().toStdString(); // the broken mp3 holds no sound
+    EXPECT_EQ(trackCount, 10);
+    EXPECT_EQ(mediaList.size(), 10);
     EXPECT_TRUE(mediaLibraryReady);
     EXPECT_EQ(pageCount, 3);
 
@@ -156,6 +109,7 @@ TEST_F(ScanTest, ScansEveryFormatSurvivesBrokenFilesAndLoopsAndMarksRemovedFiles
     EXPECT_EQ(stored(music("Other/Plain Artist - Plain Title.wav"))->trackTitle,
         QStringLiteral("Plain Title"));
     EXPECT_FALSE(stored(music("Broken/notes.txt")));
+    EXPECT_FALSE(stored(music("Broken/broken.mp3")));
 
     const QString log = logText();
     EXPECT_TRUE(log.contains("(Directory 2 of 3)"));
@@ -171,12 +125,12 @@ TEST_F(ScanTest, ScansEveryFormatSurvivesBrokenFilesAndLoopsAndMarksRemovedFiles
     setClock(QDateTime(QDate(2024, 3, 6), QTime(10, 0)));
     updateIndex = true;
     runTask(initMediaLibrary());
-    EXPECT_EQ(storedTracks().size(), 10);
-    EXPECT_EQ(trackCount, 10);
+    EXPECT_EQ(storedTracks().size(), 9);
+    EXPECT_EQ(trackCount, 9);
     EXPECT_EQ(count("SELECT IsAvailable FROM Tracks WHERE Filename = ?",
                   { normalizePath(music("Other/song.ogg")) }),
         0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM Tracks"), 11);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Tracks"), 10);
 }
 
 // The byte-buffer reader runs on the scan's workers; its lines must come back with its
@@ -186,7 +140,8 @@ TEST_F(ScanTest, ReaderLinesOfManyFilesOnThePoolStayWithTheirFile)
     ASSERT_TRUE(video(music("seed.mp4"),
         { "-c:v", "libx264", "-map_metadata", "-1", "-fflags", "+bitexact" }));
     QByteArray bytes = readFileBytes(music("seed.mp4"));
-    ASSERT_TRUE(addUnknownTrackChild(bytes));
+    // A box of an unknown type in the first track box.
+    ASSERT_TRUE(appendToMp4Box(bytes, { "moov", "trak" }, QByteArray("\0\0\0\x0czzzz\0\0\0\0", 12)));
     QFile::remove(music("seed.mp4"));
     constexpr int files = 300;
     for (int i = 0; i < files; ++i) {
@@ -480,6 +435,139 @@ TEST_F(ScanTest, TheLastFileStoredIsShownAfterTheScan)
     EXPECT_EQ(lines.value(2), QStringLiteral(" "));
     EXPECT_EQ(lines.value(3), QStringLiteral("Four"));
     EXPECT_EQ(lines.value(4), QStringLiteral("Di"));
+}
+
+} // namespace
+
+namespace {
+
+class TagScanTest : public TagCaseTest
+{
+protected:
+    // Each case in a folder of its own, the folders in the order of the cases.
+    QString caseFile(qsizetype i, const Case &c) const
+    {
+        return music(QStringLiteral("%1/").arg(i, 2, 10, QChar(u'0')) + c.file);
+    }
+    void makeAll(const QList<Case> &cases)
+    {
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            make(cases[i], caseFile(i, cases[i]));
+        }
+        songPaths = { music() };
+    }
+    void rescan()
+    {
+        resetMediaLibraryForTesting();
+        resetScanTimestampForTesting();
+        setClock(QDateTime(QDate(2024, 3, 6), QTime(10, 0)));
+        updateIndex = true;
+        runTask(initMediaLibrary());
+    }
+    std::vector<qint64> rowCounts()
+    {
+        return { count("SELECT COUNT(*) FROM Tracks"), count("SELECT COUNT(*) FROM Artists"),
+            count("SELECT COUNT(*) FROM Albums"), count("SELECT COUNT(*) FROM Genres") };
+    }
+};
+
+// The library's own path: one scan of a folder that holds every case.
+TEST_F(TagScanTest, AScanStoresEveryFileAsItsTagsSayAndARescanAddsNothing)
+{
+    const QList<Case> cases = allCases();
+    makeAll(cases);
+    if (HasFatalFailure()) {
+        return;
+    }
+    openLog(2);
+    runTask(initMediaLibrary());
+    EXPECT_EQ(trackCount, std::count_if(cases.cbegin(), cases.cend(), [](const Case &c) {
+        return c.title != nullptr;
+    }));
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        expectStored(cases[i], caseFile(i, cases[i]));
+    }
+
+    const std::vector<qint64> counts = rowCounts();
+    rescan();
+    EXPECT_EQ(rowCounts(), counts);
+}
+
+// A library stored by the import as it was: an album without an album artist filed under
+// the default artist with the first track's cover for all, a file without tags 10 ms long,
+// a Mac's companion file a title. A rescan adds no row, keeps the ids and names of every
+// stored track, which still find their covers, and takes the file that is no media away.
+TEST_F(TagScanTest, ARescanOfALibraryStoredBeforeKeepsEveryRowItsNamesAndItsCover)
+{
+    const QList<Case> cases = albumCases() + untaggedCases() + noMediaCases().mid(0, 1);
+    makeAll(cases);
+    if (HasFatalFailure()) {
+        return;
+    }
+    ASSERT_TRUE(mediaDatabase().getMediaDb());
+    struct StoredBefore
+    {
+        const char *title;
+        const char *artist;
+        const char *albumArtist;
+        const char *album;
+        double duration;
+    };
+    const StoredBefore before[] = {
+        { "Ann's Best", "Ann", "Various Artists", "Best Of", 1045.0 },
+        { "Bob's Best", "Bob", "Various Artists", "Best Of", 1045.0 },
+        { "Ann Alone", "Ann", "Various Artists", "Singles", 1045.0 },
+        { "Bob Alone", "Bob", "Various Artists", "Singles", 1045.0 },
+        { "Cy's Hit", "Cy", "Various Artists", "Hits", 1045.0 },
+        { "Di's Hit", "Di", "Various Artists", "Hits", 1045.0 },
+        { "Plain Title", "Plain Artist", "Plain Artist", "Singles", 10.0 },
+        { "Untagged Song", "Various Artists", "Various Artists", "Singles", 10.0 },
+        { "._01 Song", "Various Artists", "Various Artists", "Singles", 10.0 },
+    };
+    ASSERT_EQ(std::size(before), std::size_t(cases.size()));
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        TrackRecord r;
+        r.trackTitle = QString::fromUtf8(before[i].title);
+        r.filename = normalizePath(caseFile(i, cases[i]));
+        r.trackDuration = before[i].duration;
+        r.artistName = QString::fromUtf8(before[i].artist);
+        r.albumArtistName = QString::fromUtf8(before[i].albumArtist);
+        r.albumName = QString::fromUtf8(before[i].album);
+        addOrUpdateTrack(r);
+    }
+    makeDirectory(albumArtFolder);
+    picture(coverArtCacheFile("Various Artists", "Best Of"), Qt::red);
+    picture(coverArtCacheFile("Various Artists", "Singles"), Qt::yellow);
+    const auto trackRows = [this] {
+        QStringList texts;
+        for (const SqlRow &row : rows("SELECT TrackID, TrackTitle, ArtistId, AlbumId, "
+                                      "TrackDuration FROM Tracks ORDER BY TrackID")) {
+            texts << row.toString();
+        }
+        return texts;
+    };
+    const QStringList rowsBefore = trackRows();
+    const std::vector<qint64> counts = rowCounts();
+
+    openLog(2);
+    rescan();
+    EXPECT_EQ(rowCounts(), counts);
+    EXPECT_EQ(trackRows(), rowsBefore);
+    EXPECT_EQ(trackCount, cases.size() - 1);
+    EXPECT_EQ(count("SELECT IsAvailable FROM Tracks WHERE Filename = ?",
+                  { normalizePath(caseFile(cases.size() - 1, cases.last())) }),
+        0);
+    const struct
+    {
+        const char *title;
+        QColor cover;
+    } covers[] = { { "Bob's Best", Qt::red }, { "Bob Alone", Qt::yellow } };
+    for (const auto &c : covers) {
+        const qint64 id = count("SELECT TrackID FROM Tracks WHERE TrackTitle = ?",
+            { QString::fromUtf8(c.title) });
+        const QImage cover(runTask(coverArtPathForTrack(id)).value_or(QString()));
+        EXPECT_TRUE(!cover.isNull() && sameColour(cover.pixelColor(32, 32), c.cover)) << c.title;
+    }
 }
 
 } // namespace

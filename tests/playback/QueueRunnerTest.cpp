@@ -132,6 +132,45 @@ TEST_F(QueueRunnerTest, RadioModeFillsTheSilenceAndPaysForEachTry)
     EXPECT_EQ(creditCount.value(), 1);
 }
 
+// A library about the size of the duplicate window refuses most random picks as repeats:
+// radio then plays the title heard longest ago instead of falling silent.
+TEST_F(QueueRunnerTest, RadioNeverFallsSilentOverALibraryAboutTheSizeOfTheDuplicateWindow)
+{
+    struct Case {
+        int titles;
+        bool inTurn;  // the window holds every title: once all have played, they repeat in order
+    };
+    openLog(3);
+    for (const Case c : { Case { 4, false }, Case { 10, true }, Case { 11, true }, Case { 12, true } }) {
+        SCOPED_TRACE(c.titles);
+        const qsizetype logBefore = logText().size();
+        resetPlaybackEngineForTesting();
+        track.opened.clear();
+        library(c.titles);
+        maxBackCheck = 10;
+        allowDuplicatesInQueue = false;
+        allowStaleDupes = false;
+        radioMode = true;
+        seedRandomPicksForTesting(11);
+        runTask(StartPlayIfIdle());
+        for (int pick = 1; pick < 20; ++pick) {
+            reportPlaying();
+            finishTrack();
+            ASSERT_FALSE(queueExhausted) << "silent after " << pick << " picks";
+            ASSERT_EQ(track.opened.size(), pick + 1);
+            EXPECT_NE(line(1, 5), duplicateSelectionText());  // radio's refusals stay quiet
+        }
+        if (c.inTurn) {
+            EXPECT_EQ(QSet<QString>(track.opened.begin(), track.opened.begin() + c.titles).size(), c.titles);
+            for (int i = c.titles; i < track.opened.size(); ++i) {
+                EXPECT_EQ(track.opened.at(i), track.opened.at(i - c.titles)) << "play " << i;
+            }
+        }
+        EXPECT_EQ(logText().mid(logBefore).contains("the title played longest ago."), c.titles >= 10);
+    }
+    seedRandomPicksForTesting(std::nullopt);
+}
+
 TEST_F(QueueRunnerTest, UniformPicksCoverTheLibrary)
 {
     library(1);

@@ -152,7 +152,7 @@ TEST_F(SelectionTest, TheDuplicateWindow)
 
 TEST_F(SelectionTest, ADuplicateIsRefusedWithItsMessage)
 {
-    freePlay = true;
+    creditCount.set(3);
     playState.set(PlayState::playing);
     EXPECT_EQ(select(7), TrackSelectionStatus::success);
     MessageRecorder recorder;
@@ -160,6 +160,10 @@ TEST_F(SelectionTest, ADuplicateIsRefusedWithItsMessage)
     settle(0);
     EXPECT_TRUE(recorder.messages.contains("MSG_DUPSONG:off"));
     EXPECT_EQ(playQueue.size(), 1);
+    EXPECT_EQ(creditCount.value(), 2);  // the refusal keeps the credit
+    // The player is told why the code went: the message line, as for the other refusals.
+    EXPECT_EQ(line(1, 5), duplicateSelectionText());
+    EXPECT_TRUE(waitUntil([] { return line(1, 5).isEmpty(); }, 5000));
 }
 
 // The database read between the checks and the queueing lets a second selection in.

@@ -2,7 +2,9 @@
 // window opens, whether it has decorations, and how it stops. Elsewhere these skip.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -26,6 +28,8 @@
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 #include "core/AppFolders.h"
+#include "core/IniDocument.h"
+#include "screen/ExitQuestion.h"
 #include "screen/OptionsMenu.h"
 
 namespace {
@@ -122,50 +126,6 @@ QImage grabMonitor(QScreen *screen, const QString &name)
 int colourDistance(const QColor &a, const QColor &b)
 {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-}
-
-// Waits for the red box of an error notice to rest on the monitor and returns its text as
-// read back from the screen; none when the text cannot be read here (no tesseract), the
-// empty text when no notice came to rest.
-std::optional<QString> readErrorNotice(QScreen *screen, const QString &name)
-{
-    QImage shot;
-    QRect box;
-    QRect before;
-    const QColor errorRed(0xD3, 0x2F, 0x2F);
-    // Until the box has slid in and rests: the same place on two pictures.
-    const bool rests = waitUntil(
-        [&] {
-            shot = grabMonitor(screen, name);
-            before = std::exchange(box, QRect());
-            for (int y = 0; y < shot.height(); y += 2) {
-                for (int x = 0; x < shot.width(); x += 2) {
-                    if (colourDistance(shot.pixelColor(x, y), errorRed) < 30) {
-                        box |= QRect(x, y, 2, 2);
-                    }
-                }
-            }
-            return box.width() > 300 && box.height() > 60 && box == before;
-        },
-        10000);
-    EXPECT_TRUE(rests) << name.toStdString();
-    if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty()) {
-        std::cout << "NOTE: tesseract is missing (scripts/install-deps.sh): the notice's text is not read back\n";
-        return std::nullopt;
-    }
-    if (!rests) {
-        return QString();
-    }
-    // The box alone, larger and in grey, reads best.
-    const QString file = qEnvironmentVariable("JUKEBOX_TEST_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots/")
-        + name + QStringLiteral("-notice.png");
-    shot.copy(box)
-        .scaled(box.size() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_Grayscale8)
-        .save(file);
-    // One thread: on a busy machine its threads take many times as long.
-    qputenv("OMP_THREAD_LIMIT", "1");
-    return runTool(QStringLiteral("tesseract"), { file, QStringLiteral("-") }).simplified();
 }
 
 // Whether the picture holds more than one colour (and not only a few stray pixels).
@@ -353,6 +313,54 @@ void typeKeys(const QStringList &keys)
     ASSERT_TRUE(typeKeysInto(QStringLiteral("--class"), QStringLiteral("jukebox"), keys));
 }
 
+QScreen *leftScreen()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    return screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
+}
+
+// Along the top edge of a key of the exit question, where its neon tube runs: how many
+// pixels of a row are of the colour, in the row that has the most.
+int neonPixels(const QImage &shot, const QRectF &key, const std::function<bool(const QColor &)> &isColour)
+{
+    int most = 0;
+    for (int y = int(key.top()); y < int(key.top()) + 24; ++y) {
+        int count = 0;
+        for (int x = int(key.left()) + 24; x < int(key.right()) - 24; ++x) {
+            count += isColour(shot.pixelColor(x, y)) ? 1 : 0;
+        }
+        most = std::max(most, count);
+    }
+    return most;
+}
+
+// The exit question is up on the primary monitor, in the jukebox's look: its Cancel key
+// edged in cyan, its Exit key in red, in the middle of the monitor.
+bool waitForExitQuestion(const QString &shotName)
+{
+    const ExitQuestionGeometry g = exitQuestionGeometry(QSizeF(1920, 1080));
+    return waitUntil(
+        [&] {
+            const QImage shot = grabMonitor(leftScreen(), shotName);
+            const int cyan = neonPixels(shot, g.cancel, [](const QColor &c) {
+                return c.blue() > 180 && c.green() > 160 && c.red() < 150;
+            });
+            const int red = neonPixels(shot, g.exit, [](const QColor &c) {
+                return c.red() > 200 && c.red() - c.green() > 80 && c.red() - c.blue() > 80;
+            });
+            return cyan > 100 && red > 100;
+        },
+        5000);
+}
+
+// A real tap (a click of the first button) at a place of the primary monitor.
+void tapAt(QPointF at)
+{
+    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(int(at.x())),
+              QString::number(int(at.y())) });
+    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+}
+
 } // namespace
 
 TEST_F(JukeboxOnTwoMonitors, SpansBothDisplaysFramelessAndStopsOnSigterm)
@@ -429,8 +437,8 @@ TEST_F(JukeboxOnTwoMonitors, TheHomePageShowsTheWallpaperOnTheLeftAndTheSecondAr
         "[HOME]: 🏠📺2\u20E3 Building Secondary Display:\tPosition: ⬅️1920,⬆️0\tSize: ↔️1280 x ↕️1024")))
         << log().toStdString();
     // No wallpaper on the second monitor: the media display's area, empty while nothing
-    // plays, shows the page colour.
-    EXPECT_LE(colourDistance(secondary.pixelColor(640, 512), QColor(0x30, 0x30, 0x30)), 6);
+    // plays, is black.
+    EXPECT_LE(colourDistance(secondary.pixelColor(640, 512), QColor(Qt::black)), 6);
     expectOrderlyShutdown(m_jukebox.terminate());
 }
 
@@ -489,7 +497,7 @@ TEST_F(JukeboxOnTwoMonitors, TheConfiguredSaverStartsAfterTheIdleTimeAndABoundKe
     EXPECT_GT(coloured, 50);
     EXPECT_GT(saver.pixelColor(960, 540).red(), 60);  // the cover, at its rest opacity
     EXPECT_LT(saver.pixelColor(960, 540).green(), 60);
-    EXPECT_LE(colourDistance(secondary.pixelColor(640, 512), QColor(0x30, 0x30, 0x30)), 6);
+    EXPECT_LE(colourDistance(secondary.pixelColor(640, 512), QColor(Qt::black)), 6);
 
     // A bound key (Left, the cursor move) ends the run; the home page is back.
     typeKeys({ QStringLiteral("Left") });
@@ -586,20 +594,203 @@ TEST_F(JukeboxOnTwoMonitors, ACoinAndASelectionCodeTypedOnTheKeyboardPlayTheTitl
 
     // Escape asks before the jukebox ends.
     typeKeys({ QStringLiteral("Escape") });
-    EXPECT_TRUE(waitUntil(
-        [] {
-            return runTool(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") })
-                .contains(QStringLiteral("\"Confirm Exit\""));
-        },
-        5000));
     EXPECT_TRUE(m_jukebox.waitForLog(QStringLiteral("BUTTON_ACTION: BTN_EXIT_CONFIRM"), 5000));
-    waitUntil([] { return false; }, 300);
-    grabMonitor(left, QStringLiteral("exit-question"));
+    EXPECT_TRUE(waitForExitQuestion(QStringLiteral("exit-question")));
 
     expectOrderlyShutdown(m_jukebox.terminate());
     // The database counts the play.
     EXPECT_EQ(playCountInDatabase(m_jukebox.folder(), chosen), 1);
 }
+
+namespace {
+
+bool isReddish(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qGreen(pixel) < 140 && qBlue(pixel) < 140;
+}
+
+} // namespace
+
+TEST_F(JukeboxOnTwoMonitors, ARightClickOpensTheOptionsMenuAndItsExitEndsTheJukeboxInOrder)
+{
+    start({ { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+            { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
+    waitForHomePage();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000)) << log().toStdString();
+
+    // With two monitors the primary area is the left one, and the menu offers Exit only.
+    const QPointF at(600, 400);
+    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("600"), QStringLiteral("400") });
+    xdotool({ QStringLiteral("click"), QStringLiteral("3") });
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QScreen *left = screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
+    const OptionsMenuGeometry menu = optionsMenuGeometry(QSizeF(1920, 1080), at);
+    // The card, light, inside the box; the marching dashes, red, along its top edge.
+    const QPointF inCard = at + QPointF(menu.card.center().x(), menu.entry(1).center().y());
+    QImage shot;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            shot = grabMonitor(left, QStringLiteral("options-menu"));
+            return qGray(shot.pixel(inCard.toPoint())) > 200;
+        },
+        5000));
+    int dashes = 0;
+    for (int x = int(at.x()) + 20; x < int(at.x() + menu.box.width()) - 20; ++x) {
+        dashes += isReddish(shot.pixel(x, int(at.y()) + 1)) ? 1 : 0;
+    }
+    EXPECT_GT(dashes, 40);
+    EXPECT_LT(dashes, int(menu.box.width()) - 60); // with gaps between them
+
+    // Exit, then the question's Exit.
+    const QPointF exitEntry = at + menu.entry(0).center();
+    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(int(exitEntry.x())),
+              QString::number(int(exitEntry.y())) });
+    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+    ASSERT_TRUE(waitForExitQuestion(QStringLiteral("options-menu-exit-question")));
+    EXPECT_FALSE(log().contains(QStringLiteral("Shutdown complete.")));
+    // The question's own Exit key, tapped.
+    tapAt(exitQuestionGeometry(QSizeF(1920, 1080)).exit.center());
+    expectOrderlyShutdown(m_jukebox.waitForExit());
+}
+
+namespace {
+
+// The default skin as the program unpacked it beside itself.
+std::optional<IniDocument> unpackedDefaultSkin(const JukeboxProcess &jukebox)
+{
+    QString error;
+    return IniDocument::parse(readFileText(jukebox.path(QStringLiteral("skins/Default/Default.skn"))), &error);
+}
+
+int skinNumber(const IniDocument &skin, const QString &section, const QString &key)
+{
+    return skin.iniSection(section).iniLookup(key).value_or(QStringLiteral("0")).toInt();
+}
+
+// The symbols of the skin's codes: its letters up to HighLetter, its digits up to HighNumber.
+QString selectorSymbols(const IniDocument &skin)
+{
+    const IniSection selection = skin.iniSection(QStringLiteral("Selection"));
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    const QString digits = QStringLiteral("123456789");
+    const QString highLetter = selection.iniLookup(QStringLiteral("HighLetter")).value_or(QStringLiteral("Z"));
+    const QString highNumber = selection.iniLookup(QStringLiteral("HighNumber")).value_or(QStringLiteral("9"));
+    return letters.left(letters.indexOf(highLetter.toUpper()) + 1) + digits.left(digits.indexOf(highNumber) + 1);
+}
+
+// Nine titles by nine artists, a page of the default skin full.
+QString makeNineTitles(const JukeboxProcess &jukebox)
+{
+    const QString music = jukebox.path(QStringLiteral("music"));
+    for (int n = 1; n <= 9; ++n) {
+        if (!makeToneMp3(music + QStringLiteral("/%1.mp3").arg(n), 20, QStringLiteral("Harbour Song %1").arg(n),
+                         QStringLiteral("Band %1").arg(QChar(u'A' + n - 1)), QStringLiteral("Room Album"), 300 + 40 * n)) {
+            return QString();
+        }
+    }
+    return music;
+}
+
+// The height of the first glyph (the one furthest left) of the ink the predicate picks in
+// the area: for a text starting with a capital, the capital height.
+int firstGlyphHeight(const QImage &shot, const QRect &area, const std::function<bool(const QColor &)> &ink)
+{
+    const auto inkAt = [&](int x, int y) { return ink(shot.pixelColor(x, y)); };
+    const auto columnHasInk = [&](int x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (inkAt(x, y)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int left = area.left();
+    while (left <= area.right() && !columnHasInk(left)) {
+        ++left;
+    }
+    int right = left;
+    while (right + 1 <= area.right() && columnHasInk(right + 1)) {
+        ++right;
+    }
+    if (left > area.right()) {
+        return 0;
+    }
+    int top = area.bottom() + 1;
+    int bottom = area.top() - 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = left; x <= right; ++x) {
+            if (inkAt(x, y)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return bottom - top + 1;
+}
+
+// What tesseract reads in a part of a picture, scaled up three times, as one line or as a
+// block of lines, among the characters given (any when none are); nothing without tesseract.
+enum class TextShape { line = 7, block = 6 };
+std::optional<QString> readText(const QImage &shot, const QRect &area, const QString &name, TextShape shape,
+                                const QString &characters = QString())
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty()) {
+        return std::nullopt;
+    }
+    const QString file = QDir::tempPath() + u'/' + name + QStringLiteral("-%1.png").arg(QCoreApplication::applicationPid());
+    shot.copy(area).scaled(area.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(file);
+    QProcess tesseract;
+    // One thread: its thread pool only waits on a busy machine.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    tesseract.setProcessEnvironment(env);
+    QStringList arguments { file, QStringLiteral("-"), QStringLiteral("--psm"), QString::number(int(shape)) };
+    if (!characters.isEmpty()) {
+        arguments << QStringLiteral("-c") << QStringLiteral("tessedit_char_whitelist=") + characters;
+    }
+    tesseract.start(QStringLiteral("tesseract"), arguments);
+    const bool finished = tesseract.waitForFinished(60000);
+    QFile::remove(file);
+    if (!finished) {
+        tesseract.kill();
+        tesseract.waitForFinished();
+        return QStringLiteral("(tesseract did not finish)");
+    }
+    return QString::fromLocal8Bit(tesseract.readAllStandardOutput()).simplified();
+}
+
+// Waits for the red box of an error notice to rest on the monitor and returns its text as
+// read back from the screen; none when the text cannot be read here (no tesseract), the
+// empty text when no notice came to rest.
+std::optional<QString> readErrorNotice(QScreen *screen, const QString &name)
+{
+    QImage shot;
+    QRect box;
+    QRect before;
+    const QColor errorRed(0xD3, 0x2F, 0x2F);
+    // Until the box has slid in and rests: the same place on two pictures.
+    const bool rests = waitUntil(
+        [&] {
+            shot = grabMonitor(screen, name);
+            before = std::exchange(box, QRect());
+            for (int y = 0; y < shot.height(); y += 2) {
+                for (int x = 0; x < shot.width(); x += 2) {
+                    if (colourDistance(shot.pixelColor(x, y), errorRed) < 30) {
+                        box |= QRect(x, y, 2, 2);
+                    }
+                }
+            }
+            return box.width() > 300 && box.height() > 60 && box == before;
+        },
+        10000);
+    EXPECT_TRUE(rests) << name.toStdString();
+    if (!rests) {
+        return QString();
+    }
+    return readText(shot, box, name + QStringLiteral("-notice"), TextShape::block);
+}
+
+} // namespace
 
 // A key-bindings file of random bytes: the log says why it was refused, the shipped
 // bindings work (the first coin key adds a credit), and a notice on the screen says why.
@@ -668,60 +859,117 @@ TEST_F(JukeboxOnTwoMonitors, AFirstSkinThatCannotLoadGivesWayToTheShippedOneWith
     expectOrderlyShutdown(m_jukebox.terminate());
 }
 
-namespace {
-
-bool isReddish(QRgb pixel)
+// Across a room: the titles, artists and codes of the home page at 1920 x 1080 are large,
+// none covers another, and the codes read as what a player types.
+TEST_F(JukeboxOnTwoMonitors, TheHomePageReadsFromAcrossTheRoom)
 {
-    return qRed(pixel) > 200 && qGreen(pixel) < 140 && qBlue(pixel) < 140;
+    const QString music = makeNineTitles(m_jukebox);
+    ASSERT_FALSE(music.isEmpty());
+    start({ { QStringLiteral("SongPath"), music },
+            { QStringLiteral("RadioMode"), QStringLiteral("false") },
+            { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+            { QStringLiteral("HideMousePointer"), QStringLiteral("true") } });
+    waitForHomePage();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000)) << log().toStdString();
+    waitUntil([] { return false; }, 1500);  // the titles fill the page
+    const QImage shot = grabMonitor(leftScreen(), QStringLiteral("home-room-primary"));
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    grabMonitor(leftScreen() == screens.first() ? screens.last() : screens.first(),
+                QStringLiteral("home-room-secondary"));
+
+    const auto skin = unpackedDefaultSkin(m_jukebox);
+    ASSERT_TRUE(skin);
+    const int w = skinNumber(*skin, "TitleStrips", "Width");
+    const int h = skinNumber(*skin, "TitleStrips", "Height");
+    // B1, the first strip of the second column (A1 has the focus and its gold).
+    const QRect card(skinNumber(*skin, "StripGrid", "x") + w + skinNumber(*skin, "StripGrid", "colspace"),
+                     skinNumber(*skin, "StripGrid", "y"), w, h);
+    const QRect code(card.left() + 10, card.top() + 12, int(w * 0.2) - 10, h / 2 - 22);
+    const QRect title(code.right() + 1, card.top() + 6, card.right() - code.right() - 6, h / 2 - 8);
+    const QRect artist(card.left() + 10, card.top() + h / 2 + 4, w - 20, h / 2 - 10);
+    const int titleHeight = firstGlyphHeight(shot, title, [](const QColor &c) {
+        return c.red() > 200 && c.green() > 200 && c.blue() > 170;  // ivory
+    });
+    const int artistHeight = firstGlyphHeight(shot, artist, [](const QColor &c) {
+        return c.red() > 200 && c.green() > 110 && c.green() < 215 && c.blue() < 100;  // amber
+    });
+    const int codeHeight = firstGlyphHeight(shot, code, [](const QColor &c) {
+        return c.value() > 40 && c.hsvSaturation() < 60;  // a quarter of white on the black plate
+    });
+    std::cout << "Capital heights at 1920 x 1080: title " << titleHeight << " px, artist " << artistHeight
+              << " px, code " << codeHeight << " px" << std::endl;
+    // At least one and a half times what the page had before it was laid out for a room
+    // (20, 17 and 14 px).
+    EXPECT_GE(titleHeight, 30);
+    EXPECT_GE(artistHeight, 26);
+    EXPECT_GE(codeHeight, 21);
+    EXPECT_LE(titleHeight, h / 2);
+    // The code on its plate (inside the plate's edge), read among the symbols of the codes.
+    const QRect plate(card.left() + 12, card.top() + 14, int(w * 0.17) - 8, h / 2 - 28);
+    if (const auto read = readText(shot, plate, QStringLiteral("code"), TextShape::line, selectorSymbols(*skin))) {
+        EXPECT_EQ(*read, QStringLiteral("B1"));
+    }
+    // A title may wrap to two lines.
+    if (const auto read = readText(shot, title, QStringLiteral("title"), TextShape::block)) {
+        EXPECT_EQ(*read, QStringLiteral("Harbour Song 4"));
+    }
+    expectOrderlyShutdown(m_jukebox.terminate());
 }
 
-} // namespace
-
-TEST_F(JukeboxOnTwoMonitors, ARightClickOpensTheOptionsMenuAndItsExitEndsTheJukeboxInOrder)
+// Every button of the default skin, tapped as a player would, leaves the jukebox running;
+// leaving is the owner's, and asks first.
+TEST_F(JukeboxOnTwoMonitors, EveryButtonOfTheDefaultSkinLeavesItRunningAndLeavingAsksFirst)
 {
-    start({ { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "needs xdotool for real taps (scripts/install-deps.sh)";
+    }
+    const QString music = makeNineTitles(m_jukebox);
+    ASSERT_FALSE(music.isEmpty());
+    start({ { QStringLiteral("SongPath"), music },
+            { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
             { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
     waitForHomePage();
     ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000)) << log().toStdString();
 
-    // With two monitors the primary area is the left one, and the menu offers Exit only.
-    const QPointF at(600, 400);
-    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("600"), QStringLiteral("400") });
-    xdotool({ QStringLiteral("click"), QStringLiteral("3") });
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    QScreen *left = screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
-    const OptionsMenuGeometry menu = optionsMenuGeometry(QSizeF(1920, 1080), at);
-    // The card, light, inside the box; the marching dashes, red, along its top edge.
-    const QPointF inCard = at + QPointF(menu.card.center().x(), menu.entry(1).center().y());
-    QImage shot;
+    const auto skin = unpackedDefaultSkin(m_jukebox);
+    ASSERT_TRUE(skin);
+    int buttons = 0;
+    for (int n = 1; n <= 49; ++n) {
+        const QString section = QStringLiteral("Icon%1").arg(n);
+        const IniSection icon = skin->iniSection(section);
+        const QString action = icon.iniLookup(QStringLiteral("Action")).value_or(QString());
+        if (!iniBool(icon.iniLookup(QStringLiteral("Clickable")))) {
+            continue;
+        }
+        SCOPED_TRACE(action.toStdString());
+        ++buttons;
+        const QString ran = QStringLiteral("BUTTON_ACTION: ") + action;
+        const qsizetype before = log().count(ran);
+        tapAt(QPointF(skinNumber(*skin, section, "x") + skinNumber(*skin, section, "w") / 2.0,
+                      skinNumber(*skin, section, "y") + skinNumber(*skin, section, "h") / 2.0));
+        EXPECT_TRUE(waitUntil([&] { return log().count(ran) > before; }, 5000));
+        EXPECT_EQ(m_jukebox.process().state(), QProcess::Running);
+    }
+    EXPECT_GE(buttons, 8);
+    grabMonitor(leftScreen(), QStringLiteral("every-button-tapped"));
+    EXPECT_FALSE(log().contains(QStringLiteral("Shutdown complete.")));
+
+    // The owner's way out, Escape, asks; Cancel keeps the jukebox running.
+    typeKeys({ QStringLiteral("Escape") });
+    ASSERT_TRUE(waitForExitQuestion(QStringLiteral("exit-question-before-cancel")));
+    const ExitQuestionGeometry g = exitQuestionGeometry(QSizeF(1920, 1080));
+    tapAt(g.cancel.center());
     EXPECT_TRUE(waitUntil(
         [&] {
-            shot = grabMonitor(left, QStringLiteral("options-menu"));
-            return qGray(shot.pixel(inCard.toPoint())) > 200;
+            const QImage shot = grabMonitor(leftScreen(), QStringLiteral("exit-question-cancelled"));
+            return neonPixels(shot, g.exit, [](const QColor &c) {
+                       return c.red() > 200 && c.red() - c.green() > 80 && c.red() - c.blue() > 80;
+                   })
+                < 20;
         },
         5000));
-    int dashes = 0;
-    for (int x = int(at.x()) + 20; x < int(at.x() + menu.box.width()) - 20; ++x) {
-        dashes += isReddish(shot.pixel(x, int(at.y()) + 1)) ? 1 : 0;
-    }
-    EXPECT_GT(dashes, 40);
-    EXPECT_LT(dashes, int(menu.box.width()) - 60); // with gaps between them
-
-    // Exit, then the question's Exit (Tab from Cancel, where it starts).
-    const QPointF exitEntry = at + menu.entry(0).center();
-    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(int(exitEntry.x())),
-              QString::number(int(exitEntry.y())) });
-    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
-    ASSERT_TRUE(waitUntil(
-        [] {
-            return runTool(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") })
-                .contains(QStringLiteral("\"Confirm Exit\""));
-        },
-        5000));
-    waitUntil([] { return false; }, 300);
-    grabMonitor(left, QStringLiteral("options-menu-exit-question"));
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(m_jukebox.process().state(), QProcess::Running);
     EXPECT_FALSE(log().contains(QStringLiteral("Shutdown complete.")));
-    ASSERT_TRUE(typeKeysInto(QStringLiteral("--name"), QStringLiteral("Confirm Exit"),
-        { QStringLiteral("Tab"), QStringLiteral("space") }));
-    expectOrderlyShutdown(m_jukebox.waitForExit());
+    expectOrderlyShutdown(m_jukebox.terminate());
 }

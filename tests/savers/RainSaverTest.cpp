@@ -1,7 +1,9 @@
 // The rain saver: its grid, a column's steps and trail, its column timers and a frame.
 #include <gtest/gtest.h>
 
+#include <QGlyphRun>
 #include <QSet>
+#include <QTextLayout>
 
 #include "SaverTestSupport.h"
 #include "savers/RainSaver.h"
@@ -11,6 +13,29 @@ TEST(RainSaver, GlyphSetHoldsThreeHundredFourDistinctCharacters)
     EXPECT_EQ(RainSaver::glyphs.size(), 304);
     EXPECT_EQ(QSet<QChar>(RainSaver::glyphs.begin(), RainSaver::glyphs.end()).size(), 304);
     EXPECT_FALSE(RainSaver::glyphs.contains(RainSaver::emptyCell));
+}
+
+// Every glyph is drawn from some installed font, none as the empty box of a missing one.
+TEST(RainSaver, EveryGlyphHasAFontThatDrawsIt)
+{
+    const QFont font = RainSaver::glyphFont(24);
+    QStringList missing;
+    for (const QChar glyph : RainSaver::glyphs) {
+        QTextLayout layout(QString(glyph), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        bool drawn = false;
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            for (const quint32 index : run.glyphIndexes()) {
+                drawn = index != 0;  // index 0: the font's "missing glyph" box
+            }
+        }
+        if (!drawn) {
+            missing << QStringLiteral("U+%1").arg(glyph.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        }
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
 }
 
 TEST(RainSaver, GridFollowsTheAreaWidth)

@@ -12,6 +12,8 @@
 #include "core/Async.h"
 #include "core/Log.h"
 #include "display/ScreenAreas.h"
+#include "playback/DisplayWriters.h"
+#include "playback/TrackPlayer.h"
 #include "savers/BlankSaver.h"
 #include "savers/CoverArtOverlay.h"
 #include "savers/SaverWidget.h"
@@ -31,6 +33,10 @@ protected:
         resetSaverSettingsForTesting();
         resetScreenAreasForTesting();
         resetSystemScreenSaverForTesting();
+        // The overlays show what plays: nothing, whatever an earlier test played.
+        resetTrackPlayerForTesting();
+        resetDisplayWritersForTesting();
+        resetSongInfoForTesting();
         openLog(5);
         primaryArea.reset(QRectF(40, 30, 320, 200));
         screenSaver = QStringLiteral("blank");

@@ -19,8 +19,8 @@ protected:
     void SetUp() override
     {
         resetTrackPlayerForTesting();
+        resetSongInfoForTesting();
         resetDisplayWritersForTesting();
-        songInfoLines = { " ", " ", " ", "00:00" };
     }
     void TearDown() override
     {

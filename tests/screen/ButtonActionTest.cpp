@@ -4,7 +4,6 @@
 
 #include <stdexcept>
 
-#include <QMessageBox>
 
 #include "TestSupport.h"
 #include "core/Async.h"
@@ -13,6 +12,7 @@
 #include "playback/SelectorState.h"
 #include "playback/TrackPlayer.h"
 #include "screen/ButtonAction.h"
+#include "screen/ExitQuestion.h"
 #include "screen/ButtonHandlers.h"
 #include "screen/JukeboxApp.h"
 #include "settings/Settings.h"
@@ -251,8 +251,9 @@ TEST_F(ButtonActionTest, TheExitQuestionOpensOnceOverTheWindow)
     JukeboxApp window;
     dispatch(QStringLiteral("BTN_EXIT_CONFIRM"));
     dispatch(QStringLiteral("BTN_EXIT_CONFIRM"));
-    const auto boxes = window.findChildren<QMessageBox *>(QStringLiteral("confirmExit"));
+    const auto boxes = window.findChildren<ExitQuestion *>(QStringLiteral("confirmExit"));
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes.first()->text(), QStringLiteral("Are you sure you want to exit?"));
-    boxes.first()->reject();
+    EXPECT_EQ(boxes.first()->parentWidget(), &window);
+    boxes.first()->cancel();
 }

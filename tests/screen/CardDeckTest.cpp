@@ -265,6 +265,64 @@ TEST_F(CardDeckTest, CodesAreDrawnOnlyWhenTheSettingsAskForThem)
     EXPECT_EQ(slotCodes, QStringList({ "A1", "A2" }));
 }
 
+// However a title wraps, it keeps off its code: the code's column at the left of the
+// title's box is the code's alone, on one-title and two-title strips alike.
+TEST_F(CardDeckTest, ATitleNeverCoversItsSelectionCode)
+{
+    selectionNumberColor = lookupColor(QStringLiteral("White")).value();
+    selectionNumberSize = 24;
+    const auto fillWith = [](const QString &title) {
+        PageTitleSource titles;
+        titles.count = 2;
+        titles.at = [title](int index) { return PageTitle { title, QStringLiteral("Artist"), index + 1, 1 }; };
+        fillPage(titles, StripLook());
+    };
+    // The pixels that differ clearly between two pictures (not the faint rim of the code's
+    // shadow), as their range of columns.
+    const auto inkColumns = [](const QImage &a, const QImage &b, const QRect &area) {
+        int left = area.right() + 1;
+        int right = area.left() - 1;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 48) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        return std::pair { left, right };
+    };
+    for (const QString perStrip : { QString("1"), QString("2") }) {
+        SCOPED_TRACE(perStrip.toStdString());
+        layOut(1, 1, 360, 160, 0, 0, perStrip);
+        selectionNumberDisplayed = true;
+        fillWith(QString());
+        showDeck();
+        const QImage codesOnly = rendered();
+        m_window.reset();
+        selectionNumberDisplayed = false;
+        showDeck();
+        const QImage nothing = rendered();
+        m_window.reset();
+        selectionNumberDisplayed = true;
+        fillWith(QStringLiteral("Wwww Wwww Wwww Wwww Wwww Wwww Wwww Wwww"));
+        showDeck();
+        const QImage withTitle = rendered();
+        // The upper half of the first strip: side A's title and code (or the only ones).
+        const QRect grid = m_deck->grid()->geometry();
+        const QRect upper(grid.left(), grid.top(), 360, perStrip == "1" ? 80 : 53);
+        const auto [codeLeft, codeRight] = inkColumns(codesOnly, nothing, upper);
+        const auto [titleLeft, titleRight] = inkColumns(withTitle, codesOnly, upper);
+        ASSERT_LE(codeLeft, codeRight) << "no code drawn";
+        ASSERT_LE(titleLeft, titleRight) << "no title drawn";
+        EXPECT_GT(codeLeft, grid.left());     // a gap in from the strip's edge
+        EXPECT_GT(titleLeft, codeRight + 2);  // and a gap between the code and the title
+        m_window.reset();
+    }
+}
+
 class PaintCounter : public QObject
 {
 public:

@@ -38,7 +38,7 @@ const QColor topLeft(0xC0, 0x10, 0x10);
 const QColor topRight(0x10, 0xC0, 0x10);
 const QColor bottomLeft(0x10, 0x10, 0xC0);
 const QColor bottomRight(0xC0, 0xC0, 0x10);
-const QColor pageColour(0x30, 0x30, 0x30);
+const QColor pageColour(Qt::black);
 
 class Home : public HomePageFixture
 {

@@ -4,7 +4,6 @@
 
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 
 #include <memory>
@@ -16,6 +15,7 @@
 #include "models/Snackbar.h"
 #include "screen/JukeboxApp.h"
 #include "screen/NotificationOverlay.h"
+#include "screen/ExitQuestion.h"
 #include "screen/OptionsMenu.h"
 #include "screen/SnackbarView.h"
 #include "settings/Settings.h"
@@ -383,8 +383,8 @@ TEST_F(NotificationWindow, ATapAnywhereClosesItAndItNeverTakesTheFocus)
 
 TEST_F(NotificationWindow, ANewNotificationLeavesTheExitQuestionOpen)
 {
-    QMessageBox *question = showExitConfirmation(window.get());
-    QPointer<QMessageBox> alive(question);
+    ExitQuestion *question = showExitConfirmation(window.get());
+    QPointer<ExitQuestion> alive(question);
     showSnackbar(titled("one"));
     showSnackbar(titled("two"));
     QCoreApplication::processEvents();
@@ -392,7 +392,7 @@ TEST_F(NotificationWindow, ANewNotificationLeavesTheExitQuestionOpen)
     EXPECT_TRUE(question->isVisible());
     ASSERT_TRUE(snackbarQueue().current().has_value());
     EXPECT_EQ(snackbarQueue().current()->title, QString("two"));
-    question->close();
+    question->cancel();
 }
 
 TEST_F(NotificationWindow, TheBoxCarriesItsLinesAsItsLabel)

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -20,6 +19,7 @@
 #include "display/ScreenSetup.h"
 #include "platform/FakeDisplayService.h"
 #include "platform/FakeWindowService.h"
+#include "screen/ExitQuestion.h"
 #include "screen/FocusAnimation.h"
 #include "screen/OptionsMenu.h"
 #include "settings/SaverSettings.h"
@@ -82,20 +82,8 @@ protected:
         QCoreApplication::sendEvent(target, &release);
         QCoreApplication::processEvents();
     }
-    QMessageBox *question() const
-    {
-        const auto boxes = page.findChildren<QMessageBox *>("confirmExit");
-        return boxes.isEmpty() ? nullptr : boxes.first();
-    }
-    QAbstractButton *questionButton(const QString &text) const
-    {
-        for (QAbstractButton *button : question()->buttons()) {
-            if (button->text() == text) {
-                return button;
-            }
-        }
-        return nullptr;
-    }
+    static ExitQuestion *question() { return openExitQuestion(); }
+    static QAbstractButton *questionButton(const QString &text) { return question()->button(text); }
 
     FakeDisplayService displays;
     FakeWindowService window;
@@ -217,7 +205,7 @@ TEST_F(OptionsMenuTest, ExitAsksFirstAndCancelOrATapBesideKeepsTheJukeboxRunning
     openOptionsMenu()->entry("Exit")->click();
     EXPECT_EQ(openOptionsMenuEntry(), nullptr);
     ASSERT_NE(question(), nullptr);
-    EXPECT_EQ(question()->windowTitle(), QString("Confirm Exit"));
+    EXPECT_EQ(question()->title(), QString("Confirm Exit"));
     EXPECT_EQ(question()->text(), QString("Are you sure you want to exit?"));
     questionButton("Cancel")->click();
     QCoreApplication::processEvents();
@@ -243,18 +231,80 @@ TEST_F(OptionsMenuTest, ExitAsksFirstAndCancelOrATapBesideKeepsTheJukeboxRunning
     EXPECT_TRUE(services.calls.contains("closeMediaDatabase"));
 }
 
-TEST_F(OptionsMenuTest, TheQuestionStartsOnCancelAndTabReachesExit)
+TEST_F(OptionsMenuTest, TheQuestionAnswersTheKeysTypedIntoTheWindowStartingOnCancel)
 {
     page.show();
-    QMessageBox *box = showExitConfirmation(&page);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
-    box->activateWindow();
-    QTest::qWait(50);
-    EXPECT_EQ(box->defaultButton()->text(), QString("Cancel"));
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    EXPECT_EQ(qobject_cast<QPushButton *>(QApplication::focusWidget())->text(), QString("Cancel"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(qobject_cast<QPushButton *>(QApplication::focusWidget())->text(), QString("Exit"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ExitQuestion *box = showExitConfirmation(&page);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->markedButton(), box->button("Cancel"));
+    // Keys meant for the page answer the question and reach nothing else.
+    QTest::keyClick(below, Qt::Key_Tab);
+    EXPECT_EQ(box->markedButton(), box->button("Exit"));
+    QTest::keyClick(below, Qt::Key_Left);
+    EXPECT_EQ(box->markedButton(), box->button("Cancel"));
+    QTest::keyClick(below, Qt::Key_Return);
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_EQ(services.exitCode, -1);
+
+    box = showExitConfirmation(&page);
+    QTest::keyClick(below, Qt::Key_Escape);
+    EXPECT_EQ(question(), nullptr);
+
+    box = showExitConfirmation(&page);
+    QTest::keyClick(below, Qt::Key_Tab);
+    QTest::keyClick(below, Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return services.exitCode == 0; }));
+}
+
+// The question in the jukebox's look: in the middle of the primary monitor (the left one of
+// two), on dark glass, with keys a finger hits, its text large enough to read from afar.
+TEST_F(OptionsMenuTest, TheQuestionIsDrawnLargeInTheJukeboxsLookOnThePrimaryMonitor)
+{
+    page.resize(3200, 1080);
+    primaryArea.reset(QRectF(0, 0, 1920, 1080));
+    ExitQuestion *box = showExitConfirmation(&page);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->geometry(), page.rect());
+    const QRectF panel = box->box();
+    EXPECT_TRUE(QRectF(0, 0, 1920, 1080).contains(panel));
+    EXPECT_NEAR(panel.center().x(), 960, 1);
+    EXPECT_NEAR(panel.center().y(), 540, 1);
+    for (const QString label : { QString("Cancel"), QString("Exit") }) {
+        SCOPED_TRACE(label.toStdString());
+        const QRect key = box->button(label)->geometry();
+        EXPECT_TRUE(panel.contains(key));
+        // About 3 cm high and 9 cm wide on a 24-inch monitor at 1920 x 1080.
+        EXPECT_GE(key.height(), 110);
+        EXPECT_GE(key.width(), 300);
+    }
+    const ExitQuestionGeometry g = exitQuestionGeometry(QSizeF(1920, 1080));
+    EXPECT_GE(g.titlePixels, 40);
+    EXPECT_GE(g.textPixels, 30);
+
+    QImage shot(page.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::white);
+    box->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    // Dark glass inside, a veil over the rest of the primary monitor, the second one untouched.
+    EXPECT_LT(qGray(shot.pixel(panel.toRect().center().x(), int(panel.top() + g.text.top() - g.box.top()))), 60);
+    EXPECT_LT(qGray(shot.pixel(100, 100)), 120);
+    EXPECT_EQ(shot.pixel(2500, 500), qRgb(255, 255, 255));
+    // The keys' neon edges: cyan for Cancel, red for Exit.
+    const auto edgeHue = [&](const QString &label) {
+        const QRect key = box->button(label)->geometry();
+        int best = -1;
+        int bestSaturation = 0;
+        for (int x = key.left(); x < key.right(); ++x) {
+            const QColor c = shot.pixelColor(x, key.top() + 10);
+            if (c.hsvSaturation() > bestSaturation && c.value() > 150) {
+                bestSaturation = c.hsvSaturation();
+                best = c.hsvHue();
+            }
+        }
+        return best;
+    };
+    EXPECT_NEAR(edgeHue("Cancel"), 186, 20);
+    const int exitHue = edgeHue("Exit");
+    EXPECT_TRUE(exitHue < 15 || exitHue > 345) << exitHue;
+    box->cancel();
 }

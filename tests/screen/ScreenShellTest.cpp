@@ -2,7 +2,6 @@
 // and the hand-over from the loading screen to the home page.
 #include <gtest/gtest.h>
 
-#include <QMessageBox>
 #include <QPushButton>
 
 #include "RecordingPresenter.h"
@@ -17,6 +16,7 @@
 #include "models/Snackbar.h"
 #include "playback/Messages.h"
 #include "screen/ButtonAction.h"
+#include "screen/ExitQuestion.h"
 #include "screen/LoadingScreen.h"
 #include "screen/OptionsMenu.h"
 #include "settings/Settings.h"
@@ -81,29 +81,20 @@ TEST_F(ScreenShellTest, ExitButtonEndsInTheShutdown)
 TEST_F(ScreenShellTest, ExitQuestionCancelAndExit)
 {
     QWidget parent;
-    QMessageBox *box = showExitConfirmation(&parent);
-    EXPECT_EQ(box->windowTitle(), QString("Confirm Exit"));
-    EXPECT_EQ(box->text(), QString("Are you sure you want to exit?"));
-    QPushButton *cancel = nullptr;
-    QPushButton *exit = nullptr;
-    for (QAbstractButton *button : box->buttons()) {
-        if (button->text() == "Cancel") {
-            cancel = qobject_cast<QPushButton *>(button);
-        } else if (button->text() == "Exit") {
-            exit = qobject_cast<QPushButton *>(button);
-        }
-    }
-    ASSERT_TRUE(cancel && exit);
-    cancel->click();
+    ExitQuestion *question = showExitConfirmation(&parent);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->title(), QString("Confirm Exit"));
+    EXPECT_EQ(question->text(), QString("Are you sure you want to exit?"));
+    EXPECT_EQ(showExitConfirmation(&parent), question);  // once
+    ASSERT_TRUE(question->button("Cancel") && question->button("Exit"));
+    question->button("Cancel")->click();
     QCoreApplication::processEvents();
+    EXPECT_EQ(openExitQuestion(), nullptr);
     EXPECT_EQ(services.exitCode, -1);
 
-    box = showExitConfirmation(&parent);
-    for (QAbstractButton *button : box->buttons()) {
-        if (button->text() == "Exit") {
-            button->click();
-        }
-    }
+    question = showExitConfirmation(&parent);
+    ASSERT_NE(question, nullptr);
+    question->button("Exit")->click();
     ASSERT_TRUE(waitUntil([&] { return services.exitCode == 0; }));
 }
 

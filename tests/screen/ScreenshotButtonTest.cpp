@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "app/ScreenHooks.h"
 #include "core/AppFolders.h"
+#include "display/DisplayManager.h"
 #include "models/Snackbar.h"
 #include "screen/ButtonAction.h"
 #include "screen/HomePage.h"
@@ -38,6 +39,7 @@ protected:
     void TearDown() override
     {
         m_window.reset();
+        homeDisposing = false;  // set by the home page's clean-up
         snackbarQueue().clear();
         snackbarsSuppressed.set(true);
         notificationsEnabled.reset(true);

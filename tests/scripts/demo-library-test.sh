@@ -10,8 +10,11 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 mkdir -p "$work/build" "$work/home"
 HOME="$work/home" bash "$root/scripts/demo-library.sh" "$work/build" 2>/dev/null
 grep -q "^SongPath = $work/build/demo-media$" "$work/build/jukebox.ini" || fail "SongPath not set"
-[ "$(find "$work/build/demo-media" -name '*.mp3' | wc -l)" -eq 12 ] || fail "not twelve tracks"
-[ "$(find "$work/build/demo-media" -name folder.jpg | wc -l)" -eq 3 ] || fail "not three covers"
+[ "$(find "$work/build/demo-media" -name '*.mp3' | wc -l)" -eq 40 ] || fail "not forty tracks"
+[ "$(find "$work/build/demo-media" -name folder.jpg | wc -l)" -eq 8 ] || fail "not eight covers"
+# Forty different titles: radio's duplicate window (MaxBackCheck) leaves most of them free.
+[ "$(find "$work/build/demo-media" -name '*.mp3' -printf '%f\n' | sed 's/^[0-9]* //' | sort -u | wc -l)" -eq 40 ] \
+    || fail "titles repeat"
 ffprobe -v error -show_entries format_tags=title,artist,album -of default=nw=1 \
     "$(find "$work/build/demo-media" -name '*.mp3' | head -1)" | grep -q '^TAG:album=' || fail "untagged"
 

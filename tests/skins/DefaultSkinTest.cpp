@@ -3,13 +3,16 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include "SkinFixture.h"
+#include "colors/NamedColors.h"
 #include "core/AppFolders.h"
 #include "core/Log.h"
 #include "models/TitlePages.h"
+#include "screen/FocusBorderPainters.h"
 #include "screen/SkinChange.h"
 #include "settings/Settings.h"
 #include "skins/FontRegistry.h"
@@ -116,7 +119,7 @@ TEST_F(DefaultSkin, EveryFontItNeedsResolvesToARegisteredFamily)
 TEST_F(DefaultSkin, ItsSelectionCodesCoverEverySlotOfAPage)
 {
     ASSERT_EQ(runTask(changeSkin(1)), 1);
-    EXPECT_EQ(titlesPerPage, 24);
+    EXPECT_EQ(titlesPerPage, 9);
     EXPECT_GE(selectorFirstKeys.size() * selectorSecondKeys.size(), titlesPerPage);
     ASSERT_EQ(displayDefinitions.size(), 5);
     for (const DisplayDefinition &display : displayDefinitions) {
@@ -128,6 +131,54 @@ TEST_F(DefaultSkin, ItsSelectionCodesCoverEverySlotOfAPage)
         EXPECT_LE(display.y + display.h, 1080);
     }
     EXPECT_LE(stripGridWidth, 1920);
+}
+
+// The buttons are the players': nothing that ends the jukebox, changes free play or the
+// skin, and every one large enough for a finger.
+TEST_F(DefaultSkin, ItsButtonsAreThePlayersAndFingerSized)
+{
+    ASSERT_EQ(runTask(changeSkin(1)), 1);
+    QStringList actions;
+    for (const SkinIcon &icon : skinIcons) {
+        if (!icon.clickable) {
+            continue;
+        }
+        actions << icon.action;
+        EXPECT_GE(icon.iconSize.width(), 80) << icon.iconName.toStdString();
+        EXPECT_GE(icon.iconSize.height(), 80) << icon.iconName.toStdString();
+    }
+    EXPECT_TRUE(actions.contains("BTN_COIN1"));
+    EXPECT_TRUE(actions.contains("BTN_SELECT"));
+    for (const QString &action : actions) {
+        EXPECT_FALSE(action.startsWith("BTN_EXIT") || action == "BTN_SHUTDOWN" || action.startsWith("BTN_FREEPLAY")
+                     || action.startsWith("BTN_SKIN"))
+            << action.toStdString();
+    }
+}
+
+// The focus frame of the default skin shows at every moment of its animation: it turns,
+// it never fades out.
+TEST_F(DefaultSkin, ItsFocusFrameIsVisibleAtEveryPhase)
+{
+    ASSERT_EQ(runTask(changeSkin(1)), 1);
+    const QColor colour = focusColor ? namedColorToColor(*focusColor) : QColor(Qt::blue);
+    const QSize card(titleStripWidth, titleStripHeight);
+    for (int step = 0; step <= 40; ++step) {
+        const double value = step / 40.0;
+        QImage ring(card + QSize(20, 20), QImage::Format_ARGB32_Premultiplied);
+        ring.fill(Qt::transparent);
+        {
+            QPainter painter(&ring);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(10, 10);
+            borderPainterForStyle(focusStyle, value, colour, 6.0)->paint(painter, QSizeF(card));
+        }
+        int visible = 0;
+        for (int x = 10; x < 10 + card.width(); ++x) {
+            visible += qAlpha(ring.pixel(x, 10)) > 200 ? 1 : 0;  // along the top edge
+        }
+        EXPECT_GT(visible, card.width() * 9 / 10) << "at " << value;
+    }
 }
 
 }  // namespace

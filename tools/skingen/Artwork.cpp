@@ -3,7 +3,9 @@
 #include <map>
 #include <random>
 
+#include <QConicalGradient>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -77,6 +79,44 @@ void panel(QPainter &p, const QRectF &rect, const QColor &color, const QString &
     p.drawRoundedRect(tab, 13, 13);
     p.setPen(color.lighter(115));
     p.drawText(tab, Qt::AlignCenter, label);
+}
+
+// The jukebox's sign: its name in neon letters between two notes, in a violet frame.
+void marquee(QPainter &p, const QRectF &rect)
+{
+    QLinearGradient glass(rect.topLeft(), rect.bottomLeft());
+    glass.setColorAt(0, QColor(24, 10, 44, 200));
+    glass.setColorAt(1, QColor(8, 4, 20, 220));
+    p.setPen(Qt::NoPen);
+    p.setBrush(glass);
+    p.drawRoundedRect(rect, 26, 26);
+    neonRoundedRect(p, rect, 26, violet);
+    neonRoundedRect(p, rect.adjusted(10, 10, -10, -10), 18, magenta);
+
+    const QFont font = textFont(int(rect.height() * 0.27), QFont::Black, 4.0);
+    QPainterPath word;
+    const QString name = QStringLiteral("JUKEBOX");
+    const double width = QFontMetricsF(font).horizontalAdvance(name);
+    word.addText(QPointF(rect.center().x() - width / 2.0, rect.center().y() + rect.height() * 0.12), font, name);
+    p.setBrush(Qt::NoBrush);
+    for (int i = 5; i >= 1; --i) {
+        p.setPen(QPen(withAlpha(amber, 18 + 6 * (5 - i)), i * 3.0));
+        p.drawPath(word);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(amber.lighter(130));
+    p.drawPath(word);
+
+    QFont notes(iconFamily);
+    notes.setPixelSize(int(rect.height() * 0.3));
+    p.setFont(notes);
+    p.setPen(cyan);
+    const char32_t note = 0xE405;  // music_note
+    const double side = rect.height() * 0.4;
+    p.drawText(QRectF(rect.left() + 26, rect.center().y() - side / 2, side, side), Qt::AlignCenter,
+               QString::fromUcs4(&note, 1));
+    p.drawText(QRectF(rect.right() - 26 - side, rect.center().y() - side / 2, side, side), Qt::AlignCenter,
+               QString::fromUcs4(&note, 1));
 }
 
 QRect unite(const QRect &a, const QRect &b) { return a.isNull() ? b : a.united(b); }
@@ -235,7 +275,10 @@ QImage drawBackground(const SkinFile &skin, const QSize &size)
     displayPanel(2, cyan, QStringLiteral("UP NEXT"));
     displayPanel(3, magenta, QStringLiteral("SELECTION"));
     displayPanel(4, amber, QStringLiteral("CREDITS"));
-    displayPanel(5, violet, QStringLiteral("VIDEO"));
+    // No frame for the media display: with two monitors it fills the second one and its
+    // place here would stay empty. A marquee stands there instead, which the mini display
+    // covers on one monitor while it shows something.
+    marquee(p, QRectF(skin.rect(QStringLiteral("Display5"))));
 
     const QRect lamps = iconArea(skin, QStringLiteral("MSG_"));
     if (!lamps.isNull()) {
@@ -304,25 +347,31 @@ QImage drawStrip(const QSize &size)
     body.setColorAt(1, QColor(0x14, 0x11, 0x28));
     p.fillPath(shape, body);
 
-    // Two titles above and below; the artist on the coloured band between them.
-    const double third = card.height() / 3.0;
-    const QRectF band(card.left(), card.top() + third, card.width(), third);
+    // One title in the upper half, its artist on the coloured band of the lower half.
+    const double half = card.height() / 2.0;
+    const QRectF band(card.left(), card.top() + half, card.width(), half);
     QLinearGradient bandFill(band.topLeft(), band.bottomLeft());
     bandFill.setColorAt(0, QColor(0x5E, 0x10, 0x2C));
     bandFill.setColorAt(0.5, QColor(0x7A, 0x16, 0x38));
-    bandFill.setColorAt(1, QColor(0x5E, 0x10, 0x2C));
+    bandFill.setColorAt(1, QColor(0x4A, 0x0C, 0x24));
     p.save();
     p.setClipPath(shape);
     p.fillRect(band, bandFill);
     p.setPen(QPen(withAlpha(amber, 170), 2));
     p.drawLine(band.topLeft(), band.topRight());
-    p.drawLine(band.bottomLeft(), band.bottomRight());
     // A soft sheen across the top.
-    QLinearGradient sheen(card.topLeft(), QPointF(card.left(), card.top() + third));
+    QLinearGradient sheen(card.topLeft(), QPointF(card.left(), card.top() + half));
     sheen.setColorAt(0, QColor(255, 255, 255, 38));
     sheen.setColorAt(1, QColor(255, 255, 255, 0));
-    p.fillRect(QRectF(card.left(), card.top(), card.width(), third), sheen);
+    p.fillRect(QRectF(card.left(), card.top(), card.width(), half), sheen);
     p.restore();
+
+    // The selection code's plate at the left of the title: black, where the code's faint
+    // white stands out best, edged in amber like the column letters.
+    const QRectF plate(card.left() + 6, card.top() + 8, card.width() * 0.17, half - 16);
+    p.setPen(QPen(withAlpha(amber, 150), 1.5));
+    p.setBrush(QColor(0, 0, 0));
+    p.drawRoundedRect(plate, 10, 10);
 
     p.setPen(QPen(withAlpha(amber, 210), 3));
     p.setBrush(Qt::NoBrush);
@@ -411,12 +460,11 @@ QImage drawPreview(const SkinFile &skin, const QString &skinFolder)
     const int rows = skin.number("StripGrid", "rows");
     const int w = skin.number("TitleStrips", "Width");
     const int h = skin.number("TitleStrips", "Height");
-    const QStringList titles = { "Blue Highway", "Paper Lanterns", "Copper Sun", "Night Bus Home",
-                                 "Salt & Smoke", "Velvet Static", "Harbour Lights", "Slow Burn",
-                                 "Ferris Wheel", "Tin Roof Rain", "Glass Garden", "Last Call",
-                                 "Quiet Engines", "Neon Orchard", "Long Way Round", "Marigold" };
-    const QStringList artists = { "The Lanternfish", "Ada Moreno", "Hollow Pines", "June & the Gulls",
-                                  "Static Bloom", "Okra Brothers", "Mira Vale", "The Low Tides" };
+    const QStringList titles = { "Blue Highway", "Kettle on the Hill", "Copper Sun", "Night Bus Home",
+                                 "The Long Way Round the Lighthouse", "Velvet Static", "Harbour Lights",
+                                 "Slow Burn", "Ferris Wheel" };
+    const QStringList artists = { "The Low Tides", "Marlowe Finch", "Ada Moreno", "Ada Moreno",
+                                  "The Tidewater Trio", "Ada Moreno", "Hollow Pines", "Okra Brothers", "Mira Vale" };
     const QString letters = QStringLiteral("ABC");
     for (int s = 0; s < cols * rows; ++s) {
         const int c = s / rows;
@@ -424,24 +472,26 @@ QImage drawPreview(const SkinFile &skin, const QString &skinFolder)
         const QRectF card(skin.number("StripGrid", "x") + c * (w + skin.number("StripGrid", "colspace")),
                           skin.number("StripGrid", "y") + r * (h + skin.number("StripGrid", "rowspace")), w, h);
         p.drawImage(card, strip);
-        const double third = h / 3.0;
-        const QString codeA = letters.mid(c, 1) + QString::number(r * 2 + 1);
-        const QString codeB = letters.mid(c, 1) + QString::number(r * 2 + 2);
-        p.setFont(textFont(30));
+        const double half = h / 2.0;
+        const QRectF code(card.left() + 6, card.top(), w * 0.17 + 8, half);
+        p.setFont(textFont(44));
+        p.setPen(QColor(255, 255, 255, 63));
+        p.drawText(code, Qt::AlignCenter, letters.mid(c, 1) + QString::number(r + 1));
+        p.setFont(textFont(s == 4 ? 34 : 44));
         p.setPen(ivory);
-        p.drawText(card.adjusted(16, 0, -16, -2 * third), Qt::AlignCenter, titles.at((2 * s) % titles.size()));
-        p.drawText(card.adjusted(16, 2 * third, -16, 0), Qt::AlignCenter, titles.at((2 * s + 1) % titles.size()));
-        p.setFont(textFont(24));
+        p.drawText(QRectF(code.right() + 8, card.top(), card.right() - code.right() - 16, half),
+                   Qt::AlignCenter | Qt::TextWordWrap, titles.at(s % titles.size()));
+        p.setFont(textFont(36));
         p.setPen(amber);
-        p.drawText(card.adjusted(16, third, -16, -third), Qt::AlignCenter, artists.at(s % artists.size()));
-        p.setFont(textFont(20));
-        p.setPen(Qt::white);
-        p.drawText(card.adjusted(14, 0, 0, -2 * third), Qt::AlignLeft | Qt::AlignVCenter, codeA);
-        p.drawText(card.adjusted(14, 2 * third, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, codeB);
-        if (s == 5) {
-            p.setPen(QPen(QColor(0x00, 0xBF, 0xFF), 4));
+        p.drawText(card.adjusted(12, half, -12, 0), Qt::AlignCenter, artists.at(s % artists.size()));
+        if (s == 4) {
+            QConicalGradient rainbow(card.center(), 0);
+            for (int i = 0; i <= 6; ++i) {
+                rainbow.setColorAt(i / 6.0, QColor::fromHsv((i * 60) % 360, 230, 255));
+            }
+            p.setPen(QPen(QBrush(rainbow), 6));
             p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(card.adjusted(-3, -3, 3, -2 * third + 3), 10, 10);
+            p.drawRoundedRect(card, 2, 2);
         }
     }
 
@@ -460,7 +510,7 @@ QImage drawPreview(const SkinFile &skin, const QString &skinFolder)
     };
     lines(1, "DotGothic16", amber, { "Copper Sun", "Hollow Pines", "Harvest Radio", "01:42 / 03:58", "" });
     lines(2, "DotGothic16", cyan, { "01 Night Bus Home  4:12", "02 Marigold  3:05", "03 Slow Burn  5:20" });
-    lines(3, "DSEG7 Classic", QColor(0xFF, 0x69, 0xB4), { "B5" });
+    lines(3, "DSEG7 Classic", QColor(0xFF, 0x69, 0xB4), { "B2" });
     lines(4, "DSEG7 Classic", amber, { "03" });
 
     for (const QString &section : skin.sectionNames()) {
