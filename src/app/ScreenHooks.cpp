@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/Shutdown.h"
 #include "core/Async.h"
+#include "models/IconGlyphs.h"
 #include "models/ShutdownRequests.h"
 #include "models/Snackbar.h"
 #include "playback/AudioController.h"
@@ -14,6 +15,7 @@
 #include "screen/MediaVideoView.h"
 #include "screen/Screenshot.h"
 #include "screen/SkinChange.h"
+#include "settings/KeyBindings.h"
 
 namespace {
 
@@ -51,6 +53,29 @@ void showScreenshotNotice(const ScreenshotNotice &notice)
     showSnackbar(request);
 }
 
+// The key-bindings file is read at the start, before anything can show: the notice waits
+// until notifications may show.
+void showControlsRefusal(const QString &reason)
+{
+    SnackbarRequest request;
+    request.backgroundColor = snackbarErrorColor;
+    request.icon = QChar(Glyphs::keyboard);
+    request.title = QStringLiteral("Key bindings file not used");
+    request.line2 = reason;
+    request.line3 = QStringLiteral("The shipped key bindings work instead.");
+    request.titleColor = QColor(0xFF, 0xC1, 0x07);
+    request.line2Color = QColor(0x69, 0xF0, 0xAE);
+    request.line3Color = QColor(0x69, 0xF0, 0xAE);
+    request.titleFontSize = 24;
+    request.line2FontSize = 16;
+    request.line3FontSize = 16;
+    request.slideInMs = 500;
+    request.holdMs = 8000;
+    request.slideOutMs = 1500;
+    request.iconBoxSize = 64;
+    showSnackbarWhenAllowed(request);
+}
+
 // The page buttons' feedback: a short vibration of the first pad's motors.
 void rumblePage(int durationMs, bool leftMotor, bool rightMotor)
 {
@@ -74,6 +99,7 @@ void connectScreenHooks()
     };
     installHomeScreenSaver();
     setShutdownRequestHandler(onShutdownRequest);
+    controlsFileRefused = showControlsRefusal;
     screenshotNotifier = showScreenshotNotice;
     screenshotSoundPlayer = [] {
         if (AppServices *services = appServices()) {
@@ -96,6 +122,7 @@ void disconnectScreenHooks()
     pageRumble = {};
     setShutdownRequestHandler({});
     uninstallHomeScreenSaver();
+    controlsFileRefused = {};
     screenshotNotifier = {};
     screenshotSoundPlayer = {};
     skinSoundPlayer = {};

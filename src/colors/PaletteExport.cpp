@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <tuple>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSaveFile>
 #include <QThread>
 #include <QtConcurrent/QtConcurrent>
 
@@ -45,17 +45,6 @@ void logStopwatch(const QString &what)
 QString hexDigits(const NamedColor &color) { return colorValueHex(color.value).mid(1); }
 
 const std::array<double, 3> &hsvOf(const NamedColor &color) { return namedColorHsv(color); }
-
-bool writePage(const QString &path, const QByteArray &bytes)
-{
-    // Written whole or not at all: a cut-off page would never be rewritten, as an existing
-    // page is kept.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    return file.write(bytes) == bytes.size() && file.commit();
-}
 
 } // namespace
 
@@ -302,15 +291,21 @@ QFuture<bool> exportPaletteSwatches(QString path, QString order)
         logStopwatch(QStringLiteral("Color sort - done"));
 
         const QByteArray bytes = paletteSwatchesPage(colors, order).toUtf8();
-        written = QtConcurrent::run([target, bytes] { return writePage(target, bytes); });
+        auto error = std::make_shared<QString>();
+        // Written whole or not at all: a cut-off page would never be rewritten, as an
+        // existing page is kept.
+        written = QtConcurrent::run([target, bytes, error] {
+            *error = writeFileSafely(target, bytes).value_or(QString());
+            return error->isEmpty();
+        });
         // The start-up goes on; a failed write is only told in the log.
         // The report goes back to the event loop, the one thread that writes the log.
         QObject *const loop = QCoreApplication::instance();
-        written.then(loop ? loop : QThread::currentThread(), [target](bool ok) {
+        written.then(loop ? loop : QThread::currentThread(), [target, error](bool ok) {
             if (!ok) {
                 logAtLevel(QStringLiteral(
-                               "🌈 COLOURS:\t❌ The colour palette could not be written to \"%1\".")
-                               .arg(target),
+                               "🌈 COLOURS:\t❌ The colour palette could not be written to \"%1\" (%2).")
+                               .arg(target, *error),
                     1);
             }
         });

@@ -1,5 +1,6 @@
 #include "core/AppFolders.h"
 
+#include <functional>
 #include <memory>
 
 #include <QCoreApplication>
@@ -155,16 +156,13 @@ bool copyAsset(const QString &fileName, const QString &toFolder, const QString &
         return false;
     }
     const QString target = normalizePath(folder + u'/' + fileName);
+    // Written whole or not at all: a default cut short by a full disk would be read as
+    // the owner's file.
     QString error;
     if (!QDir().mkpath(folder)) {
         error = QStringLiteral("cannot create the folder");
     } else {
-        QFile file(target);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            error = file.errorString();
-        } else if (file.write(*bytes) != bytes->size() || !file.flush()) {
-            error = file.errorString();
-        }
+        error = writeFileSafely(target, *bytes).value_or(QString());
     }
     if (!error.isEmpty()) {
         logOrBuffer(QStringLiteral("ASSETS:\tFailed to write asset \"") + assetKey
@@ -187,14 +185,20 @@ std::optional<QByteArray> loadAssetBytes(const QString &assetKey)
     return asset.readAll();
 }
 
-void unpackSkinsArchive(const QString &targetFolder)
+namespace {
+
+// Unpacks the shipped skins archive into a staging folder in parent (the same file system
+// as the skins folder, so that moving out of it is a rename) and, only when every entry
+// was written, hands its "skins" folder to place, which moves what it needs: a failed
+// unpack never leaves half a folder behind. What place returns.
+bool unpackSkinsArchiveFor(const QString &parent, const std::function<bool(const QString &unpacked)> &place)
 {
     const QString temp = createTempFolder(QStringLiteral("skins"));
     if (temp.isEmpty()) {
         logAtLevel(QStringLiteral("ERROR:\tFailed to copy \"skins.zip\" asset:\n\t")
                        + QStringLiteral("cannot create a temporary folder"),
                    1);
-        return;
+        return false;
     }
     const QString zipPath = normalizePath(temp + QStringLiteral("/skins.zip"));
     logAtLevel(QStringLiteral("ASSETS:\tCopying \"assets/zipped/skins.zip\". Created temp folder: \"")
@@ -213,30 +217,25 @@ void unpackSkinsArchive(const QString &targetFolder)
                        + zipFile.errorString(),
                    1);
     } else {
-        logAtLevel(QStringLiteral("ASSETS:\tCopied. Extracting assets to: \"") + targetFolder
+        logAtLevel(QStringLiteral("ASSETS:\tCopied. Extracting assets to: \"") + parent
                        + QStringLiteral("\"..."),
                    3);
     }
     zipFile.close();
 
-    // Extract into a staging folder beside the target (the same file system, so the final
-    // move is a rename) and move "skins" into place only when every entry was written: a
-    // failed unpack never leaves half a skins folder behind.
-    const QString staging = createStagingFolder(targetFolder);
+    bool placed = false;
+    const QString staging = createStagingFolder(parent);
     if (staging.isEmpty()) {
         logAtLevel(QStringLiteral("ERROR:\tCannot create a folder to unpack the skins in \"")
-                       + targetFolder + u'"',
+                       + parent + u'"',
                    1);
     } else {
         if (extractZipToFolder(staging, zipPath)) {
-            const QString from = normalizePath(staging + QStringLiteral("/skins"));
-            const QString to = normalizePath(targetFolder + QStringLiteral("/skins"));
-            if (!QFileInfo(from).isDir()) {
+            const QString unpacked = normalizePath(staging + QStringLiteral("/skins"));
+            if (!QFileInfo(unpacked).isDir()) {
                 logAtLevel(QStringLiteral("ERROR:\tThe skins archive has no \"skins\" folder."), 1);
-            } else if (!QDir().rename(from, to)) {
-                logAtLevel(QStringLiteral("ERROR:\tCould not move the unpacked skins to \"") + to
-                               + u'"',
-                           1);
+            } else {
+                placed = place(unpacked);
             }
         } else {
             logAtLevel(QStringLiteral("ERROR:\tThe skins archive could not be unpacked completely; "
@@ -246,6 +245,57 @@ void unpackSkinsArchive(const QString &targetFolder)
         QDir(staging).removeRecursively();
     }
     deleteFolder(temp);
+    return placed;
+}
+
+bool moveUnpacked(const QString &from, const QString &to)
+{
+    if (QDir().rename(from, to)) {
+        return true;
+    }
+    logAtLevel(QStringLiteral("ERROR:\tCould not move the unpacked skins to \"") + to + u'"', 1);
+    return false;
+}
+
+bool somethingAt(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+}  // namespace
+
+void unpackSkinsArchive(const QString &targetFolder)
+{
+    unpackSkinsArchiveFor(targetFolder, [&targetFolder](const QString &unpacked) {
+        return moveUnpacked(unpacked, normalizePath(targetFolder + QStringLiteral("/skins")));
+    });
+}
+
+bool restoreShippedSkin(const QString &skinsFolder, const QString &name)
+{
+    if (skinsFolder.isEmpty() || name.isEmpty()) {
+        return false;  // never let an unset folder turn the name into a root path
+    }
+    if (somethingAt(normalizePath(skinsFolder + u'/' + name))) {
+        return false;  // whatever is there is the owner's
+    }
+    logAtLevel(QStringLiteral("ASSETS:\tThe shipped skin \"") + name + QStringLiteral("\" is missing from \"")
+                   + skinsFolder + QStringLiteral("\". Copying it and the shipped files it uses from assets."),
+               1);
+    return unpackSkinsArchiveFor(skinsFolder, [&](const QString &unpacked) {
+        // The skin, and every shipped file beside it (its fonts and sounds) that the
+        // folder lacks; nothing of the owner's is replaced.
+        const QStringList entries = QDir(unpacked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        bool restored = false;
+        for (const QString &entry : entries) {
+            const QString to = normalizePath(skinsFolder + u'/' + entry);
+            if (!somethingAt(to) && moveUnpacked(normalizePath(unpacked + u'/' + entry), to) && entry == name) {
+                restored = true;
+            }
+        }
+        return restored;
+    });
 }
 
 bool extractZipToFolder(const QString &targetFolder, const QString &zipPath)

@@ -32,6 +32,11 @@ bool copyAsset(const QString &fileName, const QString &toFolder, const QString &
 std::optional<QByteArray> loadAssetBytes(const QString &assetKey);
 
 void unpackSkinsArchive(const QString &targetFolder);
+// Puts the skin of that name from the shipped skins archive into the skins folder when
+// nothing of that name is there, with the shipped files beside it (fonts, sounds) that the
+// folder lacks; an owner's own file or folder is never replaced. True when the skin was
+// put there.
+bool restoreShippedSkin(const QString &skinsFolder, const QString &name);
 // Extracts every entry under targetFolder. Entries that would land outside it (absolute
 // names, "..", links) are refused and logged. Returns false when the archive could not
 // be read or an entry could not be written.

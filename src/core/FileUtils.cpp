@@ -5,6 +5,14 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/AppFolders.h"
 #include "core/Log.h"
@@ -106,6 +114,125 @@ bool deleteFolder(const QString &path)
     }
     logAtLevel(QStringLiteral("FILEREAD:\tERROR:\tCould not delete folder."), 1);
     return false;
+}
+
+namespace {
+
+QString systemError(int number)
+{
+    return QString::fromLocal8Bit(std::strerror(number));
+}
+
+// Where a write through the path lands: the end of a chain of links, which need not
+// exist yet.
+QString writeTarget(const QString &path)
+{
+    QString target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(target);
+        if (!info.isSymLink()) {
+            break;
+        }
+        target = info.symLinkTarget();
+    }
+    return target;
+}
+
+bool replaceWhole(const QString &target, const QByteArray &bytes, QString *why)
+{
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *why = file.errorString();
+        return false;
+    }
+    // Every byte must be in the new file before it takes the old one's place: the commit
+    // does not report a buffered write that failed (a full disk), so it is flushed and
+    // checked first.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        *why = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *why = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// A pipe or a device is written into, never replaced: the program on its other end keeps
+// reading it. Opened without blocking, so a pipe nobody reads, or a reader that has
+// stopped, cannot hold the writer up.
+bool writeInto(const QString &target, const QByteArray &bytes, QString *why)
+{
+    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = errno == ENXIO ? QStringLiteral("no program reads the pipe") : systemError(errno);
+        return false;
+    }
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            *why = written < 0 && errno == EAGAIN ? QStringLiteral("the reader does not keep up")
+                                                  : systemError(written < 0 ? errno : EIO);
+            ::close(fd);
+            return false;
+        }
+        done += written;
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+std::optional<QString> writeFileSafely(const QString &path, const QByteArray &bytes)
+{
+    QString why;
+    const bool written = [&] {
+        if (path.isEmpty()) {
+            why = QStringLiteral("no file name");
+            return false;
+        }
+        const QString target = writeTarget(path);
+        struct stat info {};
+        if (::stat(QFile::encodeName(target).constData(), &info) != 0) {
+            if (errno != ENOENT) {
+                why = systemError(errno);
+                return false;
+            }
+            return replaceWhole(target, bytes, &why);
+        }
+        if (S_ISREG(info.st_mode)) {
+            return replaceWhole(target, bytes, &why);
+        }
+        if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
+            return writeInto(target, bytes, &why);
+        }
+        why = S_ISDIR(info.st_mode) ? QStringLiteral("it is a folder")
+                                    : QStringLiteral("it is neither a regular file, a pipe nor a character device");
+        return false;
+    }();
+    if (written) {
+        return std::nullopt;
+    }
+    return why.isEmpty() ? QStringLiteral("the write failed") : why;
+}
+
+std::optional<QString> pathAccessProblem(const QString &path)
+{
+    struct stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) == 0) {
+        return std::nullopt;
+    }
+    if (errno == ENOENT || errno == ENOTDIR) {
+        return std::nullopt;
+    }
+    return systemError(errno);
 }
 
 QString expandPath(const QString &path)

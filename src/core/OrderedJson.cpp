@@ -5,8 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
+
+#include "core/FileUtils.h"
 
 JsonValue JsonValue::boolean(bool value)
 {
@@ -655,14 +656,9 @@ JsonFileRead readOrderedJsonFile(const QString &path, JsonLimits limits)
 
 bool writeOrderedJsonFile(const QString &path, const JsonValue &value, QString *error)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = writeOrderedJson(value);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error) {
-            *error = file.errorString();
-        }
-        file.cancelWriting();
-        return false;
+    const std::optional<QString> failed = writeFileSafely(path, writeOrderedJson(value));
+    if (failed && error) {
+        *error = *failed;
     }
-    return true;
+    return !failed;
 }

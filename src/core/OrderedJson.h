@@ -122,6 +122,7 @@ struct JsonFileRead {
 
 // Reads and parses a whole file; a file above limits.maxBytes is refused unread.
 JsonFileRead readOrderedJsonFile(const QString &path, JsonLimits limits = {});
-// Replaces the file with the compact text of value in one step (a crash leaves either the
-// old or the new content). False with the reason in error on failure.
+// Replaces the file with the compact text of value in one step (a crash or a full disk
+// leaves the old content whole), as writeFileSafely does. False with the reason in error
+// on failure.
 bool writeOrderedJsonFile(const QString &path, const JsonValue &value, QString *error = nullptr);

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include "core/AppFolders.h"
 #include "core/FileUtils.h"
@@ -65,10 +64,10 @@ QString coverArtCacheFile(const QString &albumArtist, const QString &album)
 
 bool writeArtworkFile(const QByteArray &bytes, const QString &path)
 {
-    QSaveFile file(normalizePath(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // A cover that exists is never written again: a cut-off one would stay for good.
+    if (const std::optional<QString> error = writeFileSafely(normalizePath(path), bytes)) {
         logAtLevel(QStringLiteral("[METADATA]:🏷️❌\tERROR: Artwork not stored:\t\"") + path
-                + QStringLiteral("\"\n\t") + file.errorString(),
+                + QStringLiteral("\"\n\t") + *error,
             1);
         return false;
     }

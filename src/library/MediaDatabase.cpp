@@ -1,6 +1,8 @@
 #include "library/MediaDatabase.h"
 #include "library/MediaDbWorker.h"
 
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -577,6 +579,18 @@ void MediaDatabase::closeMediaDatabase()
     }
     const QString live = mediaDatabasePath();
     const QString swap = swapPath();
+    // The copy that becomes the live file takes the live file's permissions: an owner who
+    // made the database read-only keeps it so.
+    struct stat liveInfo {};
+    if (::stat(QFile::encodeName(live).constData(), &liveInfo) != 0
+        || ::chmod(QFile::encodeName(first).constData(), liveInfo.st_mode & 07777) != 0) {
+        logAtLevel(dbTag
+                + QStringLiteral("💾❌\tERROR:\tThe backup cannot take the permissions of the live "
+                                 "database; the live database \"")
+                + live + QStringLiteral("\" is kept as it was."),
+            1);
+        return;
+    }
     if (!renameAllOrNone({ { first, swap }, { live, first }, { swap, live } })) {
         logAtLevel(dbTag
                 + QStringLiteral("💾❌\tERROR:\tSwapping in the backup failed; the live "

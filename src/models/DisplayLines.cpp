@@ -118,7 +118,7 @@ const QList<DisplayLineCount> &displayLineCounts()
 
 void appendDisplayLineCount(int lines)
 {
-    records().append(DisplayLineCount { qMax(1, lines) });
+    records().append(DisplayLineCount { qBound(1, lines, maxDisplayLines) });
 }
 
 void clearDisplayLineCounts()

@@ -19,8 +19,10 @@ Observable<QStringList> &displayLines(int display);  // display 1 to 4
 // in display order (record 0 is display 1). The display set-up appends them; a skin
 // change empties them first, so that no display takes a write until it is laid out again.
 struct DisplayLineCount {
-    int lines = 1;  // at least 1
+    int lines = 1;  // 1 to maxDisplayLines
 };
+// No display shows more lines than this: each line is a row drawn on the screen.
+inline constexpr int maxDisplayLines = 100;
 const QList<DisplayLineCount> &displayLineCounts();
 void appendDisplayLineCount(int lines);
 void clearDisplayLineCounts();

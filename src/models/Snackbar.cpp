@@ -19,9 +19,64 @@ QString SnackbarRequest::textKey() const
 
 SnackbarQueue::SnackbarQueue()
 {
+    m_suppressedListener = snackbarsSuppressed.subscribe([this](bool suppressed) {
+        if (!suppressed) {
+            releaseDeferred();
+        }
+    });
     m_gap.setSingleShot(true);
     m_gap.setInterval(gapMs);
     connect(&m_gap, &QTimer::timeout, this, &SnackbarQueue::runNext);
+}
+
+SnackbarQueue::~SnackbarQueue()
+{
+    snackbarsSuppressed.unsubscribe(m_suppressedListener);
+}
+
+bool SnackbarQueue::takesPlace(Deferred &kept) const
+{
+    if (kept.bounds) {
+        kept.request.bounds = kept.bounds();
+    }
+    return m_presenter && !kept.request.bounds.value_or(m_presenter->defaultBounds()).isEmpty();
+}
+
+void SnackbarQueue::showWhenAllowed(SnackbarRequest request, std::function<QRectF()> bounds)
+{
+    Deferred kept { std::move(request), std::move(bounds) };
+    if (notificationsEnabled.value() && !snackbarsSuppressed.value() && takesPlace(kept)) {
+        showSnackbar(std::move(kept.request));
+        return;
+    }
+    logAtLevel(queueTag + QStringLiteral(" Kept until notifications may show: ") + kept.request.textKey(), 4);
+    m_deferred.push_back(std::move(kept));
+}
+
+void SnackbarQueue::releaseDeferred()
+{
+    if (m_deferred.empty()) {
+        return;
+    }
+    if (!notificationsEnabled.value()) {
+        m_deferred.clear();
+        return;
+    }
+    if (!m_presenter) {
+        return;  // no window yet: they wait for the next time
+    }
+    // One without a place on the screen yet (the screen areas are laid out after the
+    // first skin) waits for the next time as well.
+    std::vector<Deferred> waiting;
+    for (Deferred &kept : m_deferred) {
+        if (!takesPlace(kept)) {
+            waiting.push_back(std::move(kept));
+        } else {
+            m_pending.push_back(std::move(kept.request));
+        }
+    }
+    m_deferred = std::move(waiting);
+    runNext();
 }
 
 void SnackbarQueue::showSnackbar(SnackbarRequest request)
@@ -111,6 +166,7 @@ void SnackbarQueue::onRouteClosed(int job)
 void SnackbarQueue::clear()
 {
     m_pending.clear();
+    m_deferred.clear();
     m_waitingForClose.clear();
     m_gap.stop();
     m_showing = false;
@@ -130,4 +186,9 @@ SnackbarQueue &snackbarQueue()
 void showSnackbar(SnackbarRequest request)
 {
     snackbarQueue().showSnackbar(std::move(request));
+}
+
+void showSnackbarWhenAllowed(SnackbarRequest request, std::function<QRectF()> bounds)
+{
+    snackbarQueue().showWhenAllowed(std::move(request), std::move(bounds));
 }

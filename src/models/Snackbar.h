@@ -66,8 +66,17 @@ public:
     static constexpr int gapMs = 50;
 
     SnackbarQueue();
+    ~SnackbarQueue() override;
 
     void showSnackbar(SnackbarRequest request);
+    // For what must reach the person although it happens before notifications may show
+    // (the start-up): shown now when notifications may show, else kept and queued, in
+    // order and without closing one another, as soon as snackbarsSuppressed clears and
+    // they have a place on the screen. Kept ones are dropped when notifications are off
+    // by then. bounds, when given, is asked for the request's bounds each time it could
+    // show: for an area of the screen that is laid out later than the request is made.
+    void showWhenAllowed(SnackbarRequest request, std::function<QRectF()> bounds = {});
+    int deferred() const { return static_cast<int>(m_deferred.size()); }
     // Starts the first pending request when nothing is on screen.
     void runNext();
 
@@ -90,7 +99,18 @@ private:
     void startJob(SnackbarRequest request);
     void onRouteClosed(int job);
 
+    struct Deferred {
+        SnackbarRequest request;
+        std::function<QRectF()> bounds;
+    };
+    // Whether the request has a place on the screen now (a window, and bounds that are
+    // not empty); its bounds are asked for first.
+    bool takesPlace(Deferred &kept) const;
+    void releaseDeferred();
+
     std::deque<SnackbarRequest> m_pending;
+    std::vector<Deferred> m_deferred;
+    int m_suppressedListener = 0;
     bool m_showing = false;
     std::optional<QString> m_currentText;
     std::optional<SnackbarRequest> m_current;
@@ -115,3 +135,5 @@ extern const QColor snackbarErrorColor;  // red 700
 // Everyone's way to show a notification; honours notificationsEnabled and
 // snackbarsSuppressed when the request is made.
 void showSnackbar(SnackbarRequest request);
+// SnackbarQueue::showWhenAllowed on the one queue.
+void showSnackbarWhenAllowed(SnackbarRequest request, std::function<QRectF()> bounds = {});

@@ -53,23 +53,39 @@ int floorDivided(int value, int divisor)
     return (value - wrapped(value, divisor)) / divisor;
 }
 
+bool slotInSelectorRange(int slot, const QString &firstKeys, const QString &secondKeys)
+{
+    return slot >= 0 && slot < firstKeys.size() * secondKeys.size();
+}
+
+void logWrappedSlots(const QString &slots)
+{
+    logAtLevel(QStringLiteral("Card:\tWARNING::\tInvalid cardnum: ") + slots
+                   + QStringLiteral(" — out of selector range. Wrapping."),
+               1);
+}
+
+// The code of the slot, its place wrapped into the codes there are.
+QString wrappedSelectorCode(int slot, const QString &firstKeys, const QString &secondKeys)
+{
+    const int firstCount = int(firstKeys.size());
+    const int secondCount = int(secondKeys.size());
+    const int first = wrapped(floorDivided(slot, secondCount), firstCount);
+    return QString(firstKeys.at(first)) + secondKeys.at(wrapped(slot, secondCount));
+}
+
 }  // namespace
 
 QString selectorCodeForSlot(int slot, const QString &firstKeys, const QString &secondKeys)
 {
-    const int firstCount = int(firstKeys.size());
-    const int secondCount = int(secondKeys.size());
-    if (firstCount == 0 || secondCount == 0) {
+    if (firstKeys.isEmpty() || secondKeys.isEmpty()) {
         // No code can be formed from an empty alphabet.
         return QString();
     }
-    if (slot < 0 || slot >= firstCount * secondCount) {
-        logAtLevel(QStringLiteral("Card:\tWARNING::\tInvalid cardnum: ") + QString::number(slot)
-                       + QStringLiteral(" — out of selector range. Wrapping."),
-                   1);
+    if (!slotInSelectorRange(slot, firstKeys, secondKeys)) {
+        logWrappedSlots(QString::number(slot));
     }
-    const int first = wrapped(floorDivided(slot, secondCount), firstCount);
-    return QString(firstKeys.at(first)) + secondKeys.at(wrapped(slot, secondCount));
+    return wrappedSelectorCode(slot, firstKeys, secondKeys);
 }
 
 void rebuildPageSlots(int strips, int titlesPerStrip, const QString &stripImage,
@@ -81,16 +97,26 @@ void rebuildPageSlots(int strips, int titlesPerStrip, const QString &stripImage,
     stripArtistTexts.clear();
     slotCodes.clear();
     stripRecords.clear();
+    const bool codes = !firstKeys.isEmpty() && !secondKeys.isEmpty();
+    int wrappedFrom = -1;  // the first slot beyond the codes: one log line for all of them
     for (int strip = 0; strip < strips; ++strip) {
         StripRecord record;
         record.image = stripImage;
         stripRecords.append(record);
         stripArtistTexts.push_back(std::make_shared<Observable<QString>>(QStringLiteral(" ")));
         for (int side = 0; side < titlesPerStrip; ++side) {
+            const int slot = strip * titlesPerStrip + side;
             titleSlotTexts.push_back(std::make_shared<Observable<QString>>(QStringLiteral(" ")));
             titleSlotColours.push_back(std::make_shared<Observable<QColor>>(QColor()));
-            slotCodes.append(selectorCodeForSlot(strip * titlesPerStrip + side, firstKeys, secondKeys));
+            if (codes && wrappedFrom < 0 && !slotInSelectorRange(slot, firstKeys, secondKeys)) {
+                wrappedFrom = slot;
+            }
+            slotCodes.append(codes ? wrappedSelectorCode(slot, firstKeys, secondKeys) : QString());
         }
+    }
+    if (wrappedFrom >= 0) {
+        logWrappedSlots(QString::number(wrappedFrom) + QStringLiteral(" to ")
+                        + QString::number(strips * titlesPerStrip - 1));
     }
     stripLayoutRevision.set(stripLayoutRevision.value() + 1);
 }

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <memory>
 
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 #include <QTimer>
 
 #include "core/Async.h"
+#include "core/FileUtils.h"
 #include "core/Log.h"
 #include "models/DisplayLines.h"
 #include "playback/Messages.h"
@@ -54,31 +54,28 @@ DisplayFileWrites &displayFileWrites()
     return writes;
 }
 
-bool saveDisplayFile(const QString &path, const QByteArray &bytes)
-{
-    // Written beside and renamed into place: a reader never sees half a file.
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
 QCoro::Task<> writeDisplayFileInBackground(QString path, QString content)
 {
     DisplayFileWrites &writes = displayFileWrites();
     const quint64 generation = writes.generation;
     writes.inFlight = content;
-    auto saving = QtConcurrent::run(saveDisplayFile, path, content.toUtf8());
+    // A reader never sees half a file, a failed write keeps the last text, and a pipe or a
+    // device is written into. The result is empty when written, else why not.
+    auto saving = QtConcurrent::run(
+        [path, bytes = content.toUtf8()] { return writeFileSafely(path, bytes).value_or(QString()); });
     co_await saving;
     if (generation != writes.generation) {
         co_return;  // reset by a test meanwhile
     }
     writes.inFlight.reset();
-    if (saving.result()) {
+    const QString error = saving.result();
+    if (error.isEmpty()) {
         lastDisplayFileText = content;
         writes.failing = false;
     } else if (!writes.failing) {
         writes.failing = true;
-        logAtLevel(QStringLiteral("Position: \t❌ Unable to write \"") + path
-                       + QStringLiteral("\"; trying again at the next change."),
+        logAtLevel(QStringLiteral("Position: \t❌ Unable to write \"") + path + QStringLiteral("\" (") + error
+                       + QStringLiteral("); it keeps what it held. Trying again at the next change."),
                    1);
     }
     if (writes.waiting) {
@@ -157,16 +154,17 @@ void updateQueueDisplay()
     if (queuePosition > playQueue.size()) {
         queuePosition = int(playQueue.size());
     }
-    if (playQueue.isEmpty()) {
-        for (int line = 1; line <= queueDisplayLineCount; ++line) {
-            updateDisplayLine(2, line, QString());
-        }
-        return;
-    }
+    // The whole list in one update: a display of many lines would otherwise be copied
+    // and redrawn once a line.
+    QList<std::optional<QString>> lines;
+    lines.reserve(std::max(queueDisplayLineCount, 0));
     for (int line = 1; line <= queueDisplayLineCount; ++line) {
         const int index = queuePosition + line;
-        updateDisplayLine(2, line,
-                          index >= 0 && index < playQueue.size() ? playQueue.at(index).title : QString());
+        lines.append(index >= 0 && index < playQueue.size() ? playQueue.at(index).title : QString());
+    }
+    updateDisplayLines(2, 1, lines);
+    if (playQueue.isEmpty()) {
+        return;
     }
     for (int index = qMax(0, queuePosition + 1); index < playQueue.size(); ++index) {
         queueTotalMs += playQueue.at(index).duration.value_or(0.0);

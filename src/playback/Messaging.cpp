@@ -116,15 +116,11 @@ void raiseMsgIdle()
                 QString(),
                 QString(),
             };
-            for (int line = 1; line <= lines.size(); ++line) {
-                updateDisplayLine(1, line, lines.at(line - 1));
-            }
+            updateDisplayLines(1, 1, QList<std::optional<QString>>(lines.cbegin(), lines.cend()));
         }
         return;
     }
-    for (int line = 1; line <= queueDisplayLineCount; ++line) {
-        updateDisplayLine(2, line, QStringLiteral(" "));
-    }
+    updateDisplayLines(2, 1, QList<std::optional<QString>>(std::max(queueDisplayLineCount, 0), QStringLiteral(" ")));
     idleTextShown = false;
 }
 
@@ -197,16 +193,17 @@ QCoro::Task<> raiseMsgPopular()
                            + QStringLiteral(" tracks."),
                        1000);
     if (taken > 0) {
+        QList<std::optional<QString>> lines;
         for (int line = 1; line <= queueDisplayLineCount; ++line) {
             if (line <= taken) {
                 const TrackRecord &track = popular.at(line - 1);
-                updateDisplayLine(2, line,
-                                  QString::number(track.trackPlayCount.value_or(0)).rightJustified(4, u'0')
-                                      + u'\t' + track.trackTitle.value_or(QStringLiteral("null")));
+                lines.append(QString::number(track.trackPlayCount.value_or(0)).rightJustified(4, u'0') + u'\t'
+                             + track.trackTitle.value_or(QStringLiteral("null")));
             } else {
-                updateDisplayLine(2, line, QStringLiteral(" "));
+                lines.append(QStringLiteral(" "));
             }
         }
+        updateDisplayLines(2, 1, lines);
     }
 }
 

@@ -23,12 +23,6 @@ bool isFiniteRect(const QRectF &r)
         && std::isfinite(r.height());
 }
 
-double scaleFactor(double extent, double designExtent)
-{
-    const double factor = extent / designExtent;
-    return (!std::isfinite(factor) || factor == 0.0) ? 1.0 : factor;
-}
-
 }  // namespace
 
 WallpaperController::WallpaperController()
@@ -97,8 +91,8 @@ QCoro::Task<> WallpaperController::updateScale()
         co_return;
     }
     const QSizeF design = skinDesignSize.value();
-    const double x = scaleFactor(rect.value().width(), design.width());
-    const double y = scaleFactor(rect.value().height(), design.height());
+    const double x = skinScaleFactor(rect.value().width(), design.width());
+    const double y = skinScaleFactor(rect.value().height(), design.height());
     scale.set(SkinScale {x, y});
     logAtLevel(tag + QStringLiteral("📐 Scale:\t\t") + QString::number(x) + QStringLiteral(", ")
                    + QString::number(y) + u'.',

@@ -5,7 +5,6 @@
 
 #include <QBuffer>
 #include <QDateTime>
-#include <QFile>
 #include <QFutureWatcher>
 #include <QPainter>
 #include <QPainterPath>
@@ -172,17 +171,9 @@ MazeFrameWrite writeMazeFrameFile(const QImage &image, const QString &path)
     if (bytes.isEmpty()) {
         return { MazeFrameWrite::Status::NoBytes, QString() };
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return { MazeFrameWrite::Status::Failed, file.errorString() };
+    if (const std::optional<QString> why = writeFileSafely(path, bytes)) {
+        return { MazeFrameWrite::Status::Failed, *why };
     }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString why = file.errorString();
-        file.close();
-        file.remove();
-        return { MazeFrameWrite::Status::Failed, why };
-    }
-    file.close();
     return { MazeFrameWrite::Status::Saved, QString() };
 }
 

@@ -1,6 +1,7 @@
 #include "screen/MainLayer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/FileUtils.h"
 #include "core/Log.h"
@@ -22,10 +23,16 @@ const QString mainTag = QStringLiteral("[MAINUI]: ⚓");
 
 QRect scaledDesignRect(const QRectF &designRect, const SkinScale &scale)
 {
-    const int left = qRound(designRect.left() * scale.across);
-    const int top = qRound(designRect.top() * scale.down);
-    const int right = qRound(designRect.right() * scale.across);
-    const int bottom = qRound(designRect.bottom() * scale.down);
+    // A skin's numbers may lie beyond what a widget can stand at: kept within the widest
+    // widget Qt makes, they never wrap around.
+    const auto screenPixel = [](double value) {
+        constexpr double far = QWIDGETSIZE_MAX / 2;
+        return qRound(std::isfinite(value) ? std::clamp(value, -far, far) : 0.0);
+    };
+    const int left = screenPixel(designRect.left() * scale.across);
+    const int top = screenPixel(designRect.top() * scale.down);
+    const int right = screenPixel(designRect.right() * scale.across);
+    const int bottom = screenPixel(designRect.bottom() * scale.down);
     return QRect(QPoint(left, top), QSize(right - left, bottom - top));
 }
 

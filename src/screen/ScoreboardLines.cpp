@@ -160,12 +160,26 @@ void ScoreboardLines::render(Row &row) const
 {
     const QFont font = displayFont(scoreboardFontName, m_fontPixelSize);
     const QFontMetricsF metrics(font);
-    const QString shown = row.text.toUpper();
+    const QString blanks(blanksBetweenPasses, u' ');
+    QString shown = row.text.toUpper();
+    // A text longer than the widest picture runs as far as the picture holds it.
+    const double widest = maxPictureWidth / m_ratio;
+    if (metrics.horizontalAdvance(shown + blanks) > widest) {
+        qsizetype fits = 0;
+        qsizetype over = shown.size();
+        while (over - fits > 1) {
+            const qsizetype middle = (fits + over) / 2;
+            if (metrics.horizontalAdvance(shown.left(middle) + blanks) > widest) {
+                over = middle;
+            } else {
+                fits = middle;
+            }
+        }
+        shown.truncate(fits);
+    }
     row.textWidth = metrics.horizontalAdvance(shown);
     row.scrolls = row.textWidth > m_box.width();
-    row.passWidth = row.scrolls
-        ? metrics.horizontalAdvance(shown + QString(blanksBetweenPasses, u' '))
-        : row.textWidth;
+    row.passWidth = row.scrolls ? metrics.horizontalAdvance(shown + blanks) : row.textWidth;
     const int height = int(std::ceil(m_rowHeight));
     const int width = qMax(1, int(std::ceil(row.passWidth)));
     row.picture = QImage(QSize(width, qMax(1, height)) * m_ratio, QImage::Format_ARGB32_Premultiplied);

@@ -24,6 +24,9 @@ public:
     static constexpr int startPauseMs = 5000;
     static constexpr int roundPauseMs = 5000;
     static constexpr int blanksBetweenPasses = 4;
+    // The widest row picture, in device pixels: a text too long for it runs as far as
+    // it fits (with the box within the screen, rows are never taller than the screen).
+    static constexpr int maxPictureWidth = 16384;
 
     void setLines(const QStringList &lines, qint64 nowMs);
     void setFontColor(const QColor &color);
@@ -46,6 +49,11 @@ public:
     qint64 nextMoveStartMs(qint64 nowMs) const;
     // The pixel size of the rows' font.
     int fontPixelSize() const { return m_fontPixelSize; }
+    // The size, in device pixels, of the picture a row's text is drawn into.
+    QSize pictureSize(int row) const
+    {
+        return row >= 0 && row < m_rows.size() ? m_rows.at(row).picture.size() : QSize();
+    }
 
 private:
     struct Row {

@@ -59,23 +59,6 @@ std::optional<QByteArray> encodePng(const QImage &image)
     return bytes;
 }
 
-// Empty on success, else why the file could not be written.
-QString writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return file.errorString();
-    }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString why = file.errorString();
-        file.close();
-        file.remove();
-        return why;
-    }
-    file.close();
-    return QString();
-}
-
 void announce(bool saved, const QString &path)
 {
     if (!screenshotNotifier) {
@@ -166,7 +149,9 @@ QCoro::Task<std::optional<QString>> saveScreenshot(QPointer<QWidget> widget, QSt
     if (screenshotSoundPlayer) {
         screenshotSoundPlayer();
     }
-    QFuture<QString> writing = QtConcurrent::run(writeFile, path, *bytes);
+    // The result is empty when written, else why not.
+    QFuture<QString> writing
+        = QtConcurrent::run([path, data = *bytes] { return writeFileSafely(path, data).value_or(QString()); });
     const QString failure = co_await writing;
     reservedPaths().remove(path);
     if (!failure.isEmpty()) {

@@ -1,7 +1,9 @@
 #include "screen/SkinChange.h"
 
+#include <algorithm>
 #include <optional>
 
+#include "core/AppFolders.h"
 #include "core/Async.h"
 #include "core/Log.h"
 #include "display/ScreenAreas.h"
@@ -23,6 +25,7 @@
 #include "screen/TitlePageRefresh.h"
 #include "settings/Settings.h"
 #include "settings/SettingsValues.h"
+#include "skins/FontRegistry.h"
 #include "skins/SkinGlobals.h"
 #include "skins/SkinLoader.h"
 #include "skins/StripGridLayout.h"
@@ -83,14 +86,20 @@ void notifyLoaded(int n, const QString &name)
     showSnackbar(request);
 }
 
-void notifyFailed(int n, const QString &name)
+// Told also when it happens at the start, before notifications may show: the person
+// must learn why the jukebox looks as it does. shownInstead names the skin that loaded in
+// its place, if one did.
+void notifyFailed(int n, const QString &name, const std::optional<QString> &shownInstead)
 {
     SnackbarRequest request;
     request.backgroundColor = snackbarErrorColor;
     request.icon = QChar(Glyphs::error);
     request.title = QStringLiteral("ERROR: Skin ") + QString::number(n) + QStringLiteral(" not loaded!");
     request.line2 = quoted(name);
-    request.bounds = primaryArea.value();
+    request.line3 = shownInstead ? QStringLiteral("Shown instead: ") + *shownInstead
+                                 : QStringLiteral("No other skin could be loaded.");
+    request.line3Color = QColor(0x69, 0xF0, 0xAE);
+    request.line3FontSize = 16;
     request.titleColor = QColor(0xFF, 0xC1, 0x07);
     request.line2Color = QColor(0x69, 0xF0, 0xAE);
     request.titleFontSize = 24;
@@ -99,7 +108,46 @@ void notifyFailed(int n, const QString &name)
     request.holdMs = 3000;
     request.slideOutMs = 1500;
     request.iconBoxSize = 64;
-    showSnackbar(request);
+    // At the start the primary area is laid out after the first skin: it is looked up
+    // when the notice can show.
+    showSnackbarWhenAllowed(request, [] { return primaryArea.value(); });
+}
+
+// After skin failed did not load: the skins after it in the list that load, in turn
+// (wrapping, each once), then the skin the jukebox ships, put back into the skins folder
+// when it is missing there. currentSkinNumber follows a listed skin that loads. What is
+// shown instead, if anything.
+QCoro::Task<std::optional<QString>> loadFallbackSkin(int failed)
+{
+    const int count = skinCount();
+    for (int step = 1; step < count; ++step) {
+        const int next = (failed - 1 + step) % count + 1;
+        logAtLevel(skinTag + QStringLiteral("⚠️ Trying Skin#: ") + QString::number(next) + QStringLiteral(" instead."), 1);
+        currentSkinNumber = next;
+        auto attempt = processSkinIni();
+        if (co_await attempt) {
+            co_return QStringLiteral("Skin ") + QString::number(next) + u' ' + quoted(skinNameFor(next));
+        }
+    }
+    currentSkinNumber = std::clamp(failed, 1, std::max(count, 1));
+    // A listed shipped skin was tried above, unless it had been removed.
+    const bool restored = restoreShippedSkin(skinsFolder, shippedSkinName);
+    if (restored) {
+        // Its fonts came back with it.
+        auto fonts = registerFontFolders(appFolder);
+        co_await fonts;
+    }
+    if (!skinNames.contains(shippedSkinName) || restored) {
+        logAtLevel(skinTag + QStringLiteral("⚠️ Trying the shipped skin ") + quoted(shippedSkinName)
+                       + QStringLiteral(" instead."),
+                   1);
+        auto shipped = processNamedSkin(shippedSkinName);
+        if (co_await shipped) {
+            co_return QStringLiteral("the shipped skin ") + quoted(shippedSkinName);
+        }
+        currentSkinName = skinNameFor(currentSkinNumber);
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<int> runSkinChange(int n)
@@ -119,8 +167,13 @@ QCoro::Task<int> runSkinChange(int n)
         logAtLevel(skinTag + QStringLiteral("✅ Loaded Skin:\t") + quoted(name), 2);
         notifyLoaded(n, name);
     } else {
-        notifyFailed(n, name);
         logAtLevel(skinTag + QStringLiteral("❌ ERROR: Something went wrong while loading Skin:\t") + quoted(name), 1);
+        auto fallback = loadFallbackSkin(n);
+        const std::optional<QString> instead = co_await fallback;
+        if (instead) {
+            logAtLevel(skinTag + QStringLiteral("✅ Loaded instead: ") + *instead, 1);
+        }
+        notifyFailed(n, name, instead);
     }
 
     auto layout = setupSkinLayout();

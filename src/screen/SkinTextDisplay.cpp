@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "core/Log.h"
@@ -13,6 +14,7 @@
 #include "models/DisplayLooks.h"
 #include "screen/Easing.h"
 #include "screen/MainLayer.h"
+#include "screen/PictureBound.h"
 #include "settings/SaverSettings.h"
 #include "settings/Settings.h"
 #include "skins/SkinGlobals.h"
@@ -47,10 +49,10 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         QPainter painter(this);
-        m_owner->paintBox(painter);
+        m_owner->paintBox(painter, event->rect());
     }
 
 private:
@@ -74,7 +76,7 @@ SkinTextDisplay::SkinTextDisplay(int display, QWidget *parent)
     connect(&m_move, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         const QRect rect = mixed(m_moveFrom, m_target, value.toDouble());
         m_box->setGeometry(rect);
-        m_lcd.setBoxSize(rect.size());
+        m_lcd.setBoxSize(linesBox(rect.size()));
     });
 
     m_frameTimer.setTimerType(Qt::PreciseTimer);
@@ -183,7 +185,7 @@ void SkinTextDisplay::rebuild()
     } else {
         m_scoreboard.setScrollSpeed(scrollSpeedPerScale * scale.across);
         m_scoreboard.setFontColor(look.fontColor.value());
-        m_scoreboard.setBoxSize(target.size(), devicePixelRatioF());
+        m_scoreboard.setBoxSize(linesBox(target.size()), devicePixelRatioF());
         m_scoreboard.setLines(displayLines(m_display).value(), time);
     }
 
@@ -203,7 +205,7 @@ void SkinTextDisplay::rebuild()
         m_move.stop();
         m_target = target;
         m_box->setGeometry(target);
-        m_lcd.setBoxSize(target.size());
+        m_lcd.setBoxSize(linesBox(target.size()));
     }
     m_built = true;
     m_box->show();
@@ -270,10 +272,15 @@ void SkinTextDisplay::onFrame()
     }
 }
 
-void SkinTextDisplay::paintBox(QPainter &painter)
+QSize SkinTextDisplay::linesBox(QSize box) const
+{
+    return box.boundedTo(largestPictureSize(this));
+}
+
+void SkinTextDisplay::paintBox(QPainter &painter, const QRect &area)
 {
     const double opacity = m_fade.value();
-    if (opacity <= 0.0) {
+    if (opacity <= 0.0 || area.isEmpty()) {
         return;
     }
     if (opacity >= 1.0) {
@@ -281,17 +288,19 @@ void SkinTextDisplay::paintBox(QPainter &painter)
         return;
     }
     // The opacity applies to the box as one layer: the text over its background, not
-    // each through the other.
+    // each through the other. The layer holds only what is to be painted, however large
+    // the skin makes the box.
     const qreal ratio = m_box->devicePixelRatioF();
-    QImage layer(m_box->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    QImage layer(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(ratio);
     layer.fill(Qt::transparent);
     {
         QPainter layerPainter(&layer);
+        layerPainter.translate(-area.topLeft());
         paintContent(layerPainter);
     }
     painter.setOpacity(opacity);
-    painter.drawImage(QPointF(0, 0), layer);
+    painter.drawImage(area.topLeft(), layer);
 }
 
 void SkinTextDisplay::paintContent(QPainter &painter)

@@ -70,7 +70,9 @@ protected:
 private:
     friend class DisplayBox;
     void rebuild();
-    void paintBox(QPainter &painter);
+    void paintBox(QPainter &painter, const QRect &area);
+    // The box the lines are laid out in: the display's box, within the largest picture.
+    QSize linesBox(QSize box) const;
     void paintContent(QPainter &painter);
     void animateBackColor(const QColor &to);
     void moveBox(const QRect &to);

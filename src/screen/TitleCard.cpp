@@ -12,6 +12,7 @@
 #include <QVariantAnimation>
 
 #include "models/TitlePages.h"
+#include "screen/PictureBound.h"
 #include "screen/TapGesture.h"
 
 std::function<void(TitleCard *card, int side)> titleCardTapped;
@@ -348,7 +349,7 @@ void TitleCard::drawCode(QPainter &painter, int side) const
 
 void TitleCard::drawStatic(QPainter &painter, bool withHighlights) const
 {
-    const QPixmap &background = m_resources->background(m_look->stripImage, size());
+    const QPixmap &background = m_resources->background(m_look->stripImage, layerSize());
     if (!background.isNull()) {
         painter.drawPixmap(0, 0, background);
     }
@@ -362,6 +363,11 @@ void TitleCard::drawStatic(QPainter &painter, bool withHighlights) const
     }
 }
 
+QSize TitleCard::layerSize() const
+{
+    return size().boundedTo(largestPictureSize(this));
+}
+
 void TitleCard::render()
 {
     m_dirty = false;
@@ -370,11 +376,12 @@ void TitleCard::render()
         return;
     }
     const bool highlighted = m_highlight[0].alpha() > 0 || m_highlight[1].alpha() > 0;
+    const QSize layer = layerSize();
     if (!highlighted) {
         // What never changes with the page (the strip and the codes) is drawn once; the
         // layer starts as a copy of it.
-        if (m_static.size() != size()) {
-            m_static = QPixmap(size());
+        if (m_static.size() != layer) {
+            m_static = QPixmap(layer);
             m_static.fill(Qt::transparent);
             QPainter painter(&m_static);
             painter.setRenderHint(QPainter::Antialiasing);
@@ -382,7 +389,7 @@ void TitleCard::render()
         }
         m_layer = m_static;
     } else {
-        m_layer = QPixmap(size());
+        m_layer = QPixmap(layer);
         m_layer.fill(Qt::transparent);
     }
     QPainter painter(&m_layer);

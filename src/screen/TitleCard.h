@@ -148,6 +148,9 @@ protected:
 
 private:
     void render();
+    // The card's pictures: its size, within the largest picture (a card the skin makes
+    // larger than the screen draws its top-left part).
+    QSize layerSize() const;
     // The strip background, the highlights when asked, and the codes.
     void drawStatic(QPainter &painter, bool withHighlights) const;
     void drawText(QPainter &painter, const QString &text, const FitTextStyle &style, const QRectF &box,

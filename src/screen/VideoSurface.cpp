@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "playback/VideoFrameSource.h"
+#include "screen/PictureBound.h"
 
 VideoSurface::VideoSurface(VideoFrameSource *frames, QWidget *parent) : QWidget(parent), m_frames(frames)
 {
@@ -43,6 +44,12 @@ void VideoSurface::setShowsPictures(bool shows)
     }
 }
 
+QSize VideoSurface::pictureSize() const
+{
+    // A surface larger than the screen gets pictures of the screen's size, stretched.
+    return (size() * devicePixelRatioF()).boundedTo(largestPictureSize(this) * devicePixelRatioF());
+}
+
 void VideoSurface::updateTargetSize()
 {
     if (!m_frames) {
@@ -50,7 +57,7 @@ void VideoSurface::updateTargetSize()
     }
     // Hidden or not showing pictures: libmpv renders next to nothing.
     const bool wanted = m_showsPictures && isVisible() && !size().isEmpty();
-    m_frames->setTargetSize(wanted ? size() * devicePixelRatioF() : QSize());
+    m_frames->setTargetSize(wanted ? pictureSize() : QSize());
 }
 
 void VideoSurface::resizeEvent(QResizeEvent *)
@@ -80,8 +87,7 @@ void VideoSurface::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    const QSize pixels = size() * devicePixelRatioF();
-    if (frame->size() == pixels) {
+    if (frame->size() == pictureSize()) {
         painter.drawImage(rect(), *frame);
     } else {
         // A picture of the old size while the surface is resized: stretched until the

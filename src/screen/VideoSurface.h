@@ -32,6 +32,7 @@ protected:
 
 private:
     void updateTargetSize();
+    QSize pictureSize() const;
 
     QPointer<VideoFrameSource> m_frames;
     double m_opacity = 1.0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QString>
@@ -23,7 +24,13 @@ extern std::vector<KeyBinding> keyBindings;
 // true when the file exists afterwards.
 bool ensureControlsFile(const QString &path);
 // Reads the file at path into keyBindings (restoring the default first when it is
-// missing). Reports trouble in the log only; never fails towards its caller.
+// missing). A file that cannot be used (unreadable, not a regular file, too large, not
+// INI text) is logged with its reason, the shipped bindings are used instead, and
+// controlsFileRefused is told. Never fails towards its caller.
 QCoro::Task<> loadControlsFile(QString path);
+
+// Told, with the reason, when the key-bindings file is refused; the application shows it
+// to the person at the jukebox. Unset, nothing is told.
+extern std::function<void(const QString &reason)> controlsFileRefused;
 
 void resetKeyBindingsForTesting();

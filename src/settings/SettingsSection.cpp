@@ -213,6 +213,7 @@ void loadSettingsSection(const IniDocument &document)
     if (selectionNumberSize < 1.0) {
         selectionNumberSize = 20.0;
     }
+    selectionNumberSize = boundedFontSize(settingsTag, QStringLiteral("[Settings] SelectionNumberSize"), selectionNumberSize);
     selectionNumberColor = color("SelectionNumberColor", "White");
     videoFileColor = color("VideoFileColor", "Violet");
     ignoreLeadingArticleArtist = flag("IgnoreLeadingArticleArtist");

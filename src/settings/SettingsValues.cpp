@@ -63,6 +63,18 @@ double clampSetting(double value, double defaultValue, double low, double high)
     return std::clamp(value, low, high);
 }
 
+double boundedFontSize(const QString &tag, const QString &setting, double size)
+{
+    if (size <= maxFontPixels) {
+        return size;
+    }
+    logAtLevel(tag + QStringLiteral("⚠️ ") + setting + QStringLiteral(" = ") + realText(size) + QStringLiteral(" is more than ")
+                   + realText(maxFontPixels) + QStringLiteral(" pixels: ") + realText(maxFontPixels)
+                   + QStringLiteral(" is used."),
+               1);
+    return maxFontPixels;
+}
+
 NamedColor resolveColorSetting(const std::optional<QString> &value, const QString &defaultName)
 {
     if (auto color = lookupColor(value)) {

@@ -29,6 +29,13 @@ QString optionalText(const std::optional<QString> &text);
 long long clampSetting(long long value, long long defaultValue, long long low, long long high);
 double clampSetting(double value, double defaultValue, double low, double high);
 
+// Font sizes a setting or a skin may ask for, in pixels: a text larger than this is larger
+// than any screen, and would only cost work and memory.
+inline constexpr double maxFontPixels = 1000.0;
+// The size, cut to maxFontPixels when it is larger, with a log line that begins with the
+// tag and names the setting (for example "[Fonts] TitleFontSize").
+double boundedFontSize(const QString &tag, const QString &setting, double size);
+
 // Resolves a colour setting; a value the registry does not know gives the key's default.
 NamedColor resolveColorSetting(const std::optional<QString> &value, const QString &defaultName);
 // name "( #RRGGBB )" forms used by the colour log lines.

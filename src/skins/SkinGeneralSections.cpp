@@ -165,7 +165,7 @@ FontSettings readFontsSection(const IniDocument &skin)
 
     fontSettings.titleFont = skinFontFamily(key("TitleFont").value_or(QStringLiteral("Arial")));
     double titleSize = iniReal(key("TitleFontSize"));
-    fontSettings.titleFontSize = titleSize < 8 ? 99.0 : titleSize;
+    fontSettings.titleFontSize = boundedFontSize(skinTag + QStringLiteral("FONT: 🔤 "), QStringLiteral("[Fonts] TitleFontSize"), titleSize < 8 ? 99.0 : titleSize);
     if (key("TitleFontAddQuotes") == QStringLiteral("True")) {
         fontSettings.titleQuoteSymbol = key("TitleFontQuoteSymbol");
     }
@@ -184,7 +184,8 @@ FontSettings readFontsSection(const IniDocument &skin)
 
     fontSettings.artistFont = skinFontFamily(key("ArtistFont").value_or(QStringLiteral("Arial")));
     const double artistSize = iniReal(key("ArtistFontSize"));
-    fontSettings.artistFontSize = artistSize < 8 ? fontSettings.titleFontSize : artistSize;
+    fontSettings.artistFontSize
+        = boundedFontSize(skinTag + QStringLiteral("FONT: 🔤 "), QStringLiteral("[Fonts] ArtistFontSize"), artistSize < 8 ? fontSettings.titleFontSize : artistSize);
 
     std::optional<QString> artistColor = key("ArtistFontColor");
     if (!artistColor) {

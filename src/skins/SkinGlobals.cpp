@@ -1,5 +1,10 @@
 #include "skins/SkinGlobals.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "core/Log.h"
+
 int currentSkinNumber = 1;
 QString currentSkinName;
 QString skinsFolder;
@@ -45,6 +50,24 @@ int stripGridColumns = -1;
 int cardsPerPage = 0;
 double stripGridWidth = 0.0;
 double stripGridHeight = 0.0;
+
+double skinScaleFactor(double screenExtent, double designExtent)
+{
+    const double factor = screenExtent / designExtent;
+    if (!std::isfinite(factor) || factor <= 0.0) {
+        return 1.0;
+    }
+    const double bounded = std::clamp(factor, minSkinScale, maxSkinScale);
+    if (bounded != factor) {
+        logAtLevel(QStringLiteral("[SKIN]: ⚠️ Skin scale ") + QString::number(factor) + QStringLiteral(" (")
+                       + QString::number(screenExtent) + QStringLiteral(" screen pixels for ")
+                       + QString::number(designExtent) + QStringLiteral(" design pixels) is outside ")
+                       + QString::number(minSkinScale) + QStringLiteral(" to ") + QString::number(maxSkinScale)
+                       + QStringLiteral(": ") + QString::number(bounded) + QStringLiteral(" is used."),
+                   1);
+    }
+    return bounded;
+}
 
 int songsPerCardFor(const QString &songsPerStripText)
 {

@@ -42,6 +42,12 @@ struct SkinScale {
     bool operator==(const SkinScale &) const = default;
 };
 extern Observable<SkinScale> skinScale;
+// The factor from a design extent to a screen extent: 1 when either is no positive
+// number, and within minSkinScale to maxSkinScale (a clamp is logged), so that no skin
+// part is drawn at many screens' size or at a dot.
+inline constexpr double minSkinScale = 1.0 / 64;
+inline constexpr double maxSkinScale = 64.0;
+double skinScaleFactor(double screenExtent, double designExtent);
 
 // Full path of the skin's background, empty when it names none or the file is not found.
 extern QString skinBackgroundPath;

@@ -3,6 +3,7 @@
 #include "core/AppFolders.h"
 #include "core/Log.h"
 #include "core/TitleCase.h"
+#include "models/DisplayLines.h"
 #include "settings/Settings.h"
 #include "settings/SettingsValues.h"
 #include "skins/SkinGlobals.h"
@@ -32,6 +33,19 @@ std::optional<BorderStyleType> styleNamed(const QString &name)
 std::optional<NamedColor> colorOr(const IniSection &section, const char *key, const char *defaultName)
 {
     return lookupColor(section.iniLookup(QLatin1String(key)).value_or(QLatin1String(defaultName)));
+}
+
+// A grid side beyond maxStripGridSide is cut to it.
+int cutGridSide(const char *key, int value)
+{
+    if (value <= maxStripGridSide) {
+        return value;
+    }
+    logAtLevel(skinTag + QStringLiteral("📄 ⚠️ [StripGrid] ") + QLatin1String(key) + QStringLiteral(" = ")
+                   + QString::number(value) + QStringLiteral(" is more than ") + QString::number(maxStripGridSide)
+                   + QStringLiteral(": ") + QString::number(maxStripGridSide) + QStringLiteral(" is used."),
+               1);
+    return maxStripGridSide;
 }
 
 void logChosenColor(const QString &label, const std::optional<NamedColor> &color)
@@ -134,20 +148,31 @@ StripGridSettings readStripGridSection(const IniDocument &skin)
     StripGridSettings grid;
     grid.x = number("x");
     grid.y = number("y");
-    grid.rows = number("rows");
-    grid.cols = number("cols");
+    grid.rows = cutGridSide("rows", number("rows"));
+    grid.cols = cutGridSide("cols", number("cols"));
     grid.colspace = number("colspace");
     grid.rowspace = number("rowspace");
     grid.order = order;
-    stripGridRows = grid.rows;
-    stripGridColumns = grid.cols;
     // A grid without rows or columns holds no strips (two missing values must not
     // multiply into one strip).
+    const qint64 strips = grid.rows > 0 && grid.cols > 0 ? qint64(grid.rows) * grid.cols : 0;
+    if (strips > maxCardsPerPage) {
+        const int rows = std::max(1, maxCardsPerPage / grid.cols);
+        logAtLevel(skinTag + QStringLiteral("📄 ⚠️ [StripGrid] rows = ") + QString::number(grid.rows)
+                       + QStringLiteral(" with cols = ") + QString::number(grid.cols) + QStringLiteral(" is ")
+                       + QString::number(strips) + QStringLiteral(" strips, more than ")
+                       + QString::number(maxCardsPerPage) + QStringLiteral(" on a page: rows = ")
+                       + QString::number(rows) + QStringLiteral(" is used."),
+                   1);
+        grid.rows = rows;
+    }
+    stripGridRows = grid.rows;
+    stripGridColumns = grid.cols;
     cardsPerPage = grid.rows > 0 && grid.cols > 0 ? grid.rows * grid.cols : 0;
 
-    const IniSection strips = skin.iniSection(QStringLiteral("TitleStrips"));
-    const int stripWidth = iniIntSetting(strips.iniLookup(QStringLiteral("Width")));
-    const int stripHeight = iniIntSetting(strips.iniLookup(QStringLiteral("Height")));
+    const IniSection stripsSection = skin.iniSection(QStringLiteral("TitleStrips"));
+    const qint64 stripWidth = iniIntSetting(stripsSection.iniLookup(QStringLiteral("Width")));
+    const qint64 stripHeight = iniIntSetting(stripsSection.iniLookup(QStringLiteral("Height")));
     stripGridWidth = double(grid.cols) * double(stripWidth + grid.colspace);
     stripGridHeight = double(grid.rows) * double(stripHeight + grid.rowspace);
     if (stripGridWidth > skinDesignSize.value().width() && debugLevel > 0) {
@@ -172,6 +197,14 @@ QList<DisplayDefinition> readDisplaySections(const IniDocument &skin)
         display.w = number("w");
         display.h = number("h");
         display.lines = std::max(1, number("lines"));
+        if (display.lines > maxDisplayLines) {
+            logAtLevel(skinTag + QStringLiteral("🪟 ⚠️ [Display") + QString::number(j) + QStringLiteral("] lines = ")
+                           + QString::number(display.lines) + QStringLiteral(" is more than ")
+                           + QString::number(maxDisplayLines) + QStringLiteral(": ") + QString::number(maxDisplayLines)
+                           + QStringLiteral(" are used."),
+                       1);
+            display.lines = maxDisplayLines;
+        }
         display.enabled = iniBool(section.iniLookup(QStringLiteral("enabled")));
         if (const std::optional<QString> color = section.iniLookup(QStringLiteral("color"))) {
             display.fontColorName = color;

@@ -72,10 +72,48 @@ QSize usableDesignSize(QSize size)
     return QSize(int(defaultDesignWidth), int(defaultDesignHeight));
 }
 
-double scaleFactor(double screen, double design)
+QString sizeText(QSize size)
 {
-    const double factor = screen / design;
-    return factor > 0 ? factor : 1.0;
+    return QString::number(size.width()) + QStringLiteral(" x ") + QString::number(size.height());
+}
+
+// Why the reader could not read the picture. The reader calls every file it cannot open
+// "not found"; the file itself tells why (a permission, ...).
+QString readError(QImageReader &reader, const QString &path)
+{
+    if (reader.error() == QImageReader::FileNotFoundError) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return file.errorString();
+        }
+    }
+    return reader.errorString();
+}
+
+// What a background picture gives the design canvas: its size, or why it gives none.
+struct BackgroundPicture {
+    QSize size;
+    QString refusal;  // empty when the size is the canvas
+};
+
+// Runs on a worker: it only reads and returns.
+BackgroundPicture probeBackgroundPicture(const QString &path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        return { QSize(), QStringLiteral("cannot be read (") + readError(reader, path) + u')' };
+    }
+    if (const std::optional<QString> problem = designCanvasProblem(size)) {
+        return { size, *problem };
+    }
+    // The header may promise a picture that its data does not hold: only one that
+    // decodes is a background. A small copy is enough to know.
+    reader.setScaledSize(size.scaled(64, 64, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    if (reader.read().isNull()) {
+        return { size, QStringLiteral("cannot be decoded (") + readError(reader, path) + u')' };
+    }
+    return { size, QString() };
 }
 
 }  // namespace
@@ -107,12 +145,29 @@ std::optional<QSize> readVideoSize(const QString &path)
     }
 }
 
-QCoro::Task<> applySkinBackground()
+std::optional<QString> designCanvasProblem(QSize size)
+{
+    if (size.width() < minDesignSide || size.height() < minDesignSide) {
+        return QStringLiteral("is ") + sizeText(size) + QStringLiteral(" pixels, smaller than the least design canvas of ")
+            + sizeText(QSize(minDesignSide, minDesignSide));
+    }
+    const qint64 limitMiB = QImageReader::allocationLimit() > 0 ? QImageReader::allocationLimit() : 128;
+    const qint64 bytes = qint64(size.width()) * size.height() * 4;
+    if (size.width() > maxDesignSide || size.height() > maxDesignSide || bytes > limitMiB * 1024 * 1024) {
+        return QStringLiteral("is ") + sizeText(size) + QStringLiteral(" pixels, over the decode limit (")
+            + sizeText(QSize(maxDesignSide, maxDesignSide)) + QStringLiteral(" pixels and ")
+            + QString::number(limitMiB) + QStringLiteral(" MiB)");
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> applySkinBackground(std::optional<QString> backgroundName)
 {
     QString file;
-    if (skinBackgroundPath.isEmpty()) {
+    if (skinBackgroundPath.isEmpty() && !backgroundName) {
         logAtLevel(skinTag + QStringLiteral("❌ ERROR: No background image specified."), 1);
-    } else if (!fileExists(skinBackgroundPath)) {
+    } else if (skinBackgroundPath.isEmpty() || !fileExists(skinBackgroundPath)) {
+        // The search has said why (not found, refused, cannot be read).
         logAtLevel(skinTag + QStringLiteral("❌ ERROR: Background image - file not found."), 1);
     } else {
         file = skinBackgroundPath;
@@ -125,7 +180,15 @@ QCoro::Task<> applySkinBackground()
     } else if (supportedVideoExtensions.contains(QFileInfo(file).suffix())) {
         wallpaperIsVideo = true;
         auto reading = QtConcurrent::run([file] { return readVideoSize(file); });
-        const std::optional<QSize> videoSize = co_await reading;
+        std::optional<QSize> videoSize = co_await reading;
+        if (videoSize) {
+            if (const std::optional<QString> problem = designCanvasProblem(*videoSize)) {
+                logAtLevel(skinTag + QStringLiteral("📽️⚠️ Video wallpaper:\t[skin] background ") + quoted(file) + u' '
+                               + *problem + QStringLiteral("; the default size is used."),
+                           1);
+                videoSize.reset();
+            }
+        }
         size = videoSize.value_or(QSize(defaultVideoWidth, defaultVideoHeight));
         if (!videoSize) {
             logAtLevel(skinTag + QStringLiteral("📽️⚠️ Video wallpaper:\tVideo (dimensions) metadata not found. Using default."), 3);
@@ -135,12 +198,15 @@ QCoro::Task<> applySkinBackground()
                    3);
     } else {
         wallpaperIsVideo = false;
-        QImageReader reader(file);
-        size = reader.size();
-        if (!size.isValid() || size.isEmpty()) {
-            // An image that cannot be decoded is no background at all.
-            logAtLevel(skinTag + QStringLiteral("❌ ERROR: Background image - cannot be read: ") + quoted(file)
-                           + QStringLiteral(" (") + reader.errorString() + u')',
+        auto probing = QtConcurrent::run([file] { return probeBackgroundPicture(file); });
+        const BackgroundPicture picture = co_await probing;
+        size = picture.size;
+        if (!picture.refusal.isEmpty()) {
+            // A picture that cannot give a sane canvas is no background at all: a tiny one
+            // would blow every skin coordinate up to many screens, a huge one shrink the
+            // skin into a corner.
+            logAtLevel(skinTag + QStringLiteral("❌ ERROR: Background image refused: [skin] background ") + quoted(file)
+                           + u' ' + picture.refusal + QStringLiteral("; the skin has no background."),
                        1);
             file.clear();
             size = primaryDisplaySize();
@@ -154,7 +220,7 @@ QCoro::Task<> applySkinBackground()
                3);
     skinWallpaperFile = file;
     const QRectF primary = userPrimaryRect.value();
-    const SkinScale scale { scaleFactor(primary.width(), size.width()), scaleFactor(primary.height(), size.height()) };
+    const SkinScale scale { skinScaleFactor(primary.width(), size.width()), skinScaleFactor(primary.height(), size.height()) };
     // A first factor for the layout before the main screen is up. From then on the
     // wallpaper controller keeps the scale of its own area (and follows the design size):
     // the display's factor would move every part of the skin off the wallpaper in a window
@@ -176,7 +242,13 @@ QCoro::Task<bool> processSkinIni()
     if (currentSkinNumber < 1 || currentSkinNumber > skinNames.size()) {
         co_return false;
     }
-    currentSkinName = skinNames.at(currentSkinNumber - 1);
+    auto named = processNamedSkin(skinNames.at(currentSkinNumber - 1));
+    co_return co_await named;
+}
+
+QCoro::Task<bool> processNamedSkin(QString name)
+{
+    currentSkinName = name;
     logAtLevel(skinTag + QStringLiteral("Processing Skin#: ") + quoted(currentSkinName) + QStringLiteral(" (Skin# ")
                    + QString::number(currentSkinNumber) + u')',
                2);
@@ -212,7 +284,7 @@ QCoro::Task<bool> processSkinIni()
     }
     skinAuthor = header.author;
     skinDescription = header.description;
-    auto background = applySkinBackground();
+    auto background = applySkinBackground(header.background);
     co_await background;
 
     // The order matters: [Fonts] before [TitleStrips], the grid after the strips and

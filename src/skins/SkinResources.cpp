@@ -20,13 +20,19 @@ QString withSlashes(const QString &name)
     return result;
 }
 
-std::optional<QString> existingFile(const QString &folder, const QString &name)
+// The file in the folder when it is there; a path that cannot be looked at (a folder
+// that may not be searched) is noted in problem, so the search does not call it missing.
+std::optional<QString> existingFile(const QString &folder, const QString &name, std::optional<QString> &problem)
 {
     if (folder.isEmpty()) {
         return std::nullopt;  // never let an unset folder turn the name into a root path
     }
     const QString path = normalizePath(folder + u'/' + name);
     if (!QFileInfo(path).isFile()) {
+        if (const std::optional<QString> reason = pathAccessProblem(path)) {
+            logAtLevel(QStringLiteral("SCAN: 📂❌ Cannot be read:\t") + quoted(path) + QStringLiteral(" (") + *reason + u')', 1);
+            problem = reason;
+        }
         return std::nullopt;
     }
     logAtLevel(QStringLiteral("SCAN: 📂 Found:\t") + quoted(path), 3);
@@ -59,16 +65,17 @@ std::optional<QString> findSkinResource(const QString &name)
         return std::nullopt;
     }
     const QString file = withSlashes(name);
+    std::optional<QString> problem;
 
     if (!lastResourceFolder.isEmpty()) {
         logAtLevel(QStringLiteral("SCAN: 📂 Most Recent:\t") + quoted(lastResourceFolder), 4);
-        if (auto hit = existingFile(lastResourceFolder, file)) {
+        if (auto hit = existingFile(lastResourceFolder, file, problem)) {
             return hit;
         }
     }
 
     logAtLevel(QStringLiteral("SCAN: 📂 Scanning:\t") + quoted(skinsFolder), 4);
-    if (auto hit = existingFile(skinsFolder, file)) {
+    if (auto hit = existingFile(skinsFolder, file, problem)) {
         lastResourceFolder = skinsFolder;
         return hit;
     }
@@ -76,14 +83,14 @@ std::optional<QString> findSkinResource(const QString &name)
     if (!skinsFolder.isEmpty() && isConfinedResourceName(currentSkinName)) {
         const QString ownFolder = skinsFolder + u'/' + currentSkinName;
         logAtLevel(QStringLiteral("SCAN: 📂 Scanning:\t") + quoted(ownFolder), 3);
-        if (auto hit = existingFile(ownFolder, file)) {
+        if (auto hit = existingFile(ownFolder, file, problem)) {
             lastResourceFolder = ownFolder;
             return hit;
         }
     }
 
     logAtLevel(QStringLiteral("SCAN: 📂 Scanning:\t") + quoted(appFolder), 4);
-    if (auto hit = existingFile(appFolder, file)) {
+    if (auto hit = existingFile(appFolder, file, problem)) {
         lastResourceFolder = appFolder;
         return hit;
     }
@@ -97,7 +104,7 @@ std::optional<QString> findSkinResource(const QString &name)
             continue;
         }
         const QString folder = appFolder + u'/' + resource;
-        if (auto hit = existingFile(folder, file)) {
+        if (auto hit = existingFile(folder, file, problem)) {
             lastResourceFolder = normalizePath(folder);
             return hit;
         }
@@ -106,6 +113,10 @@ std::optional<QString> findSkinResource(const QString &name)
     if (!resourcePaths.isEmpty()) {
         logAtLevel(QStringLiteral("SCAN: 📂❗ Not found."), 1);
     }
-    logAtLevel(QStringLiteral("📂❌ File not Found:\t") + quoted(name), 1);
+    if (problem) {
+        logAtLevel(QStringLiteral("📂❌ File cannot be read:\t") + quoted(name) + QStringLiteral(" (") + *problem + u')', 1);
+    } else {
+        logAtLevel(QStringLiteral("📂❌ File not Found:\t") + quoted(name), 1);
+    }
     return std::nullopt;
 }

@@ -32,8 +32,9 @@ QSizeF stripGridDeckSize()
     if (grid.cols < 1 || grid.rows < 1 || titleStripWidth < 1 || titleStripHeight < 1) {
         return QSizeF(0, 0);
     }
-    return QSizeF(double(titleStripWidth + gap(grid.colspace)) * grid.cols,
-                  double(titleStripHeight + gap(grid.rowspace)) * grid.rows);
+    // In reals: a skin's sizes and gaps may each be as large as an int holds.
+    return QSizeF((double(titleStripWidth) + gap(grid.colspace)) * grid.cols,
+                  (double(titleStripHeight) + gap(grid.rowspace)) * grid.rows);
 }
 
 void placeCardDeck(const QSizeF &size)
@@ -128,8 +129,8 @@ void layoutStripGrid()
                        + QString::number(grid.y),
                    5);
         logAtLevel(gridTag + QStringLiteral("Card Column/Row area size: \tX:")
-                       + QString::number(titleStripWidth + gap(grid.colspace)) + QStringLiteral("\tY:")
-                       + QString::number(titleStripHeight + gap(grid.rowspace)),
+                       + QString::number(qint64(titleStripWidth) + gap(grid.colspace)) + QStringLiteral("\tY:")
+                       + QString::number(qint64(titleStripHeight) + gap(grid.rowspace)),
                    5);
     }
 

@@ -1,5 +1,6 @@
 // The real jukebox executable under faults from outside: a stop in the middle of a scan, a
-// start that fails, a second jukebox in the same folder, hostile jukebox.ini files.
+// start that fails, a second jukebox in the same folder, hostile jukebox.ini files, hostile
+// skins, and a now-playing file on a full disk or that is a named pipe.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,13 +13,19 @@
 #include <csignal>
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <QImage>
+
 #include "JukeboxProcess.h"
+#include "MediaFixtures.h"
+#include "PngFixtures.h"
+#include "SmallTmpfs.h"
 #include "TestSupport.h"
 #include "core/AppFolders.h"
 #include "core/IniDocument.h"
@@ -95,6 +102,30 @@ protected:
         run.exitCode = other.exitStatus() == QProcess::NormalExit ? other.exitCode() : -1;
         run.standardError = QString::fromLocal8Bit(other.readAllStandardError());
         return run;
+    }
+
+    // A few titles long enough to play for a while.
+    void makeLongTitles()
+    {
+        for (int n = 1; n <= 2; ++n) {
+            ASSERT_TRUE(makeToneMp3(path(QStringLiteral("music/%1.mp3").arg(n)), 12, QStringLiteral("Long Title %1").arg(n),
+                                    QStringLiteral("Band"), QStringLiteral("Album"), 300 + 100 * n));
+        }
+    }
+
+    // Waits until the now-playing text file holds the text; false when it never does.
+    bool waitForDisplayFile(const QString &file, const QString &text, int timeoutMs = 30000) const
+    {
+        return waitUntil([&] { return readFileText(file).contains(text); }, timeoutMs);
+    }
+
+    // The most memory the program has held so far, in MiB (the kernel's high-water mark).
+    qint64 peakMemoryMiB() const
+    {
+        const QString status = readFileText(QStringLiteral("/proc/%1/status").arg(m_jukebox.processId()));
+        static const QRegularExpression peak(QStringLiteral("VmHWM:\\s+(\\d+) kB"));
+        const auto match = peak.match(status);
+        return match.hasMatch() ? match.captured(1).toLongLong() / 1024 : -1;
     }
 
     JukeboxProcess m_jukebox;
@@ -299,6 +330,192 @@ TEST_F(FaultRun, TheExitNeverWaitsForATagRead)
     // The read alone may take up to its own time limit; the exit comes well before that,
     // however loaded the machine.
     EXPECT_LT(timer.elapsed(), std::chrono::milliseconds(TagReadBudget::timeLimit).count());
+}
+
+namespace {
+
+// A skin of sane sizes, section by section: each hostile case changes some of its keys.
+using SkinSections = QList<std::pair<QString, QList<std::pair<QString, QString>>>>;
+
+SkinSections saneSkin()
+{
+    return {
+        { "skin", { { "background", "bg.png" }, { "Author", "Hostile" } } },
+        { "Selection", { { "SelectionMethod", "alphanumeric" }, { "HighLetter", "C" }, { "HighNumber", "8" } } },
+        { "Fonts", { { "TitleFontSize", "30" }, { "ArtistFontSize", "24" } } },
+        { "TitleStrips", { { "Width", "440" }, { "Height", "160" }, { "SongsPerStrip", "double" } } },
+        { "StripGrid", { { "x", "100" }, { "y", "60" }, { "cols", "3" }, { "rows", "4" }, { "colspace", "20" },
+                         { "rowspace", "20" } } },
+        { "Display1", { { "x", "100" }, { "y", "800" }, { "w", "800" }, { "h", "200" }, { "lines", "5" },
+                        { "enabled", "true" }, { "bgcolor", "Black" } } },
+        { "Display2", { { "x", "1000" }, { "y", "800" }, { "w", "800" }, { "h", "200" }, { "lines", "5" },
+                        { "enabled", "true" } } },
+        { "Display3", { { "x", "1500" }, { "y", "60" }, { "w", "200" }, { "h", "80" }, { "enabled", "true" } } },
+        { "Display4", { { "x", "1500" }, { "y", "160" }, { "w", "200" }, { "h", "80" }, { "enabled", "true" } } },
+    };
+}
+
+QString skinText(SkinSections sections, const QList<std::pair<QString, std::pair<QString, QString>>> &changes)
+{
+    for (const auto &[section, change] : changes) {
+        for (auto &[name, keys] : sections) {
+            if (name != section) {
+                continue;
+            }
+            bool replaced = false;
+            for (auto &key : keys) {
+                if (key.first == change.first) {
+                    key.second = change.second;
+                    replaced = true;
+                }
+            }
+            if (!replaced) {
+                keys.append(change);
+            }
+        }
+    }
+    QString text;
+    for (const auto &[name, keys] : sections) {
+        text += u'[' + name + QStringLiteral("]\n");
+        for (const auto &[key, value] : keys) {
+            text += key + QStringLiteral(" = ") + value + u'\n';
+        }
+    }
+    return text;
+}
+
+QByteArray pngOfSize(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(0x20, 0x30, 0x60));
+    const QString file = QDir::tempPath() + QStringLiteral("/hostile-background-%1.png").arg(::getpid());
+    image.save(file, "PNG");
+    const QByteArray bytes = readFileBytes(file);
+    QFile::remove(file);
+    return bytes;
+}
+
+} // namespace
+
+// Skins that size memory or work beyond any screen: each starts as quickly as a sane one,
+// plays, stays within a few hundred MiB, names its refusal or cut in the log and stops in
+// order on SIGTERM.
+TEST_F(FaultRun, HostileSkinsStartQuicklyStayWithinBoundsAndStopInOrder)
+{
+    makeLongTitles();
+    if (HasFatalFailure()) {
+        return;
+    }
+    const QByteArray screenSized = pngOfSize(1920, 1080);
+    struct Case {
+        const char *name;
+        QByteArray background;
+        QList<std::pair<QString, std::pair<QString, QString>>> changes;
+        const char *logged;
+    };
+    const Case cases[] = {
+        { "a background of one pixel", pngOfSize(1, 1), {},
+          "\" is 1 x 1 pixels, smaller than the least design canvas of 100 x 100; the skin has no background." },
+        { "a background whose header claims 65535 x 65535", pngWithOneRow(65535, 65535), {},
+          "\" is 65535 x 65535 pixels, over the decode limit" },
+        { "a real 30000 x 30000 background", blackOneBitPng(30000, 30000), {},
+          "\" is 30000 x 30000 pixels, over the decode limit" },
+        { "a strip grid of 100000 x 100000", screenSized,
+          { { "StripGrid", { "cols", "100000" } }, { "StripGrid", { "rows", "100000" } } },
+          "[SKIN]: 📄 ⚠️ [StripGrid] rows = 100 with cols = 100 is 10000 strips, more than 1000 on a page: rows = 10 is used." },
+        { "a queue display of 1000000 lines", screenSized, { { "Display2", { "lines", "1000000" } } },
+          "[SKIN]: 🪟 ⚠️ [Display2] lines = 1000000 is more than 100: 100 are used." },
+        { "a queue display of 10000 lines", screenSized, { { "Display2", { "lines", "10000" } } },
+          "[SKIN]: 🪟 ⚠️ [Display2] lines = 10000 is more than 100: 100 are used." },
+        { "displays, strips and fonts larger than any screen", screenSized,
+          { { "Display1", { "w", "2000000000" } }, { "Display1", { "h", "2000000000" } },
+            { "Display2", { "x", "-2000000000" } }, { "Display2", { "w", "2147483647" } },
+            { "TitleStrips", { "Width", "1000000" } }, { "TitleStrips", { "Height", "1000000" } },
+            { "Fonts", { "TitleFontSize", "1e12" } } },
+          "[SKIN]: FONT: 🔤 ⚠️ [Fonts] TitleFontSize = " },
+    };
+    const QString nowPlaying = path("display.txt");
+    writeIni({ { "DebugLevel", "2" }, { "SongPath", path("music") }, { "Skin0", "Hostile" },
+               { "WriteDisplayTxt", "true" }, { "DisplayOutputFile", nowPlaying } });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("JBDEBUG.LOG"));
+        QFile::remove(nowPlaying);
+        writeFileBytes(path("skins/Hostile/bg.png"), c.background);
+        writeFileBytes(path("skins/Hostile/Hostile.skn"), skinText(saneSkin(), c.changes).toUtf8());
+        start();
+        ASSERT_TRUE(m_jukebox.waitForLog("System initialisation finished", 30000)) << log().toStdString();
+        EXPECT_TRUE(log().contains(QString::fromUtf8(c.logged))) << log().toStdString();
+        // The displays have shown a title for a second when the file says so.
+        EXPECT_TRUE(waitForDisplayFile(nowPlaying, "Run Time: 00:01/")) << log().toStdString();
+        EXPECT_LT(peakMemoryMiB(), 400);
+        EXPECT_EQ(m_jukebox.terminate(), 0);
+        EXPECT_TRUE(log().contains("Shutdown complete. Exiting.")) << log().right(2000).toStdString();
+    }
+}
+
+// On a full disk the now-playing file keeps the text it held, and the log says so once,
+// however often the text changes.
+TEST_F(FaultRun, AFullDiskLeavesTheNowPlayingFileAsItWas)
+{
+    SmallTmpfs disk;
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    makeLongTitles();
+    if (HasFatalFailure()) {
+        return;
+    }
+    const QString nowPlaying = disk.path("display.txt");
+    const QByteArray before = "What played before\nBand\nRun Time: 03:00/03:00\nAlbum\n";
+    writeFileBytes(nowPlaying, before);
+    ASSERT_TRUE(disk.fill());
+    writeIni({ { "DebugLevel", "5" }, { "SongPath", path("music") }, { "WriteDisplayTxt", "true" },
+               { "DisplayOutputFile", nowPlaying } });
+    start();
+    ASSERT_TRUE(m_jukebox.waitForLog("Position: \t❌ Unable to write \"" + nowPlaying + "\"", 30000))
+        << log().toStdString();
+    // A few more texts that cannot be written either.
+    EXPECT_TRUE(waitUntil([this] { return log().count("Position: \twrite to \"display.txt\".") >= 4; }, 30000));
+    EXPECT_EQ(m_jukebox.terminate(), 0);
+    EXPECT_EQ(readFileBytes(nowPlaying), before);
+    EXPECT_EQ(log().count("Unable to write \"" + nowPlaying + "\""), 1);
+    EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden), (QStringList { ".filler", "display.txt" }));
+}
+
+// A named pipe as the now-playing file (a program that shows the text reads it): the text
+// arrives through it, and it is still a pipe afterwards.
+TEST_F(FaultRun, ANamedPipeAsTheNowPlayingFileReceivesTheText)
+{
+    makeLongTitles();
+    if (HasFatalFailure()) {
+        return;
+    }
+    const QString pipe = path("now-playing");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    writeIni({ { "DebugLevel", "2" }, { "SongPath", path("music") }, { "WriteDisplayTxt", "true" },
+               { "DisplayOutputFile", pipe } });
+    start();
+    QByteArray received;
+    const bool arrived = waitUntil(
+        [&] {
+            char chunk[4096];
+            const ssize_t got = ::read(reader, chunk, sizeof chunk);
+            if (got > 0) {
+                received.append(chunk, int(got));
+            }
+            return received.contains("Run Time: 00:02/");
+        },
+        30000);
+    EXPECT_TRUE(arrived) << received.toStdString() << log().toStdString();
+    EXPECT_TRUE(received.contains("Long Title ")) << received.toStdString();
+    EXPECT_EQ(m_jukebox.terminate(), 0);
+    ::close(reader);
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 } // namespace

@@ -230,7 +230,7 @@ TEST_F(PaletteExportTest, FailedWriteIsLoggedAndDoesNotStop)
         QCoreApplication::processEvents();
     }
     EXPECT_TRUE(logText().contains(
-        QStringLiteral("🌈 COLOURS:\t❌ The colour palette could not be written to \"%1\".")
+        QStringLiteral("🌈 COLOURS:\t❌ The colour palette could not be written to \"%1\" (")
             .arg(path(QStringLiteral("no/such/folder/page.html")))));
 }
 

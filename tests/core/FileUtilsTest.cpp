@@ -2,7 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "SmallTmpfs.h"
 #include "TestSupport.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
@@ -147,4 +153,98 @@ TEST_F(FileOpsTest, MakeDirectory)
     writeFileBytes(path("file"), "f");
     makeDirectory(path("file/sub"));  // fails quietly, with a log line
     EXPECT_TRUE(logText().contains("MAKEDIR:\tERROR:\tError creating dir:"));
+}
+
+namespace {
+
+bool isFifo(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// The names in a folder besides the given ones: what a write left behind.
+QStringList leftovers(const QString &folder, const QStringList &expected)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : expected) {
+        names.removeAll(name);
+    }
+    return names;
+}
+
+}  // namespace
+
+// A regular file is replaced whole and keeps its permissions; through a link the target
+// is written and the link stays; a folder is refused and stays.
+TEST_F(FileOpsTest, WriteFileSafelyReplacesRegularFilesWholeAndLeavesFoldersAlone)
+{
+    EXPECT_EQ(writeFileSafely(path("new.txt"), "first"), std::nullopt);
+    EXPECT_EQ(readFileBytes(path("new.txt")), QByteArray("first"));
+    ASSERT_TRUE(QFile::setPermissions(path("new.txt"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    EXPECT_EQ(writeFileSafely(path("new.txt"), "second, longer"), std::nullopt);
+    EXPECT_EQ(readFileBytes(path("new.txt")), QByteArray("second, longer"));
+    EXPECT_EQ(QFile::permissions(path("new.txt")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+        | QFileDevice::ReadUser | QFileDevice::WriteUser);
+
+    ASSERT_TRUE(QFile::link(path("new.txt"), path("link.txt")));
+    EXPECT_EQ(writeFileSafely(path("link.txt"), "through the link"), std::nullopt);
+    EXPECT_TRUE(QFileInfo(path("link.txt")).isSymLink());
+    EXPECT_EQ(readFileBytes(path("new.txt")), QByteArray("through the link"));
+
+    QDir().mkpath(path("folder"));
+    const std::optional<QString> refused = writeFileSafely(path("folder"), "x");
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->contains("folder")) << refused->toStdString();
+    EXPECT_TRUE(QFileInfo(path("folder")).isDir());
+    EXPECT_EQ(writeFileSafely(QString(), "x"), QString("no file name"));
+    EXPECT_EQ(leftovers(m_dir.path(), { "new.txt", "link.txt", "folder" }), QStringList());
+}
+
+// A named pipe is written into, not replaced: its reader gets the bytes. Without a reader
+// the write fails at once (it never waits for one) and the pipe stays a pipe. A device
+// is written into as well, also through a link.
+TEST_F(FileOpsTest, WriteFileSafelyWritesIntoPipesAndDevices)
+{
+    const QString pipe = path("now-playing");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const std::optional<QString> unread = writeFileSafely(pipe, "nobody listens");
+    ASSERT_TRUE(unread);
+    EXPECT_EQ(*unread, QString("no program reads the pipe"));
+    EXPECT_TRUE(isFifo(pipe));
+
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(writeFileSafely(pipe, "Title\nArtist\n"), std::nullopt);
+    char received[64] = {};
+    const ssize_t got = ::read(reader, received, sizeof received);
+    ::close(reader);
+    EXPECT_EQ(QByteArray(received, int(std::max<ssize_t>(got, 0))), QByteArray("Title\nArtist\n"));
+    EXPECT_TRUE(isFifo(pipe));
+
+    ASSERT_TRUE(QFile::link("/dev/null", path("display")));
+    EXPECT_EQ(writeFileSafely(path("display"), "into the device"), std::nullopt);
+    EXPECT_TRUE(QFileInfo(path("display")).isSymLink());
+    EXPECT_EQ(leftovers(m_dir.path(), { "now-playing", "display" }), QStringList());
+}
+
+// A full disk: the old file stays whole and no half-written copy is left beside it, for a
+// short text (which the file keeps in its buffer until the commit) and for a long one.
+TEST(FileUtilsFullDisk, AFailedWriteKeepsTheOldFileWhole)
+{
+    SmallTmpfs disk;
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    const QString file = disk.path("settings.json");
+    ASSERT_EQ(writeFileSafely(file, "{\"old\":true}"), std::nullopt);
+    ASSERT_TRUE(disk.fill());
+    for (const QByteArray &bytes : { QByteArray("{\"new\":true}"), QByteArray(64 * 1024, 'n') }) {
+        SCOPED_TRACE(bytes.size());
+        const std::optional<QString> failed = writeFileSafely(file, bytes);
+        ASSERT_TRUE(failed);
+        EXPECT_TRUE(failed->contains("space", Qt::CaseInsensitive)) << failed->toStdString();
+        EXPECT_EQ(readFileBytes(file), QByteArray("{\"old\":true}"));
+        EXPECT_EQ(leftovers(disk.folder(), { "settings.json", ".filler" }), QStringList());
+    }
 }

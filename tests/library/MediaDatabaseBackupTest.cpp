@@ -6,6 +6,8 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <sys/stat.h>
+
 #include "MediaDbFixture.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
@@ -253,6 +255,22 @@ TEST_F(BackupTest, SwapThatCannotRenameKeepsLiveFile)
     EXPECT_TRUE(logText().contains("Swapping in the backup failed"));
     EXPECT_EQ(storedPlayCount(mediaDatabasePath()), 4);
     EXPECT_EQ(storedPlayCount(firstBackupPath()), 4);
+}
+
+// The backup swapped in at the exit takes the live file's permissions: a database the owner
+// made read-only stays read-only.
+TEST_F(BackupTest, TheSwapKeepsTheLiveFilesPermissions)
+{
+    makeLiveDatabase(2);
+    const auto mode = [](const QString &file) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    ASSERT_EQ(::chmod(QFile::encodeName(mediaDatabasePath()).constData(), 0440), 0);
+    shutdown(true);
+    EXPECT_EQ(storedPlayCount(mediaDatabasePath()), 2);
+    EXPECT_EQ(mode(mediaDatabasePath()), 0440u);
+    EXPECT_FALSE(QFileInfo::exists(swapPath()));
 }
 
 TEST(FileSwap, FailedRenameUndoesTheEarlierOnes)

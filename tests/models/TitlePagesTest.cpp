@@ -85,6 +85,20 @@ TEST_F(TitlePages, SlotCodesRunThroughBothAlphabetsAndWrapWithAWarning)
     EXPECT_EQ(selectorCodeForSlot(3, first, QString()), QString());
 }
 
+// A page with more slots than there are codes wraps them with one warning for the page,
+// not one a slot.
+TEST_F(TitlePages, APageBeyondTheCodesWarnsOnce)
+{
+    openLog(1);
+    layOut(1000, 2);
+    ASSERT_EQ(slotCodes.size(), 2000);
+    EXPECT_EQ(slotCodes.at(90), QStringLiteral("A1"));
+    EXPECT_EQ(slotCodes.at(1999), selectorCodeForSlot(1999 % 90, QStringLiteral("ABCDEFGHIJ"), QStringLiteral("123456789")));
+    const QString log = logText();
+    EXPECT_EQ(log.count(QStringLiteral("Invalid cardnum")), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Card:\tWARNING::\tInvalid cardnum: 90 to 1999 — out of selector range. Wrapping.")));
+}
+
 TEST_F(TitlePages, ALayoutGivesEachSlotItsTextColourAndCode)
 {
     layOut(3, 2);

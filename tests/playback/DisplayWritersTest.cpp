@@ -6,7 +6,12 @@
 
 #include <cmath>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "PlaybackFixture.h"
+#include "SmallTmpfs.h"
 
 namespace {
 
@@ -170,6 +175,69 @@ TEST_F(DisplayWritersTest, ANowPlayingFileThatCannotBeWrittenIsReportedAndTriedA
     updatePlayPositionDisplay();
     ASSERT_TRUE(waitUntil([] { return !displayFileWriteRunning() && lastDisplayFileText.value_or("").startsWith("Four"); }));
     EXPECT_TRUE(readFileText(displayOutputFile).startsWith(QStringLiteral("Four\n")));
+}
+
+// A display of many lines takes the whole queue view in one update, not one a line (each
+// update copies the list and redraws the display).
+TEST_F(DisplayWritersTest, TheQueueViewIsOneUpdateHoweverManyLines)
+{
+    setDisplayLineCounts(5, maxDisplayLines);
+    for (int i = 0; i < 3; ++i) {
+        runTask(AddTrackToPlayQueue(i));
+    }
+    queuePosition = 0;
+    int updates = 0;
+    const int listener = displayLines(2).subscribe([&updates](const QStringList &) { ++updates; });
+    updateQueueDisplay();
+    displayLines(2).unsubscribe(listener);
+    EXPECT_EQ(updates, 1);
+    ASSERT_EQ(displayLines(2).value().size(), maxDisplayLines);
+    EXPECT_EQ(displayLines(2).value().mid(0, 3), (QStringList { "Title 1", "Title 2", "" }));
+}
+
+// On a full disk the now-playing file keeps the text it had, and says so once; a named
+// pipe (a program that shows the text) receives the text and stays a pipe.
+TEST_F(DisplayWritersTest, TheNowPlayingFileKeepsItsTextOnAFullDiskAndAPipeReceivesIt)
+{
+    openLog(1);
+    writeDisplayTxt = true;
+    const auto written = [] { return waitUntil([] { return !displayFileWriteRunning(); }); };
+
+    const QString pipe = path(QStringLiteral("now-playing"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    displayOutputFile = pipe;
+    playingItem(QStringLiteral("Piped"), 222'000.0, std::chrono::seconds(75));
+    updatePlayPositionDisplay();
+    ASSERT_TRUE(written());
+    char received[256] = {};
+    const ssize_t got = ::read(reader, received, sizeof received);
+    ::close(reader);
+    EXPECT_EQ(QByteArray(received, int(std::max<ssize_t>(got, 0))), QByteArray("Piped\nArtist\nRun Time: 01:15/03:42\nAlbum\n"));
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    SmallTmpfs disk;
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    displayOutputFile = disk.path(QStringLiteral("display.txt"));
+    playingItem(QStringLiteral("Before"), 222'000.0, std::chrono::seconds(75));
+    updatePlayPositionDisplay();
+    ASSERT_TRUE(written());
+    const QByteArray before = readFileBytes(displayOutputFile);
+    ASSERT_TRUE(before.startsWith("Before\n"));
+    ASSERT_TRUE(disk.fill());
+    for (const char *title : { "After", "Later" }) {
+        playingItem(QString::fromLatin1(title), 222'000.0, std::chrono::seconds(75));
+        updatePlayPositionDisplay();
+        ASSERT_TRUE(written());
+        EXPECT_EQ(readFileBytes(displayOutputFile), before) << title;
+    }
+    EXPECT_EQ(logText().count(QStringLiteral("Position: \t❌ Unable to write \"") + displayOutputFile), 1) << logText().toStdString();
+    EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden), (QStringList { ".filler", "display.txt" }));
 }
 
 TEST_F(DisplayWritersTest, TimedMessagesClearTheMessageLine)

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -22,6 +23,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "JukeboxProcess.h"
 #include "MediaFixtures.h"
@@ -843,6 +845,37 @@ std::optional<QString> readText(const QImage &shot, const QRect &area, const QSt
     return QString::fromLocal8Bit(tesseract.readAllStandardOutput()).simplified();
 }
 
+// Waits for the red box of an error notice to rest on the monitor and returns its text as
+// read back from the screen; none when the text cannot be read here (no tesseract), the
+// empty text when no notice came to rest.
+std::optional<QString> readErrorNotice(QScreen *screen, const QString &name)
+{
+    QImage shot;
+    QRect box;
+    QRect before;
+    const QColor errorRed(0xD3, 0x2F, 0x2F);
+    // Until the box has slid in and rests: the same place on two pictures.
+    const bool rests = waitUntil(
+        [&] {
+            shot = grabMonitor(screen, name);
+            before = std::exchange(box, QRect());
+            for (int y = 0; y < shot.height(); y += 2) {
+                for (int x = 0; x < shot.width(); x += 2) {
+                    if (colourDistance(shot.pixelColor(x, y), errorRed) < 30) {
+                        box |= QRect(x, y, 2, 2);
+                    }
+                }
+            }
+            return box.width() > 300 && box.height() > 60 && box == before;
+        },
+        10000);
+    EXPECT_TRUE(rests) << name.toStdString();
+    if (!rests) {
+        return QString();
+    }
+    return readText(shot, box, name + QStringLiteral("-notice"), TextShape::block);
+}
+
 } // namespace
 
 // Where the default skin's first title card is on screen: the middle of its title line
@@ -1195,6 +1228,73 @@ TEST_F(JukeboxOnOneMonitor, APlainWindowShowsTheWholeSkinAndKeepsItInPlaceAcross
         << differing(after) << " of " << samples << " sampled pixels changed";
     grabMonitor(screen, QStringLiteral("plain-window-after-skin-change"));
     expectWallpaperCorners(after.copy(0, 0, after.width(), skinBottom), skinWallpaper());
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// A key-bindings file of random bytes: the log says why it was refused, the shipped
+// bindings work (the first coin key adds a credit), and a notice on the screen says why.
+TEST_F(JukeboxOnTwoMonitors, ARefusedKeyBindingsFileLeavesTheKeysWorkingAndSaysWhy)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "needs xdotool for real key presses (scripts/install-deps.sh)";
+    }
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i) {
+        noise[i] = char(0x80 + (i * 7919) % 128);  // never UTF-8 text
+    }
+    writeFileBytes(m_jukebox.path(QStringLiteral("controls.ini")), noise);
+    start({ { QStringLiteral("RequireCredits"), QStringLiteral("true") },
+            { QStringLiteral("RadioMode"), QStringLiteral("false") },
+            { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
+    waitForHomePage();
+    EXPECT_TRUE(log().contains(QStringLiteral("CONTROLS: 🎮 ❌ file:\t\"") + m_jukebox.path(QStringLiteral("controls.ini"))
+                               + QStringLiteral("\" invalid. (\"") + m_jukebox.path(QStringLiteral("controls.ini"))
+                               + QStringLiteral("\" is not UTF-8 text) The shipped key bindings are used.")))
+        << log().toStdString();
+
+    // The notice, in the second display's area where the jukebox's own notices go.
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QScreen *left = screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
+    QScreen *right = left == screens.first() ? screens.last() : screens.first();
+    const std::optional<QString> text = readErrorNotice(right, QStringLiteral("refused-key-bindings"));
+    if (text) {
+        EXPECT_TRUE(text->contains(QStringLiteral("Key bindings file not used"))) << text->toStdString();
+        EXPECT_TRUE(text->contains(QStringLiteral("not UTF-8 text"))) << text->toStdString();
+    }
+
+    // The first coin key of the shipped bindings.
+    typeKeys({ QStringLiteral("F1") });
+    EXPECT_TRUE(m_jukebox.waitForLog(QStringLiteral("Adding credit. Credits now:\t1"), 5000)) << log().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("BUTTON_ACTION: BTN_COIN1")));
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// A first skin that cannot load, in a skins folder without the shipped skin: the shipped
+// skin is put back and shown, and a notice on the primary monitor says what happened.
+TEST_F(JukeboxOnTwoMonitors, AFirstSkinThatCannotLoadGivesWayToTheShippedOneWithANotice)
+{
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i) {
+        noise[i] = char(0x80 + (i * 7919) % 128);  // never UTF-8 text
+    }
+    writeFileBytes(m_jukebox.path(QStringLiteral("skins/Broken/Broken.skn")), noise);
+    start({ { QStringLiteral("Skin0"), QStringLiteral("Broken") },
+            { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
+    waitForHomePage();
+    EXPECT_TRUE(log().contains(QStringLiteral("[SKIN]: ✅ Loaded instead: the shipped skin \"Default\"")))
+        << log().toStdString();
+
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QScreen *left = screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
+    const std::optional<QString> text = readErrorNotice(left, QStringLiteral("failing-first-skin"));
+    if (text) {
+        EXPECT_TRUE(text->contains(QStringLiteral("Skin 1 not loaded"))) << text->toStdString();
+        EXPECT_TRUE(text->contains(QStringLiteral("Shown instead: the shipped skin"))) << text->toStdString();
+    }
+    // The shipped skin's title strips, not an empty screen.
+    EXPECT_TRUE(QFileInfo(m_jukebox.path(QStringLiteral("skins/Default/Default.skn"))).isFile());
+    EXPECT_TRUE(log().contains(QStringLiteral("Finished processing \"") + m_jukebox.path(QStringLiteral("skins/Default/Default.skn"))))
+        << log().toStdString();
     expectOrderlyShutdown(m_jukebox.terminate());
 }
 

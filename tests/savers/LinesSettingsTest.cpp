@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "SmallTmpfs.h"
 #include "TestSupport.h"
+#include "core/AppFolders.h"
 #include "core/Log.h"
 #include "savers/LinesSettingsFile.h"
 #include "settings/SaverSettings.h"
@@ -268,4 +270,27 @@ TEST_F(LinesSettingsFileTest, AHugeFileIsRefusedUnread)
     EXPECT_FALSE(load.settings);
     EXPECT_TRUE(load.error.contains(QStringLiteral("too large"))) << load.error.toStdString();
     EXPECT_EQ(QFileInfo(file() + QStringLiteral(".broken")).size(), 100LL * 1024 * 1024);
+}
+
+// Save on a full disk: the file keeps the settings saved before, and the log says why the
+// new ones were not saved.
+TEST_F(LinesSettingsFileTest, SaveOnAFullDiskKeepsTheFileAsItWas)
+{
+    SmallTmpfs disk;
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.whyNot().toStdString();
+    }
+    openLog(1);
+    appFolder = disk.folder();
+    ASSERT_TRUE(saveLinesSettingsJson(QStringLiteral("lines"), defaultLinesSettings()));
+    const QByteArray saved = readFileBytes(file());
+    ASSERT_FALSE(saved.isEmpty());
+    ASSERT_TRUE(disk.fill());
+    EXPECT_FALSE(saveLinesSettingsJson(QStringLiteral("lines"), sample()));
+    EXPECT_EQ(readFileBytes(file()), saved);
+    EXPECT_EQ(QDir(disk.path(QStringLiteral("data/json"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList { QStringLiteral("screensaver_settings.json") });
+    flushLogFile();
+    EXPECT_EQ(logText().count(QStringLiteral("SCREENSAVE:\tSettings not saved to \"") + file() + QStringLiteral("\": ")), 1)
+        << logText().toStdString();
 }

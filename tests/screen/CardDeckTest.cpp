@@ -481,4 +481,28 @@ TEST_F(CardDeckTest, AnEmptyPageOrAGridWithoutRowsHasNoCards)
     EXPECT_TRUE(titleSlotTexts.empty());
 }
 
+// A skin may make its strips far larger than any screen: a card draws the part the screen
+// can show, no picture larger than the screen, and the grid's extent never wraps around,
+// even with gaps as large as an int holds.
+TEST_F(CardDeckTest, CardsLargerThanTheScreenShowTheirTopLeftPart)
+{
+    layOut(3, 2, 100000, 100000, 2147483647, 2147483647, "2");
+    fill(12);
+    CardDeck &deck = showDeck();
+    EXPECT_EQ(deck.grid()->geometry().topLeft(), QPoint(100, 50));
+    EXPECT_GT(deck.grid()->geometry().width(), 0);
+    EXPECT_GT(deck.grid()->geometry().height(), 0);
+    m_window.reset();
+
+    layOut(3, 2, 100000, 100000, 0, 0, "2");
+    fill(12);
+    CardGrid *grid = showDeck().grid();
+    ASSERT_EQ(grid->cards().size(), 6u);
+    EXPECT_EQ(grid->geometry().topLeft(), QPoint(100, 50));
+    const QImage image = rendered();
+    EXPECT_EQ(image.pixelColor(110, 60), stripGreen);
+    EXPECT_EQ(image.pixelColor(1590, 890), stripGreen);
+    EXPECT_EQ(image.pixelColor(90, 40), backdrop);
+}
+
 }  // namespace

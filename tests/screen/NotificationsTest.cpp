@@ -130,6 +130,70 @@ TEST_F(NotificationQueue, AWaitingRequestFollowsFiftyMillisecondsAfterTheOneBefo
     EXPECT_EQ(snackbarQueue().pending(), 0);
 }
 
+// What happens at the start, before notifications may show, is kept: shown as soon as the
+// suppression ends, one after the other (neither closes the other), and only once; with
+// notifications switched off by then it is dropped.
+TEST_F(NotificationQueue, NoticesFromTheStartWaitUntilNotificationsMayShow)
+{
+    showSnackbarWhenAllowed(titled("shown at once"));
+    EXPECT_EQ(presenter.titles(), QStringList({ "shown at once" }));
+    presenter.finish();
+    ASSERT_TRUE(waitUntil([] { return !snackbarQueue().showing(); }));
+
+    snackbarsSuppressed.set(true);
+    showSnackbarWhenAllowed(titled("key bindings refused"));
+    showSnackbarWhenAllowed(titled("skin not loaded"));
+    EXPECT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(snackbarQueue().deferred(), 2);
+    snackbarsSuppressed.set(false);
+    EXPECT_EQ(presenter.titles(), QStringList({ "shown at once", "key bindings refused" }));
+    EXPECT_EQ(presenter.closeRequests, 0);
+    presenter.finish();
+    ASSERT_TRUE(waitUntil([&] { return presenter.shown.size() == 3; }, 2000));
+    EXPECT_EQ(presenter.titles().last(), QString("skin not loaded"));
+    presenter.finish();
+    snackbarsSuppressed.set(true);
+    snackbarsSuppressed.set(false);
+    EXPECT_EQ(presenter.shown.size(), 3u);
+
+    // Without a place on the screen yet (no areas laid out), it waits for one.
+    presenter.bounds = QRectF();
+    snackbarsSuppressed.set(true);
+    showSnackbarWhenAllowed(titled("waits for a place"));
+    snackbarsSuppressed.set(false);
+    EXPECT_EQ(presenter.shown.size(), 3u);
+    presenter.bounds = QRectF(0, 0, 1280, 720);
+    snackbarsSuppressed.set(true);
+    snackbarsSuppressed.set(false);
+    EXPECT_EQ(presenter.titles().last(), QString("waits for a place"));
+    presenter.finish();
+    ASSERT_TRUE(waitUntil([] { return !snackbarQueue().showing(); }));
+
+    // Its own area, laid out after the request was made: looked up when it can show.
+    QRectF area;
+    snackbarsSuppressed.set(true);
+    showSnackbarWhenAllowed(titled("in an area laid out later"), [&area] { return area; });
+    snackbarsSuppressed.set(false);
+    EXPECT_EQ(presenter.shown.size(), 4u);
+    area = QRectF(1920, 0, 1280, 1024);
+    snackbarsSuppressed.set(true);
+    snackbarsSuppressed.set(false);
+    ASSERT_EQ(presenter.shown.size(), 5u);
+    EXPECT_EQ(presenter.titles().last(), QString("in an area laid out later"));
+    EXPECT_EQ(presenter.shown.back().second, area);
+    presenter.finish();
+
+    snackbarsSuppressed.set(true);
+    showSnackbarWhenAllowed(titled("never seen"));
+    notificationsEnabled.set(false);
+    snackbarsSuppressed.set(false);
+    EXPECT_EQ(snackbarQueue().deferred(), 0);
+    notificationsEnabled.set(true);
+    snackbarsSuppressed.set(true);
+    snackbarsSuppressed.set(false);
+    EXPECT_EQ(presenter.shown.size(), 5u);
+}
+
 TEST_F(NotificationQueue, WithoutAWindowRequestsAreDroppedSilently)
 {
     snackbarQueue().setPresenter(nullptr);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QScreen>
 
 #include "DisplayFixture.h"
 #include "core/Log.h"
@@ -259,6 +260,40 @@ TEST_F(TextDisplayTest, AHalfOpaqueBoxFadesAsOneLayer)
     nowPlayingDisplay().opacity.set(1.0);
     EXPECT_LT(display.paintedOpacity(), 0.6);
     EXPECT_TRUE(waitUntil([&display] { return display.paintedOpacity() == 1.0; }, 3000));
+}
+
+// A skin may make a display far larger than any screen: its pictures are the screen's
+// size at most (the rows are laid out in the part of the box the screen can show), a
+// line longer than the widest picture runs as far as it holds, and the box still paints,
+// also as one half-opaque layer.
+TEST_F(TextDisplayTest, ADisplayLargerThanTheScreenDrawsPicturesOfTheScreensSize)
+{
+    WallpaperStandIn layer(QSize(800, 400), QColor(0, 0, 0));
+    const QSize bound = QSize(800, 400).expandedTo(layer.screen()->geometry().size());
+    look(1, QRectF(-1000, -1000, 1e9, 1e9), limeGreen, QColor(200, 100, 0, 255));
+    look(2, QRectF(0, 0, 1e9, 100), limeGreen, QColor(0, 0, 0, 0));
+    displayLines(1).set({ QString(20000, u'W') });
+    displayLines(2).set({ QString(20000, u'W'), QStringLiteral("short") });
+    nowPlayingDisplay().opacity.set(0.5);
+    NowPlayingDisplay nowPlaying(&layer);
+    QueueDisplay queue(&layer);
+    nowPlaying.setGeometry(layer.rect());
+    queue.setGeometry(layer.rect());
+    for (const SkinTextDisplay *display : { static_cast<const SkinTextDisplay *>(&nowPlaying), static_cast<const SkinTextDisplay *>(&queue) }) {
+        SCOPED_TRACE(display->display());
+        const ScoreboardLines &rows = display->scoreboard();
+        ASSERT_GE(rows.rowCount(), 1);
+        EXPECT_LE(rows.rowRect(rows.rowCount() - 1).bottom(), bound.height());
+        EXPECT_LE(rows.fontPixelSize(), bound.height());
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            EXPECT_LE(rows.pictureSize(row).width(), ScoreboardLines::maxPictureWidth) << row;
+            EXPECT_LE(rows.pictureSize(row).height(), bound.height()) << row;
+        }
+        EXPECT_TRUE(rows.rowScrolls(0));
+    }
+    const QColor pixel = shot(layer).pixelColor(400, 300);
+    EXPECT_NEAR(pixel.red(), 100, 2);
+    EXPECT_NEAR(pixel.green(), 50, 2);
 }
 
 }  // namespace

@@ -1,4 +1,10 @@
 #include <QDir>
+#include <QFile>
+
+#include <functional>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "TestSupport.h"
 #include "core/AppFolders.h"
@@ -61,15 +67,71 @@ TEST_F(KeyBindingsTest, MissingFileIsRestoredWhereItIsRead)
     EXPECT_EQ(keyBindings.front(), (KeyBinding { "KEY_F1", "BTN_COIN1" }));
 }
 
-TEST_F(KeyBindingsTest, UnreadableOrEmptyFilesLeaveNoBindings)
+// A file the loader refuses leaves the keyboard working: the shipped bindings are used,
+// the log says why, and the application is told the reason to show it.
+TEST_F(KeyBindingsTest, RefusedFilesGiveTheShippedBindingsAndTheirReason)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &)> make;
+        const char *reason;
+    };
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i) {
+        noise[i] = char((i * 7919 + 13) % 251);  // bytes of every kind, no text
+    }
+    const Case cases[] = {
+        { "broken syntax", [](const QString &file) { writeFileBytes(file, "[Controls]\nthis line has no equals sign\n"); },
+          "neither a section header nor a key line" },
+        { "random bytes", [&](const QString &file) { writeFileBytes(file, noise); }, "is not UTF-8 text" },
+        { "a second [Controls]",
+          [](const QString &file) { writeFileBytes(file, "[Controls]\nKEY_F1 = BTN_EXIT\n[Controls]\nKEY_F2 = BTN_EXIT\n"); },
+          "appears twice" },
+        { "over 4 MiB",
+          [](const QString &file) {
+              writeFileBytes(file, "[Controls]\nKEY_F1 = BTN_EXIT\n;" + QByteArray(iniFileSizeLimit, 'x'));
+          },
+          "is larger than" },
+        { "a FIFO", [](const QString &file) { ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0); },
+          "is not a regular file" },
+        { "a folder", [](const QString &file) { ASSERT_TRUE(QDir().mkpath(file)); }, "is not a regular file" },
+    };
+    const std::vector<KeyBinding> shipped = [this] {
+        writeFileBytes(path("shipped.ini"), *loadAssetBytes("assets/settings/controls.ini"));
+        runTask(loadControlsFile(path("shipped.ini")));
+        return std::exchange(keyBindings, {});
+    }();
+    ASSERT_FALSE(shipped.empty());
+    openLog(1);
+    QStringList told;
+    controlsFileRefused = [&told](const QString &reason) { told << reason; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("refused/") + c.name + QStringLiteral(".ini"));
+        QDir().mkpath(path("refused"));
+        c.make(file);
+        if (HasFatalFailure()) {
+            break;
+        }
+        told.clear();
+        runTask(loadControlsFile(file));
+        EXPECT_EQ(keyBindings, shipped);
+        keyBindings.clear();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told.first().contains(c.reason)) << told.first().toStdString();
+        EXPECT_TRUE(logText().contains("CONTROLS: 🎮 ❌ file:\t\"" + file + "\" invalid. (" + told.first()
+                                       + ") The shipped key bindings are used."))
+            << logText().toStdString();
+    }
+    controlsFileRefused = {};
+}
+
+// An empty [Controls] is the owner's choice: no bindings, and the log says so.
+TEST_F(KeyBindingsTest, AnEmptyControlsSectionBindsNothing)
 {
     openLog(3);
-    writeFileBytes(path("broken.ini"), "[Controls]\nthis line has no equals sign\n");
     writeFileBytes(path("empty.ini"), "[Controls]\n");
-    runTask(loadControlsFile(path("broken.ini")));
     runTask(loadControlsFile(path("empty.ini")));
     EXPECT_TRUE(keyBindings.empty());
-    const QString log = logText();
-    EXPECT_TRUE(log.contains("CONTROLS: 🎮 ❌ file:\t\"" + path("broken.ini") + "\" invalid."));
-    EXPECT_TRUE(log.contains("CONTROLS: 🎮 ❌ ERROR::\tNo key/action bindings found..."));
+    EXPECT_TRUE(logText().contains("CONTROLS: 🎮 ❌ ERROR::\tNo key/action bindings found..."));
 }

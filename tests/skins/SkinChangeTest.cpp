@@ -1,7 +1,9 @@
 // Switching skins: stepping and wrapping, the notices, what a failed load leaves on
 // screen, and changes that arrive while one is running.
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,7 @@ protected:
         layoutRevision.reset(0);
         currentMessageName.clear();
         snackbarsSuppressed.reset(true);
+        primaryArea.reset(QRectF(0, 0, 1920, 1080));  // where the notices go
         skinSoundPlayer = [this](QString name) -> QCoro::Task<> {
             sounds << name;
             co_return;
@@ -38,6 +41,7 @@ protected:
     }
     void TearDown() override
     {
+        primaryArea.reset(QRectF());
         snackbarsSuppressed.reset(true);
         resetIconDeckForTesting();
         SkinFixture::TearDown();
@@ -119,6 +123,9 @@ TEST_F(SkinChange, AMissingSkinIsReportedAndThePreviousLayoutStays)
 
 TEST_F(SkinChange, AFailedFirstLoadLeavesTheDisplaysWithoutLines)
 {
+    // No skin can load: the listed one is missing and the owner's copy of the shipped
+    // one is not text.
+    writeFileBytes(path("skins/Default/Default.skn"), QByteArray("\xff\xfe\xfd", 3));
     skinNames = { "Nowhere" };
     EXPECT_EQ(runTask(changeSkin(1)), 1);
     EXPECT_EQ(nowPlayingLineCount, 0);
@@ -159,6 +166,64 @@ TEST_F(SkinChange, ChangesDoNotOverlapAndTheLatestRequestWins)
     EXPECT_TRUE(log.contains("Processing Skin#: \"C\""));
     EXPECT_LT(log.indexOf("Processing Skin#: \"A\""), log.indexOf("Processing Skin#: \"C\""));
     EXPECT_EQ(nowPlayingLineCount, 5);
+}
+
+// A skin that does not load gives way to the skins after it that do, then to the shipped
+// skin, put back from the jukebox's own copy when the skins folder lacks it; the notice
+// says which, also at the start, when notices cannot show yet: it waits until they can.
+TEST_F(SkinChange, AFailingSkinGivesWayToTheNextThatLoadsThenToTheShippedOne)
+{
+    openLog(1);
+    writeText("skins/Broken.skn", "[skin]\nAuthor = Broken\n[Selection]\nHighLetter = C\n");
+    writeGridSkin("Good", 6);
+    writeText("skins/scoreboard.ttf", "the owner's own");
+    enum class Shipped { missing, good, broken };
+    struct Case {
+        QStringList skins;
+        Shipped shipped;
+        int number;
+        const char *name;
+        const char *shownInstead;
+    };
+    const Case cases[] = {
+        { { "Broken", "Gone", "Good" }, Shipped::missing, 3, "Good", "Shown instead: Skin 3 \"Good\"" },
+        { { "Broken" }, Shipped::missing, 1, "Default", "Shown instead: the shipped skin \"Default\"" },
+        { { "Broken", "Gone" }, Shipped::good, 1, "Default", "Shown instead: the shipped skin \"Default\"" },
+        { { "Broken" }, Shipped::broken, 1, "Broken", "No other skin could be loaded." },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path("skins/Default")).removeRecursively();
+        if (c.shipped == Shipped::good) {
+            writeGridSkin("Default/Default", 2);
+        } else if (c.shipped == Shipped::broken) {
+            writeText("skins/Default/Default.skn", "[skin]\nAuthor = Edited\n[Selection]\nHighLetter = C\n");
+        }
+        snackbarQueue().clear();
+        presenter.shown.clear();
+        snackbarsSuppressed.reset(true);  // as at the start
+        skinNames = c.skins;
+        currentSkinNumber = 1;
+        EXPECT_EQ(runTask(changeSkin(1)), 1);
+        EXPECT_EQ(currentSkinNumber, c.number);
+        EXPECT_EQ(currentSkinName, QString::fromUtf8(c.name));
+        ASSERT_TRUE(snackbarQueue().current().has_value());
+        EXPECT_EQ(snackbarQueue().current()->title, QString("ERROR: Skin 1 not loaded!"));
+        EXPECT_EQ(snackbarQueue().current()->line2, QString("\"Broken\""));
+        EXPECT_EQ(snackbarQueue().current()->line3, QString::fromUtf8(c.shownInstead));
+        // The shipped skin is put back only when it is needed and missing; an owner's
+        // own copy, even a broken one, stays as it is.
+        EXPECT_EQ(QFileInfo::exists(path("skins/Default")), c.shipped != Shipped::missing || c.number == 1);
+        if (c.shipped == Shipped::broken) {
+            EXPECT_TRUE(readFileText(path("skins/Default/Default.skn")).contains("Author = Edited"));
+        }
+    }
+    // The shipped files the skin uses came back with it; the owner's own stayed.
+    EXPECT_TRUE(QFileInfo(path("skins/PixelLcd7.ttf")).isFile());
+    EXPECT_EQ(readFileText(path("skins/scoreboard.ttf")), QString("the owner's own"));
+    EXPECT_TRUE(logText().contains("[SKIN]: ✅ Loaded instead: Skin 3 \"Good\""));
+    EXPECT_EQ(logText().count("The shipped skin \"Default\" is missing from"), 1);
+    EXPECT_EQ(nowPlayingLineCount, 2);  // the last case keeps what loaded before it
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "colors/NamedColors.h"
 #include "core/StartupSignals.h"
+#include "display/DisplayWatcher.h"
 #include "display/ScreenSetup.h"
 #include "models/DisplayLines.h"
 #include "models/Snackbar.h"
@@ -34,6 +35,8 @@ void SkinFixture::SetUp()
 
 void SkinFixture::TearDown()
 {
+    // The media display's set-up may have started the display watcher: it goes with the test.
+    resetDisplayWatcherForTesting();
     resetSkinGlobalsForTesting();
     resetSkinChangeForTesting();
     resetSettingsForTesting();

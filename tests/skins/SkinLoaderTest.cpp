@@ -1,12 +1,16 @@
 // Loading a skin from a temporary skins folder: which file, the design canvas from the
 // background, refused files and names, and what a failed load leaves in place.
 
+#include <QBuffer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
+#include "PngFixtures.h"
 #include "SkinFixture.h"
+#include "core/Log.h"
 #include "core/StartupSignals.h"
 #include "display/ScreenSetup.h"
 #include "settings/Settings.h"
@@ -100,6 +104,80 @@ TEST_F(SkinLoader, WithoutABackgroundThePrimaryDisplayIsTheCanvas)
     EXPECT_EQ(skinScale.value(), (SkinScale { 1.0, 1.0 }));
 }
 
+// A background that cannot give a sane canvas is no background: a tiny one would blow every
+// coordinate up to many screens (and their pictures with them), a huge one, or one whose
+// header promises more than its data holds, would shrink the skin into a corner. Each is
+// one log line that names the setting, the file and why.
+TEST_F(SkinLoader, BackgroundsThatGiveNoSaneCanvasAreNoBackground)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *reason;
+    };
+    const auto png = [](int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkBlue);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    const Case cases[] = {
+        { "one pixel", png(1, 1), "is 1 x 1 pixels, smaller than the least design canvas of 100 x 100" },
+        { "too narrow", png(99, 600), "is 99 x 600 pixels, smaller than the least design canvas" },
+        { "a header claiming 65535 x 65535", pngWithOneRow(65535, 65535), "is 65535 x 65535 pixels, over the decode limit" },
+        { "a real 30000 x 30000 picture", blackOneBitPng(30000, 30000), "is 30000 x 30000 pixels, over the decode limit" },
+        { "a header with one row of data", pngWithOneRow(800, 600), "cannot be decoded" },
+    };
+    openLog(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFileBytes(path("skins/bg.png"), c.bytes);
+        writeSkin("Hostile.skn", "[skin]\nbackground = bg.png\n");
+        skinDesignSize = QSizeF(640, 480);
+        ASSERT_TRUE(load({ "Hostile" }));
+        EXPECT_EQ(skinDesignSize.value(), QSizeF(1920, 1080));
+        EXPECT_EQ(skinScale.value(), (SkinScale { 1.0, 1.0 }));
+        EXPECT_TRUE(skinWallpaperFile.value().isEmpty());
+        EXPECT_FALSE(wallpaperIsVideo);
+        EXPECT_TRUE(logText().contains("[SKIN]: ❌ ERROR: Background image refused: [skin] background \""
+                                       + path("skins/bg.png") + "\" " + c.reason))
+            << logText().toStdString();
+    }
+    // At the least canvas the picture is the canvas.
+    writePng("skins/bg.png", 100, 100);
+    ASSERT_TRUE(load({ "Hostile" }));
+    EXPECT_EQ(skinDesignSize.value(), QSizeF(100, 100));
+    EXPECT_EQ(skinWallpaperFile.value(), path("skins/bg.png"));
+}
+
+// A background the skin names but that is not there, or that the search may not take,
+// is not "no background": the log says the file was not found and, for a path that
+// cannot be looked at, why.
+TEST_F(SkinLoader, ANamedBackgroundThatCannotBeUsedIsNotCalledUnspecified)
+{
+    openLog(1);
+    writeSkin("Outside.skn", "[skin]\nbackground = ../bg.png\n");
+    ASSERT_TRUE(QFile::link("loop.png", path("skins/loop.png")));  // a link to itself
+    writeSkin("Loop.skn", "[skin]\nbackground = loop.png\n");
+    for (const char *skin : { "Outside", "Loop" }) {
+        SCOPED_TRACE(skin);
+        const qsizetype before = logText().size();
+        ASSERT_TRUE(load({ skin }));
+        EXPECT_TRUE(skinWallpaperFile.value().isEmpty());
+        const QString log = logText().mid(before);
+        EXPECT_TRUE(log.contains("[SKIN]: ❌ ERROR: Background image - file not found.")) << log.toStdString();
+        EXPECT_FALSE(log.contains("No background image specified")) << log.toStdString();
+    }
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("SCAN: 📂❌ Cannot be read:\t\"" + path("skins/loop.png") + "\" (Too many levels of symbolic links)"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("📂❌ File cannot be read:\t\"loop.png\" (Too many levels of symbolic links)"));
+    EXPECT_FALSE(log.contains("File not Found:\t\"loop.png\""));
+}
+
 TEST_F(SkinLoader, OnlyLowerCaseVideoExtensionsMakeAVideoWallpaper)
 {
     writePng("skins/bg.MP4", 640, 480);  // a picture, whatever its name says
@@ -131,6 +209,21 @@ TEST_F(SkinLoader, AVideoWallpaperGivesItsOwnSize)
     ASSERT_TRUE(load({ "Movie" }));
     EXPECT_TRUE(wallpaperIsVideo);
     EXPECT_EQ(skinDesignSize.value(), QSizeF(160, 120));
+
+    // A video too small to be a canvas plays at the default size.
+    openLog(1);
+    ASSERT_EQ(QProcess::execute(ffmpeg, { "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x32:rate=5",
+                                          "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart",
+                                          path("skins/tiny.mp4") }),
+              0);
+    writeSkin("Tiny.skn", "[skin]\nbackground = tiny.mp4\n");
+    ASSERT_TRUE(load({ "Tiny" }));
+    EXPECT_TRUE(wallpaperIsVideo);
+    EXPECT_EQ(skinDesignSize.value(), QSizeF(1080, 1920));
+    EXPECT_EQ(skinWallpaperFile.value(), path("skins/tiny.mp4"));
+    EXPECT_TRUE(logText().contains("[skin] background \"" + path("skins/tiny.mp4")
+                                   + "\" is 32 x 32 pixels, smaller than the least design canvas of 100 x 100; the default size is used."))
+        << logText().toStdString();
 }
 
 TEST_F(SkinLoader, ASelectionWithoutItsKeysStopsTheLoadAfterTheBackground)

@@ -4,7 +4,9 @@
 
 #include "SkinFixture.h"
 #include "core/Log.h"
+#include "models/DisplayLines.h"
 #include "settings/Settings.h"
+#include "settings/SettingsValues.h"
 #include "skins/SkinGeneralSections.h"
 #include "skins/SkinGlobals.h"
 #include "skins/SkinLayoutSections.h"
@@ -256,5 +258,72 @@ TEST_F(SkinSectionReaders, DisplaysReadTheirValuesAndTheMediaDisplayMayCopyTheQu
     EXPECT_EQ(noMedia[4].x, -1);
     EXPECT_EQ(noMedia[4].w, -1);
 }
+
+// Grids the skin sizes beyond any screen: counted in 64 bits, each side cut to 100 and the
+// page to 1000 strips, each cut one log line; the extents never wrap around.
+TEST_F(SkinSectionReaders, HugeGridsAreCutToAPageOfStrips)
+{
+    struct Case {
+        const char *section;
+        int rows;
+        int cols;
+        const char *logged;
+    };
+    const Case cases[] = {
+        { "rows = 100000\ncols = 100000", 10, 100,
+          "[SKIN]: 📄 ⚠️ [StripGrid] rows = 100 with cols = 100 is 10000 strips, more than 1000 on a page: rows = 10 is used." },
+        { "rows = 2147483647\ncols = 3", 100, 3, "[SKIN]: 📄 ⚠️ [StripGrid] rows = 2147483647 is more than 100: 100 is used." },
+        { "rows = 65536\ncols = 65536", 10, 100, "[SKIN]: 📄 ⚠️ [StripGrid] cols = 65536 is more than 100: 100 is used." },
+        { "rows = 40\ncols = 40", 25, 40, "rows = 40 with cols = 40 is 1600 strips, more than 1000 on a page: rows = 25 is used." },
+        { "rows = 10\ncols = 100", 10, 100, nullptr },
+    };
+    openLog(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.section);
+        const qsizetype before = logText().size();
+        const StripGridSettings grid = readStripGridSection(document(
+            QStringLiteral("[TitleStrips]\nWidth = 2147483647\nHeight = 2147483647\n[StripGrid]\ncolspace = 2147483647\n"
+                           "rowspace = 2147483647\n") + c.section + u'\n'));
+        EXPECT_EQ(grid.rows, c.rows);
+        EXPECT_EQ(grid.cols, c.cols);
+        EXPECT_EQ(stripGridRows, c.rows);
+        EXPECT_EQ(stripGridColumns, c.cols);
+        EXPECT_EQ(cardsPerPage, c.rows * c.cols);
+        EXPECT_GT(stripGridWidth, 0.0);
+        EXPECT_GT(stripGridHeight, 0.0);
+        const QString logged = logText().mid(before);
+        if (c.logged) {
+            EXPECT_TRUE(logged.contains(QString::fromUtf8(c.logged))) << logged.toStdString();
+        } else {
+            EXPECT_FALSE(logged.contains("[StripGrid]")) << logged.toStdString();
+        }
+    }
+}
+
+// Line counts and font sizes that would size work beyond any screen are cut, with the
+// setting and its value in the log.
+TEST_F(SkinSectionReaders, LineCountsAndFontSizesAreCut)
+{
+    openLog(1);
+    const QList<DisplayDefinition> displays = readDisplaySections(
+        document("[Display1]\nlines = 100\n[Display2]\nlines = 1000000\n[Display3]\nlines = 9223372036854775807\n"));
+    EXPECT_EQ(displays[0].lines, 100);
+    EXPECT_EQ(displays[1].lines, maxDisplayLines);
+    EXPECT_EQ(displays[2].lines, maxDisplayLines);
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("[SKIN]: 🪟 ⚠️ [Display2] lines = 1000000 is more than 100: 100 are used.")) << log.toStdString();
+    EXPECT_TRUE(log.contains("[SKIN]: 🪟 ⚠️ [Display3] lines = 2147483647 is more than 100: 100 are used."));
+    EXPECT_FALSE(log.contains("[Display1] lines"));
+
+    readFontsSection(document("[Fonts]\nTitleFontSize = 5000\nArtistFontSize = 1000\n"));
+    EXPECT_EQ(fontSettings.titleFontSize, maxFontPixels);
+    EXPECT_EQ(fontSettings.artistFontSize, 1000.0);
+    EXPECT_TRUE(logText().contains("[SKIN]: FONT: 🔤 ⚠️ [Fonts] TitleFontSize = 5000.0 is more than 1000.0 pixels: 1000.0 is used."))
+        << logText().toStdString();
+    readFontsSection(document("[Fonts]\nTitleFontSize = 1e30\n"));
+    EXPECT_EQ(fontSettings.titleFontSize, maxFontPixels);
+    EXPECT_EQ(fontSettings.artistFontSize, maxFontPixels);  // follows the title's, cut
+}
+
 
 }  // namespace
