@@ -1,9 +1,10 @@
 #include "playback/PlaybackButtons.h"
 
+#include "colors/Palette.h"
 #include "core/Log.h"
 #include "display/ScreenAreas.h"
 #include "models/IconGlyphs.h"
-#include "models/Snackbar.h"
+#include "models/Notice.h"
 #include "playback/AudioController.h"
 #include "playback/Credits.h"
 #include "playback/DisplayWriters.h"
@@ -28,18 +29,10 @@ QCoro::Task<> buttonSound()
 
 void showPauseNotice(int glyph, const QString &title)
 {
-    SnackbarRequest notice;
-    notice.backgroundColor = snackbarInfoColor;
-    notice.icon = QChar(glyph);
-    notice.iconBoxSize = 64;
-    notice.title = title;
-    notice.titleColor = QColor(0xFF, 0xC1, 0x07);
-    notice.titleFontSize = 30;
-    notice.bounds = primaryArea.value();
-    notice.slideInMs = 250;
-    notice.holdMs = 500;
-    notice.slideOutMs = 250;
-    showSnackbar(notice);
+    showSnackbar(infoNotice(QChar(glyph), title)
+                     .titleLook(Palette::amber, 30)
+                     .within(primaryArea.value())
+                     .slides(250, 500, 250));
 }
 
 } // namespace

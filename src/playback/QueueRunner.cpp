@@ -7,6 +7,7 @@
 
 #include <QTimer>
 
+#include "colors/Palette.h"
 #include "core/Async.h"
 #include "core/Log.h"
 #include "core/StartupSignals.h"
@@ -14,7 +15,7 @@
 #include "library/MediaKindFlags.h"
 #include "library/MediaLibrary.h"
 #include "models/IconGlyphs.h"
-#include "models/Snackbar.h"
+#include "models/Notice.h"
 #include "playback/AudioController.h"
 #include "playback/DisplayWriters.h"
 #include "playback/Messaging.h"
@@ -272,20 +273,11 @@ QCoro::Task<> playNextIfQueued(bool hasNext, int next)
         shown.album = QString::number(trackCount) + QStringLiteral(" available tracks");
         nowPlaying.set(shown);
         if (queuePosition != -1) {
-            SnackbarRequest notice;
-            notice.backgroundColor = snackbarInfoColor;
-            notice.icon = QChar(Glyphs::endOfQueue);
-            notice.iconBoxSize = 64;
-            notice.title = QStringLiteral("End of queue reached.");
-            notice.line2 = QStringLiteral("Playback stopped.");
-            notice.titleColor = notice.line2Color = QColor(0xBD, 0xBD, 0xBD);
-            notice.titleFontSize = 14;
-            notice.line2FontSize = 12;
-            notice.bounds = primaryArea.value();
-            notice.slideInMs = 500;
-            notice.holdMs = 2000;
-            notice.slideOutMs = 1500;
-            showSnackbar(notice);
+            showSnackbar(infoNotice(QChar(Glyphs::endOfQueue), QStringLiteral("End of queue reached."))
+                             .titleLook(Palette::lightGrey, 14)
+                             .line2(QStringLiteral("Playback stopped."), Palette::lightGrey, 12)
+                             .within(primaryArea.value())
+                             .slides(500, 2000, 1500));
         }
     }
     raiseMsgSongPause();

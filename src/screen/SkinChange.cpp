@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "colors/Palette.h"
 #include "core/Async.h"
 #include "core/Log.h"
 #include "display/ScreenAreas.h"
@@ -10,7 +11,7 @@
 #include "models/DisplayLooks.h"
 #include "models/IconGlyphs.h"
 #include "models/MediaDisplayState.h"
-#include "models/Snackbar.h"
+#include "models/Notice.h"
 #include "models/TitlePages.h"
 #include "playback/DisplayWriters.h"
 #include "playback/Messages.h"
@@ -63,43 +64,24 @@ QString skinNameFor(int n)
 
 void notifyLoaded(int n, const QString &name)
 {
-    SnackbarRequest request;
-    request.backgroundColor = snackbarInfoColor;
-    request.icon = QChar(Glyphs::skin);
-    request.title = QStringLiteral("Skin ") + QString::number(n) + QStringLiteral(" loaded: ") + quoted(name);
-    request.line2 = QStringLiteral("Author: ") + quoted(skinAuthor.value_or(QString()));
-    request.line3 = QStringLiteral("Description: ") + quoted(skinDescription.value_or(QString()));
-    request.bounds = primaryArea.value();
-    request.titleColor = QColor(0xFF, 0xC1, 0x07);
-    request.line2Color = QColor(0x69, 0xF0, 0xAE);
-    request.line3Color = QColor(0x69, 0xF0, 0xAE);
-    request.titleFontSize = 30;
-    request.line2FontSize = 16;
-    request.line3FontSize = 14;
-    request.slideInMs = 250;
-    request.holdMs = 2000;
-    request.slideOutMs = 1250;
-    request.iconBoxSize = 64;
-    showSnackbar(request);
+    const QString title = QStringLiteral("Skin ") + QString::number(n) + QStringLiteral(" loaded: ") + quoted(name);
+    showSnackbar(infoNotice(QChar(Glyphs::skin), title)
+                     .titleLook(Palette::amber, 30)
+                     .line2(QStringLiteral("Author: ") + quoted(skinAuthor.value_or(QString())), Palette::greenAccent, 16)
+                     .line3(QStringLiteral("Description: ") + quoted(skinDescription.value_or(QString())),
+                            Palette::greenAccent, 14)
+                     .within(primaryArea.value())
+                     .slides(250, 2000, 1250));
 }
 
 void notifyFailed(int n, const QString &name)
 {
-    SnackbarRequest request;
-    request.backgroundColor = snackbarErrorColor;
-    request.icon = QChar(Glyphs::error);
-    request.title = QStringLiteral("ERROR: Skin ") + QString::number(n) + QStringLiteral(" not loaded!");
-    request.line2 = quoted(name);
-    request.bounds = primaryArea.value();
-    request.titleColor = QColor(0xFF, 0xC1, 0x07);
-    request.line2Color = QColor(0x69, 0xF0, 0xAE);
-    request.titleFontSize = 24;
-    request.line2FontSize = 16;
-    request.slideInMs = 500;
-    request.holdMs = 3000;
-    request.slideOutMs = 1500;
-    request.iconBoxSize = 64;
-    showSnackbar(request);
+    const QString title = QStringLiteral("ERROR: Skin ") + QString::number(n) + QStringLiteral(" not loaded!");
+    showSnackbar(errorNotice(QChar(Glyphs::error), title)
+                     .titleLook(Palette::amber, 24)
+                     .line2(quoted(name), Palette::greenAccent, 16)
+                     .within(primaryArea.value())
+                     .slides(500, 3000, 1500));
 }
 
 QCoro::Task<int> runSkinChange(int n)
