@@ -194,9 +194,7 @@ QString pendingBackupPath()
 
 void logDb(const QString &text)
 {
-    if (debugLevel > 4) {
-        logMessage(QStringLiteral("[DB]: 🗄️\t") + text);
-    }
+    logAtLevel(5, [&] { return QStringLiteral("[DB]: 🗄️\t") + text; });
 }
 
 MediaDatabase &mediaDatabase()

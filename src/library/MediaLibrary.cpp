@@ -251,11 +251,10 @@ QCoro::Task<int> addMediaFromFolder(QString path)
                 while (next < listing.files.size() && batch.size() < filesPerTask) {
                     const QString p = normalizePath(listing.files[next++]);
                     // Per-file texts are built only when their level is logged.
-                    if (debugLevel >= 3) {
-                        logAtLevel(mediaTag + QStringLiteral("\tProcessing item: \"") + p
-                                + QStringLiteral("\"."),
-                            3);
-                    }
+                    logAtLevel(3, [&] {
+                        return mediaTag + QStringLiteral("\tProcessing item: \"") + p
+                                + QStringLiteral("\".");
+                    });
                     if (!isAcceptedMediaFile(p)) {
                         logAtLevel(mediaTag
                                 + QStringLiteral(
@@ -264,11 +263,10 @@ QCoro::Task<int> addMediaFromFolder(QString path)
                             3);
                         continue;
                     }
-                    if (debugLevel >= 4) {
-                        logAtLevel(mediaTag + QStringLiteral("\tFile name to get meta data: \"") + p
-                                + u'"',
-                            4);
-                    }
+                    logAtLevel(4, [&] {
+                        return mediaTag + QStringLiteral("\tFile name to get meta data: \"") + p
+                                + u'"';
+                    });
                     batch.append({ p, ++scanTrackCounter });
                 }
                 if (!batch.isEmpty()) {

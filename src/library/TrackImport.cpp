@@ -393,20 +393,17 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
     MediaDatabase &db = mediaDatabase();
     const QString path = normalizePath(record.filename.value_or(QString()));
     // Texts of level 5 are built only when that level is logged: this runs for every file.
-    if (debugLevel >= 5) {
-        logAtLevel(dbTag + QStringLiteral("\tSearching database for track."), 5);
-    }
+    logAtLevel(5, [&] { return dbTag + QStringLiteral("\tSearching database for track."); });
     const std::optional<TrackRecord> known = db.getKnownTrack(path, debugLevel >= 5);
     if (known) {
         TrackRecord stored = *known;
-        if (debugLevel >= 5) {
-            logAtLevel(dbTag + QStringLiteral("\tTrack \"") + stored.filename.value_or(QString())
+        logAtLevel(5, [&] {
+            return dbTag + QStringLiteral("\tTrack \"") + stored.filename.value_or(QString())
                     + QStringLiteral("\" already exists, was added to database:\t")
                     + (stored.trackDateAdded ? stored.trackDateAdded->toString(Qt::ISODateWithMs)
                                              : QStringLiteral("null"))
-                    + QStringLiteral(" .\tUpdating date, setting to available."),
-                5);
-        }
+                    + QStringLiteral(" .\tUpdating date, setting to available.");
+        });
         const int changed = db.setTrackAvailable(path);
         const QString artistName = record.artistName.value_or(QString());
         stored.artistId = rememberedId(db, &RowIdMemo::artists, artistName,
@@ -433,11 +430,10 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
             stored.albumId = albumId;
         }
         if (changed > 0) {
-            if (debugLevel >= 4) {
-                logAtLevel(dbTag + QStringLiteral("\tUpdated Track: ")
-                        + stored.filename.value_or(QString()),
-                    4);
-            }
+            logAtLevel(4, [&] {
+                return dbTag + QStringLiteral("\tUpdated Track: ")
+                        + stored.filename.value_or(QString());
+            });
         } else {
             logAtLevel(dbTag + QStringLiteral("⚠️\tWARNING:\tAttempt to update Track: \"")
                     + stored.filename.value_or(QString()) + QStringLiteral("\" failed."),
@@ -447,11 +443,9 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
     }
 
     record.filename = path;
-    if (debugLevel >= 5) {
-        logAtLevel(
-            dbTag + QStringLiteral("\tMedia Not found in database. Adding item:\t\"") + path + u'"',
-            5);
-    }
+    logAtLevel(5, [&] {
+        return dbTag + QStringLiteral("\tMedia Not found in database. Adding item:\t\"") + path + u'"';
+    });
     QString albumArtist = record.albumArtistName.value_or(QString());
     QString artist = record.artistName.value_or(QString());
     if (albumArtist.isEmpty()) {
@@ -531,19 +525,17 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
     const MediaKind kind = mediaKindOf(path);
     record.mediaTypeId = mediaTypeIdOf(kind);
     record.mediaFiletype = fileNameExtension(path);
-    if (debugLevel >= 5) {
-        logAtLevel(dbTag + QStringLiteral("\tMedia type: \"") + QString::number(*record.mediaTypeId)
-                + QStringLiteral("\" (") + mediaTypeNameOf(kind) + QStringLiteral(")."),
-            5);
-    }
+    logAtLevel(5, [&] {
+        return dbTag + QStringLiteral("\tMedia type: \"") + QString::number(*record.mediaTypeId)
+                + QStringLiteral("\" (") + mediaTypeNameOf(kind) + QStringLiteral(").");
+    });
     record.partOfSet = record.partOfSet.value_or(0);
     record.setSize = 0;
     record.trackPlayCount = 0;
-    if (debugLevel >= 5) {
-        logAtLevel(dbTag + QStringLiteral("\tAdding media information for Track:\t\"")
-                + record.trackTitle.value_or(QString()) + QStringLiteral("  - ") + artist + u'"',
-            5);
-    }
+    logAtLevel(5, [&] {
+        return dbTag + QStringLiteral("\tAdding media information for Track:\t\"")
+                + record.trackTitle.value_or(QString()) + QStringLiteral("  - ") + artist + u'"';
+    });
     db.insertTrack(record);
     return record;
 }
@@ -569,31 +561,30 @@ TrackRecord storeTrack(PreparedTrack p)
         r.artistName.value_or(QString()) });
 
     if (coverFileExists(p.coverFile)) {
-        if (debugLevel >= 4) {
-            logAtLevel(metaTag + QStringLiteral("\tArtwork already exists. Not replacing:\t\"")
-                    + p.coverFile + u'"',
-                4);
-        }
+        logAtLevel(4, [&] {
+            return metaTag + QStringLiteral("\tArtwork already exists. Not replacing:\t\"")
+                    + p.coverFile + u'"';
+        });
     } else if (p.albumArt) {
         rowIdMemo().coverExists.remove(p.coverFile);
         if (writeArtworkFile(*p.albumArt, p.coverFile)) {
             logAtLevel(
                 metaTag + QStringLiteral("\tArtwork file created:\t\"") + p.coverFile + u'"', 4);
         }
-    } else if (debugLevel >= 4) {
-        logAtLevel(metaTag + QStringLiteral("ℹ️\tNo Artwork to write for file \"") + p.path
-                + QStringLiteral("\"."),
-            4);
+    } else {
+        logAtLevel(4, [&] {
+            return metaTag + QStringLiteral("ℹ️\tNo Artwork to write for file \"") + p.path
+                + QStringLiteral("\".");
+        });
     }
 
     try {
         TrackRecord stored = addOrUpdateTrack(r);
         mediaList.append(stored);
-        if (debugLevel >= 4) {
-            logAtLevel(metaTag + QStringLiteral("\tMetadata for \"") + p.path
-                    + QStringLiteral("\" fetch completed successfully. "),
-                4);
-        }
+        logAtLevel(4, [&] {
+            return metaTag + QStringLiteral("\tMetadata for \"") + p.path
+                    + QStringLiteral("\" fetch completed successfully. ");
+        });
         return stored;
     } catch (const std::exception &error) {
         logAtLevel(metaTag + QStringLiteral("❌\tERROR: Problem writing Metadata for \"") + p.path

@@ -138,9 +138,7 @@ QCoro::Task<> radioModeOn()
     startDetachedSound(currentMessageName);
     radioMode = true;
     publishPlayModes();
-    if (debugLevel >= 2) {
-        logMessage(QStringLiteral("Radio Mode: Enabled."));
-    }
+    logAtLevel(QStringLiteral("Radio Mode: Enabled."), 2);
     auto start = StartPlayIfIdle();
     co_await start;
     raiseMsgRadio();
@@ -151,9 +149,7 @@ QCoro::Task<> radioModeOff()
     startDetachedSound(currentMessageName);
     radioMode = false;
     publishPlayModes();
-    if (debugLevel >= 2) {
-        logMessage(QStringLiteral("Radio Mode: Disabled."));
-    }
+    logAtLevel(QStringLiteral("Radio Mode: Disabled."), 2);
     raiseMsgRadio();
     co_return;
 }
@@ -170,9 +166,7 @@ QCoro::Task<> pausePlayback()
 {
     auto sound = buttonSound();
     co_await sound;
-    if (debugLevel >= 2) {
-        logMessage(QStringLiteral("Playback paused."));
-    }
+    logAtLevel(QStringLiteral("Playback paused."), 2);
     if (!mediaLoaded()) {
         // Nothing loaded: a pause now would hold the next selection back for good.
         logAtLevel(QStringLiteral("Nothing is playing; nothing to pause."), 2);
@@ -191,9 +185,7 @@ QCoro::Task<> resumePausedPlayback(bool mayAdvance)
 {
     auto sound = buttonSound();
     co_await sound;
-    if (debugLevel >= 2) {
-        logMessage(QStringLiteral("Playback enabled."));
-    }
+    logAtLevel(QStringLiteral("Playback enabled."), 2);
     if (playState.value() != PlayState::paused) {
         co_return;
     }
@@ -208,9 +200,7 @@ QCoro::Task<> resumePausedPlayback(bool mayAdvance)
     }
     auto resume = resumePlayers();
     co_await resume;
-    if (debugLevel >= 2) {
-        logMessage(QStringLiteral("Playback resumed."));
-    }
+    logAtLevel(QStringLiteral("Playback resumed."), 2);
     raiseMsgSongPause();
     showPauseNotice(Glyphs::resumePlayback, QStringLiteral("Playback resumed."));
 }

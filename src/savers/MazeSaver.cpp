@@ -367,11 +367,11 @@ void MazeSaver::exportMazeFrame(std::function<void()> done)
     m_writeFrame(image, path, [this, path, done = std::move(done)](MazeFrameWrite result) {
         if (result.status == MazeFrameWrite::Status::Saved) {
             ++mazeFrameCounter;
-            if (debugLevel > 3) {
-                logMessage(QStringLiteral("SCREENSAVER_MAZE:\tSaved Frame#")
+            logAtLevel(4, [&] {
+                return QStringLiteral("SCREENSAVER_MAZE:\tSaved Frame#")
                            + QString::number(mazeFrameCounter) + QStringLiteral("\tas PNG file: \"")
-                           + path + u'"');
-            }
+                           + path + u'"';
+            });
         } else if (result.status == MazeFrameWrite::Status::Failed) {
             m_notify(errorNotice(QChar(errorIcon), QStringLiteral("Error saving maze:"))
                          .titleLook(Palette::amber, 30)
