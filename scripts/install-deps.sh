@@ -33,6 +33,8 @@ PACKAGES=(
     x11-utils libxcb1-dev
     # real key presses into that window (the key and screen-saver tests)
     xdotool
+    # a private sound server with a null sink, recorded (the real-output test)
+    pulseaudio pulseaudio-utils
     # reading the screen back: is a text on it what a person would read there
     tesseract-ocr tesseract-ocr-eng
     # the platform's own screen saver for the saver choice "windows" (xdg-screensaver)

@@ -18,8 +18,9 @@ inline constexpr char16_t framesSaved = 0xE413;    // photo_library
 inline constexpr char16_t settings = 0xE8B8;       // settings
 inline constexpr char16_t help = 0xE887;           // help
 inline constexpr char16_t back = 0xE5C4;           // arrow_back
+inline constexpr char16_t noSound = 0xE04F;        // volume_off
 
 inline constexpr char16_t all[] = { error, missingImage, screenshot, pausePlayback, resumePlayback,
                                     endOfQueue, skin, settingsLoaded, settingsSaved,
-                                    framesSaved, settings, help, back };
+                                    framesSaved, settings, help, back, noSound };
 }  // namespace Glyphs

@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "playback/BeatDetector.h"
 #include "playback/SdlAudioEngine.h"
+#include "playback/SoundOutput.h"
 
 Observable<int> waveformPollInterval(33);
 Observable<int> fftPollInterval(4);
@@ -245,6 +246,9 @@ QCoro::Task<EngineError> AudioController::play()
     }
     m_handle = *voice.value;
     log5(QStringLiteral(" Play: Handle is valid. Playing."));
+    if (const auto missing = m_engine.missingOutput()) {
+        reportNoSoundOutput(QStringLiteral("audio engine"), *missing);
+    }
     setVolume(m_volume);
     const double rate = m_inputs.playbackRate();
     setRate(rate);

@@ -135,6 +135,8 @@ public:
     void setPitch(double pitch);
     bool isPlaying() const;
     bool isPaused() const;
+    // The voice plays into no output, because none of the system's outputs opened.
+    bool soundOutputMissing() const { return m_engine.missingOutput().has_value(); }
     void startVisualizationData();
     void setVisualizerMode(VisualizerMode mode);
     void dispose();

@@ -59,7 +59,7 @@ public:
     // Completes once the voice has ended.
     virtual QCoro::Task<EngineError> stop(VoiceHandle voice) = 0;
     // False once a voice has played to its end or was stopped.
-    virtual bool isValidVoiceHandle(VoiceHandle voice) const = 0;
+    virtual bool isValidVoiceHandle(VoiceHandle voice) = 0;
     virtual EngineResult<double> position(VoiceHandle voice) const = 0;       // seconds
     virtual EngineResult<double> length(AudioSourceId source) const = 0;      // seconds
     virtual EngineError setVolume(VoiceHandle voice, double volume) = 0;
@@ -71,4 +71,8 @@ public:
     virtual EngineError setVisualizationEnabled(bool enabled) = 0;
     // Fails while visualization is off.
     virtual EngineError readVisualization(VisualizationData &out) = 0;
+    // Why the voices play into no output, when none of the system's outputs opened: the
+    // engine then plays on a silent one at real-time speed, so titles still run their
+    // length. Empty while the sound reaches an output.
+    virtual std::optional<QString> missingOutput() const { return std::nullopt; }
 };

@@ -180,6 +180,7 @@ void updateCreditDisplay()
     const QString text = twoDigits(creditCount.value() + freePlayCreditBonus);
     logAtLevel(5, [&] { return QStringLiteral("Update credit display:\t new value:\t\"") + text + u'"'; });
     displayLines(4).set(QStringList { text });
+    showCreditLamp();
 }
 
 void resetRunTimeLine(int queueIndex)
@@ -211,6 +212,7 @@ void updatePlayPositionDisplay()
     if (isPlayerIdle()) {
         return;
     }
+    followSongPause();
     const QueueItem &item = nowPlaying.value();
     // A duration that is no number shows as unknown; the position still counts.
     const QString duration = formatMillisecondsAsTime(item.duration).value_or(QStringLiteral("--:--"));

@@ -10,6 +10,7 @@
 
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "playback/SoundOutput.h"
 #include "playback/VideoFrameSource.h"
 
 MediaPlayer *trackPlayer = nullptr;
@@ -92,11 +93,17 @@ MediaPlayer::MediaPlayer(QString name, QObject *parent, VideoOutput video)
         throw std::runtime_error("the media player library (libmpv) could not be created");
     }
     m_handle.reset(handle);
-    const QByteArray audioOutput = qEnvironmentVariableIsSet("JUKEBOX_AUDIO_OUTPUT")
-        ? qgetenv("JUKEBOX_AUDIO_OUTPUT")
-        : QByteArray("auto");
+    // Left unset, libmpv takes the first of its outputs that works (PulseAudio, PipeWire,
+    // ALSA, ...). JUKEBOX_AUDIO_OUTPUT names outputs instead, as the option takes them
+    // ("null" for none); the tests use it.
+    if (qEnvironmentVariableIsSet("JUKEBOX_AUDIO_OUTPUT")) {
+        m_chosenOutput = qgetenv("JUKEBOX_AUDIO_OUTPUT");
+        mpv_set_option_string(handle, "ao", m_chosenOutput.constData());
+    }
+    // Where no output opens, a file plays on into the null output instead of failing: a
+    // title runs its length in silence, and the picture of a video still shows.
+    mpv_set_option_string(handle, "audio-fallback-to-null", "yes");
     const QByteArray title = m_name.toUtf8();
-    mpv_set_option_string(handle, "ao", audioOutput.constData());
     mpv_set_option_string(handle, "vo", video == VideoOutput::software ? "libmpv" : "null");
     mpv_set_option_string(handle, "idle", "yes");
     mpv_set_option_string(handle, "title", title.constData());
@@ -220,7 +227,8 @@ void MediaPlayer::emitEvent(PlayerEventType type, PlayerEvent::Value value)
 void MediaPlayer::updatePlaying()
 {
     // Only a loaded file plays or pauses; a stop, an end or an idle player says nothing.
-    if (!m_fileReady) {
+    // A file plays from its first playback start on, once its output is open.
+    if (!m_fileReady || !m_playbackStarted) {
         m_positionTimer.stop();
         return;
     }
@@ -235,6 +243,18 @@ void MediaPlayer::updatePlaying()
     if (playing != m_reportedPlaying) {
         m_reportedPlaying = playing;
         emitEvent(PlayerEventType::playing, playing);
+    }
+}
+
+void MediaPlayer::checkSoundOutput()
+{
+    // The null output plays where none was asked for only when no other output opened.
+    char *output = mpv_get_property_string(m_handle.get(), "current-ao");
+    const QByteArray current = output ? QByteArray(output) : QByteArray();
+    mpv_free(output);
+    m_soundOutputMissing = current == "null" && m_chosenOutput != "null";
+    if (m_soundOutputMissing) {
+        reportNoSoundOutput(m_name, QStringLiteral("no audio output of the media player opens"));
     }
 }
 
@@ -269,19 +289,27 @@ void MediaPlayer::drainEvents()
             m_suppressEnd = false;
             m_fileStarted = true;
             m_fileReady = false;
+            m_playbackStarted = false;
             m_reportedPlaying = false;
             m_positionDue = true;
             emitEvent(PlayerEventType::buffer, PlayerTimeSpan(0));
             break;
         case MPV_EVENT_FILE_LOADED:
             m_fileReady = true;
-            updatePlaying();
+            break;
+        case MPV_EVENT_PLAYBACK_RESTART:
+            if (m_fileReady && !m_playbackStarted) {
+                m_playbackStarted = true;
+                checkSoundOutput();
+                updatePlaying();
+            }
             break;
         case MPV_EVENT_END_FILE: {
             const auto *end = static_cast<mpv_event_end_file *>(event->data);
             m_positionTimer.stop();
             m_fileStarted = false;
             m_fileReady = false;
+            m_playbackStarted = false;
             m_reportedPlaying = false;
             // The end of a file that was stopped or replaced meanwhile is old news: it must
             // not end the file that plays now.
@@ -314,7 +342,7 @@ void MediaPlayer::drainEvents()
             case timePosProperty:
                 // The first position of a file and the one after a seek go out at once; the
                 // rest come with the position timer.
-                if (isDouble && m_fileReady && m_positionDue) {
+                if (isDouble && m_playbackStarted && m_positionDue) {
                     m_positionDue = false;
                     reportPosition(number);
                 }

@@ -17,7 +17,7 @@ class VideoFrameSource;
 //
 // The events are mapped strictly, because the engine trusts them:
 // - buffer: once per file start (libmpv starts to open a file);
-// - playing(true): when a loaded file plays (after loading, or on resume);
+// - playing(true): when a loaded file plays (once its output is open, or on resume);
 //   playing(false): only when a loaded file pauses, never on stop, end or idle;
 // - completed(true): only at the end of a file, never on stop or when the next file loads;
 // - error(text): when a file cannot be opened or played;
@@ -50,6 +50,7 @@ public:
     PlaylistMode playlistMode() const { return m_playlistMode; }
     bool isPlaying() const override { return m_fileReady && !m_paused; }
     bool hasMedia() const override { return m_openPending || m_fileStarted; }
+    bool soundOutputMissing() const override { return m_soundOutputMissing; }
     double volume() const { return m_volume; }
     // The pictures of the video output; null without one.
     VideoFrameSource *videoFrames() const { return m_videoFrames.get(); }
@@ -60,6 +61,7 @@ Q_SIGNALS:
 private:
     void drainEvents();
     void updatePlaying();
+    void checkSoundOutput();
     void reportPosition(double seconds);
     void positionTick();
     void emitEvent(PlayerEventType type, PlayerEvent::Value value);
@@ -78,6 +80,9 @@ private:
     bool m_openPending = false;  // open() called, libmpv has not started the file yet
     bool m_fileStarted = false;  // between the start and the end of a file
     bool m_fileReady = false;    // the file is loaded (decoding can run)
+    bool m_playbackStarted = false;  // the loaded file has started to play
+    bool m_soundOutputMissing = false;  // the current file plays into the null output
+    QByteArray m_chosenOutput;  // the outputs JUKEBOX_AUDIO_OUTPUT names; empty: libmpv's choice
     bool m_suppressEnd = false;  // the file was stopped: its end reports nothing
     bool m_paused = false;
     bool m_reportedPlaying = false;

@@ -1,5 +1,7 @@
 #include "playback/Messaging.h"
 
+#include <optional>
+
 #include "core/AppFolders.h"
 #include "core/Async.h"
 #include "core/FileUtils.h"
@@ -20,6 +22,9 @@
 bool idleTextShown = false;
 
 namespace {
+
+// Whether MSG_SONGPAUSE was last raised on; none before its first raise.
+std::optional<bool> songPauseRaisedOn;
 
 const QString blankImage = QStringLiteral("assets/images/blank.png");
 
@@ -137,6 +142,7 @@ void raiseMsgSongPause()
 {
     const QString name = QStringLiteral("MSG_SONGPAUSE");
     const bool on = playState.value() == PlayState::paused;
+    songPauseRaisedOn = on;
     begin(name, on);
     logState(name, on, 2);
     setIconState(name, on);
@@ -145,6 +151,13 @@ void raiseMsgSongPause()
         showDisplayMessage(QStringLiteral("Playback Paused."), 1000);
     } else {
         showDisplayMessage(QString(), 1000);
+    }
+}
+
+void followSongPause()
+{
+    if (songPauseRaisedOn != (playState.value() == PlayState::paused)) {
+        raiseMsgSongPause();
     }
 }
 
@@ -258,9 +271,23 @@ void raiseMsgShuffle()
                        1000);
 }
 
+namespace {
+
+bool creditsLeft()
+{
+    return creditCount.value() + freePlayCreditBonus >= 1;
+}
+
+}  // namespace
+
 void raiseMsgCredits()
 {
-    raiseToggle(QStringLiteral("MSG_CREDITS"), creditCount.value() + freePlayCreditBonus >= 1);
+    raiseToggle(QStringLiteral("MSG_CREDITS"), creditsLeft());
+}
+
+void showCreditLamp()
+{
+    setIconState(QStringLiteral("MSG_CREDITS"), creditsLeft());
 }
 
 void raiseMsgInvalid()
@@ -347,10 +374,14 @@ QCoro::Task<> initialiseMessaging()
     raiseMsgSongPause();
     startDetached(raiseMsgPopular(), QStringLiteral("raiseMsgPopular"));
     raiseMsgShuffle();
+    // A new skin's idle lamp shows whether the queue has run out; only the lamp, since
+    // nothing has become idle now.
+    setIconState(QStringLiteral("MSG_IDLE"), queueExhausted);
     co_return;
 }
 
 void resetMessagingForTesting()
 {
     idleTextShown = false;
+    songPauseRaisedOn.reset();
 }

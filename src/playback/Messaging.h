@@ -31,6 +31,11 @@ void raiseMsgIdle();
 void raiseMsgPreSong();
 void raiseMsgSongStart();
 void raiseMsgSongPause();
+// Raises MSG_SONGPAUSE when the play state has gone into or out of the pause since it
+// was last raised: the play-position display runs this at every position, so a resume,
+// which the players report after the resume button has raised the message, puts the
+// lamp and the text right at once.
+void followSongPause();
 void raiseMsgQueue();
 QCoro::Task<> raiseMsgPopular();
 void raiseMsgDupSong();
@@ -45,6 +50,10 @@ void raiseMsgMute();
 void raiseMsgStartSkin();
 void raiseMsgShuffle();
 void raiseMsgCredits();
+// The MSG_CREDITS icons follow the credits (with the free-play bonus) whenever they
+// change, not only at a skin load. Icons only: the coin or the selection that changed
+// them plays its own sound.
+void showCreditLamp();
 void raiseMsgInvalid();
 void raiseMsgLoop();
 void raiseMsgSelectionReady();

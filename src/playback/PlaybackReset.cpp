@@ -9,6 +9,7 @@
 #include "playback/QueueRunner.h"
 #include "playback/RandomPicks.h"
 #include "playback/SelectorState.h"
+#include "playback/SoundOutput.h"
 #include "playback/TrackPlayer.h"
 #include "playback/Volume.h"
 
@@ -22,6 +23,7 @@ void resetPlaybackEngineForTesting()
     resetDisplayWritersForTesting();
     resetTrackPlayerForTesting();
     resetVolumeForTesting();
+    resetSoundOutputForTesting();
     seedRandomPicksForTesting(std::nullopt);
     currentMessageName.clear();
     playState.reset(PlayState::nothingPlaying);

@@ -57,4 +57,7 @@ public:
     virtual bool isPlaying() const = 0;
     // A file is opened or playing (from the open until it ends, fails or is stopped).
     virtual bool hasMedia() const = 0;
+    // The file that plays now plays into no output, because none of the system's outputs
+    // works: nothing of it can be heard. Known once the player reports that it plays.
+    virtual bool soundOutputMissing() const { return false; }
 };

@@ -21,46 +21,96 @@ SdlAudioEngine::~SdlAudioEngine()
 
 bool SdlAudioEngine::isInitialised() const
 {
-    return m_device != 0;
+    return m_initialised;
+}
+
+bool SdlAudioEngine::startAudio(bool silentOutput)
+{
+    stopAudio();
+    // Audio only: the window belongs to Qt.
+    if (silentOutput) {
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    }
+    m_audioStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (silentOutput) {
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);  // the next start tries the system's outputs
+    }
+    m_onSilentOutput = silentOutput && m_audioStarted;
+    return m_audioStarted;
+}
+
+void SdlAudioEngine::stopAudio()
+{
+    if (m_audioStarted) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        m_audioStarted = false;
+        m_onSilentOutput = false;
+    }
 }
 
 EngineError SdlAudioEngine::init(int sampleRate, int channels, int bufferSize)
 {
-    if (m_device != 0) {
+    if (m_initialised) {
         return std::nullopt;
     }
     if (channels != 2 || sampleRate <= 0 || bufferSize <= 0) {
         return QStringLiteral("unsupported output format");
     }
-    // Audio only: the window belongs to Qt.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return QString::fromUtf8(SDL_GetError());
+    if (!startAudio(false)) {
+        const QString error = QString::fromUtf8(SDL_GetError());
+        if (!startAudio(true)) {
+            return error;
+        }
+        m_missingOutput = error;
     }
-    SDL_AudioSpec wanted {};
-    wanted.freq = sampleRate;
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = Uint8(channels);
-    wanted.samples = Uint16(std::min(bufferSize, 32768));
-    wanted.callback = &SdlAudioEngine::audioCallback;
-    wanted.userdata = this;
-    SDL_AudioSpec obtained {};
     {
         std::lock_guard lock(m_mutex);
         m_mixer.scratch.resize(size_t(mixerMaxBlockFrames) * 2);
     }
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (device == 0) {
+    m_initialised = true;
+    m_sampleRate = sampleRate;
+    m_bufferSize = std::min(bufferSize, 32768);
+    return std::nullopt;
+}
+
+EngineError SdlAudioEngine::openDevice()
+{
+    if (m_device != 0) {
+        return std::nullopt;
+    }
+    SDL_AudioSpec wanted {};
+    wanted.freq = m_sampleRate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = 2;
+    wanted.samples = Uint16(m_bufferSize);
+    wanted.callback = &SdlAudioEngine::audioCallback;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained {};
+    const auto open = [&] {
+        return (m_audioStarted || startAudio(false)) ? SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0)
+                                                     : SDL_AudioDeviceID(0);
+    };
+    SDL_AudioDeviceID device = open();
+    if (device == 0 && !m_onSilentOutput) {
         const QString error = QString::fromUtf8(SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return error;
+        if (startAudio(true)) {
+            device = open();
+        }
+        if (device != 0) {
+            m_missingOutput = error;
+        }
+    } else if (device != 0 && !m_onSilentOutput) {
+        m_missingOutput.reset();
+    }
+    if (device == 0) {
+        return QString::fromUtf8(SDL_GetError());
     }
     m_device = device;
-    m_sampleRate = sampleRate;
     SDL_PauseAudioDevice(device, 0);
     return std::nullopt;
 }
 
-void SdlAudioEngine::deinit()
+void SdlAudioEngine::closeDevice()
 {
     if (m_device == 0) {
         return;
@@ -68,7 +118,38 @@ void SdlAudioEngine::deinit()
     // Closing waits for a running callback, so nothing touches the mixer afterwards.
     SDL_CloseAudioDevice(m_device);
     m_device = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (m_onSilentOutput) {
+        // The next voice looks for the system's outputs again: a sound server may have
+        // come up meanwhile.
+        startAudio(false);
+    }
+}
+
+EngineError SdlAudioEngine::followVoices()
+{
+    bool playing = false;
+    {
+        std::lock_guard lock(m_mutex);
+        playing = std::any_of(m_mixer.voices.begin(), m_mixer.voices.end(),
+                              [](const MixerVoice &v) { return !v.paused; });
+    }
+    // Outside the lock: closing the device waits for the callback, which takes it.
+    if (playing) {
+        return openDevice();
+    }
+    closeDevice();
+    return std::nullopt;
+}
+
+void SdlAudioEngine::deinit()
+{
+    if (!m_initialised) {
+        return;
+    }
+    closeDevice();
+    stopAudio();
+    m_initialised = false;
+    m_missingOutput.reset();
     std::lock_guard lock(m_mutex);
     m_mixer.voices.clear();
     m_mixer.visualizationEnabled = false;
@@ -150,6 +231,7 @@ QCoro::Task<EngineError> SdlAudioEngine::disposeSource(AudioSourceId source)
     // The sample memory is freed here, outside the lock, never on the audio thread.
     removed.clear();
     m_sources.erase(it);
+    followVoices();
     co_return std::nullopt;
 }
 
@@ -169,9 +251,17 @@ EngineResult<VoiceHandle> SdlAudioEngine::play(AudioSourceId source, double volu
     voice.pan = float(std::clamp(pan, -1.0, 1.0));
     voice.paused = paused;
     voice.looping = looping;
-    std::lock_guard lock(m_mutex);
-    m_mixer.voices.push_back(std::move(voice));
-    return Result {m_lastVoice, {}};
+    const VoiceHandle handle = voice.handle;
+    {
+        std::lock_guard lock(m_mutex);
+        m_mixer.voices.push_back(std::move(voice));
+    }
+    if (auto error = followVoices()) {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_mixer.voices, [handle](const MixerVoice &v) { return v.handle == handle; });
+        return Result::failure(*error);
+    }
+    return Result {handle, {}};
 }
 
 template<typename Change>
@@ -191,7 +281,10 @@ EngineError SdlAudioEngine::changeVoice(VoiceHandle voice, Change change)
 
 EngineError SdlAudioEngine::setPause(VoiceHandle voice, bool paused)
 {
-    return changeVoice(voice, [paused](MixerVoice &v) { v.paused = paused; });
+    if (auto error = changeVoice(voice, [paused](MixerVoice &v) { v.paused = paused; })) {
+        return error;
+    }
+    return followVoices();
 }
 
 EngineError SdlAudioEngine::setVolume(VoiceHandle voice, double volume)
@@ -225,16 +318,25 @@ QCoro::Task<EngineError> SdlAudioEngine::stop(VoiceHandle voice)
         removed = std::move(*it);
         m_mixer.voices.erase(it);
     }
+    followVoices();
     co_return std::nullopt;
 }
 
-bool SdlAudioEngine::isValidVoiceHandle(VoiceHandle voice) const
+bool SdlAudioEngine::isValidVoiceHandle(VoiceHandle voice)
 {
     if (!isInitialised()) {
         return false;
     }
-    std::lock_guard lock(m_mutex);
-    return findVoice(voice) != nullptr;
+    bool valid = false;
+    {
+        std::lock_guard lock(m_mutex);
+        valid = findVoice(voice) != nullptr;
+    }
+    if (!valid) {
+        // The voice played to its end on the audio thread; the device may go with it.
+        followVoices();
+    }
+    return valid;
 }
 
 EngineResult<double> SdlAudioEngine::position(VoiceHandle voice) const

@@ -12,6 +12,11 @@
 // loop, the SDL audio thread pulls the mix from mixAudio, SoundTouch shifts the pitch and
 // KissFFT gives the spectrum of the latest mix. The audio thread and the event loop share
 // only the mixer state, under one mutex.
+//
+// The output device (SDL's default, or the driver SDL_AUDIODRIVER names) is open only
+// while a voice plays: an open SDL device streams silence to the sound server even when
+// paused, and keeps it awake. Where no output opens, the engine plays on SDL's dummy
+// output, which takes the sound at real-time speed, and says why in missingOutput.
 class SdlAudioEngine : public AudioEngine
 {
 public:
@@ -28,7 +33,7 @@ public:
                                    bool looping) override;
     EngineError setPause(VoiceHandle voice, bool paused) override;
     QCoro::Task<EngineError> stop(VoiceHandle voice) override;
-    bool isValidVoiceHandle(VoiceHandle voice) const override;
+    bool isValidVoiceHandle(VoiceHandle voice) override;
     EngineResult<double> position(VoiceHandle voice) const override;
     EngineResult<double> length(AudioSourceId source) const override;
     EngineError setVolume(VoiceHandle voice, double volume) override;
@@ -37,8 +42,10 @@ public:
     EngineError setFilterParameter(VoiceHandle voice, int parameter, double value) override;
     EngineError setVisualizationEnabled(bool enabled) override;
     EngineError readVisualization(VisualizationData &out) override;
+    std::optional<QString> missingOutput() const override { return m_missingOutput; }
 
     int sourceCount() const { return int(m_sources.size()); }
+    bool outputOpen() const { return m_device != 0; }
 
 private:
     struct Source
@@ -48,6 +55,12 @@ private:
     };
 
     EngineError checkSource(AudioSourceId source) const;
+    bool startAudio(bool silentOutput);
+    void stopAudio();
+    EngineError openDevice();
+    void closeDevice();
+    // Opens the device while a voice plays and closes it while none does.
+    EngineError followVoices();
     static void audioCallback(void *userData, unsigned char *stream, int length);
     template<typename Change>
     EngineError changeVoice(VoiceHandle voice, Change change);
@@ -57,8 +70,13 @@ private:
     mutable std::mutex m_mutex;  // guards m_mixer
     MixerState m_mixer;
     std::map<AudioSourceId, Source> m_sources;  // event loop only
+    bool m_initialised = false;
+    bool m_audioStarted = false;  // SDL's audio subsystem runs
+    bool m_onSilentOutput = false;  // it runs the dummy driver because no output opened
+    std::optional<QString> m_missingOutput;
     std::uint32_t m_device = 0;
     int m_sampleRate = 44100;
+    int m_bufferSize = 2048;
     AudioSourceId m_lastSource = 0;
     VoiceHandle m_lastVoice = 0;
     SpectrumAnalyzer m_analyzer;

@@ -1,6 +1,7 @@
 #include "playback/TrackPlayer.h"
 
 #include <exception>
+#include <optional>
 
 #include <QFileInfo>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "playback/AudioController.h"
 #include "playback/DisplayWriters.h"
 #include "playback/MediaPlayer.h"
+#include "playback/Messaging.h"
 #include "playback/PlaybackDevices.h"
 #include "playback/QueueRunner.h"
 #include "settings/Settings.h"
@@ -42,6 +44,8 @@ namespace {
 
 const QString playQueuedTag = QStringLiteral("[PLAYQUEUED]:🚦\t");
 bool trackPlayerSubscribed = false;
+// The file of the item that plays now until its play is counted.
+std::optional<QString> uncountedPlay;
 AudioController *connectedController = nullptr;
 int audioSubscription = 0;
 
@@ -95,11 +99,40 @@ QCoro::Task<> waitForVisualizer()
     }
 }
 
-// What a track that fails to play leaves behind: nothing plays, and the queue moves on.
+// What a track that fails to play leaves behind: nothing plays, nothing was heard, and
+// the queue moves on.
 void trackFailed()
 {
+    uncountedPlay.reset();
     playState.set(PlayState::nothingPlaying);
     notePlayFailure();
+}
+
+// A title counts as played once it is heard: when its player first reports that it
+// plays, into a working output. A title that fails, or plays where no output works, is
+// not counted.
+void countPlayWhenHeard(bool soundOutputMissing)
+{
+    if (!uncountedPlay) {
+        return;
+    }
+    const QString file = *uncountedPlay;
+    uncountedPlay.reset();
+    if (soundOutputMissing) {
+        logAtLevel(playQueuedTag + QStringLiteral(" Not counted, nothing can be heard: \"") + file + u'"', 2);
+        return;
+    }
+    logAtLevel(playQueuedTag + QStringLiteral(" Play counted: \"") + file + u'"', 3);
+    playCountWriter(file);
+}
+
+// A player's own report that it plays or pauses: the pause lamp and text follow at once,
+// not only with the next position.
+void playerStateChanged()
+{
+    if (!isPlayerIdle()) {
+        followSongPause();
+    }
 }
 
 } // namespace
@@ -190,7 +223,7 @@ QCoro::Task<> playQueuedItem()
         playState.set(PlayState::transitioning);
     }
     resetRunTimeLine(position);
-    playCountWriter(file);
+    uncountedPlay = file;
 }
 
 void ShowPlayer()
@@ -241,11 +274,14 @@ QCoro::Task<> handleTrackPlayerEvent(PlayerEvent event)
         if (event.flag()) {
             playState.set(PlayState::playing);
             notePlaySuccess();
+            const PlayerControl *player = playbackDevices.trackPlayer;
+            countPlayWhenHeard(player && player->soundOutputMissing());
             logAtLevel(QStringLiteral("VIDEOPLAY:\tPlayer is playing."), 5);
         } else {
             playState.set(PlayState::paused);
             logAtLevel(QStringLiteral("VIDEOPLAY:\tPlayer is paused."), 5);
         }
+        playerStateChanged();
         break;
     case PlayerEventType::completed: {
         logAtLevel(QStringLiteral("VIDEOPLAY:\tEnd of playback reached."), 3);
@@ -304,13 +340,18 @@ QCoro::Task<> handleAudioEvent(PlayerEventType type, AudioPlayerEvent event)
     case PlayerEventType::subtitle:
         logAtLevel(tag + QStringLiteral("subtitle:") + quotedValue(event.toString()), 4);
         break;
-    case PlayerEventType::playing:
+    case PlayerEventType::playing: {
         playState.set(PlayState::playing);
         notePlaySuccess();
+        const AudioController *audio = playbackDevices.audio;
+        countPlayWhenHeard(audio && audio->soundOutputMissing());
+        playerStateChanged();
         break;
+    }
     case PlayerEventType::paused:
         playState.set(PlayState::paused);
         logAtLevel(tag + QStringLiteral("Player is paused."), 4);
+        playerStateChanged();
         break;
     case PlayerEventType::stopped:
         logAtLevel(tag + QStringLiteral("Stopped:") + quotedValue(playerEventTypeName(event.kind)), 4);
@@ -389,6 +430,7 @@ void connectAudioController(AudioController &controller)
 void resetTrackPlayerForTesting()
 {
     playCountWriter = countPlayInDatabase;
+    uncountedPlay.reset();
     nowPlaying.reset(QueueItem {});
     currentAudioFile.clear();
     mediaDisplayVisible.reset(false);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -81,21 +82,65 @@ TEST_F(EndToEnd, RadioModeInFreePlayPlaysTitlesToTheirEndAndCountsThem)
     ASSERT_TRUE(m_jukebox.waitForLog("\") \tqueued at position\t1.", 10000)) << log().toStdString();
     EXPECT_EQ(m_jukebox.terminate(), 0);
 
-    // Every start of a title counted one play of its file.
+    // Every title heard counted one play of its file: it counts once its player plays it.
     static const QRegularExpression loading("\\[PLAYQUEUED\\]:🚦\t Loading: \"([^\"]+)\"");
-    QMap<QString, int> loads;
-    auto matches = loading.globalMatch(log());
-    while (matches.hasNext()) {
-        ++loads[matches.next().captured(1)];
+    static const QRegularExpression heard("\\[PLAYQUEUED\\]:🚦\t Play counted: \"([^\"]+)\"");
+    const auto perFile = [this](const QRegularExpression &line) {
+        QMap<QString, int> files;
+        auto matches = line.globalMatch(log());
+        while (matches.hasNext()) {
+            ++files[matches.next().captured(1)];
+        }
+        return files;
+    };
+    const QMap<QString, int> started = perFile(loading);
+    const QMap<QString, int> plays = perFile(heard);
+    ASSERT_GE(plays.size(), 1);
+    for (auto it = plays.begin(); it != plays.end(); ++it) {
+        EXPECT_LE(it.value(), started.value(it.key())) << it.key().toStdString();
     }
-    ASSERT_GE(loads.size(), 1);
     SQLite::Database db(m_jukebox.path("data/jukebox.db").toStdString(), SQLite::OPEN_READONLY);
     SQLite::Statement rows(db, "SELECT Filename, TrackPlayCount FROM Tracks");
     QMap<QString, int> counted;
     while (rows.executeStep()) {
         counted[QString::fromStdString(rows.getColumn(0).getString())] = rows.getColumn(1).getInt();
     }
-    for (auto it = loads.begin(); it != loads.end(); ++it) {
-        EXPECT_EQ(counted.value(it.key()), it.value()) << it.key().toStdString();
+    for (auto it = counted.begin(); it != counted.end(); ++it) {
+        EXPECT_EQ(it.value(), plays.value(it.key())) << it.key().toStdString();
+    }
+}
+
+// Where no sound output works at all, the jukebox says so once, plays its titles to their
+// end in silence (through the track player and through the audio engine) and counts none.
+TEST_F(EndToEnd, WithoutAnySoundOutputItSaysSoOncePlaysOnAndCountsNothing)
+{
+    QTemporaryDir nowhere;
+    ASSERT_TRUE(nowhere.isValid());
+    writeFileBytes(nowhere.filePath("alsa.conf"), QByteArray());  // no ALSA device at all
+    QProcessEnvironment noOutput;
+    noOutput.insert("PULSE_SERVER", "unix:" + nowhere.filePath("no-server"));
+    noOutput.insert("PIPEWIRE_REMOTE", nowhere.filePath("no-server"));
+    noOutput.insert("ALSA_CONFIG_PATH", nowhere.filePath("alsa.conf"));
+    for (const char *visualizer : { "false", "true" }) {
+        SCOPED_TRACE(std::string("EnableVisualisation = ") + visualizer);
+        JukeboxProcess jukebox;
+        ASSERT_TRUE(jukebox.isPrepared());
+        const QString music = jukebox.path("music");
+        ASSERT_TRUE(makeToneMp3(music + "/one.mp3", 1.0, "One", "First Artist", "Album"));
+        ASSERT_TRUE(makeToneMp3(music + "/two.mp3", 1.0, "Two", "Second Artist", "Album"));
+        ASSERT_TRUE(jukebox.writeSettings({ { "SongPath", music }, { "DebugLevel", "3" },
+                                            { "EnableVisualisation", visualizer } }));
+        ASSERT_TRUE(jukebox.start("offscreen", JukeboxProcess::Sound::systemDefault, noOutput));
+        // Two titles run to their end, one after the other.
+        ASSERT_TRUE(waitUntil([&] { return jukebox.log().count("End of playback reached.") >= 2; }, 30000))
+            << jukebox.log().toStdString();
+        EXPECT_EQ(jukebox.terminate(), 0);
+        const QString text = jukebox.log();
+        EXPECT_EQ(text.count("[SOUND]: 🔇 No sound output works for the "), 1) << text.toStdString();
+        EXPECT_FALSE(text.contains("Play counted:"));
+        EXPECT_GE(text.count("Not counted, nothing can be heard:"), 2);
+        EXPECT_FALSE(text.contains("Error opening media"));
+        SQLite::Database db(jukebox.path("data/jukebox.db").toStdString(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(db.execAndGet("SELECT SUM(TrackPlayCount) FROM Tracks").getInt(), 0);
     }
 }

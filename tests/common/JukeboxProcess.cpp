@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <csignal>
 
 #include "BuildPaths.h"
 #include "TestSupport.h"
+#include "core/AppFolders.h"
 
 JukeboxProcess::JukeboxProcess()
 {
@@ -29,12 +31,37 @@ JukeboxProcess::~JukeboxProcess()
     }
 }
 
-bool JukeboxProcess::start(const QString &platform)
+bool JukeboxProcess::writeSettings(const QList<std::pair<QString, QString>> &settings)
+{
+    const auto shipped = loadAssetBytes(QStringLiteral("assets/settings/jukebox.ini"));
+    if (!shipped) {
+        return false;
+    }
+    QString ini = QString::fromUtf8(*shipped);
+    for (const auto &[key, value] : settings) {
+        const QRegularExpression setting(QStringLiteral("(?m)^%1\\s*=.*$").arg(key));
+        if (!ini.contains(setting)) {
+            return false;
+        }
+        ini.replace(setting, key + QStringLiteral(" = ") + value);
+    }
+    writeFileBytes(path(QStringLiteral("jukebox.ini")), ini.toUtf8());
+    return true;
+}
+
+bool JukeboxProcess::start(const QString &platform, Sound sound, const QProcessEnvironment &extra)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    env.insert(QStringLiteral("JUKEBOX_AUDIO_OUTPUT"), QStringLiteral("null"));
-    env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    if (sound == Sound::none) {
+        env.insert(QStringLiteral("JUKEBOX_AUDIO_OUTPUT"), QStringLiteral("null"));
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    } else {
+        // The choices of the test run (CTest sets SDL's dummy output) are not the owner's.
+        env.remove(QStringLiteral("JUKEBOX_AUDIO_OUTPUT"));
+        env.remove(QStringLiteral("SDL_AUDIODRIVER"));
+    }
+    env.insert(extra);
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(QDir::tempPath()); // the program must not rely on it
     m_process.start(m_exe, {});

@@ -1,15 +1,22 @@
 #pragma once
 
+#include <utility>
+
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
 // The real jukebox executable, copied into a fresh folder of its own (its application
-// folder) and run as a separate process, with the null audio output. Killed if still
-// running when destroyed.
+// folder) and run as a separate process, by default with the null audio outputs. Killed
+// if still running when destroyed.
 class JukeboxProcess
 {
 public:
+    // Where its sound goes: nowhere, or to the outputs the program picks itself, as it
+    // does for an owner (the environment then tells it which sound server to use).
+    enum class Sound { none, systemDefault };
+
     JukeboxProcess();
     ~JukeboxProcess();
 
@@ -18,8 +25,12 @@ public:
     QString folder() const { return m_dir.path(); }
     QString path(const QString &relative) const { return m_dir.path() + u'/' + relative; }
 
+    // Writes the shipped jukebox.ini into the folder with the given keys set to the given
+    // values; false when the shipped file has no such key.
+    bool writeSettings(const QList<std::pair<QString, QString>> &settings);
     // Starts the program on the given Qt platform ("offscreen", "xcb").
-    bool start(const QString &platform);
+    bool start(const QString &platform, Sound sound = Sound::none,
+               const QProcessEnvironment &extra = QProcessEnvironment());
     QString log() const;
     bool waitForLog(const QString &text, int timeoutMs = 20000) const;
     // Sends SIGTERM and waits for the exit; the exit code, or -1 when it did not end.

@@ -314,6 +314,61 @@ TEST_F(SdlEngineTest, PitchShiftParameterMovesTheSpectrumPeak)
     }
 }
 
+// An open SDL device streams silence to the sound server even while paused, and keeps
+// it awake: the engine holds its output only while a voice plays.
+TEST_F(SdlEngineTest, TheOutputIsOpenOnlyWhileAVoicePlays)
+{
+    EXPECT_FALSE(engine.outputOpen());  // initialised, nothing plays
+    AudioSourceId source = 0;
+    const VoiceHandle voice = start(fixture(wav::sine(440, 0.6)), &source);
+    struct Step
+    {
+        const char *what;
+        std::function<void()> action;
+        bool open;
+    };
+    const std::vector<Step> steps = {
+        { "a voice plays", [] {}, true },
+        { "paused", [&] { ASSERT_FALSE(engine.setPause(voice, true)); }, false },
+        { "resumed", [&] { ASSERT_FALSE(engine.setPause(voice, false)); }, true },
+        { "played to its end", [&] { playingTime(voice); }, false },
+        { "another voice", [&] { ASSERT_TRUE(engine.play(source, 1.0, 0.0, false, false).ok()); }, true },
+        { "its source freed", [&] { ASSERT_FALSE(runTask(engine.disposeSource(source))); }, false },
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.action();
+        EXPECT_EQ(engine.outputOpen(), step.open);
+    }
+    const VoiceHandle waiting = start(fixture(wav::silence(1.0)));
+    ASSERT_FALSE(runTask(engine.stop(waiting)));
+    EXPECT_FALSE(engine.outputOpen());  // stopped
+    EXPECT_FALSE(engine.missingOutput());
+}
+
+// Where no output opens, the voices play on a silent output at real-time speed, so a title
+// still runs its length, and the engine says why.
+TEST_F(SdlEngineTest, WithoutAWorkingOutputVoicesPlayInSilenceAndTheReasonIsKept)
+{
+    engine.deinit();
+    const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
+    qputenv("SDL_AUDIODRIVER", "no-such-output");
+    const EngineError initialised = engine.init();
+    qputenv("SDL_AUDIODRIVER", driver);
+    ASSERT_FALSE(initialised);
+    const VoiceHandle voice = start(fixture(wav::silence(0.5)));
+    ASSERT_TRUE(engine.missingOutput());
+    EXPECT_TRUE(engine.missingOutput()->contains("no-such-output")) << engine.missingOutput()->toStdString();
+    const qint64 ms = playingTime(voice);
+    EXPECT_GT(ms, 350);
+    EXPECT_LT(ms, 2000);
+    EXPECT_FALSE(engine.outputOpen());
+
+    // The next voice looks for an output again, and finds the one there is now.
+    start(fixture(wav::silence(0.2)));
+    EXPECT_FALSE(engine.missingOutput());
+}
+
 TEST_F(SdlEngineTest, OperationsFailCleanlyWithoutTheEngine)
 {
     AudioSourceId source = 0;

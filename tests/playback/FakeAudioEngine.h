@@ -35,6 +35,7 @@ public:
     std::map<VoiceHandle, Voice> voices;
     bool visualizationOn = false;
     VisualizationData data {};
+    std::optional<QString> noOutput;  // the reason the voices play into no output
 
     void releaseLoad(const QString &path) { gate(path).complete(); }
     // Plays the voice to its end the way the engine would: the handle goes invalid.
@@ -103,7 +104,8 @@ public:
     {
         co_return voices.erase(voice) ? std::nullopt : EngineError(QStringLiteral("invalid voice"));
     }
-    bool isValidVoiceHandle(VoiceHandle voice) const override { return voices.count(voice) > 0; }
+    bool isValidVoiceHandle(VoiceHandle voice) override { return voices.count(voice) > 0; }
+    std::optional<QString> missingOutput() const override { return noOutput; }
     EngineResult<double> position(VoiceHandle voice) const override
     {
         auto it = voices.find(voice);

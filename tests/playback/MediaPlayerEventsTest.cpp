@@ -11,6 +11,7 @@
 #include "MediaFixtures.h"
 #include "TestSupport.h"
 #include "playback/MediaPlayer.h"
+#include "playback/SoundOutput.h"
 
 namespace {
 
@@ -200,6 +201,35 @@ TEST_F(MediaPlayerEvents, ASingleItemLoopNeverCompletes)
     EXPECT_EQ(stateEvents(), (QStringList { "buffer", "playing(true)" }));
     player->setPlaylistMode(PlaylistMode::none);
     EXPECT_TRUE(waitFor(PlayerEventType::completed, 3000));
+}
+
+// Where none of the outputs asked for opens (as the name "auto" on the libmpv of
+// Debian 12), a file plays to its end in silence instead of failing, and the player knows
+// that nothing of it was heard. The null output asked for by name is no missing output.
+TEST_F(MediaPlayerEvents, WhereNoOutputOpensAFilePlaysToItsEndInSilence)
+{
+    for (const auto &[output, missing] : { std::pair { "null", false }, std::pair { "no-such-output", true } }) {
+        SCOPED_TRACE(output);
+        qputenv("JUKEBOX_AUDIO_OUTPUT", output);
+        MediaPlayer silent(QStringLiteral("silent player"));
+        qputenv("JUKEBOX_AUDIO_OUTPUT", "null");
+        QStringList events;
+        QObject::connect(&silent, &MediaPlayer::playerEvent, [&](const PlayerEvent &event) {
+            if (event.type != PlayerEventType::position && event.type != PlayerEventType::duration
+                && event.type != PlayerEventType::playlist && event.type != PlayerEventType::volume
+                && event.type != PlayerEventType::rate && event.type != PlayerEventType::pitch) {
+                events << eventText(event);
+            }
+            if (event.type == PlayerEventType::playing) {
+                EXPECT_EQ(silent.soundOutputMissing(), missing);  // known when it plays
+            }
+        });
+        silent.open(folder->filePath("short.mp3"));
+        EXPECT_TRUE(waitUntil([&] { return events.contains("completed(true)") || events.contains("error"); }, 5000));
+        EXPECT_EQ(events, (QStringList { "buffer", "playing(true)", "completed(true)" }));
+        EXPECT_EQ(noSoundOutputReported(), missing);
+        resetSoundOutputForTesting();
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "PlaybackFixture.h"
 #include "library/MediaList.h"
+#include "playback/Credits.h"
+#include "playback/PlaybackButtons.h"
 
 namespace {
 
@@ -208,6 +210,104 @@ TEST_F(MessagingTest, AfterASkinLoadTheIconsShowTheCurrentModes)
     freePlayCreditBonus = 0;
     runTask(initialiseMessaging());
     EXPECT_FALSE(iconOn(QStringLiteral("MSG_CREDITS")));
+}
+
+TEST_F(MessagingTest, AfterASkinLoadTheIdleLampShowsWhetherTheQueueRanOut)
+{
+    for (const bool exhausted : { true, false }) {
+        SCOPED_TRACE(exhausted ? "queue ran out" : "an item plays");
+        resetSkinModelsForTesting();
+        addIcon(QStringLiteral("MSG_IDLE"), !exhausted);  // a fresh skin's first state
+        queueExhausted = exhausted;
+        runTask(initialiseMessaging());
+        settle(0);
+        EXPECT_EQ(iconOn(QStringLiteral("MSG_IDLE")), exhausted);
+    }
+}
+
+TEST_F(MessagingTest, TheCreditLampFollowsEveryChangeOfTheCredits)
+{
+    coin1Credit = 1;
+    addIcon(QStringLiteral("MSG_CREDITS"));
+    const QString sound = addSound(QStringLiteral("MSG_CREDITS"));
+    struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+        bool lit;
+    };
+    const std::vector<Step> steps = {
+        { "a coin", [] { runTask(insertCoin1()); }, true },
+        { "a selection that spends the last credit", [this] { select(0); }, false },
+        { "free play on", [] { runTask(freePlayOn()); }, true },
+        { "free play off", [] { runTask(freePlayOff()); }, false },
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        settle(0);
+        EXPECT_EQ(iconOn(QStringLiteral("MSG_CREDITS")), step.lit);
+    }
+    // The lamp only: the coins and selections keep their own sounds.
+    EXPECT_FALSE(effects.opened.contains(sound));
+}
+
+// After a resume the players say that they play again only some time after the resume
+// button has raised MSG_SONGPAUSE, which then still finds the pause: the lamp and the
+// text must follow the players' report.
+TEST_F(MessagingTest, ThePauseLampAndTextGoWhenThePlayerReportsTheResume)
+{
+    FakeAudioEngine engine;
+    AudioController controller(engine);
+    connectAudioController(controller);
+    runTask(controller.init());
+    visualizerReady().complete();
+    addIcon(QStringLiteral("MSG_SONGPAUSE"));
+    freePlay = true;
+    const auto pauseLampOff = [this] { return !iconOn(QStringLiteral("MSG_SONGPAUSE")); };
+    struct Case
+    {
+        const char *player;
+        bool visualizer;
+        std::function<void()> reportsItPlays;
+        std::function<void()> reportsItPauses;
+    };
+    const std::vector<Case> cases = {
+        { "track player", false, [this] { reportPlaying(); },
+          [] { runTask(handleTrackPlayerEvent(PlayerEvent { PlayerEventType::playing, false })); } },
+        // The audio controller tells its listeners later, on the event loop.
+        { "audio controller", true, [] {}, [] {} },
+    };
+    int title = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.player);
+        visualizerEnabled = enableVisualisation = c.visualizer;
+        playbackDevices.audio = c.visualizer ? &controller : nullptr;
+        isAudioMedia.set(true);
+        select(title++);
+        c.reportsItPlays();
+        ASSERT_TRUE(waitUntil([] { return playState.value() == PlayState::playing; }, 2000));
+
+        runTask(togglePause());
+        c.reportsItPauses();
+        settle(0);
+        EXPECT_TRUE(iconOn(QStringLiteral("MSG_SONGPAUSE")));
+        EXPECT_EQ(line(1, 5), QStringLiteral("Playback Paused."));  // the player's report keeps it
+        runTask(togglePause());
+        c.reportsItPlays();
+        EXPECT_TRUE(waitUntil(pauseLampOff, 2000));
+        EXPECT_EQ(line(1, 5), QString());
+
+        // Positions raise it only on a change, not four times a second.
+        MessageRecorder recorder;
+        for (int second = 1; second <= 3; ++second) {
+            runTask(handleTrackPlayerEvent(PlayerEvent { PlayerEventType::position, PlayerTimeSpan(second * 1'000'000) }));
+        }
+        EXPECT_EQ(recorder.count(QStringLiteral("MSG_SONGPAUSE:off")), 0);
+        runTask(stopPlayback());
+    }
+    playbackDevices.audio = nullptr;
+    resetTrackPlayerForTesting();
 }
 
 TEST_F(MessagingTest, SoundsMatchWithoutRegardToCase)

@@ -56,6 +56,7 @@ public:
     PlaylistMode mode = PlaylistMode::none;
     bool playing = false;
     bool loaded = false;
+    bool outputMissing = false;
 
     void open(const QString &path) override
     {
@@ -83,6 +84,7 @@ public:
     void setPlaylistMode(PlaylistMode m) override { mode = m; }
     bool isPlaying() const override { return playing; }
     bool hasMedia() const override { return loaded; }
+    bool soundOutputMissing() const override { return outputMissing; }
 };
 
 // Every message raised, in order, as "MSG_NAME:on" or "MSG_NAME:off".

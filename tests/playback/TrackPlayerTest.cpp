@@ -139,36 +139,68 @@ TEST_F(TrackPlayerTest, ShowPlayerFollowsTheVisualizerSettingUnlessIdle)
     EXPECT_TRUE(mediaDisplayVisible.value());
 }
 
-TEST_F(TrackPlayerTest, EveryStartCountsAPlayInTheDatabaseAlsoWhenTheOpenFails)
+TEST_F(TrackPlayerTest, ATitleCountsAsPlayedOnceItIsHeard)
 {
-    TrackRecord stored;
-    stored.filename = file(4);
-    stored.trackTitle = QStringLiteral("Title 4");
-    stored.artistId = 1;
-    stored.albumId = 1;
-    stored.genreId = 0;
-    stored.mediaTypeId = audioMediaType;
-    stored.mediaFiletype = QStringLiteral("mp3");
-    stored.trackDuration = 1000.0;
-    stored.trackNumber = 1;
-    stored.trackReleaseYear = 2020;
-    stored.partOfSet = 1;
-    stored.setSize = 0;
-    stored.trackChecksum = QString();
-    stored.trackPlayCount = 0;
+    FakeAudioEngine engine;
+    AudioController controller(engine);
+    runTask(controller.init());
+    playbackDevices.audio = &controller;
     ASSERT_TRUE(mediaDatabase().getMediaDb());
-    mediaDatabase().insertTrack(stored);
-    const auto playCount = [&] {
-        const auto row = mediaDatabase().getTrackByFilename(file(4));
+    const auto playCount = [](const QString &file) {
+        const auto row = mediaDatabase().getTrackByFilename(file);
         return row ? row->trackPlayCount.value_or(-1) : -1;
     };
-    ASSERT_EQ(playCount(), 0);
-    select(4);
-    EXPECT_EQ(playCount(), 1);
-    event(PlayerEventType::error, QStringLiteral("loading failed"));
-    runTask(AddTrackToPlayQueue(4));
-    ASSERT_TRUE(waitUntil([&] { return track.opened.size() == 2; }, 2000));
-    EXPECT_EQ(playCount(), 2);
+    const auto audioEvent = [](PlayerEventType type) {
+        AudioPlayerEvent event;
+        event.kind = type;
+        runTask(handleAudioEvent(type, event));
+    };
+    struct Case
+    {
+        const char *what;
+        bool outputMissing;
+        std::function<void()> reports;  // what the player says after the open
+        int counted;
+    };
+    const std::vector<Case> cases = {
+        { "plays, pauses and plays on", false,
+          [&] { event(PlayerEventType::playing, true); event(PlayerEventType::playing, false);
+                event(PlayerEventType::playing, true); }, 1 },
+        { "cannot be opened", false, [&] { event(PlayerEventType::error, QStringLiteral("loading failed")); }, 0 },
+        { "plays where no output works", true, [&] { event(PlayerEventType::playing, true); }, 0 },
+        { "plays in the audio controller", false, [&] { audioEvent(PlayerEventType::playing); }, 1 },
+        { "plays in the audio controller where no output works", true,
+          [&] { audioEvent(PlayerEventType::playing); }, 0 },
+        { "fails in the audio controller", false, [&] { audioEvent(PlayerEventType::error); }, 0 },
+    };
+    int index = 4;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TrackRecord stored;
+        stored.filename = file(index);
+        stored.trackTitle = QStringLiteral("Title %1").arg(index);
+        stored.artistId = stored.albumId = 1;
+        stored.genreId = 0;
+        stored.mediaTypeId = audioMediaType;
+        stored.mediaFiletype = QStringLiteral("mp3");
+        stored.trackDuration = 1000.0;
+        stored.trackNumber = stored.partOfSet = 1;
+        stored.trackReleaseYear = 2020;
+        stored.setSize = 0;
+        stored.trackChecksum = QString();
+        stored.trackPlayCount = 0;
+        mediaDatabase().insertTrack(stored);
+        track.outputMissing = c.outputMissing;
+        engine.noOutput = c.outputMissing ? std::optional<QString>(QStringLiteral("no device")) : std::nullopt;
+        select(index);
+        ASSERT_TRUE(waitUntil([&] { return nowPlaying.value().filename == file(index); }, 2000));
+        EXPECT_EQ(playCount(file(index)), 0);  // not before the player has said it plays
+        c.reports();
+        EXPECT_EQ(playCount(file(index)), c.counted);
+        runTask(stopPlayback());
+        ++index;
+    }
+    playbackDevices.audio = nullptr;
 }
 
 TEST_F(TrackPlayerTest, TheNowPlayingNoticeShowsTheCoverOrAGlyph)

@@ -25,6 +25,7 @@
 #include "JukeboxProcess.h"
 #include "MediaFixtures.h"
 #include "TestSupport.h"
+#include "XTools.h"
 #include "core/AppFolders.h"
 #include "core/IniDocument.h"
 #include "screen/ExitQuestion.h"
@@ -37,18 +38,6 @@ struct XWindow
     QString id; // as xwininfo and xprop take it: 0x...
     QRect geometry;
 };
-
-QString runTool(const QString &program, const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(10000)) {
-        tool.kill();
-        tool.waitForFinished();
-        return QString();
-    }
-    return QString::fromLocal8Bit(tool.readAllStandardOutput());
-}
 
 // The jukebox's mapped top-level window (class "jukebox"), the largest if there are
 // several (Qt also keeps small helper windows).
@@ -108,17 +97,6 @@ bool isUndecorated(const QString &windowId)
     const uint decorations = match.captured(3).toUInt(nullptr, 16);
     constexpr uint decorationsFlag = 0x2;
     return (flags & decorationsFlag) && decorations == 0;
-}
-
-// What the X server shows on a monitor, saved under the build folder for a look.
-QImage grabMonitor(QScreen *screen, const QString &name)
-{
-    const QImage image = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    const QString folder = qEnvironmentVariable("JUKEBOX_TEST_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    image.save(folder + u'/' + name + QStringLiteral(".png"), "PNG");
-    return image;
 }
 
 int colourDistance(const QColor &a, const QColor &b)
@@ -216,15 +194,7 @@ protected:
     void start(QList<std::pair<QString, QString>> settings = {})
     {
         settings.append({ QStringLiteral("DebugLevel"), QStringLiteral("5") });
-        const auto shipped = loadAssetBytes(QStringLiteral("assets/settings/jukebox.ini"));
-        ASSERT_TRUE(shipped);
-        QString ini = QString::fromUtf8(*shipped);
-        for (const auto &[key, value] : settings) {
-            const QRegularExpression setting(QStringLiteral("(?m)^%1\\s*=.*$").arg(key));
-            ASSERT_TRUE(ini.contains(setting)) << key.toStdString();
-            ini.replace(setting, key + QStringLiteral(" = ") + value);
-        }
-        writeFileBytes(m_jukebox.path(QStringLiteral("jukebox.ini")), ini.toUtf8());
+        ASSERT_TRUE(m_jukebox.writeSettings(settings));
         ASSERT_TRUE(m_jukebox.start(QStringLiteral("xcb")));
         ASSERT_TRUE(
             m_jukebox.waitForLog(QStringLiteral("[SCREEN]: 🟢 Viewport window is ready.")))
@@ -280,30 +250,6 @@ protected:
         }
     }
 };
-
-// Real input through the X server: xdotool types by key code, as a keyboard does, and
-// moves and clicks the pointer.
-void xdotool(const QStringList &arguments)
-{
-    runTool(QStringLiteral("xdotool"), arguments);
-}
-
-// Focuses the first visible window found by class or by name ("--class" or "--name") and
-// types the keys into it, 150 ms apart. False when there is no such window.
-bool typeKeysInto(const QString &findBy, const QString &text, const QStringList &keys)
-{
-    const QString window = runTool(QStringLiteral("xdotool"),
-        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), findBy, text })
-                               .split(u'\n', Qt::SkipEmptyParts)
-                               .value(0);
-    if (window.isEmpty()) {
-        return false;
-    }
-    xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window });
-    xdotool(QStringList { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150") }
-        + keys);
-    return true;
-}
 
 // Real key presses into the jukebox's window.
 void typeKeys(const QStringList &keys)
@@ -649,6 +595,96 @@ TEST_F(JukeboxOnTwoMonitors, ARightClickOpensTheOptionsMenuAndItsExitEndsTheJuke
     // The question's own Exit key, tapped.
     tapAt(exitQuestionGeometry(QSizeF(1920, 1080)).exit.center());
     expectOrderlyShutdown(m_jukebox.waitForExit());
+}
+
+namespace {
+
+// Whether the skin's lamp at its design rectangle (the default skin's canvas is the
+// primary monitor's size) shows its on picture rather than its off one; none while
+// something else covers it.
+std::optional<bool> lampLit(const QImage &shot, const QRect &lamp, const QImage &on, const QImage &off)
+{
+    const auto distance = [&](const QImage &picture) {
+        const QImage scaled = picture.scaled(lamp.size()).convertToFormat(QImage::Format_RGB32);
+        long long sum = 0;
+        for (int y = 0; y < lamp.height(); ++y) {
+            for (int x = 0; x < lamp.width(); ++x) {
+                sum += colourDistance(shot.pixelColor(lamp.topLeft() + QPoint(x, y)), scaled.pixelColor(x, y));
+            }
+        }
+        return sum / (lamp.width() * lamp.height());
+    };
+    const long long toOn = distance(on);
+    const long long toOff = distance(off);
+    if (std::min(toOn, toOff) > 60) {
+        return std::nullopt;
+    }
+    return toOn < toOff;
+}
+
+}  // namespace
+
+// The lamps of the shipped skin as the screen shows them: CREDIT after a coin and after
+// the selection that spends the last credit, PAUSE after a pause and a resume.
+TEST_F(JukeboxOnTwoMonitors, TheCreditAndPauseLampsFollowCoinsSelectionsAndAResume)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "needs xdotool for real key presses (scripts/install-deps.sh)";
+    }
+    const QString music = m_jukebox.path(QStringLiteral("music"));
+    ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/a.mp3"), 60, QStringLiteral("Alpha Song"),
+                            QStringLiteral("Aardvark Band"), QStringLiteral("First Album"), 440));
+    start({ { QStringLiteral("SongPath"), music },
+            { QStringLiteral("RequireCredits"), QStringLiteral("true") },
+            { QStringLiteral("RadioMode"), QStringLiteral("false") },
+            { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
+    waitForHomePage();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000)) << log().toStdString();
+    QScreen *left = leftScreen();
+    const auto picture = [this](const QString &name) {
+        return QImage(m_jukebox.path(QStringLiteral("skins/Default/images/lamps/") + name));
+    };
+    struct Lamp
+    {
+        QRect rect;  // [Icon2] and [Icon13] of the default skin
+        QImage on;
+        QImage off;
+    };
+    const Lamp credit { QRect(1584, 680, 88, 52), picture(QStringLiteral("credits_on.png")),
+                        picture(QStringLiteral("credits_off.png")) };
+    const Lamp pause { QRect(1480, 872, 88, 52), picture(QStringLiteral("pause_on.png")),
+                       picture(QStringLiteral("pause_off.png")) };
+    ASSERT_FALSE(credit.on.isNull());
+    ASSERT_FALSE(pause.on.isNull());
+    const auto showsLit = [&](const Lamp &lamp, bool lit, const QString &shotName) {
+        return waitUntil(
+            [&] { return lampLit(grabMonitor(left, shotName), lamp.rect, lamp.on, lamp.off) == lit; }, 5000);
+    };
+
+    EXPECT_TRUE(showsLit(credit, false, QStringLiteral("lamps-no-credit")));
+    typeKeys({ QStringLiteral("F1") });
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Adding credit. Credits now:\t1"), 5000)) << log().toStdString();
+    EXPECT_TRUE(showsLit(credit, true, QStringLiteral("lamps-one-credit")));
+    typeKeys({ QStringLiteral("a"), QStringLiteral("1") });
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("\tSelection being added to queue: \"A1\""), 10000))
+        << log().toStdString();
+    EXPECT_TRUE(showsLit(credit, false, QStringLiteral("lamps-credit-spent")));
+
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Play counted:"), 10000)) << log().toStdString();
+    typeKeys({ QStringLiteral("space") });
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Playback paused."), 5000)) << log().toStdString();
+    EXPECT_TRUE(showsLit(pause, true, QStringLiteral("lamps-paused")));
+    const QString messageLine = QStringLiteral("[DISPLAY]: 📟 Display 1 line 5: \"");
+    EXPECT_TRUE(m_jukebox.waitForLog(messageLine + QStringLiteral("Playback Paused.\""), 5000));
+    typeKeys({ QStringLiteral("space") });
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Playback resumed."), 5000)) << log().toStdString();
+    EXPECT_TRUE(showsLit(pause, false, QStringLiteral("lamps-resumed")));
+    // The message line of display 1 was written last with something else than the pause.
+    const QString text = log();
+    const qsizetype last = text.lastIndexOf(messageLine);
+    ASSERT_GE(last, 0);
+    EXPECT_FALSE(text.mid(last + messageLine.size()).startsWith(QStringLiteral("Playback Paused.")));
+    expectOrderlyShutdown(m_jukebox.terminate());
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include "skins/FontRegistry.h"
 #include "skins/SkinGlobals.h"
 #include "skins/SkinLoader.h"
+#include "skins/SkinModels.h"
 #include "skins/SkinResources.h"
 
 namespace {
@@ -51,6 +52,22 @@ TEST_F(DefaultSkin, LoadsWithoutAWarningAtTheHighestLogLevel)
     }
     EXPECT_TRUE(log.contains("[SKIN]: ✅ Loaded Skin:\t\"Default\""));
     EXPECT_EQ(skinDesignSize.value(), QSizeF(1920, 1080));
+}
+
+// A lamp lights when its message is raised on. A duplicate, missing credits and a full
+// queue only sound and show a text, and switch no icon: a lamp for them never lights.
+TEST_F(DefaultSkin, EveryLampAnswersAMessageThatLightsIt)
+{
+    ASSERT_TRUE(runTask(processSkinIni()));
+    const QStringList dark = { "MSG_DUPSONG", "MSG_NOCREDITS", "MSG_QUEUEFULL" };
+    int lamps = 0;
+    for (const SkinIcon &icon : skinIcons) {
+        if (icon.action.startsWith("MSG_")) {
+            ++lamps;
+            EXPECT_FALSE(dark.contains(icon.action)) << icon.iconName.toStdString() << " " << icon.action.toStdString();
+        }
+    }
+    EXPECT_GE(lamps, 12);
 }
 
 TEST_F(DefaultSkin, EveryFileItNamesExists)

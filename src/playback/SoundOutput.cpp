@@ -1,0 +1,94 @@
+#include "playback/SoundOutput.h"
+
+#include <optional>
+
+#include "core/Async.h"
+#include "core/Log.h"
+#include "core/StartupSignals.h"
+#include "display/ScreenAreas.h"
+#include "models/IconGlyphs.h"
+#include "models/Snackbar.h"
+
+namespace {
+
+bool reported = false;
+int reportRun = 0;  // moves on at every reset, so a notice waiting from before shows nothing
+// Set while the notice waits for notifications to run (during start-up they are held).
+std::optional<int> noticeWaiting;
+
+void showNotice()
+{
+    SnackbarRequest notice;
+    notice.backgroundColor = snackbarErrorColor;
+    notice.icon = QChar(Glyphs::noSound);
+    notice.iconBoxSize = 64;
+    notice.title = QStringLiteral("No sound output works.");
+    notice.titleColor = QColor(0xFF, 0xC1, 0x07);
+    notice.titleFontSize = 24;
+    notice.line2 = QStringLiteral("The jukebox plays on without sound.");
+    notice.line2Color = Qt::white;
+    notice.line2FontSize = 18;
+    notice.bounds = primaryArea.value();
+    notice.slideInMs = 500;
+    notice.holdMs = 5000;
+    notice.slideOutMs = 1500;
+    showSnackbar(notice);
+}
+
+void stopWaiting()
+{
+    if (noticeWaiting) {
+        snackbarsSuppressed.unsubscribe(*noticeWaiting);
+        noticeWaiting.reset();
+    }
+}
+
+// The notice goes to the home page, once it is up and lets notifications through: a
+// report comes as early as the intro music.
+QCoro::Task<> showNoticeWhenNotificationsRun()
+{
+    const int run = reportRun;
+    if (!mainUiReady().isCompleted()) {
+        auto ready = mainUiReady().wait();
+        co_await ready;
+    }
+    if (run != reportRun) {
+        co_return;
+    }
+    if (!snackbarsSuppressed.value()) {
+        showNotice();
+        co_return;
+    }
+    noticeWaiting = snackbarsSuppressed.subscribe([](const bool &suppressed) {
+        if (!suppressed) {
+            stopWaiting();
+            showNotice();
+        }
+    });
+}
+
+}  // namespace
+
+void reportNoSoundOutput(const QString &player, const QString &reason)
+{
+    if (reported) {
+        return;
+    }
+    reported = true;
+    logAtLevel(QStringLiteral("[SOUND]: 🔇 No sound output works for the ") + player + QStringLiteral(" (")
+                   + reason + QStringLiteral("). The jukebox plays on without sound."),
+               1);
+    startDetached(showNoticeWhenNotificationsRun(), QStringLiteral("The no-sound notice"));
+}
+
+bool noSoundOutputReported()
+{
+    return reported;
+}
+
+void resetSoundOutputForTesting()
+{
+    stopWaiting();
+    reported = false;
+    ++reportRun;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Whether the jukebox's sound reaches a working output of the system. A player that
+// finds none plays on into a silent output, so titles still run their length and the
+// queue goes on, and tells it here. The first report of a run is logged at level 1 and
+// shown once as a notification as soon as the home page is up and lets notifications
+// through; later reports add nothing, so a jukebox without sound says so once instead of
+// once a title.
+void reportNoSoundOutput(const QString &player, const QString &reason);
+bool noSoundOutputReported();
+
+void resetSoundOutputForTesting();
