@@ -21,7 +21,7 @@
 #include "display/DisplayManager.h"
 #include "display/ScreenAreas.h"
 #include "display/ScreenSetup.h"
-#include "models/Snackbar.h"
+#include "models/Notice.h"
 #include "platform/FakeDisplayService.h"
 #include "platform/FakeWindowService.h"
 #include "screen/FadeSlideRoute.h"
@@ -137,12 +137,9 @@ int main(int argc, char **argv)
     report("idle: full repaint of the window", idle);
 
     // One notification: slide-in, a little of the hold, slide-out, a step every 16 ms.
-    SnackbarRequest request;
-    request.backgroundColor = snackbarInfoColor;
-    request.icon = QChar(0xE405);
-    request.title = QStringLiteral("Now playing: Copper Sun");
-    request.line2 = QStringLiteral("Ada Moreno");
-    request.line3 = QStringLiteral("Harvest Radio");
+    SnackbarRequest request = infoNotice(QChar(0xE405), QStringLiteral("Now playing: Copper Sun"))
+                                  .line2(QStringLiteral("Ada Moreno"))
+                                  .line3(QStringLiteral("Harvest Radio"));
     std::vector<double> partial;
     std::vector<double> full;
     int shown = 0;

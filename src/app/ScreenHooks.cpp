@@ -2,10 +2,11 @@
 
 #include "app/AppServices.h"
 #include "app/Shutdown.h"
+#include "colors/Palette.h"
 #include "core/Async.h"
 #include "models/IconGlyphs.h"
 #include "models/ShutdownRequests.h"
-#include "models/Snackbar.h"
+#include "models/Notice.h"
 #include "playback/AudioController.h"
 #include "savers/HomeScreenSaver.h"
 #include "screen/AudioVisualizer.h"
@@ -39,18 +40,11 @@ void onShutdownRequest(ShutdownRequest request)
 
 void showScreenshotNotice(const ScreenshotNotice &notice)
 {
-    SnackbarRequest request;
-    request.backgroundColor = notice.saved ? snackbarInfoColor : snackbarErrorColor;
-    request.icon = QChar(notice.icon);
-    request.title = notice.title;
-    request.titleColor = QColor(255, 193, 7);
-    request.titleFontSize = 24;
-    request.iconBoxSize = 64;
-    request.slideInMs = notice.slideInMs;
-    request.holdMs = notice.holdMs;
-    request.slideOutMs = notice.slideOutMs;
-    request.bounds = notice.bounds;
-    showSnackbar(request);
+    const auto build = notice.saved ? infoNotice : errorNotice;
+    showSnackbar(build(QChar(notice.icon), notice.title)
+                     .titleLook(Palette::amber, 24)
+                     .slides(notice.slideInMs, notice.holdMs, notice.slideOutMs)
+                     .within(notice.bounds));
 }
 
 // The key-bindings file is read at the start, before anything can show: the notice waits

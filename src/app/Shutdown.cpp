@@ -37,15 +37,11 @@ QCoro::Task<> ShutdownApp(int exitCode)
     auto pages = disposeRegisteredPages();
     co_await pages;
     if (services->backupDBOnExit()) {
-        if (debugLevel > 3) {
-            logMessage(tag + QStringLiteral(":\t[DB]:🗄️💾\tBacking up database."));
-        }
+        logAtLevel(4, [&] { return tag + QStringLiteral(":\t[DB]:🗄️💾\tBacking up database."); });
         auto backup = services->backupMediaDatabase();
         co_await backup;
     }
-    if (debugLevel > 3) {
-        logMessage(tag + QStringLiteral(":\t[DB]:🗄️\tClosing database."));
-    }
+    logAtLevel(4, [&] { return tag + QStringLiteral(":\t[DB]:🗄️\tClosing database."); });
     auto close = services->closeMediaDatabase();
     co_await close;
     logAtLevel(shutdownBlock, 2);
@@ -84,9 +80,7 @@ QCoro::Task<> disposeRegisteredPages()
 
 void exitProgram()
 {
-    if (debugLevel > 0) {
-        logMessage(QStringLiteral("\t*************************\n\t* Program Exit.\t*\n\t*************************"));
-    }
+    logAtLevel(QStringLiteral("\t*************************\n\t* Program Exit.\t*\n\t*************************"), 1);
     AppServices *services = appServices();
     services->playSound(services->currentMessageName());
     startDetached(ShutdownApp(0), QStringLiteral("ShutdownApp"));

@@ -157,10 +157,10 @@ QCoro::Task<> startupInitFontsAndScreens(AppArguments, AppServices *services)
         co_await fonts;
         services->logAvailableFonts();
     } catch (const std::exception &error) {
-        if (debugLevel > 0) {
-            logMessage(QStringLiteral("FONT:\tERROR:\tUnable to load system fonts:\n\t\"")
-                       + QString::fromUtf8(error.what()) + u'"');
-        }
+        logAtLevel(1, [&] {
+            return QStringLiteral("FONT:\tERROR:\tUnable to load system fonts:\n\t\"")
+                       + QString::fromUtf8(error.what()) + u'"';
+        });
     }
     // initPlatform
     services->setWindowTitle(windowTitleText());

@@ -36,9 +36,7 @@ void logStopwatch(const QString &what)
 {
     const QString text
         = QStringLiteral("Stopwatch:\t") + what + QStringLiteral(":\t") + elapsedText();
-    if (debugLevel > 4) {
-        logMessage(text);
-    }
+    logAtLevel(text, 5);
     logAtLevel(QStringLiteral("⏱️ ") + text, 5);
 }
 
@@ -260,12 +258,12 @@ QString paletteSwatchesPage(const std::vector<NamedColor> &colors, const QString
 
 QFuture<bool> exportPaletteSwatches(QString path, QString order)
 {
-    if (debugLevel > 4) {
-        logMessage(u'\n' + logSeparator()
+    logAtLevel(5, [&] {
+        return u'\n' + logSeparator()
             + QStringLiteral("\n(Export Color Palette to HTML file (\"") + path
             + QStringLiteral("\"), Sorted by \"") + order + QStringLiteral("\")\n")
-            + logSeparator());
-    }
+            + logSeparator();
+    });
     paletteExportStopwatch.start();
 
     const QString target = normalizePath(path);

@@ -137,8 +137,10 @@ void ensureSkinsFolder()
             logMessage(QStringLiteral("ASSETS:\tCopying Skins folder content from assets."));
         }
         unpackSkinsArchive(appFolder);
-    } else if (debugLevel > 3) {
-        logMessage(QStringLiteral("ASSETS:\tSkins folder \"") + path + QStringLiteral("\" found."));
+    } else {
+        logAtLevel(4, [&] {
+            return QStringLiteral("ASSETS:\tSkins folder \"") + path + QStringLiteral("\" found.");
+        });
     }
 }
 
@@ -347,18 +349,16 @@ bool extractZipToFolder(const QString &targetFolder, const QString &zipPath)
         }
         const QString out = normalizePath(targetFolder + u'/' + name);
         if (name.endsWith(u'/')) {
-            if (debugLevel > 3) {
-                logMessage(QStringLiteral("ASSETS:\tFolder: \"") + name + QStringLiteral("\"..."));
-            }
+            logAtLevel(4, [&] {
+                return QStringLiteral("ASSETS:\tFolder: \"") + name + QStringLiteral("\"...");
+            });
             if (!QDir().mkpath(out)) {
                 logAtLevel(QStringLiteral("ASSETS:\tERROR:\tCannot create folder \"") + out + u'"', 1);
                 complete = false;
             }
             continue;
         }
-        if (debugLevel > 3) {
-            logMessage(QStringLiteral("ASSETS:\tFile: \"") + name + QStringLiteral("\"..."));
-        }
+        logAtLevel(4, [&] { return QStringLiteral("ASSETS:\tFile: \"") + name + QStringLiteral("\"..."); });
         zip_stat_t stat;
         zip_stat_init(&stat);
         std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(archive.get(), index, 0));

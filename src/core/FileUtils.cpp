@@ -60,34 +60,30 @@ void makeDirectory(const QString &path)
 bool renameFile(const QString &from, const QString &to)
 {
     if (!fileExists(from)) {
-        if (debugLevel > 3) {
-            logMessage(QStringLiteral("RENAME:\tFile does not exist: \"") + from + u'"');
-        }
+        logAtLevel(4, [&] { return QStringLiteral("RENAME:\tFile does not exist: \"") + from + u'"'; });
         return false;
     }
     if (fileExists(to)) {
         QFile target(to);
         if (!target.remove()) {
-            if (debugLevel > 0) {
-                logMessage(QStringLiteral("RENAME:\tError deleting file: ") + target.errorString());
-            }
+            logAtLevel(1, [&] {
+                return QStringLiteral("RENAME:\tError deleting file: ") + target.errorString();
+            });
             return false;
         }
-        if (debugLevel > 3) {
-            logMessage(QStringLiteral("RENAME:\tDeleted existing file: \"") + to + u'"');
-        }
+        logAtLevel(4, [&] { return QStringLiteral("RENAME:\tDeleted existing file: \"") + to + u'"'; });
     }
     QFile source(from);
     if (!source.rename(to)) {
-        if (debugLevel > 0) {
-            logMessage(QStringLiteral("RENAME:\tError renaming file: ") + source.errorString());
-        }
+        logAtLevel(1, [&] {
+            return QStringLiteral("RENAME:\tError renaming file: ") + source.errorString();
+        });
         return false;
     }
-    if (debugLevel > 3) {
-        logMessage(QStringLiteral("RENAME:\tFile \"") + from + QStringLiteral("\" renamed to: \"")
-                   + to + u'"');
-    }
+    logAtLevel(4, [&] {
+        return QStringLiteral("RENAME:\tFile \"") + from + QStringLiteral("\" renamed to: \"")
+                   + to + u'"';
+    });
     return true;
 }
 

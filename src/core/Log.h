@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 #include <QList>
 #include <QString>
 
@@ -23,6 +25,23 @@ extern QString startupLogBuffer;
 bool logMessage(const QString &message);
 // Writes the entry only when debugLevel is at least level (level 6 is never written).
 void logAtLevel(const QString &message, int level);
+// The same for a text that costs something to build: makeText runs only when the level is
+// logged. It returns the entry's text, or a list of texts written as one entry each.
+template<typename MakeText>
+    requires std::is_invocable_v<MakeText>
+void logAtLevel(int level, MakeText &&makeText)
+{
+    if (debugLevel < level) {
+        return;
+    }
+    if constexpr (std::is_convertible_v<std::invoke_result_t<MakeText>, QString>) {
+        logMessage(makeText());
+    } else {
+        for (const QString &entry : makeText()) {
+            logMessage(entry);
+        }
+    }
+}
 void logTraceMessage(const QString &message);
 
 // Deferred log lines: work done off the event loop notes what it would log, and the event
@@ -33,6 +52,15 @@ struct LogLine
     QString text;
 };
 using LogLines = QList<LogLine>;
+// Notes a deferred line whose text makeText builds, building it only when the level is logged.
+template<typename MakeText>
+    requires std::is_invocable_r_v<QString, MakeText>
+void noteLogLine(LogLines &lines, int level, MakeText &&makeText)
+{
+    if (debugLevel >= level) {
+        lines.append({ level, makeText() });
+    }
+}
 void writeLogLines(const LogLines &lines);
 
 // While one lives, the log calls of its thread note their lines into the list instead of

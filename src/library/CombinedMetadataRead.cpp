@@ -203,10 +203,10 @@ std::optional<CombinedMetadata> readCombinedMetadataNow(const QString &path, Log
     }
     if (!result->albumArt) {
         if (auto bytes = findFolderCoverArt(path, lines)) {
-            if (const auto type = detectMimeType(*bytes); type && debugLevel > 2) {
-                lines.append({ 3,
-                    QStringLiteral("[METADATA]: 🏷️\tEmbedded image found. Format: \"") + *type
-                        + u'"' });
+            if (const auto type = detectMimeType(*bytes)) {
+                noteLogLine(lines, 3, [&] {
+                    return QStringLiteral("[METADATA]: 🏷️\tEmbedded image found. Format: \"") + *type + u'"';
+                });
             }
             result->albumArt = std::move(bytes);
         }

@@ -17,7 +17,7 @@
 #include "library/FileSwap.h"
 #include "library/GenreList.h"
 #include "models/IconGlyphs.h"
-#include "models/Snackbar.h"
+#include "models/Notice.h"
 #include "settings/Settings.h"
 
 std::unique_ptr<SqliteConnection> mediaDbHandle;
@@ -197,9 +197,7 @@ QString pendingBackupPath()
 
 void logDb(const QString &text)
 {
-    if (debugLevel > 4) {
-        logMessage(QStringLiteral("[DB]: 🗄️\t") + text);
-    }
+    logAtLevel(5, [&] { return QStringLiteral("[DB]: 🗄️\t") + text; });
 }
 
 MediaDatabase &mediaDatabase()
@@ -262,11 +260,8 @@ void MediaDatabase::recoverDamagedDatabase(const QString &path, const QString &p
             + QStringLiteral("\" is damaged (") + problem + QStringLiteral("); it is kept as \"")
             + aside + QStringLiteral("\"."),
         1);
-    SnackbarRequest notice;
-    notice.backgroundColor = snackbarErrorColor;
-    notice.icon = QChar(Glyphs::error);
-    notice.title = QStringLiteral("The media database was damaged");
-    notice.line3 = QFileInfo(aside).fileName();
+    NoticeBuilder notice = errorNotice(QChar(Glyphs::error), QStringLiteral("The media database was damaged"));
+    notice.line3(QFileInfo(aside).fileName());
     for (const QString &backup : { firstBackupPath(), secondBackupPath() }) {
         if (!QFileInfo(backup).isFile()
             || checkDatabaseFile(backup).health != DatabaseCheck::Health::sound) {
@@ -276,7 +271,7 @@ void MediaDatabase::recoverDamagedDatabase(const QString &path, const QString &p
             logAtLevel(dbTag + QStringLiteral("💾\tThe media database was restored from the backup \"")
                     + backup + QStringLiteral("\"."),
                 1);
-            notice.line2 = QStringLiteral("Restored from the backup ") + QFileInfo(backup).fileName();
+            notice.line2(QStringLiteral("Restored from the backup ") + QFileInfo(backup).fileName());
             MediaDbWorker::showNotice(notice);
             return;
         }
@@ -286,7 +281,7 @@ void MediaDatabase::recoverDamagedDatabase(const QString &path, const QString &p
             + QStringLiteral("\tNo sound backup; a new media database is created and the media "
                              "folders are scanned."),
         1);
-    notice.line2 = QStringLiteral("A new one is made from the media folders");
+    notice.line2(QStringLiteral("A new one is made from the media folders"));
     MediaDbWorker::showNotice(notice);
 }
 

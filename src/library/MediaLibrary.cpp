@@ -404,11 +404,10 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
                     const FileStamp stamp = listing.stamps.value(next);
                     const QString p = normalizePath(listing.files[next++]);
                     // Per-file texts are built only when their level is logged.
-                    if (debugLevel >= 3) {
-                        logAtLevel(mediaTag + QStringLiteral("\tProcessing item: \"") + p
-                                + QStringLiteral("\"."),
-                            3);
-                    }
+                    logAtLevel(3, [&] {
+                        return mediaTag + QStringLiteral("\tProcessing item: \"") + p
+                                + QStringLiteral("\".");
+                    });
                     if (!isAcceptedMediaFile(p)) {
                         logAtLevel(mediaTag
                                 + QStringLiteral(
@@ -424,11 +423,10 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
                         ++accepted;
                         continue;
                     }
-                    if (debugLevel >= 4) {
-                        logAtLevel(mediaTag + QStringLiteral("\tFile name to get meta data: \"") + p
-                                + u'"',
-                            4);
-                    }
+                    logAtLevel(4, [&] {
+                        return mediaTag + QStringLiteral("\tFile name to get meta data: \"") + p
+                                + u'"';
+                    });
                     batch.append({ p, ++scanTrackCounter });
                     ++run->read;
                 }

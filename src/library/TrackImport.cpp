@@ -106,6 +106,44 @@ std::optional<qint64> rememberedId(
     return id;
 }
 
+// What a row is called: in the log line when it is added, and in the error when it is
+// still missing after that.
+struct RowKind
+{
+    QString logName;
+    const char *errorName;
+};
+
+// The id of the row of the key: remembered, found by the lookup, or, when there is none
+// yet, added by insert and found again. Throws when the row is still missing.
+template <typename Key, typename Lookup, typename Insert>
+qint64 findOrInsertRow(MediaDatabase &db, QHash<Key, qint64> RowIdMemo::*table, const Key &key,
+    const QString &name, const RowKind &kind, const Lookup &lookup, const Insert &insert)
+{
+    return *rememberedId(db, table, key, [&]() -> std::optional<qint64> {
+        std::optional<qint64> id = lookup();
+        if (!id) {
+            logAtLevel(5, [&] {
+                return dbTag + QStringLiteral("\t") + kind.logName + QStringLiteral(" \"") + name
+                    + QStringLiteral("\" not found in database. Adding.");
+            });
+            insert();
+            id = lookup();
+        }
+        if (!id) {
+            throw std::runtime_error(std::string("no ") + kind.errorName + " row for " + name.toStdString());
+        }
+        return id;
+    });
+}
+
+// The id of the first album of the title by the artist.
+std::optional<qint64> firstAlbumId(MediaDatabase &db, qint64 artistId, const QString &title)
+{
+    const QList<AlbumRecord> albums = db.getAlbumsByTitleAndArtist(artistId, title);
+    return albums.isEmpty() ? std::nullopt : std::optional<qint64>(albums.first().albumId);
+}
+
 // Whether the cover file exists; asked once a file of a scan, answered from the memo for
 // the files of an album after the first.
 bool coverFileExists(const QString &path)
@@ -393,20 +431,17 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
     MediaDatabase &db = mediaDatabase();
     const QString path = normalizePath(record.filename.value_or(QString()));
     // Texts of level 5 are built only when that level is logged: this runs for every file.
-    if (debugLevel >= 5) {
-        logAtLevel(dbTag + QStringLiteral("\tSearching database for track."), 5);
-    }
+    logAtLevel(5, [&] { return dbTag + QStringLiteral("\tSearching database for track."); });
     const std::optional<TrackRecord> known = db.getKnownTrack(path, debugLevel >= 5);
     if (known) {
         TrackRecord stored = *known;
-        if (debugLevel >= 5) {
-            logAtLevel(dbTag + QStringLiteral("\tTrack \"") + stored.filename.value_or(QString())
+        logAtLevel(5, [&] {
+            return dbTag + QStringLiteral("\tTrack \"") + stored.filename.value_or(QString())
                     + QStringLiteral("\" already exists, was added to database:\t")
                     + (stored.trackDateAdded ? stored.trackDateAdded->toString(Qt::ISODateWithMs)
                                              : QStringLiteral("null"))
-                    + QStringLiteral(" .\tUpdating date, setting to available."),
-                5);
-        }
+                    + QStringLiteral(" .\tUpdating date, setting to available.");
+        });
         const int changed = db.setTrackAvailable(path);
         const QString artistName = record.artistName.value_or(QString());
         stored.artistId = rememberedId(db, &RowIdMemo::artists, artistName,
@@ -424,20 +459,14 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
                 stored.albumId = *found;
             }
         } else if (const auto albumId = rememberedId(db, &RowIdMemo::albums, albumKey,
-                       [&]() -> std::optional<qint64> {
-                           const QList<AlbumRecord> albums
-                               = db.getAlbumsByTitleAndArtist(albumKey.first, albumKey.second);
-                           return albums.isEmpty() ? std::nullopt
-                                                   : std::optional<qint64>(albums.first().albumId);
-                       })) {
+                       [&] { return firstAlbumId(db, albumKey.first, albumKey.second); })) {
             stored.albumId = albumId;
         }
         if (changed > 0) {
-            if (debugLevel >= 4) {
-                logAtLevel(dbTag + QStringLiteral("\tUpdated Track: ")
-                        + stored.filename.value_or(QString()),
-                    4);
-            }
+            logAtLevel(4, [&] {
+                return dbTag + QStringLiteral("\tUpdated Track: ")
+                        + stored.filename.value_or(QString());
+            });
         } else {
             logAtLevel(dbTag + QStringLiteral("⚠️\tWARNING:\tAttempt to update Track: \"")
                     + stored.filename.value_or(QString()) + QStringLiteral("\" failed."),
@@ -447,11 +476,9 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
     }
 
     record.filename = path;
-    if (debugLevel >= 5) {
-        logAtLevel(
-            dbTag + QStringLiteral("\tMedia Not found in database. Adding item:\t\"") + path + u'"',
-            5);
-    }
+    logAtLevel(5, [&] {
+        return dbTag + QStringLiteral("\tMedia Not found in database. Adding item:\t\"") + path + u'"';
+    });
     QString albumArtist = record.albumArtistName.value_or(QString());
     QString artist = record.artistName.value_or(QString());
     if (albumArtist.isEmpty()) {
@@ -466,84 +493,55 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
     record.albumArtistName = albumArtist;
     record.artistName = artist;
 
-    const auto artistRows = [&](const QString &name, const char *kind) {
-        return *rememberedId(db, &RowIdMemo::artists, name, [&]() -> std::optional<qint64> {
-            QList<ArtistRecord> rows = db.getArtistsByName(name);
-            if (rows.isEmpty()) {
-                logAtLevel(dbTag + QStringLiteral("\t") + QLatin1String(kind)
-                        + QStringLiteral(" \"") + name
-                        + QStringLiteral("\" not found in database. Adding."),
-                    5);
-                db.insertArtist(name);
-                rows = db.getArtistsByName(name);
-            }
-            if (rows.isEmpty() || !rows.first().artistId) {
-                throw std::runtime_error("no artist row for " + name.toStdString());
-            }
-            return rows.first().artistId;
-        });
+    const auto artistRows = [&](const QString &name, const QString &kind) {
+        return findOrInsertRow(db, &RowIdMemo::artists, name, name, { kind, "artist" },
+            [&]() -> std::optional<qint64> {
+                const QList<ArtistRecord> rows = db.getArtistsByName(name);
+                return rows.isEmpty() ? std::nullopt : rows.first().artistId;
+            },
+            [&] { db.insertArtist(name); });
     };
-    record.albumArtistId = artistRows(albumArtist, "Album Artist");
-    record.artistId
-        = artist == albumArtist ? *record.albumArtistId : artistRows(artist, "Track Artist");
+    record.albumArtistId = artistRows(albumArtist, QStringLiteral("Album Artist"));
+    record.artistId = artist == albumArtist ? *record.albumArtistId
+                                            : artistRows(artist, QStringLiteral("Track Artist"));
 
     const QString albumName = record.albumName.value_or(QString());
-    record.albumId = rememberedId(db, &RowIdMemo::albums, std::pair(*record.albumArtistId, albumName),
-        [&]() -> std::optional<qint64> {
-            QList<AlbumRecord> albums
-                = db.getAlbumsByTitleAndArtist(*record.albumArtistId, albumName);
-            if (albums.isEmpty()) {
-                logAtLevel(dbTag + QStringLiteral("\tAlbum \"") + albumName
-                        + QStringLiteral("\" not found in database. Adding."),
-                    5);
-                if (!useRowIdMemo(db)) {
-                    rowIdMemo().allAlbumsLoaded = false; // the new row is not remembered
-                }
-                db.insertAlbum(albumName, *record.albumArtistId);
-                albums = db.getAlbumsByTitleAndArtist(*record.albumArtistId, albumName);
+    const qint64 albumArtistId = *record.albumArtistId;
+    record.albumId = findOrInsertRow(db, &RowIdMemo::albums, std::pair(albumArtistId, albumName), albumName,
+        { QStringLiteral("Album"), "album" }, [&] { return firstAlbumId(db, albumArtistId, albumName); },
+        [&] {
+            if (!useRowIdMemo(db)) {
+                rowIdMemo().allAlbumsLoaded = false; // the new row is not remembered
             }
-            if (albums.isEmpty()) {
-                throw std::runtime_error("no album row for " + albumName.toStdString());
-            }
-            return albums.first().albumId;
+            db.insertAlbum(albumName, albumArtistId);
         });
 
     const QString genre = record.genreName.value_or(QString());
     if (genre.isEmpty() || genre == u"null") {
         record.genreId = 0;
     } else {
-        record.genreId = rememberedId(db, &RowIdMemo::genres, genre, [&]() -> std::optional<qint64> {
-            QList<DBGenres> genres = db.getGenresByName(genre);
-            if (genres.isEmpty()) {
-                logAtLevel(dbTag + QStringLiteral("\tGenre \"") + genre
-                        + QStringLiteral("\" not found in database. Adding."),
-                    5);
-                db.insertGenre(genre);
-                genres = db.getGenresByName(genre);
-            }
-            if (genres.isEmpty()) {
-                throw std::runtime_error("no genre row for " + genre.toStdString());
-            }
-            return genres.first().genreID;
-        });
+        record.genreId = findOrInsertRow(db, &RowIdMemo::genres, genre, genre, { QStringLiteral("Genre"), "genre" },
+            [&]() -> std::optional<qint64> {
+                const QList<DBGenres> genres = db.getGenresByName(genre);
+                return genres.isEmpty() ? std::nullopt : std::optional<qint64>(genres.first().genreID);
+            },
+            [&] { db.insertGenre(genre); });
     }
 
     const MediaKind kind = mediaKindOf(path);
     record.mediaTypeId = mediaTypeIdOf(kind);
     record.mediaFiletype = fileNameExtension(path);
-    if (debugLevel >= 5) {
-        logAtLevel(dbTag + QStringLiteral("\tMedia type: \"") + QString::number(*record.mediaTypeId)
-                + QStringLiteral("\" (") + mediaTypeNameOf(kind) + QStringLiteral(")."),
-            5);
-    }
+    logAtLevel(5, [&] {
+        return dbTag + QStringLiteral("\tMedia type: \"") + QString::number(*record.mediaTypeId)
+                + QStringLiteral("\" (") + mediaTypeNameOf(kind) + QStringLiteral(").");
+    });
     record.partOfSet = record.partOfSet.value_or(0);
     record.setSize = 0;
     record.trackPlayCount = 0;
-    if (debugLevel >= 5) {
-        logAtLevel(dbTag + QStringLiteral("\tAdding media information for Track:\t\"")
-                + record.trackTitle.value_or(QString()) + QStringLiteral("  - ") + artist + u'"',
-            5);
-    }
+    logAtLevel(5, [&] {
+        return dbTag + QStringLiteral("\tAdding media information for Track:\t\"")
+                + record.trackTitle.value_or(QString()) + QStringLiteral("  - ") + artist + u'"';
+    });
     db.insertTrack(record);
     return record;
 }
@@ -569,21 +567,21 @@ bool presentPreparedTrack(PreparedTrack &p)
         r.artistName.value_or(QString()) });
 
     if (coverFileExists(p.coverFile)) {
-        if (debugLevel >= 4) {
-            logAtLevel(metaTag + QStringLiteral("\tArtwork already exists. Not replacing:\t\"")
-                    + p.coverFile + u'"',
-                4);
-        }
+        logAtLevel(4, [&] {
+            return metaTag + QStringLiteral("\tArtwork already exists. Not replacing:\t\"")
+                    + p.coverFile + u'"';
+        });
     } else if (p.albumArt) {
         rowIdMemo().coverExists.remove(p.coverFile);
         if (writeArtworkFile(*p.albumArt, p.coverFile)) {
             logAtLevel(
                 metaTag + QStringLiteral("\tArtwork file created:\t\"") + p.coverFile + u'"', 4);
         }
-    } else if (debugLevel >= 4) {
-        logAtLevel(metaTag + QStringLiteral("ℹ️\tNo Artwork to write for file \"") + p.path
-                + QStringLiteral("\"."),
-            4);
+    } else {
+        logAtLevel(4, [&] {
+            return metaTag + QStringLiteral("ℹ️\tNo Artwork to write for file \"") + p.path
+                + QStringLiteral("\".");
+        });
     }
     return true;
 }

@@ -160,20 +160,19 @@ std::optional<std::optional<QString>> checkedDisplayText(
     int display, int lines, int line, std::optional<QString> text)
 {
     if (line < 1 || line > lines) {
-        if (debugLevel > 4) {
-            logMessage(QStringLiteral("WARNING: ⚠️\tInvalid attempt to update display:\tDisplay#:\t\"")
+        logAtLevel(5, [&] {
+            return QStringLiteral("WARNING: ⚠️\tInvalid attempt to update display:\tDisplay#:\t\"")
                        + QString::number(display) + QStringLiteral("\"\tLine#:\t")
-                       + QString::number(line) + QStringLiteral("\tValue:\"") + printable(text) + u'"');
-        }
+                       + QString::number(line) + QStringLiteral("\tValue:\"") + printable(text) + u'"';
+        });
         return std::nullopt;
     }
     text = normaliseDisplayText(std::move(text));
     // The scan updates four lines a file: the text is built only when it is logged.
-    if (debugLevel >= 5) {
-        logAtLevel(QStringLiteral("[DISPLAY]: 📟 Display ") + QString::number(display) + QStringLiteral(" line ")
-                       + QString::number(line) + QStringLiteral(": \"") + text.value_or(QString()) + u'"',
-                   5);
-    }
+    logAtLevel(5, [&] {
+        return QStringLiteral("[DISPLAY]: 📟 Display ") + QString::number(display) + QStringLiteral(" line ")
+                       + QString::number(line) + QStringLiteral(": \"") + text.value_or(QString()) + u'"';
+    });
     return text;
 }
 

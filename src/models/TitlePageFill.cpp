@@ -68,19 +68,12 @@ void updateCardColour(int strip, int side, const PageTitleSource &titles, const 
     TitleColourSource source = TitleColourSource::title;
     const NamedTitleColour chosen
         = chooseTitleColour(slot == selectionPointer.value(), title.mediaTypeId == 2, look, &source);
-    if (debugLevel >= 5) {
-        switch (source) {
-        case TitleColourSource::focus:
-            logAtLevel(cardTag + QStringLiteral("TITLECOLOR:\tSELECTED track:") + quoted(chosen.name), 5);
-            break;
-        case TitleColourSource::video:
-            logAtLevel(cardTag + QStringLiteral("TITLECOLOR:\tVideo track: ") + quoted(chosen.name), 5);
-            break;
-        case TitleColourSource::title:
-            logAtLevel(cardTag + QStringLiteral("TITLECOLOR\tAudio track: ") + quoted(chosen.name), 5);
-            break;
-        }
-    }
+    logAtLevel(5, [&] {
+        const QString kind = source == TitleColourSource::focus ? QStringLiteral("TITLECOLOR:\tSELECTED track:")
+            : source == TitleColourSource::video               ? QStringLiteral("TITLECOLOR:\tVideo track: ")
+                                                               : QStringLiteral("TITLECOLOR\tAudio track: ");
+        return cardTag + kind + quoted(chosen.name);
+    });
     QColor colour = chosen.colour;
     colour.setAlpha(255);
     (side == 1 ? record.titleColourA : record.titleColourB) = colour;
@@ -111,11 +104,10 @@ void updateCardContent(int strip, int side, const PageTitleSource &titles, const
         setText(titleSlotTexts, slot, QString());
         return;
     }
-    if (debugLevel >= 5) {
-        logAtLevel(cardTag + QStringLiteral("Updating card# ") + QString::number(strip) + QStringLiteral(" (Track ")
-                       + QString::number(side) + QStringLiteral(") to display song# ") + QString::number(t),
-                   5);
-    }
+    logAtLevel(5, [&] {
+        return cardTag + QStringLiteral("Updating card# ") + QString::number(strip) + QStringLiteral(" (Track ")
+                       + QString::number(side) + QStringLiteral(") to display song# ") + QString::number(t);
+    });
     t = std::max(t, 0);
 
     const PageTitle shownTitle = titles.at(t);

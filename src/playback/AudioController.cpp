@@ -531,12 +531,12 @@ void AudioController::emitEvent(PlayerEventType kind, std::optional<AudioDuratio
     if (m_disposed || m_events.isClosed()) {
         return;
     }
-    if (debugLevel >= 6) {
-        logTraceMessage(QStringLiteral("[DEBUG] ") + tag + QStringLiteral("📡 Emitting: ")
+    logAtLevel(6, [&] {
+        return QStringLiteral("[DEBUG] ") + tag + QStringLiteral("📡 Emitting: ")
                         + playerEventTypeName(kind) + QStringLiteral(" Position: ")
                         + optionalDurationText(position) + QStringLiteral(" Duration: ")
-                        + optionalDurationText(duration));
-    }
+                        + optionalDurationText(duration);
+    });
     m_events.add(AudioPlayerEvent {kind, position.value_or(AudioDuration {0}),
                                    duration.value_or(AudioDuration {0}), m_volume, m_rate});
 }
@@ -620,8 +620,10 @@ EngineError AudioController::computeFrame(bool zeroing)
             return error;
         }
         data = m_audioData.get();
-    } else if (debugLevel >= 6) {
-        logTraceMessage(tag + QStringLiteral(" Raw visualization data is null / invalid length."));
+    } else {
+        logAtLevel(6, [&] {
+            return tag + QStringLiteral(" Raw visualization data is null / invalid length.");
+        });
     }
 
     FloatList wave;
@@ -636,9 +638,7 @@ EngineError AudioController::computeFrame(bool zeroing)
         } else if (isSpectrumMode(current)) {
             wave = zeros;
             if (fftPostProcessing.value()) {
-                if (debugLevel >= 6) {
-                    logTraceMessage(tag + QStringLiteral(" Post-processing FFT data."));
-                }
+                logAtLevel(6, [&] { return tag + QStringLiteral(" Post-processing FFT data."); });
                 fft = postProcessSpectrum(spectrum);
             } else {
                 fft = smoothSpectrum(spectrum);

@@ -65,9 +65,7 @@ QCoro::Task<> freePlayOn()
     freePlay = true;
     freePlayCreditBonus = 1;
     publishPlayModes();
-    if (debugLevel >= 2) {
-        logMessage(QStringLiteral("Free Play Mode:  Enabled."));
-    }
+    logAtLevel(QStringLiteral("Free Play Mode:  Enabled."), 2);
     updateCreditDisplay();
     raiseMsgFreePlay();
     if (isPlayerIdle() && radioMode) {
@@ -82,9 +80,7 @@ QCoro::Task<> freePlayOff()
     freePlay = false;
     freePlayCreditBonus = 0;
     publishPlayModes();
-    if (debugLevel >= 2) {
-        logMessage(QStringLiteral("Free Play Mode:  Disabled."));
-    }
+    logAtLevel(QStringLiteral("Free Play Mode:  Disabled."), 2);
     updateCreditDisplay();
     raiseMsgFreePlay();
     co_return;

@@ -176,29 +176,29 @@ void updateQueueDisplay()
 void updateCreditDisplay()
 {
     const QString text = twoDigits(creditCount.value() + freePlayCreditBonus);
-    if (debugLevel > 4) {
-        logMessage(QStringLiteral("Update credit display:\t new value:\t\"") + text + u'"');
-    }
+    logAtLevel(5, [&] { return QStringLiteral("Update credit display:\t new value:\t\"") + text + u'"'; });
     displayLines(4).set(QStringList { text });
     showCreditLamp();
 }
 
 void resetRunTimeLine(int queueIndex)
 {
-    if (debugLevel > 4) {
-        logMessage(QStringLiteral("UPDATE:\tTrack info:\tQueue Item# to process:\t")
-                   + QString::number(queueIndex) + u'.');
-    }
+    logAtLevel(5, [&] {
+        return QStringLiteral("UPDATE:\tTrack info:\tQueue Item# to process:\t")
+                   + QString::number(queueIndex) + u'.';
+    });
     QString text = QStringLiteral("Run Time: --:--");
     if (queueIndex >= 0 && !playQueue.isEmpty()) {
         const std::optional<double> duration = nowPlaying.value().duration;
         trackDurationMs = duration.value_or(0.0);
         if (const std::optional<QString> shown = formatMillisecondsAsTime(duration)) {
             text = QStringLiteral("Run Time: 00:00/") + *shown;
-        } else if (debugLevel >= 1) {
-            logMessage(QStringLiteral("UPDATE:\tERROR:\tUnable to update display for Queue Item#:\t")
+        } else {
+            logAtLevel(1, [&] {
+                return QStringLiteral("UPDATE:\tERROR:\tUnable to update display for Queue Item#:\t")
                        + QString::number(queueIndex)
-                       + QStringLiteral("\n\"the duration is not a number\""));
+                       + QStringLiteral("\n\"the duration is not a number\"");
+            });
         }
     }
     updateDisplayLine(1, 4, text);

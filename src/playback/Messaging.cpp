@@ -88,12 +88,12 @@ void setIconState(const QString &name, bool on)
             const QString path = icon.currentImage.value_or(QString());
             holder->second->set(!path.isEmpty() && fileExists(path) ? path : blankImage);
         }
-        if (debugLevel == 5) {
-            logMessage(QStringLiteral("[SETICONSTATE]: ⚪ ") + icon.iconName + u' '
+        logAtLevel(5, [&] {
+            return QStringLiteral("[SETICONSTATE]: ⚪ ") + icon.iconName + u' '
                        + (was ? QStringLiteral("ON") : QStringLiteral("OFF")) + QStringLiteral("→")
                        + (on ? QStringLiteral("ON") : QStringLiteral("OFF")) + QStringLiteral(" | img: \"")
-                       + icon.currentImage.value_or(QString()) + u'"');
-        }
+                       + icon.currentImage.value_or(QString()) + u'"';
+        });
     }
 }
 
@@ -255,9 +255,7 @@ void raiseMsgStartSkin()
 {
     const QString name = QStringLiteral("MSG_START_SKIN");
     begin(name, true);
-    if (debugLevel == 5) {
-        logMessage(QStringLiteral("⌛Skin contains Timers. Starting the Skin Timer check handler."));
-    }
+    logAtLevel(QStringLiteral("⌛Skin contains Timers. Starting the Skin Timer check handler."), 5);
     sound(name);
 }
 

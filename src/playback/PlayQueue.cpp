@@ -160,9 +160,7 @@ QCoro::Task<bool> AddTrackToPlayQueue(int n)
     if (n < 0 || n > trackCount - 1) {
         co_return false;
     }
-    if (debugLevel >= 4) {
-        logMessage(QStringLiteral("[ADDTRACK]:🚥\tSearching database for track."));
-    }
+    logAtLevel(QStringLiteral("[ADDTRACK]:🚥\tSearching database for track."), 4);
     if (n >= mediaList.size() || (mediaList.at(n).trackId == 0 && !mediaList.at(n).filename)) {
         logAtLevel(QStringLiteral("[ADDTRACK]:🚥❌\tERROR.\tUnable to add track:\t\"")
                        + QString::number(n) + QStringLiteral("\" to queue."),
@@ -183,9 +181,9 @@ QCoro::Task<bool> AddTrackToPlayQueue(int n)
     item.coverArtPath = coverArtPath;
     item.duration = entry.trackDuration;
     item.playbackRate = 1.0;
-    if (debugLevel >= 4) {
-        logMessage(QStringLiteral("[ADDTRACK]:🚥\tAdding track to queue:\t\"") + item.title + u'"');
-    }
+    logAtLevel(4, [&] {
+        return QStringLiteral("[ADDTRACK]:🚥\tAdding track to queue:\t\"") + item.title + u'"';
+    });
     playQueue.append(std::move(item));
     publishPlayQueue();
     co_return true;
@@ -221,9 +219,7 @@ bool isDuplicateTrack(int n)
     int start = 0;
     bool lookAtQueue = true;
     if (allowStaleDupes) {
-        if (debugLevel >= 4) {
-            logMessage(QStringLiteral("[DUPECHECK]:\tStale Duplicate Tracks allowed."));
-        }
+        logAtLevel(QStringLiteral("[DUPECHECK]:\tStale Duplicate Tracks allowed."), 4);
         start = queuePosition;
         lookAtQueue = queuePosition != -1;
     } else {
@@ -250,51 +246,45 @@ bool isDuplicateTrack(int n)
     // A title still being queued by another selection counts as queued.
     found = found || std::find(reserved.indexes.begin(), reserved.indexes.end(), n) != reserved.indexes.end();
     if (found) {
-        if (debugLevel >= 1) {
-            logMessage(QStringLiteral("[DUPECHECK]:\tDuplicate Track found."));
-        }
+        logAtLevel(QStringLiteral("[DUPECHECK]:\tDuplicate Track found."), 1);
         raiseMsgDupSong();
     }
-    if (debugLevel >= 4) {
-        logMessage(QStringLiteral("[DUPECHECK]: Duplicate Track check complete: ")
-                   + (found ? QStringLiteral("true") : QStringLiteral("false")));
-    }
+    logAtLevel(4, [&] {
+        return QStringLiteral("[DUPECHECK]: Duplicate Track check complete: ")
+                   + (found ? QStringLiteral("true") : QStringLiteral("false"));
+    });
     return found;
 }
 
 QCoro::Task<> clearQueue()
 {
     startDetachedSound(currentMessageName);
-    if (debugLevel >= 2) {
-        logMessage(QStringLiteral("CLEARQUEUE: Nuking \"coming up\" queue."));
-    }
+    logAtLevel(QStringLiteral("CLEARQUEUE: Nuking \"coming up\" queue."), 2);
     const int count = int(playQueue.size()) - queuePosition;
     if (count <= 0) {
-        if (debugLevel >= 4) {
-            logMessage(QStringLiteral("CLEARQUEUE: Nothing queued. Ignoring."));
-        }
+        logAtLevel(QStringLiteral("CLEARQUEUE: Nothing queued. Ignoring."), 4);
         co_return;
     }
-    if (debugLevel >= 4) {
-        logMessage(QStringLiteral("CLEARQUEUE: Currently queued: ") + QString::number(count)
-                   + QStringLiteral(". Removing from queue."));
-    }
+    logAtLevel(4, [&] {
+        return QStringLiteral("CLEARQUEUE: Currently queued: ") + QString::number(count)
+                   + QStringLiteral(". Removing from queue.");
+    });
     for (int pass = 1; pass < count; ++pass) {
         if (playQueue.isEmpty()) {
-            if (debugLevel >= 1) {
-                logMessage(QStringLiteral("CLEARQUEUE: ERROR: Removing queued item ")
+            logAtLevel(1, [&] {
+                return QStringLiteral("CLEARQUEUE: ERROR: Removing queued item ")
                            + QString::number(pass)
-                           + QStringLiteral(" from queue:/n\"the queue is empty\"."));
-            }
+                           + QStringLiteral(" from queue:/n\"the queue is empty\".");
+            });
             continue;
         }
         playQueue.removeLast();
     }
     lastQueuedPosition = queuePosition;
-    if (debugLevel >= 4) {
-        logMessage(QStringLiteral("CLEARQUEUE: Cleared queued tracks down to current position (")
-                   + QString::number(queuePosition) + QStringLiteral(")."));
-    }
+    logAtLevel(4, [&] {
+        return QStringLiteral("CLEARQUEUE: Cleared queued tracks down to current position (")
+                   + QString::number(queuePosition) + QStringLiteral(").");
+    });
     publishPlayQueue();
     updateQueueDisplay();
     setIconState(QStringLiteral("MSG_QUEUE"), false);

@@ -1,9 +1,10 @@
 #include "playback/PlaybackButtons.h"
 
+#include "colors/Palette.h"
 #include "core/Log.h"
 #include "display/ScreenAreas.h"
 #include "models/IconGlyphs.h"
-#include "models/Snackbar.h"
+#include "models/Notice.h"
 #include "playback/AudioController.h"
 #include "playback/Credits.h"
 #include "playback/DisplayWriters.h"
@@ -28,18 +29,10 @@ QCoro::Task<> buttonSound()
 
 void showPauseNotice(int glyph, const QString &title)
 {
-    SnackbarRequest notice;
-    notice.backgroundColor = snackbarInfoColor;
-    notice.icon = QChar(glyph);
-    notice.iconBoxSize = 64;
-    notice.title = title;
-    notice.titleColor = QColor(0xFF, 0xC1, 0x07);
-    notice.titleFontSize = 30;
-    notice.bounds = primaryArea.value();
-    notice.slideInMs = 250;
-    notice.holdMs = 500;
-    notice.slideOutMs = 250;
-    showSnackbar(notice);
+    showSnackbar(infoNotice(QChar(glyph), title)
+                     .titleLook(Palette::amber, 30)
+                     .within(primaryArea.value())
+                     .slides(250, 500, 250));
 }
 
 } // namespace
@@ -145,9 +138,7 @@ QCoro::Task<> radioModeOn()
     startDetachedSound(currentMessageName);
     radioMode = true;
     publishPlayModes();
-    if (debugLevel >= 2) {
-        logMessage(QStringLiteral("Radio Mode: Enabled."));
-    }
+    logAtLevel(QStringLiteral("Radio Mode: Enabled."), 2);
     auto start = StartPlayIfIdle();
     co_await start;
     raiseMsgRadio();
@@ -158,9 +149,7 @@ QCoro::Task<> radioModeOff()
     startDetachedSound(currentMessageName);
     radioMode = false;
     publishPlayModes();
-    if (debugLevel >= 2) {
-        logMessage(QStringLiteral("Radio Mode: Disabled."));
-    }
+    logAtLevel(QStringLiteral("Radio Mode: Disabled."), 2);
     raiseMsgRadio();
     co_return;
 }
@@ -177,9 +166,7 @@ QCoro::Task<> pausePlayback()
 {
     auto sound = buttonSound();
     co_await sound;
-    if (debugLevel >= 2) {
-        logMessage(QStringLiteral("Playback paused."));
-    }
+    logAtLevel(QStringLiteral("Playback paused."), 2);
     if (!mediaLoaded()) {
         // Nothing loaded: a pause now would hold the next selection back for good.
         logAtLevel(QStringLiteral("Nothing is playing; nothing to pause."), 2);
@@ -198,9 +185,7 @@ QCoro::Task<> resumePausedPlayback(bool mayAdvance)
 {
     auto sound = buttonSound();
     co_await sound;
-    if (debugLevel >= 2) {
-        logMessage(QStringLiteral("Playback enabled."));
-    }
+    logAtLevel(QStringLiteral("Playback enabled."), 2);
     if (playState.value() != PlayState::paused) {
         co_return;
     }
@@ -215,9 +200,7 @@ QCoro::Task<> resumePausedPlayback(bool mayAdvance)
     }
     auto resume = resumePlayers();
     co_await resume;
-    if (debugLevel >= 2) {
-        logMessage(QStringLiteral("Playback resumed."));
-    }
+    logAtLevel(QStringLiteral("Playback resumed."), 2);
     raiseMsgSongPause();
     showPauseNotice(Glyphs::resumePlayback, QStringLiteral("Playback resumed."));
 }

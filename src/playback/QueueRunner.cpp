@@ -7,6 +7,7 @@
 
 #include <QTimer>
 
+#include "colors/Palette.h"
 #include "core/Async.h"
 #include "core/Log.h"
 #include "core/StartupSignals.h"
@@ -14,7 +15,7 @@
 #include "library/MediaKindFlags.h"
 #include "library/MediaLibrary.h"
 #include "models/IconGlyphs.h"
-#include "models/Snackbar.h"
+#include "models/Notice.h"
 #include "playback/AudioController.h"
 #include "playback/DisplayWriters.h"
 #include "playback/Messaging.h"
@@ -136,19 +137,17 @@ QCoro::Task<> advance()
     }
     bool hasNext = false;
     if (next < playQueue.size()) {
-        if (debugLevel >= 4) {
-            logMessage(QStringLiteral("NextTrack:\t Preparing to play queue item#:\t")
-                       + QString::number(next));
-        }
+        logAtLevel(4, [&] {
+            return QStringLiteral("NextTrack:\t Preparing to play queue item#:\t")
+                       + QString::number(next);
+        });
         hasNext = true;
     } else {
         logAtLevel(QStringLiteral("NextTrack:\t Queue position ") + QString::number(next)
                        + QStringLiteral(" is empty."),
                    4);
         if (radioMode) {
-            if (debugLevel == 5) {
-                logMessage(QStringLiteral("NextTrack:\t RADIO MODE Enabled - selecting a random track."));
-            }
+            logAtLevel(QStringLiteral("NextTrack:\t RADIO MODE Enabled - selecting a random track."), 5);
             auto radio = queueRadioTrack(next);
             hasNext = co_await radio;
         }
@@ -272,20 +271,11 @@ QCoro::Task<> playNextIfQueued(bool hasNext, int next)
         shown.album = QString::number(trackCount) + QStringLiteral(" available tracks");
         nowPlaying.set(shown);
         if (queuePosition != -1) {
-            SnackbarRequest notice;
-            notice.backgroundColor = snackbarInfoColor;
-            notice.icon = QChar(Glyphs::endOfQueue);
-            notice.iconBoxSize = 64;
-            notice.title = QStringLiteral("End of queue reached.");
-            notice.line2 = QStringLiteral("Playback stopped.");
-            notice.titleColor = notice.line2Color = QColor(0xBD, 0xBD, 0xBD);
-            notice.titleFontSize = 14;
-            notice.line2FontSize = 12;
-            notice.bounds = primaryArea.value();
-            notice.slideInMs = 500;
-            notice.holdMs = 2000;
-            notice.slideOutMs = 1500;
-            showSnackbar(notice);
+            showSnackbar(infoNotice(QChar(Glyphs::endOfQueue), QStringLiteral("End of queue reached."))
+                             .titleLook(Palette::lightGrey, 14)
+                             .line2(QStringLiteral("Playback stopped."), Palette::lightGrey, 12)
+                             .within(primaryArea.value())
+                             .slides(500, 2000, 1500));
         }
     }
     raiseMsgSongPause();
@@ -305,23 +295,21 @@ QCoro::Task<> shuffleNext(int next)
     if (!shuffleMode) {
         co_return;
     }
-    if (debugLevel >= 4) {
-        logMessage(QStringLiteral("[NEXTTRACK]:\t Shuffle mode on: Randomising track selection..."));
-    }
+    logAtLevel(QStringLiteral("[NEXTTRACK]:\t Shuffle mode on: Randomising track selection..."), 4);
     const int length = int(playQueue.size());
     if (next >= 0 && next < length - 1) {
         const int j = randomInRange(length, next);
         if (j != next) {
             playQueue.swapItemsAt(next, j);
             publishPlayQueue();
-            if (debugLevel >= 4) {
-                logMessage(QStringLiteral("[NEXTTRACK]:\t") + QStringLiteral(" Shuffling - queue item#:\t")
+            logAtLevel(4, [&] {
+                return QStringLiteral("[NEXTTRACK]:\t") + QStringLiteral(" Shuffling - queue item#:\t")
                            + QString::number(next) + QStringLiteral(" swapped with ")
-                           + QString::number(j));
-            }
+                           + QString::number(j);
+            });
         }
-    } else if (debugLevel >= 4) {
-        logMessage(QStringLiteral("[NEXTTRACK]:\t Shuffle enabled, but no tracks to shuffle."));
+    } else {
+        logAtLevel(QStringLiteral("[NEXTTRACK]:\t Shuffle enabled, but no tracks to shuffle."), 4);
     }
 }
 
@@ -346,12 +334,13 @@ QCoro::Task<bool> queueRadioTrack(int next)
             co_return true;
         }
         refusedAsRepeat = refusedAsRepeat || status == TrackSelectionStatus::duplicate;
-        if (debugLevel >= 4) {
-            logMessage(QStringLiteral("[NEXTTRACKRADIO]:\tTrack not queued."));
+        logAtLevel(4, [&] {
+            QStringList entries { QStringLiteral("[NEXTTRACKRADIO]:\tTrack not queued.") };
             if (status == TrackSelectionStatus::queueFull) {
-                logMessage(QStringLiteral("[NEXTTRACKRADIO]:\t Track not queued - Maximum retry limit reached."));
+                entries << QStringLiteral("[NEXTTRACKRADIO]:\t Track not queued - Maximum retry limit reached.");
             }
-        }
+            return entries;
+        });
     }
     // A library not much larger than the duplicate window refuses most random picks as
     // repeats; radio must not fall silent for that. It plays the title heard longest ago.
@@ -377,9 +366,7 @@ QCoro::Task<> previousTrack()
     auto turn = acquireAdvance();
     co_await turn;
     const AdvanceTurn hold;
-    if (debugLevel >= 4) {
-        logMessage(QStringLiteral("Previous Track:"));
-    }
+    logAtLevel(QStringLiteral("Previous Track:"), 4);
     const int old = queuePosition;
     queuePosition = qMax(0, queuePosition - 1);
     if (queuePosition != old) {

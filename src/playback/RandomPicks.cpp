@@ -51,9 +51,7 @@ int pickRandomTrack()
         return -1;
     }
     const int index = randomInRange(0, trackCount);
-    if (debugLevel == 5) {
-        logMessage(QStringLiteral("RANDOM:\tSelected track#\t") + QString::number(index));
-    }
+    logAtLevel(5, [&] { return QStringLiteral("RANDOM:\tSelected track#\t") + QString::number(index); });
     return index;
 }
 
@@ -92,9 +90,9 @@ int pickWeightedRandomTrack()
     int position = weightedPickIndex(randomUnit(), randomSongPopularityPreference,
                                      int(mediaList.size()));
     position = std::clamp(position, 0, int(candidates.size()) - 1);
-    if (debugLevel == 5) {
-        logMessage(QStringLiteral("RANDOM:\tSelected (weighted) track#\t") + QString::number(position));
-    }
+    logAtLevel(5, [&] {
+        return QStringLiteral("RANDOM:\tSelected (weighted) track#\t") + QString::number(position);
+    });
     return candidates.at(position).first;
 }
 

@@ -26,9 +26,7 @@ void clearSelector()
 {
     fixEmptySelectorText();
     startDetachedSound(currentMessageName);
-    if (debugLevel == 5) {
-        logMessage(QStringLiteral("\t\tClearing the selector."));
-    }
+    logAtLevel(QStringLiteral("\t\tClearing the selector."), 5);
     selectorSymbol1.clear();
     selectorSymbol2.clear();
     selectorCode.clear();

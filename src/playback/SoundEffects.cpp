@@ -26,10 +26,10 @@ QCoro::Task<> playSound(QString name)
         }
     }
     if (!sound) {
-        if (debugLevel >= 4) {
-            logMessage(QStringLiteral("[PLAYSOUND]:🎶⚠️\t\"") + name
-                       + QStringLiteral("\" sound not specified in skin."));
-        }
+        logAtLevel(4, [&] {
+            return QStringLiteral("[PLAYSOUND]:🎶⚠️\t\"") + name
+                       + QStringLiteral("\" sound not specified in skin.");
+        });
         co_return;
     }
     if (sound->file.isEmpty() || !sound->path || sound->path->isEmpty()) {
@@ -37,15 +37,13 @@ QCoro::Task<> playSound(QString name)
     }
     const QString path = *sound->path;
     if (!fileExists(path)) {
-        if (debugLevel >= 4) {
-            logMessage(QStringLiteral("[PLAYSOUND]:🎶⚠️\tFile not found:\t\"") + path + u'"');
-        }
+        logAtLevel(4, [&] { return QStringLiteral("[PLAYSOUND]:🎶⚠️\tFile not found:\t\"") + path + u'"'; });
         co_return;
     }
-    if (debugLevel >= 4) {
-        logMessage(QStringLiteral("[PLAYSOUND]:🎶\tQueueing sound for ") + name + QStringLiteral(" (")
-                   + path + u')');
-    }
+    logAtLevel(4, [&] {
+        return QStringLiteral("[PLAYSOUND]:🎶\tQueueing sound for ") + name + QStringLiteral(" (")
+                   + path + u')';
+    });
     auto play = playSoundEffect(path, soundEffectLevel());
     co_await play;
 }
@@ -60,11 +58,11 @@ QCoro::Task<> playSoundEffect(QString path, double level)
     if (level == 0.0) {
         level = masterVolume.value() / 100.0 * soundEffectsVolume;
     }
-    if (debugLevel == 5) {
-        logMessage(u'\n' + logSeparator() + QStringLiteral("\n<Play Sound Effect>\n\"") + path
+    logAtLevel(5, [&] {
+        return u'\n' + logSeparator() + QStringLiteral("\n<Play Sound Effect>\n\"") + path
                    + QStringLiteral("\"\n(Volume level:\t") + QString::number(level) + QStringLiteral(")\n")
-                   + logSeparator());
-    }
+                   + logSeparator();
+    });
     if (PlayerControl *effects = playbackDevices.effectsPlayer) {
         effects->setVolume(level);
         effects->open(path);

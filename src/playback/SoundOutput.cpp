@@ -2,12 +2,13 @@
 
 #include <optional>
 
+#include "colors/Palette.h"
 #include "core/Async.h"
 #include "core/Log.h"
 #include "core/StartupSignals.h"
 #include "display/ScreenAreas.h"
 #include "models/IconGlyphs.h"
-#include "models/Snackbar.h"
+#include "models/Notice.h"
 
 namespace {
 
@@ -18,21 +19,11 @@ std::optional<int> noticeWaiting;
 
 void showNotice()
 {
-    SnackbarRequest notice;
-    notice.backgroundColor = snackbarErrorColor;
-    notice.icon = QChar(Glyphs::noSound);
-    notice.iconBoxSize = 64;
-    notice.title = QStringLiteral("No sound output works.");
-    notice.titleColor = QColor(0xFF, 0xC1, 0x07);
-    notice.titleFontSize = 24;
-    notice.line2 = QStringLiteral("The jukebox plays on without sound.");
-    notice.line2Color = Qt::white;
-    notice.line2FontSize = 18;
-    notice.bounds = primaryArea.value();
-    notice.slideInMs = 500;
-    notice.holdMs = 5000;
-    notice.slideOutMs = 1500;
-    showSnackbar(notice);
+    showSnackbar(errorNotice(QChar(Glyphs::noSound), QStringLiteral("No sound output works."))
+                     .titleLook(Palette::amber, 24)
+                     .line2(QStringLiteral("The jukebox plays on without sound."), Qt::white, 18)
+                     .within(primaryArea.value())
+                     .slides(500, 5000, 1500));
 }
 
 void stopWaiting()

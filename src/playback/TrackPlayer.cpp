@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "colors/NamedColors.h"
+#include "colors/Palette.h"
 #include "core/Async.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
@@ -16,7 +17,7 @@
 #include "library/MediaExtensions.h"
 #include "library/MediaKindFlags.h"
 #include "models/IconGlyphs.h"
-#include "models/Snackbar.h"
+#include "models/Notice.h"
 #include "playback/AudioController.h"
 #include "playback/DisplayWriters.h"
 #include "playback/MediaPlayer.h"
@@ -69,21 +70,11 @@ double wholeMilliseconds(PlayerTimeSpan span)
 
 void showOpenError(const QString &error)
 {
-    SnackbarRequest notice;
-    notice.backgroundColor = snackbarErrorColor;
-    notice.icon = QChar(Glyphs::error);
-    notice.iconBoxSize = 64;
-    notice.title = QStringLiteral("Error opening media:");
-    notice.titleColor = QColor(0xFF, 0xC1, 0x07);
-    notice.titleFontSize = 24;
-    notice.line2 = u'"' + error + u'"';
-    notice.line2Color = QColor(0x00, 0xBC, 0xD4);
-    notice.line2FontSize = 18;
-    notice.bounds = primaryArea.value();
-    notice.slideInMs = 500;
-    notice.holdMs = 3000;
-    notice.slideOutMs = 1500;
-    showSnackbar(notice);
+    showSnackbar(errorNotice(QChar(Glyphs::error), QStringLiteral("Error opening media:"))
+                     .titleLook(Palette::amber, 24)
+                     .line2(u'"' + error + u'"', Palette::cyan, 18)
+                     .within(primaryArea.value())
+                     .slides(500, 3000, 1500));
 }
 
 QCoro::Task<> waitForVisualizer()
@@ -151,29 +142,17 @@ void playerStateChanged()
 void showNowPlayingNotice()
 {
     const QueueItem &item = nowPlaying.value();
-    SnackbarRequest notice;
-    notice.backgroundColor = QColor(0, 0, 0, 128);
     const QString cover = item.coverArtPath.value_or(QString()).trimmed();
-    if (!cover.isEmpty() && QFileInfo(cover).isFile() && QFileInfo(cover).size() > 0) {
-        notice.iconImage = cover;
-    } else {
-        notice.icon = QChar(Glyphs::missingImage);
+    const bool hasCover = !cover.isEmpty() && QFileInfo(cover).isFile() && QFileInfo(cover).size() > 0;
+    if (!hasCover) {
         logAtLevel(QStringLiteral("BuildImage:\tImage file not found: ") + cover, 5);
     }
-    notice.iconBoxSize = 110;
-    notice.title = item.title;
-    notice.titleColor = namedColorToColor(overlayFontColor1);
-    notice.titleFontSize = 34;
-    notice.line2 = item.artist;
-    notice.line2Color = namedColorToColor(overlayFontColor2);
-    notice.line2FontSize = 20;
-    notice.line3 = item.album;
-    notice.line3Color = namedColorToColor(overlayFontColor3);
-    notice.line3FontSize = 16;
-    notice.slideInMs = 2000;
-    notice.holdMs = 5000;
-    notice.slideOutMs = 3000;
-    showSnackbar(notice);
+    showSnackbar(NoticeBuilder(QColor(0, 0, 0, 128), hasCover ? QChar() : QChar(Glyphs::missingImage), item.title)
+                     .picture(hasCover ? cover : QString(), 110)
+                     .titleLook(namedColorToColor(overlayFontColor1), 34)
+                     .line2(item.artist, namedColorToColor(overlayFontColor2), 20)
+                     .line3(item.album, namedColorToColor(overlayFontColor3), 16)
+                     .slides(2000, 5000, 3000));
 }
 
 BroadcastStream<QString> &currentAudioFileStarts()

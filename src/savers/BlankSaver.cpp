@@ -7,9 +7,7 @@
 void BlankSaver::setUp(QSizeF size)
 {
     Saver::setUp(size);
-    if (debugLevel > 3) {
-        logMessage(QStringLiteral("Blank Screensaver"));
-    }
+    logAtLevel(QStringLiteral("Blank Screensaver"), 4);
 }
 
 void BlankSaver::afterFirstFrame() { requestRepaint(); }

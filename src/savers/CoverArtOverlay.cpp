@@ -122,14 +122,12 @@ QCoro::Task<> CoverArtOverlay::runPoll()
         co_return;
     }
     if (!fileExists(path)) {
-        if (!m_shownPath.isEmpty() && debugLevel >= 5) {
-            logMessage(QStringLiteral("SCREENSAVE:\tCover Art image file not found."));
+        if (!m_shownPath.isEmpty()) {
+            logAtLevel(QStringLiteral("SCREENSAVE:\tCover Art image file not found."), 5);
         }
         co_return;
     }
-    if (debugLevel >= 5) {
-        logMessage(QStringLiteral("SCREENSAVE:\tCover Art update:\t \"") + path + u'"');
-    }
+    logAtLevel(5, [&] { return QStringLiteral("SCREENSAVE:\tCover Art update:\t \"") + path + u'"'; });
     QSize box(qRound(coverArtBoxWidth), qRound(coverArtBoxHeight));
     if (box.isEmpty()) {
         box = size();

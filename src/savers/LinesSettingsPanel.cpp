@@ -17,7 +17,7 @@
 
 #include "display/ScreenAreas.h"
 #include "models/IconGlyphs.h"
-#include "models/Snackbar.h"
+#include "models/Notice.h"
 #include "savers/LinesPreview.h"
 #include "savers/LinesSettingsFile.h"
 #include "savers/MaterialIcon.h"
@@ -447,38 +447,25 @@ void LinesSettingsPanel::saveJson()
     if (!saveLinesSettingsJson(name, m_settings)) {
         return;
     }
-    SnackbarRequest notice;
-    notice.backgroundColor = snackbarInfoColor;
-    notice.icon = QChar(savedIcon);
-    notice.title = QStringLiteral("Saved \"") + name + QStringLiteral("\" settings.");
-    notice.bounds = primaryArea.value();
-    notice.slideInMs = 500;
-    notice.holdMs = 1000;
-    notice.slideOutMs = 500;
-    showSnackbar(notice);
+    showSnackbar(infoNotice(QChar(savedIcon), QStringLiteral("Saved \"") + name + QStringLiteral("\" settings."))
+                     .within(primaryArea.value())
+                     .slides(500, 1000, 500));
 }
 
 void LinesSettingsPanel::loadJson()
 {
     const QString name = screenSaver;
     const LinesSettingsLoad loaded = loadLinesSettingsJson(name);
-    SnackbarRequest notice;
-    notice.bounds = primaryArea.value();
     if (loaded.settings) {
         m_settings = *loaded.settings;
         refresh();
-        notice.backgroundColor = snackbarInfoColor;
-        notice.icon = QChar(loadedIcon);
-        notice.title = QStringLiteral("Loaded \"") + name + QStringLiteral("\" settings.");
+        showSnackbar(infoNotice(QChar(loadedIcon), QStringLiteral("Loaded \"") + name + QStringLiteral("\" settings."))
+                         .within(primaryArea.value()));
     } else {
-        notice.backgroundColor = snackbarErrorColor;
-        notice.icon = QChar(loadErrorIcon);
-        notice.title = QStringLiteral("Load error: ") + loaded.error;
-        notice.slideInMs = 500;
-        notice.holdMs = 1000;
-        notice.slideOutMs = 500;
+        showSnackbar(errorNotice(QChar(loadErrorIcon), QStringLiteral("Load error: ") + loaded.error)
+                         .within(primaryArea.value())
+                         .slides(500, 1000, 500));
     }
-    showSnackbar(notice);
 }
 
 void LinesSettingsPanel::restoreDefaults()

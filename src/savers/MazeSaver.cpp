@@ -10,12 +10,13 @@
 #include <QPainterPath>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "colors/Palette.h"
 #include "core/AppFolders.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "display/ScreenAreas.h"
 #include "models/IconGlyphs.h"
-#include "models/Snackbar.h"
+#include "models/Notice.h"
 #include "settings/SaverSettings.h"
 
 int mazeFrameCounter = 0;
@@ -25,9 +26,6 @@ namespace {
 constexpr char16_t errorIcon = Glyphs::error;
 constexpr char16_t savedIcon = Glyphs::framesSaved;
 constexpr int maxLinesPerCall = 256;
-const QColor amber(0xFF, 0xC1, 0x07);
-const QColor yellow(0xFF, 0xEB, 0x3B);
-const QColor greenAccent(0x69, 0xF0, 0xAE);
 
 QColor mazeColour(const std::optional<NamedColor> &setting, const QColor &fallback)
 {
@@ -333,21 +331,12 @@ void MazeSaver::reportFrameLimit()
     logAtLevel(QStringLiteral("SCREENSAVER_MAZE:\tFrame export stopped: at most ") + limit
                    + QStringLiteral(" frames are saved per maze; the final frame follows."),
                2);
-    SnackbarRequest notice;
-    notice.backgroundColor = snackbarInfoColor;
-    notice.icon = QChar(errorIcon);
-    notice.title = QStringLiteral("Maze frame export stopped.");
-    notice.line2 = QStringLiteral("At most ") + limit + QStringLiteral(" frames are saved per maze.");
-    notice.titleColor = amber;
-    notice.line2Color = yellow;
-    notice.titleFontSize = 22;
-    notice.line2FontSize = 14;
-    notice.slideInMs = 200;
-    notice.holdMs = 2000;
-    notice.slideOutMs = 300;
-    notice.iconBoxSize = 64;
-    notice.bounds = primaryArea.value();
-    m_notify(notice);
+    m_notify(infoNotice(QChar(errorIcon), QStringLiteral("Maze frame export stopped."))
+                 .titleLook(Palette::amber, 22)
+                 .line2(QStringLiteral("At most ") + limit + QStringLiteral(" frames are saved per maze."),
+                        Palette::yellow, 14)
+                 .slides(200, 2000, 300)
+                 .within(primaryArea.value()));
 }
 
 void MazeSaver::exportMazeFrame(std::function<void()> done)
@@ -369,27 +358,17 @@ void MazeSaver::exportMazeFrame(std::function<void()> done)
     m_writeFrame(image, path, [this, path, done = std::move(done)](MazeFrameWrite result) {
         if (result.status == MazeFrameWrite::Status::Saved) {
             ++mazeFrameCounter;
-            if (debugLevel > 3) {
-                logMessage(QStringLiteral("SCREENSAVER_MAZE:\tSaved Frame#")
+            logAtLevel(4, [&] {
+                return QStringLiteral("SCREENSAVER_MAZE:\tSaved Frame#")
                            + QString::number(mazeFrameCounter) + QStringLiteral("\tas PNG file: \"")
-                           + path + u'"');
-            }
+                           + path + u'"';
+            });
         } else if (result.status == MazeFrameWrite::Status::Failed) {
-            SnackbarRequest notice;
-            notice.backgroundColor = snackbarErrorColor;
-            notice.icon = QChar(errorIcon);
-            notice.title = QStringLiteral("Error saving maze:");
-            notice.line2 = u'"' + result.error + u'"';
-            notice.titleColor = amber;
-            notice.line2Color = yellow;
-            notice.titleFontSize = 30;
-            notice.line2FontSize = 16;
-            notice.slideInMs = 1200;
-            notice.holdMs = 3000;
-            notice.slideOutMs = 500;
-            notice.iconBoxSize = 64;
-            notice.bounds = primaryArea.value();
-            m_notify(notice);
+            m_notify(errorNotice(QChar(errorIcon), QStringLiteral("Error saving maze:"))
+                         .titleLook(Palette::amber, 30)
+                         .line2(u'"' + result.error + u'"', Palette::yellow, 16)
+                         .slides(1200, 3000, 500)
+                         .within(primaryArea.value()));
         }
         done();
     });
@@ -403,22 +382,13 @@ void MazeSaver::finishMazeRound()
     }
     after(frameDelayMs, [this] {
         auto afterFinalFrame = [this] {
-            SnackbarRequest notice;
-            notice.backgroundColor = snackbarInfoColor;
-            notice.icon = QChar(savedIcon);
-            notice.title = QStringLiteral("Maze solution saved.");
-            notice.line2 = QStringLiteral("Maze size: ") + QString::number(m_rows)
+            const QString size = QStringLiteral("Maze size: ") + QString::number(m_rows)
                 + QStringLiteral(" x ") + QString::number(m_columns);
-            notice.titleColor = amber;
-            notice.line2Color = greenAccent;
-            notice.titleFontSize = 22;
-            notice.line2FontSize = 14;
-            notice.slideInMs = 200;
-            notice.holdMs = 2000;
-            notice.slideOutMs = 300;
-            notice.iconBoxSize = 64;
-            notice.bounds = primaryArea.value();
-            m_notify(notice);
+            m_notify(infoNotice(QChar(savedIcon), QStringLiteral("Maze solution saved."))
+                         .titleLook(Palette::amber, 22)
+                         .line2(size, Palette::greenAccent, 14)
+                         .slides(200, 2000, 300)
+                         .within(primaryArea.value()));
             holdThenRestart();
         };
         if (m_exportsThisRound < m_frameLimit) {

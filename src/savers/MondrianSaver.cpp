@@ -12,14 +12,16 @@ const std::array<QColor, 8> MondrianSaver::colors = {
 void MondrianSaver::setUp(QSizeF size)
 {
     Saver::setUp(size);
-    if (debugLevel > 3) {
-        logMessage(QStringLiteral("SCREENSAVE:\tMondrian Block Screen Saver."));
-        logMessage(QStringLiteral("SCREENSAVE:\tWill draw %1 rectangles at %2 ms intervals, wait %3 "
-                                  "seconds, clear and start again.")
-                       .arg(rectCount)
-                       .arg(intervalMs)
-                       .arg(pauseSeconds));
-    }
+    logAtLevel(4, [&] {
+        return QStringList {
+            QStringLiteral("SCREENSAVE:\tMondrian Block Screen Saver."),
+            QStringLiteral("SCREENSAVE:\tWill draw %1 rectangles at %2 ms intervals, wait %3 "
+                                      "seconds, clear and start again.")
+                           .arg(rectCount)
+                           .arg(intervalMs)
+                           .arg(pauseSeconds),
+        };
+    });
 }
 
 void MondrianSaver::afterFirstFrame()

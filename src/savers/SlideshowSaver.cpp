@@ -14,8 +14,8 @@
 #include <qcoro/qcorofuture.h>
 
 #include "core/Async.h"
+#include "core/ImageBlur.h"
 #include "core/Log.h"
-#include "savers/SaverBlur.h"
 #include "settings/SaverSettings.h"
 
 namespace {

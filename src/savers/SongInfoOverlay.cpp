@@ -7,9 +7,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "core/ImageBlur.h"
 #include "playback/DisplayWriters.h"
 #include "playback/TrackPlayer.h"
-#include "savers/SaverBlur.h"
 #include "screen/FirstFrame.h"
 #include "skins/FontRegistry.h"
 #include "skins/SkinModels.h"
@@ -29,7 +29,7 @@ namespace {
 
 // A shadow's blur radius as a Gaussian's sigma, the way the look was designed.
 constexpr double shadowBlurRadius = 9.0;
-constexpr double shadowSigma = shadowBlurRadius * 0.57735 + 0.5;
+constexpr double shadowSigma = blurRadiusToSigma(shadowBlurRadius);
 const int shadowMargin = static_cast<int>(std::ceil(3 * shadowSigma));
 
 } // namespace

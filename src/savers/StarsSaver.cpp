@@ -29,11 +29,13 @@ constexpr qreal fadedBrightness = 0.1;
 void StarsSaver::setUp(QSizeF size)
 {
     Saver::setUp(size);
-    if (debugLevel > 3) {
-        logMessage(QStringLiteral("SCREENSAVE:\tTwinkling Stars Screen saver."));
-        logMessage(QStringLiteral("SCREENSAVE:\tWill draw ") + QString::number(starsQuantity)
-                   + QStringLiteral(" stars."));
-    }
+    logAtLevel(4, [&] {
+        return QStringList {
+            QStringLiteral("SCREENSAVE:\tTwinkling Stars Screen saver."),
+            QStringLiteral("SCREENSAVE:\tWill draw ") + QString::number(starsQuantity)
+                       + QStringLiteral(" stars."),
+        };
+    });
 }
 
 void StarsSaver::afterFirstFrame()

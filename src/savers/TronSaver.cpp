@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "savers/SaverBlur.h"
+#include "core/ImageBlur.h"
 
 const std::array<QColor, TronSaver::cycleCount> TronSaver::cycleColors = {
     QColor(0, 188, 212), QColor(244, 67, 54), QColor(83, 109, 254), QColor(255, 152, 0),

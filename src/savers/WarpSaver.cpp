@@ -11,11 +11,13 @@
 void WarpSaver::setUp(QSizeF size)
 {
     Saver::setUp(size);
-    if (debugLevel > 3) {
-        logMessage(QStringLiteral("SCREENSAVE:\tWarp Screen saver."));
-        logMessage(QStringLiteral("SCREENSAVE:\tWill draw ") + QString::number(warpPoints)
-                   + QStringLiteral(" points, radiating outward from centre."));
-    }
+    logAtLevel(4, [&] {
+        return QStringList {
+            QStringLiteral("SCREENSAVE:\tWarp Screen saver."),
+            QStringLiteral("SCREENSAVE:\tWill draw ") + QString::number(warpPoints)
+                       + QStringLiteral(" points, radiating outward from centre."),
+        };
+    });
 }
 
 void WarpSaver::afterFirstFrame()

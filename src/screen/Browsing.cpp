@@ -23,9 +23,7 @@ namespace {
 
 void logAbove(int level, const QString &message)
 {
-    if (debugLevel > level) {
-        logMessage(message);
-    }
+    logAtLevel(message, level + 1);
 }
 
 void rumble(int durationMs, bool leftMotor, bool rightMotor)

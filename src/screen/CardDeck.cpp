@@ -80,10 +80,12 @@ void CardDeck::rebuild()
     }
     const QRectF design = designRect();
     m_scaledRect = scaledDesignRect(design, skinScale.value());
-    if (debugLevel >= 5) {
-        logAtLevel(deckTag + QStringLiteral(" (Original): ") + describeRect(design), 5);
-        logAtLevel(deckTag + QStringLiteral("🏗️ (Scaled):   ") + describeRect(QRectF(m_scaledRect)), 5);
-    }
+    logAtLevel(5, [&] {
+        return QStringList {
+            deckTag + QStringLiteral(" (Original): ") + describeRect(design),
+            deckTag + QStringLiteral("🏗️ (Scaled):   ") + describeRect(QRectF(m_scaledRect)),
+        };
+    });
     m_grid->setGeometry(m_scaledRect);
     // Offstage while a screen saver shows: neither painted nor hit.
     if (screenSaverReady.value()) {

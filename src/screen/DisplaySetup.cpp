@@ -118,11 +118,11 @@ void buildDisplay(const DisplayDefinition &definition, const std::optional<Named
                   const std::optional<NamedColor> &backColor)
 {
     const QString tag = QStringLiteral("GUI:\t[DISPLAY") + QString::number(definition.number) + u']';
-    if (debugLevel > 4) {
-        logMessage(tag + u'\t' + QString::number(definition.x) + QStringLiteral(" , ")
+    logAtLevel(5, [&] {
+        return tag + u'\t' + QString::number(definition.x) + QStringLiteral(" , ")
                    + QString::number(definition.y) + QStringLiteral(" (") + QString::number(definition.w)
-                   + QStringLiteral(" * ") + QString::number(definition.h) + u')');
-    }
+                   + QStringLiteral(" * ") + QString::number(definition.h) + u')';
+    });
     int lines = definition.lines;
     double lineHeight = definition.h;
     if (lines != 0) {

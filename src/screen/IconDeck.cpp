@@ -304,14 +304,14 @@ void IconDeck::rebuild()
     }
     const IconDeckGeometry geometry = iconDeckGeometry.value();
     const double opacity = iconDeckOpacity.value();
-    if (debugLevel == 5) {
-        logAtLevel(
-            deckTag + QStringLiteral(" Building deck:\t") + describeRect(geometry.rect) + u' ', 5);
-        logAtLevel(deckTag + QStringLiteral(" Opacity: ") + QString::number(opacity)
-                + QStringLiteral("\tScale: ") + QString::number(geometry.scaleAcross)
-                + QStringLiteral(", ") + QString::number(geometry.scaleDown),
-            5);
-    }
+    logAtLevel(5, [&] {
+        return QStringList {
+            deckTag + QStringLiteral(" Building deck:\t") + describeRect(geometry.rect) + u' ',
+            deckTag + QStringLiteral(" Opacity: ") + QString::number(opacity)
+                    + QStringLiteral("\tScale: ") + QString::number(geometry.scaleAcross)
+                    + QStringLiteral(", ") + QString::number(geometry.scaleDown),
+        };
+    });
     // The wallpaper area already leaves the title bar's height free in a window.
     m_surface->setGeometry(QRect(0, 0, std::max(0, qRound(geometry.rect.width())),
         std::max(0, qRound(geometry.rect.height()))));

@@ -97,12 +97,11 @@ void IconView::place(const IconDeckGeometry &geometry)
     const QRectF design(m_icon.iconPosition, m_icon.iconSize);
     const QRect target
         = scaledDesignRect(design, SkinScale { geometry.scaleAcross, geometry.scaleDown });
-    if (debugLevel == 5) {
-        logAtLevel(QStringLiteral("[ICON]: 👉 #") + QString::number(m_icon.iconNum)
+    logAtLevel(5, [&] {
+        return QStringLiteral("[ICON]: 👉 #") + QString::number(m_icon.iconNum)
                 + QStringLiteral(" \t") + describeRect(QRectF(target)) + QStringLiteral("\t\t\"")
-                + m_icon.action + u'"',
-            5);
-    }
+                + m_icon.action + u'"';
+    });
     if (m_icon.iconSize.isEmpty()) {
         m_box.stop();
         m_toRect = target;

@@ -86,10 +86,10 @@ bool isSelectorKey(const QString &key)
 {
     const QString upper = key.toUpper();
     const bool accepted = !upper.isEmpty() && validSelectorKeys.contains(upper);
-    if (debugLevel > 4) {
-        logMessage(accepted ? QStringLiteral("SELECT: Valid Selector Key detected: ") + quotedText(key)
-                            : QStringLiteral("SELECT: Not a selector Key."));
-    }
+    logAtLevel(5, [&] {
+        return accepted ? QStringLiteral("SELECT: Valid Selector Key detected: ") + quotedText(key)
+                            : QStringLiteral("SELECT: Not a selector Key.");
+    });
     return accepted;
 }
 
@@ -99,9 +99,7 @@ QCoro::Task<> processSelectorKey(QString symbol)
     co_await sound;
     symbol = symbol.toUpper();
     if (isSelectorKey(symbol)) {
-        if (debugLevel > 4) {
-            logMessage(QStringLiteral("\tKey is a valid selector key. Processing."));
-        }
+        logAtLevel(QStringLiteral("\tKey is a valid selector key. Processing."), 5);
         auto enter = enterSelectorSymbol(symbol);
         co_await enter;
     } else {
@@ -119,17 +117,13 @@ QCoro::Task<> enterSelectorSymbol(QString symbol)
         co_return;
     }
     if (!startupComplete) {
-        if (debugLevel > 3) {
-            logMessage(QStringLiteral("Selection disabled. Ignoring keypress."));
-        }
+        logAtLevel(QStringLiteral("Selection disabled. Ignoring keypress."), 4);
         selectorCode = emptySelectorText;
         co_return;
     }
     selectorSelecting = true;
     raiseMsgSelecting();
-    if (debugLevel > 4) {
-        logMessage(QStringLiteral("\tSelection is enabled. Processing keystroke: ") + symbol);
-    }
+    logAtLevel(5, [&] { return QStringLiteral("\tSelection is enabled. Processing keystroke: ") + symbol; });
     if (selectorCode == emptySelectorText) {
         selectorCode.clear();
     }
@@ -137,24 +131,24 @@ QCoro::Task<> enterSelectorSymbol(QString symbol)
     if (selectionMethod == QStringLiteral("alphanumeric") || selectionMethod == QStringLiteral("singleletter")) {
         if (!numeric) {
             selectorSymbol1 = symbol;
-            if (debugLevel > 4) {
-                logMessage(QStringLiteral("\tKeystroke is alpha, adding to selector (digit 1). Digit 2 is: ")
-                           + quotedText(selectorSymbol2));
-            }
+            logAtLevel(5, [&] {
+                return QStringLiteral("\tKeystroke is alpha, adding to selector (digit 1). Digit 2 is: ")
+                           + quotedText(selectorSymbol2);
+            });
         } else if (selectionMethod == QStringLiteral("alphanumeric")) {
             selectorSymbol2 = symbol;
-            if (debugLevel > 4) {
-                logMessage(QStringLiteral("\tKeystroke is numeric, adding to selector (digit 2). Digit 1 is: ")
-                           + quotedText(selectorSymbol1));
-            }
+            logAtLevel(5, [&] {
+                return QStringLiteral("\tKeystroke is numeric, adding to selector (digit 2). Digit 1 is: ")
+                           + quotedText(selectorSymbol1);
+            });
         }
     } else if (selectionMethod == QStringLiteral("singlenumber")) {
         if (numeric) {
             selectorSymbol1 = symbol;
-            if (debugLevel > 4) {
-                logMessage(QStringLiteral("\tKeystroke is numeric, setting (single digit) selector: ")
-                           + quotedText(symbol));
-            }
+            logAtLevel(5, [&] {
+                return QStringLiteral("\tKeystroke is numeric, setting (single digit) selector: ")
+                           + quotedText(symbol);
+            });
         }
     } else if (selectionMethod == QStringLiteral("numeric")) {
         if (numeric && symbol.toInt() < iniIntSetting(highNumber)) {
@@ -177,9 +171,9 @@ QCoro::Task<> enterSelectorSymbol(QString symbol)
     if (!selectorSymbol1.isEmpty() && !selectorSymbol2.isEmpty()) {
         selectorDisplayText = selectorCode;
     }
-    if (debugLevel > 4) {
-        logMessage(QStringLiteral("SELECT: Updating Song Selector Display: ") + quotedText(selectorDisplayText));
-    }
+    logAtLevel(5, [&] {
+        return QStringLiteral("SELECT: Updating Song Selector Display: ") + quotedText(selectorDisplayText);
+    });
     updateDisplayLine(3, 1, selectorDisplayText);
     if (selectorCode.size() != selectorCodeLength) {
         co_return;
@@ -196,16 +190,16 @@ QCoro::Task<> enterSelectorSymbol(QString symbol)
     selectorSymbol2.clear();
     selectorSelecting = false;
     raiseMsgSelecting();
-    if (debugLevel > 3) {
-        logMessage(QStringLiteral("\tSelection completed: ") + selectorCode + QStringLiteral(" (Card#\t")
-                   + QString::number(slot) + u')');
-    }
+    logAtLevel(4, [&] {
+        return QStringLiteral("\tSelection completed: ") + selectorCode + QStringLiteral(" (Card#\t")
+                   + QString::number(slot) + u')';
+    });
     selectionValid = false;
     if (const std::optional<int> title = titleInSlot(slot)) {
         selectionValid = true;
-        if (debugLevel > 2) {
-            logMessage(QStringLiteral("\tSelection being added to queue: ") + quotedText(selectorCode));
-        }
+        logAtLevel(3, [&] {
+            return QStringLiteral("\tSelection being added to queue: ") + quotedText(selectorCode);
+        });
         auto select = ValidateSelection(*title);
         co_await select;
     } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "colors/Palette.h"
 #include "core/AppFolders.h"
 #include "core/Async.h"
 #include "core/Log.h"
@@ -12,7 +13,7 @@
 #include "models/DisplayLooks.h"
 #include "models/IconGlyphs.h"
 #include "models/MediaDisplayState.h"
-#include "models/Snackbar.h"
+#include "models/Notice.h"
 #include "models/TitlePages.h"
 #include "playback/DisplayWriters.h"
 #include "playback/Messages.h"
@@ -66,24 +67,14 @@ QString skinNameFor(int n)
 
 void notifyLoaded(int n, const QString &name)
 {
-    SnackbarRequest request;
-    request.backgroundColor = snackbarInfoColor;
-    request.icon = QChar(Glyphs::skin);
-    request.title = QStringLiteral("Skin ") + QString::number(n) + QStringLiteral(" loaded: ") + quoted(name);
-    request.line2 = QStringLiteral("Author: ") + quoted(skinAuthor.value_or(QString()));
-    request.line3 = QStringLiteral("Description: ") + quoted(skinDescription.value_or(QString()));
-    request.bounds = primaryArea.value();
-    request.titleColor = QColor(0xFF, 0xC1, 0x07);
-    request.line2Color = QColor(0x69, 0xF0, 0xAE);
-    request.line3Color = QColor(0x69, 0xF0, 0xAE);
-    request.titleFontSize = 30;
-    request.line2FontSize = 16;
-    request.line3FontSize = 14;
-    request.slideInMs = 250;
-    request.holdMs = 2000;
-    request.slideOutMs = 1250;
-    request.iconBoxSize = 64;
-    showSnackbar(request);
+    const QString title = QStringLiteral("Skin ") + QString::number(n) + QStringLiteral(" loaded: ") + quoted(name);
+    showSnackbar(infoNotice(QChar(Glyphs::skin), title)
+                     .titleLook(Palette::amber, 30)
+                     .line2(QStringLiteral("Author: ") + quoted(skinAuthor.value_or(QString())), Palette::greenAccent, 16)
+                     .line3(QStringLiteral("Description: ") + quoted(skinDescription.value_or(QString())),
+                            Palette::greenAccent, 14)
+                     .within(primaryArea.value())
+                     .slides(250, 2000, 1250));
 }
 
 // Told also when it happens at the start, before notifications may show: the person
@@ -91,23 +82,14 @@ void notifyLoaded(int n, const QString &name)
 // its place, if one did.
 void notifyFailed(int n, const QString &name, const std::optional<QString> &shownInstead)
 {
-    SnackbarRequest request;
-    request.backgroundColor = snackbarErrorColor;
-    request.icon = QChar(Glyphs::error);
-    request.title = QStringLiteral("ERROR: Skin ") + QString::number(n) + QStringLiteral(" not loaded!");
-    request.line2 = quoted(name);
-    request.line3 = shownInstead ? QStringLiteral("Shown instead: ") + *shownInstead
-                                 : QStringLiteral("No other skin could be loaded.");
-    request.line3Color = QColor(0x69, 0xF0, 0xAE);
-    request.line3FontSize = 16;
-    request.titleColor = QColor(0xFF, 0xC1, 0x07);
-    request.line2Color = QColor(0x69, 0xF0, 0xAE);
-    request.titleFontSize = 24;
-    request.line2FontSize = 16;
-    request.slideInMs = 500;
-    request.holdMs = 3000;
-    request.slideOutMs = 1500;
-    request.iconBoxSize = 64;
+    const QString title = QStringLiteral("ERROR: Skin ") + QString::number(n) + QStringLiteral(" not loaded!");
+    const SnackbarRequest request = errorNotice(QChar(Glyphs::error), title)
+                                        .titleLook(Palette::amber, 24)
+                                        .line2(quoted(name), Palette::greenAccent, 16)
+                                        .line3(shownInstead ? QStringLiteral("Shown instead: ") + *shownInstead
+                                                            : QStringLiteral("No other skin could be loaded."),
+                                               Palette::greenAccent, 16)
+                                        .slides(500, 3000, 1500);
     // At the start the primary area is laid out after the first skin: it is looked up
     // when the notice can show.
     showSnackbarWhenAllowed(request, [] { return primaryArea.value(); });

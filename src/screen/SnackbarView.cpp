@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "core/ImageBlur.h"
 #include "screen/BuildImage.h"
 #include "screen/Easing.h"
 #include "screen/Glow.h"
@@ -252,7 +253,7 @@ void SnackbarView::renderBox()
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(boxPath.translated(0, 5), QColor(0, 0, 0, 110));
         p.end();
-        blurSoftly(shadow, 7.0 * ratio);
+        blurImage(shadow, 7.0 * ratio);
         QPainter onto(&image);
         onto.drawImage(QPointF(0, 0), shadow);
     }

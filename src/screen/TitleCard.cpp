@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
+#include "core/ImageBlur.h"
 #include "models/TitlePages.h"
 #include "screen/PictureBound.h"
 #include "screen/TapGesture.h"
@@ -20,60 +21,22 @@ std::function<void(TitleCard *card, int side)> titleCardTapped;
 namespace {
 
 const QColor shadowGrey(64, 64, 64);
-// The codes' shadow: blur radius 4.5 as a standard deviation, spread by three box passes.
-constexpr double shadowSigma = 4.5 * 0.57735 + 0.5;
+// The codes' shadow: blur radius 4.5.
+constexpr double shadowSigma = blurRadiusToSigma(4.5);
 constexpr int shadowPadding = 10;
 
-std::vector<int> boxBlurOnce(const std::vector<int> &source, int width, int height, int radius, bool across)
+// The alpha of the image blurred, as a grey shadow.
+QImage blurredShadow(QImage mask)
 {
-    std::vector<int> result(source.size(), 0);
-    const int span = 2 * radius + 1;
-    const int lines = across ? height : width;
-    const int length = across ? width : height;
-    for (int line = 0; line < lines; ++line) {
-        const auto at = [&](int i) -> int {
-            i = std::clamp(i, 0, length - 1);
-            return across ? source[size_t(line * width + i)] : source[size_t(i * width + line)];
-        };
-        int sum = 0;
-        for (int i = -radius; i <= radius; ++i) {
-            sum += at(i);
-        }
-        for (int i = 0; i < length; ++i) {
-            const size_t index = across ? size_t(line * width + i) : size_t(i * width + line);
-            result[index] = sum / span;
-            sum += at(i + radius + 1) - at(i - radius);
-        }
-    }
-    return result;
-}
-
-// The alpha of the image blurred by three box passes each way, as a grey shadow.
-QImage blurredShadow(const QImage &mask)
-{
-    const int width = mask.width();
-    const int height = mask.height();
-    std::vector<int> alpha(size_t(width) * size_t(height));
-    for (int y = 0; y < height; ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            alpha[size_t(y * width + x)] = qAlpha(line[x]);
-        }
-    }
-    const int radius = std::max(1, int(std::lround(std::sqrt(4.0 * shadowSigma * shadowSigma + 1.0) / 2.0)));
-    for (int pass = 0; pass < 3; ++pass) {
-        alpha = boxBlurOnce(alpha, width, height, radius, true);
-        alpha = boxBlurOnce(alpha, width, height, radius, false);
-    }
-    QImage shadow(width, height, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < height; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(shadow.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int a = alpha[size_t(y * width + x)];
+    blurImage(mask, shadowSigma);
+    for (int y = 0; y < mask.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(mask.scanLine(y));
+        for (int x = 0; x < mask.width(); ++x) {
+            const int a = qAlpha(line[x]);
             line[x] = qRgba(shadowGrey.red() * a / 255, shadowGrey.green() * a / 255, shadowGrey.blue() * a / 255, a);
         }
     }
-    return shadow;
+    return mask;
 }
 
 
@@ -129,7 +92,7 @@ const CardResources::CodeImage &CardResources::codeImage(const QString &code, co
         painter.drawText(QRectF(shadowPadding, shadowPadding, textSize.width(), textSize.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, code);
     }
-    QImage image = blurredShadow(mask);
+    QImage image = blurredShadow(std::move(mask));
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::TextAntialiasing);

@@ -100,8 +100,8 @@ MediaPlayer *WallpaperLayer::player()
 {
     if (!m_player && m_usesGlobalPlayer && wallpaperPlayer) {
         m_player = wallpaperPlayer;
-        if (debugLevel > 4 && !homeDisposing) {
-            logMessage(QStringLiteral("VIDEOPLAYER:\t Wallpaper Initialisation complete."));
+        if (!homeDisposing) {
+            logAtLevel(QStringLiteral("VIDEOPLAYER:\t Wallpaper Initialisation complete."), 5);
         }
     }
     return m_player;

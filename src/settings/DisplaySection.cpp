@@ -117,22 +117,21 @@ void loadDisplaySection(const IniDocument &document)
     const double iconThickness = iconFocusBoxThickness(text("IconFocusBoxThickness"));
     trackFocusBoxThickness = trackFocusThickness(text("TrackFocusBoxThickness"));
 
-    if (debugLevel > 4) {
-        logMessage(
-            displayTag + QStringLiteral("StartFullscreen:\t") + quoted(flagText(startFullscreen)));
-        logMessage(displayTag + QStringLiteral("Primary Display: ")
-            + QString::number(primaryDisplayNumber.value()));
-        logMessage(
-            displayTag + QStringLiteral("Force single screen: ") + flagText(singleScreenMode));
-        logMessage(displayTag + QStringLiteral("Notifications enabled:\t")
-            + quoted(flagText(notificationsEnabled)));
-        logMessage(displayTag + QStringLiteral("Track FocusBox Thickness:\t")
-            + realText(trackFocusBoxThickness));
-        logMessage(
-            displayTag + QStringLiteral("Icon FocusBox Thickness:\t") + realText(iconThickness));
-        logMessage(displayTag + QStringLiteral("Default Screen Size:\t") + QString::number(width)
-            + QStringLiteral(" x ") + QString::number(height) + u'.');
-        logMessage(korvenTag + QStringLiteral("🙈\tDISPLAY:\tDefault Screen Rotation:\t")
-            + QString::number(rotation) + QStringLiteral(" (deprecated)."));
-    }
+    logAtLevel(5, [&] {
+        return QStringList {
+            displayTag + QStringLiteral("StartFullscreen:\t") + quoted(flagText(startFullscreen)),
+            displayTag + QStringLiteral("Primary Display: ")
+                + QString::number(primaryDisplayNumber.value()),
+            displayTag + QStringLiteral("Force single screen: ") + flagText(singleScreenMode),
+            displayTag + QStringLiteral("Notifications enabled:\t")
+                + quoted(flagText(notificationsEnabled)),
+            displayTag + QStringLiteral("Track FocusBox Thickness:\t")
+                + realText(trackFocusBoxThickness),
+            displayTag + QStringLiteral("Icon FocusBox Thickness:\t") + realText(iconThickness),
+            displayTag + QStringLiteral("Default Screen Size:\t") + QString::number(width)
+                + QStringLiteral(" x ") + QString::number(height) + u'.',
+            korvenTag + QStringLiteral("🙈\tDISPLAY:\tDefault Screen Rotation:\t")
+                + QString::number(rotation) + QStringLiteral(" (deprecated)."),
+        };
+    });
 }

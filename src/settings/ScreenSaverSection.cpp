@@ -60,10 +60,16 @@ std::optional<QString> nearestSaverName(const QStringList &names, const QString 
 
 bool isFolder(const QString &path) { return !path.isEmpty() && pathKind(path) == pathKindDir; }
 
+QString settingText(const QString &prefix, const QString &key, const QString &value,
+    const QString &end = QStringLiteral("."))
+{
+    return saverTag + prefix + quoted(key) + QStringLiteral(":\t") + value + end;
+}
+
 void logSetting(const QString &prefix, const QString &key, const QString &value,
     const QString &end = QStringLiteral("."))
 {
-    logAbove(2, saverTag + prefix + quoted(key) + QStringLiteral(":\t") + value + end);
+    logAtLevel(3, [&] { return settingText(prefix, key, value, end); });
 }
 
 class SaverKeys
@@ -147,35 +153,34 @@ void loadLinesKeys(const SaverKeys &keys)
     linesMinBlue = keys.number("MinBlue");
     linesMaxBlue = keys.number("MaxBlue");
 
-    if (debugLevel <= 2) {
-        return;
-    }
-    const QString setting = QStringLiteral("Screen saver setting ");
-    logMessage(saverTag + QStringLiteral("Screen saver Line Count:\t")
-        + QString::number(linesLineCount) + u'.');
-    logSetting(setting, QStringLiteral("LineQuantity"), QString::number(linesLineQuantity));
-    logSetting(setting, QStringLiteral("CornerMirror"), flagText(linesCornerMirror));
-    logSetting(setting, QStringLiteral("FullKaleidoscope"), flagText(linesFullKaleidoscope));
-    logSetting(setting, QStringLiteral("KaleidoscopeSegments"),
-        QString::number(linesKaleidoscopeSegments));
-    logSetting(setting, QStringLiteral("LinesEnableRotation"), flagText(linesEnableRotation));
-    logSetting(setting, QStringLiteral("RotationSpeed"), realText(linesRotationSpeed));
-    logSetting(setting, QStringLiteral("UseRainbowColor"), flagText(linesUseRainbowColor));
-    const std::pair<const char *, int> channels[] = {
-        { "MinRed", linesMinRed },
-        { "MaxRed", linesMaxRed },
-        { "MinGreen", linesMinGreen },
-        { "MaxGreen", linesMaxGreen },
-        { "MinBlue", linesMinBlue },
-        { "MaxBlue", linesMaxBlue },
-    };
-    for (const auto &[name, value] : channels) {
-        logMessage(saverTag + QStringLiteral("Screen saver Line ") + QString::fromLatin1(name)
-            + QStringLiteral(":\t") + QString::number(value) + u'.');
-    }
-    logMessage(deprecatedSaverTag
-        + QStringLiteral("Screen saver Line Colour Variance (deprecated):\t")
-        + QString::number(colorVariance) + u'.');
+    logAtLevel(3, [&] {
+        const QString setting = QStringLiteral("Screen saver setting ");
+        QStringList entries {
+            saverTag + QStringLiteral("Screen saver Line Count:\t") + QString::number(linesLineCount) + u'.',
+            settingText(setting, QStringLiteral("LineQuantity"), QString::number(linesLineQuantity)),
+            settingText(setting, QStringLiteral("CornerMirror"), flagText(linesCornerMirror)),
+            settingText(setting, QStringLiteral("FullKaleidoscope"), flagText(linesFullKaleidoscope)),
+            settingText(setting, QStringLiteral("KaleidoscopeSegments"), QString::number(linesKaleidoscopeSegments)),
+            settingText(setting, QStringLiteral("LinesEnableRotation"), flagText(linesEnableRotation)),
+            settingText(setting, QStringLiteral("RotationSpeed"), realText(linesRotationSpeed)),
+            settingText(setting, QStringLiteral("UseRainbowColor"), flagText(linesUseRainbowColor)),
+        };
+        const std::pair<const char *, int> channels[] = {
+            { "MinRed", linesMinRed },
+            { "MaxRed", linesMaxRed },
+            { "MinGreen", linesMinGreen },
+            { "MaxGreen", linesMaxGreen },
+            { "MinBlue", linesMinBlue },
+            { "MaxBlue", linesMaxBlue },
+        };
+        for (const auto &[name, value] : channels) {
+            entries << saverTag + QStringLiteral("Screen saver Line ") + QString::fromLatin1(name)
+                    + QStringLiteral(":\t") + QString::number(value) + u'.';
+        }
+        entries << deprecatedSaverTag + QStringLiteral("Screen saver Line Colour Variance (deprecated):\t")
+                + QString::number(colorVariance) + u'.';
+        return entries;
+    });
 }
 
 // The folder as written first; its lower-cased form only when the written one does not
@@ -309,13 +314,13 @@ void chooseSaver(const SaverKeys &keys)
 {
     screenSaverNames << QStringLiteral("windows") << QStringLiteral("random")
                      << QStringLiteral("none");
-    if (debugLevel > 3) {
+    logAtLevel(4, [&] {
         QString available;
         for (const QString &name : screenSaverNames) {
             available += quoted(name) + u' ';
         }
-        logMessage(saverTag + QStringLiteral("Screen savers available:\t") + available);
-    }
+        return saverTag + QStringLiteral("Screen savers available:\t") + available;
+    });
     logAbove(
         2, saverTag + QStringLiteral("Screen saver specified:\t") + quoted(screenSaver) + u'.');
     if (screenSaverNames.contains(screenSaver)) {

@@ -258,8 +258,8 @@ void loadSettingsSection(const IniDocument &document)
     logAbove(1,
         settingsTag + QStringLiteral("Radio Mode: 📻 ")
             + (radioMode ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")));
-    if (debugLevel > 3) {
-        const QStringList lines = {
+    logAtLevel(4, [&] {
+        QStringList lines = {
             QStringLiteral("Artwork Transparency: ") + realText(artworkTransparency),
             QStringLiteral("Selection Number Font: ") + quoted(selectionNumberFont),
             QStringLiteral("Selection Number Size: ") + realText(selectionNumberSize),
@@ -278,8 +278,9 @@ void loadSettingsSection(const IniDocument &document)
             QStringLiteral("Overlay Font Color 3: ") + colorLogText(overlayFontColor3),
             QStringLiteral("Overlay Drop Shadow Color: ") + colorLogText(dropShadowColor),
         };
-        for (const QString &line : lines) {
-            logMessage(settingsTag + line);
+        for (QString &line : lines) {
+            line.prepend(settingsTag);
         }
-    }
+        return lines;
+    });
 }

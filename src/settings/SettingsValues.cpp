@@ -10,9 +10,7 @@
 
 void logAbove(int level, const QString &message)
 {
-    if (debugLevel > level) {
-        logMessage(message);
-    }
+    logAtLevel(message, level + 1);
 }
 
 QString quoted(const QString &text) { return u'"' + text + u'"'; }

@@ -51,8 +51,8 @@ void loadSystemSection(const IniDocument &document)
     }
     paletteExportPath = normalizePath(appFolder + u'/' + paletteSwatchesFilename);
 
-    if (debugLevel > 4) {
-        const QStringList lines = {
+    logAtLevel(5, [&] {
+        QStringList lines = {
             QStringLiteral("Backup database on exit: ") + flagText(backupDBOnExit),
             QStringLiteral("ExportPaletteSwatches: ") + flagText(exportPaletteSwatchesEnabled),
             QStringLiteral("PaletteSwatchSortOrder: ") + optionalText(sortOrder),
@@ -63,8 +63,9 @@ void loadSystemSection(const IniDocument &document)
                 + formatDuration(
                     std::chrono::duration_cast<std::chrono::microseconds>(hideMouseTimer)),
         };
-        for (const QString &line : lines) {
-            logMessage(systemTag + line);
+        for (QString &line : lines) {
+            line.prepend(systemTag);
         }
-    }
+        return lines;
+    });
 }

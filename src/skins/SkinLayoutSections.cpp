@@ -175,9 +175,11 @@ StripGridSettings readStripGridSection(const IniDocument &skin)
     const qint64 stripHeight = iniIntSetting(stripsSection.iniLookup(QStringLiteral("Height")));
     stripGridWidth = double(grid.cols) * double(stripWidth + grid.colspace);
     stripGridHeight = double(grid.rows) * double(stripHeight + grid.rowspace);
-    if (stripGridWidth > skinDesignSize.value().width() && debugLevel > 0) {
-        logMessage(skinTag + QStringLiteral("📄 🌋 ERROR: ") + realText(stripGridWidth)
-                   + QStringLiteral(" exceeds skin width!"));
+    if (stripGridWidth > skinDesignSize.value().width()) {
+        logAtLevel(1, [&] {
+            return skinTag + QStringLiteral("📄 🌋 ERROR: ") + realText(stripGridWidth)
+                + QStringLiteral(" exceeds skin width!");
+        });
     }
     logAtLevel(skinTag + QStringLiteral("📄 Strip Grid complete."), 5);
     return grid;

@@ -81,15 +81,15 @@ void layoutStripGrid()
 {
     const StripGridSettings &grid = stripGridSettings;
     logAtLevel(gridTag + QStringLiteral("Begin Layout."), 4);
-    if (debugLevel >= 5) {
-        logAtLevel(gridTag + QStringLiteral("Using Title Card image:\t") + quoted(titleCardImage), 5);
-        logAtLevel(gridTag + QStringLiteral("Title Cards will be organised as:\t") + QString::number(grid.cols)
-                       + QStringLiteral("\t columns by \t") + QString::number(grid.rows) + QStringLiteral("\trows."),
-                   5);
-        logAtLevel(gridTag + QStringLiteral("Title Card dimensions (unscaled):\t") + QString::number(titleStripWidth)
-                       + QStringLiteral(" x ") + QString::number(titleStripHeight),
-                   5);
-    }
+    logAtLevel(5, [&] {
+        return QStringList {
+            gridTag + QStringLiteral("Using Title Card image:\t") + quoted(titleCardImage),
+            gridTag + QStringLiteral("Title Cards will be organised as:\t") + QString::number(grid.cols)
+                           + QStringLiteral("\t columns by \t") + QString::number(grid.rows) + QStringLiteral("\trows."),
+            gridTag + QStringLiteral("Title Card dimensions (unscaled):\t") + QString::number(titleStripWidth)
+                           + QStringLiteral(" x ") + QString::number(titleStripHeight),
+        };
+    });
 
     stripOrdering = stripGridOrder == QStringLiteral("Vertical") ? QStringLiteral("V") : QStringLiteral("H");
     if (stripOrdering == QStringLiteral("V")) {
@@ -120,19 +120,18 @@ void layoutStripGrid()
                4);
 
     titlesPerPage = cardsPerPage * songsPerCard;
-    if (debugLevel >= 5) {
-        logAtLevel(gridTag + QStringLiteral("Display:\t") + QString::number(titlesPerPage) + QStringLiteral(" media titles."), 5);
-        logAtLevel(gridTag + QStringLiteral("Total area size:\tX:") + realText(stripGridWidth) + QStringLiteral("\tY:")
-                       + realText(stripGridHeight),
-                   5);
-        logAtLevel(gridTag + QStringLiteral("Area start position:\tX:") + QString::number(grid.x) + QStringLiteral("\tY:")
-                       + QString::number(grid.y),
-                   5);
-        logAtLevel(gridTag + QStringLiteral("Card Column/Row area size: \tX:")
-                       + QString::number(qint64(titleStripWidth) + gap(grid.colspace)) + QStringLiteral("\tY:")
-                       + QString::number(qint64(titleStripHeight) + gap(grid.rowspace)),
-                   5);
-    }
+    logAtLevel(5, [&] {
+        return QStringList {
+            gridTag + QStringLiteral("Display:\t") + QString::number(titlesPerPage) + QStringLiteral(" media titles."),
+            gridTag + QStringLiteral("Total area size:\tX:") + realText(stripGridWidth) + QStringLiteral("\tY:")
+                           + realText(stripGridHeight),
+            gridTag + QStringLiteral("Area start position:\tX:") + QString::number(grid.x) + QStringLiteral("\tY:")
+                           + QString::number(grid.y),
+            gridTag + QStringLiteral("Card Column/Row area size: \tX:")
+                           + QString::number(qint64(titleStripWidth) + gap(grid.colspace)) + QStringLiteral("\tY:")
+                           + QString::number(qint64(titleStripHeight) + gap(grid.rowspace)),
+        };
+    });
 
     // The deck's size first: the cards built for the new page take their margins from it.
     const QSizeF deckSize = stripGridDeckSize();

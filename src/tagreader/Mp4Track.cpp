@@ -222,11 +222,12 @@ TagMap readTrakAtom(MediaTagReader &reader, const Mp4Box &box)
             referencesFirst = !editList.isValid();
         } else if (child.type == u"edts") {
             editList = toVariant(readEdtsAtom(reader, child));
-        } else if (debugLevel >= 4) {
-            reader.logLines.append({ 4,
-                QStringLiteral("[METADATA]: 🏷️⚠️\tTRACK:\tUnknown atom in trak: ")
+        } else {
+            noteLogLine(reader.logLines, 4, [&] {
+                return QStringLiteral("[METADATA]: 🏷️⚠️\tTRACK:\tUnknown atom in trak: ")
                     + printableBoxType(child.type) + QStringLiteral(" @ offset ")
-                    + QString::number(child.payload) });
+                    + QString::number(child.payload);
+            });
         }
     }, box.end());
     TagMap track;

@@ -17,7 +17,7 @@
 #include "display/DisplayManager.h"
 #include "display/ScreenAreas.h"
 #include "display/ScreenSetup.h"
-#include "models/Snackbar.h"
+#include "models/Notice.h"
 #include "models/TitlePages.h"
 #include "platform/FakeDisplayService.h"
 #include "platform/FakeWindowService.h"
@@ -127,11 +127,7 @@ TEST_F(Shell, OpensOnTheLoadingScreenAndHandsOverToTheHomePageWithTheSkinsWallpa
 
     // A notification after the start-up lies over the home page, at the right.
     ASSERT_TRUE(waitUntil([] { return !snackbarsSuppressed.value(); }));
-    SnackbarRequest request;
-    request.backgroundColor = snackbarInfoColor;
-    request.icon = QChar(0xE405);
-    request.title = QStringLiteral("Now playing");
-    showSnackbar(request);
+    showSnackbar(infoNotice(QChar(0xE405), QStringLiteral("Now playing")));
     SnackbarView *view = app->notificationOverlay()->view();
     ASSERT_NE(view, nullptr);
     view->setTime(1500);

@@ -12,7 +12,7 @@
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "display/ScreenAreas.h"
-#include "models/Snackbar.h"
+#include "models/Notice.h"
 #include "screen/JukeboxApp.h"
 #include "screen/NotificationOverlay.h"
 #include "screen/ExitQuestion.h"
@@ -24,11 +24,7 @@ namespace {
 
 SnackbarRequest titled(const QString &title)
 {
-    SnackbarRequest request;
-    request.backgroundColor = snackbarInfoColor;
-    request.icon = QChar(0xE0C1);
-    request.title = title;
-    return request;
+    return infoNotice(QChar(0xE0C1), title);
 }
 
 class NotificationQueue : public AppFolderTest

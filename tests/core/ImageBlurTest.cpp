@@ -1,11 +1,11 @@
-// The software blur the savers use for glows and the slideshow's fade.
+// The software blur of the glows, shadows and the slideshow's fade.
 #include <gtest/gtest.h>
 
 #include <QImage>
 
-#include "savers/SaverBlur.h"
+#include "core/ImageBlur.h"
 
-TEST(SaverBlur, KeepsAnEvenImageAndItsEdges)
+TEST(ImageBlur, KeepsAnEvenImageAndItsEdges)
 {
     for (const auto format : { QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied }) {
         QImage image(37, 23, format);
@@ -17,7 +17,7 @@ TEST(SaverBlur, KeepsAnEvenImageAndItsEdges)
     }
 }
 
-TEST(SaverBlur, SpreadsASpotEvenlyOnEverySide)
+TEST(ImageBlur, SpreadsASpotEvenlyOnEverySide)
 {
     QImage image(81, 81, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

@@ -7,3 +7,9 @@
 // converted to premultiplied ARGB (RGB32 stays RGB32) and blurred in place; a sigma below
 // half a pixel leaves it as it is.
 void blurImage(QImage &image, qreal sigma);
+
+// The sigma of a shadow's blur radius, as the toolkits that speak of blur radii use it.
+constexpr qreal blurRadiusToSigma(qreal blurRadius)
+{
+    return blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0.0;
+}

@@ -1,4 +1,4 @@
-#include "savers/SaverBlur.h"
+#include "core/ImageBlur.h"
 
 #include <algorithm>
 #include <array>
