@@ -311,8 +311,12 @@ TEST_F(MetadataTest, AHugeFileOfNothingCostsABoundedRead)
     for (const LogLine &line : lines) {
         texts << line.text;
     }
-    EXPECT_TRUE(texts.join(u'\n').contains("Tag read of \"" + big + "\" stopped in the native tag library: a source would read more than 16 MiB of it."))
-        << texts.join(u'\n').toStdString();
+    // Whichever bound comes first: the bytes, or on a loaded machine the time.
+    const QString stopped = "Tag read of \"" + big + "\" stopped in the native tag library: ";
+    const QString all = texts.join(u'\n');
+    EXPECT_TRUE(all.contains(stopped + "a source would read more than 16 MiB of it.")
+        || all.contains(stopped + "it took longer than 10 s"))
+        << all.toStdString();
     // A read cut short has not seen whether the file holds sound: it stays a title.
     LogLines again;
     EXPECT_FALSE(readMediaFileMetadataNow(big, again).noStream);

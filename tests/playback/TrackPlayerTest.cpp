@@ -239,6 +239,7 @@ TEST_F(TrackPlayerTest, APlayIsCountedOffTheEventLoopWhileAnotherProgramLocksThe
     }
     select(4);
     EXPECT_EQ(nowPlaying.value().filename, file(4));
+    event(PlayerEventType::playing, true);  // heard: the play is due to be counted
     // Had the start written the count itself, it would have waited out the lock and failed.
     release = true;
     holder.join();

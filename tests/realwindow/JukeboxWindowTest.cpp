@@ -1172,7 +1172,11 @@ TEST_F(JukeboxPointer, TheLinesSettingsPanelOpensOverTheRunningSaver)
     ASSERT_TRUE(typeKeysInto(QStringLiteral("--name"), QStringLiteral("Screensaver Settings"),
         { QStringLiteral("Escape") }));
     ASSERT_TRUE(waitUntil([&] { return !panel(); }, 5000));
-    EXPECT_GT(blackShare(grabMonitor(leftScreen(), QStringLiteral("lines-saver-after-settings"))), 0.8);
+    // The saver's black with its lines, which cover more of it the longer it runs; the
+    // home page would be far from black.
+    EXPECT_TRUE(waitUntil(
+        [&] { return blackShare(grabMonitor(leftScreen(), QStringLiteral("lines-saver-after-settings"))) > 0.5; },
+        5000));
     EXPECT_FALSE(log().contains(QStringLiteral("SCREENSAVETIMER: Stop Screensaver.")));
     moveTo(QPoint(900, 500));
     EXPECT_TRUE(m_jukebox.waitForLog(QStringLiteral("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver."), 5000))

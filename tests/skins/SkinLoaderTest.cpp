@@ -2,6 +2,7 @@
 // background, refused files and names, and what a failed load leaves in place.
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -78,6 +79,9 @@ TEST_F(SkinLoader, TheBackgroundSetsTheDesignCanvasAndTheScale)
     // Once the main screen is up the wallpaper controller keeps the scale of its own area
     // (a window need not be the display's size): a load leaves it where it was.
     mainUiReady().complete();
+    // Whatever waited for the main screen (the wallpaper controller, when an earlier test
+    // made it) sets its scale now, not in the middle of the next load.
+    QCoreApplication::sendPostedEvents(&mainUiReady(), QEvent::MetaCall);
     skinScale = SkinScale { 1.5, 0.9 };
     ASSERT_TRUE(load({ "Small" }));
     EXPECT_EQ(skinScale.value(), (SkinScale { 1.5, 0.9 }));
