@@ -51,23 +51,11 @@ void showScreenshotNotice(const ScreenshotNotice &notice)
 // until notifications may show.
 void showControlsRefusal(const QString &reason)
 {
-    SnackbarRequest request;
-    request.backgroundColor = snackbarErrorColor;
-    request.icon = QChar(Glyphs::keyboard);
-    request.title = QStringLiteral("Key bindings file not used");
-    request.line2 = reason;
-    request.line3 = QStringLiteral("The shipped key bindings work instead.");
-    request.titleColor = QColor(0xFF, 0xC1, 0x07);
-    request.line2Color = QColor(0x69, 0xF0, 0xAE);
-    request.line3Color = QColor(0x69, 0xF0, 0xAE);
-    request.titleFontSize = 24;
-    request.line2FontSize = 16;
-    request.line3FontSize = 16;
-    request.slideInMs = 500;
-    request.holdMs = 8000;
-    request.slideOutMs = 1500;
-    request.iconBoxSize = 64;
-    showSnackbarWhenAllowed(request);
+    showSnackbarWhenAllowed(errorNotice(QChar(Glyphs::keyboard), QStringLiteral("Key bindings file not used"))
+                                .titleLook(Palette::amber, 24)
+                                .line2(reason, Palette::greenAccent, 16)
+                                .line3(QStringLiteral("The shipped key bindings work instead."), Palette::greenAccent, 16)
+                                .slides(500, 8000, 1500));
 }
 
 // The page buttons' feedback: a short vibration of the first pad's motors.
