@@ -610,11 +610,10 @@ TrackRecord finishStoredTrack(const PreparedTrack &p, const StoredTrack &rows)
     }
     mediaList.append(*rows.stored);
     ++mediaListRevision;
-    if (debugLevel >= 4) {
-        logAtLevel(metaTag + QStringLiteral("\tMetadata for \"") + p.path
-                + QStringLiteral("\" fetch completed successfully. "),
-            4);
-    }
+    logAtLevel(4, [&] {
+        return metaTag + QStringLiteral("\tMetadata for \"") + p.path
+            + QStringLiteral("\" fetch completed successfully. ");
+    });
     return *rows.stored;
 }
 
