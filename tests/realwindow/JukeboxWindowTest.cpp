@@ -384,9 +384,8 @@ TEST_F(JukeboxOnTwoMonitors, TheHomePageShowsTheWallpaperOnTheLeftAndTheSecondAr
 {
     start();
     waitForHomePage();
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    QScreen *left = screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
-    QScreen *right = left == screens.first() ? screens.last() : screens.first();
+    QScreen *left = leftScreen();
+    QScreen *right = rightScreen();
     const QImage primary = grabMonitor(left, QStringLiteral("home-two-monitors-left"));
     const QImage secondary = grabMonitor(right, QStringLiteral("home-two-monitors-right"));
     ASSERT_EQ(primary.size(), leftDisplay.size());
@@ -435,9 +434,8 @@ TEST_F(JukeboxOnTwoMonitors, TheConfiguredSaverStartsAfterTheIdleTimeAndABoundKe
         << log().toStdString();
     EXPECT_TRUE(log().contains(QStringLiteral("[SCREENSAVE]: 🌙 Preparing Screen saver:\t\"stars\".")));
 
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    QScreen *left = screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
-    QScreen *right = left == screens.first() ? screens.last() : screens.first();
+    QScreen *left = leftScreen();
+    QScreen *right = rightScreen();
     // Black with coloured stars over the whole primary monitor, the red cover in the
     // middle once it has faded in (the song text may pass over part of it); the second
     // monitor keeps the page.
@@ -566,8 +564,7 @@ TEST_F(JukeboxOnTwoMonitors, ACoinAndASelectionCodeTypedOnTheKeyboardPlayTheTitl
         << log().toStdString();
     waitUntil([] { return false; }, 1500);  // the title's notice and the displays settle
 
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    QScreen *left = screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
+    QScreen *left = leftScreen();
     const QImage shot = grabMonitor(left, QStringLiteral("selection-a1"));
     EXPECT_FALSE(isFlat(shot));
     // The recent-key overlay (ShowKeys) in the top-left corner: its dark box.
@@ -603,8 +600,7 @@ TEST_F(JukeboxOnTwoMonitors, ARightClickOpensTheOptionsMenuAndItsExitEndsTheJuke
     const QPointF at(600, 400);
     xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("600"), QStringLiteral("400") });
     xdotool({ QStringLiteral("click"), QStringLiteral("3") });
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    QScreen *left = screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
+    QScreen *left = leftScreen();
     const OptionsMenuGeometry menu = optionsMenuGeometry(QSizeF(1920, 1080), at);
     // The card, light, inside the box; the marching dashes, red, along its top edge.
     const QPointF inCard = at + QPointF(menu.card.center().x(), menu.entry(1).center().y());
@@ -1257,9 +1253,8 @@ TEST_F(JukeboxOnTwoMonitors, ARefusedKeyBindingsFileLeavesTheKeysWorkingAndSaysW
         << log().toStdString();
 
     // The notice, in the second display's area where the jukebox's own notices go.
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    QScreen *left = screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
-    QScreen *right = left == screens.first() ? screens.last() : screens.first();
+    QScreen *left = leftScreen();
+    QScreen *right = rightScreen();
     const std::optional<QString> text = readErrorNotice(right, QStringLiteral("refused-key-bindings"));
     if (text) {
         EXPECT_TRUE(text->contains(QStringLiteral("Key bindings file not used"))) << text->toStdString();
@@ -1288,8 +1283,7 @@ TEST_F(JukeboxOnTwoMonitors, AFirstSkinThatCannotLoadGivesWayToTheShippedOneWith
     EXPECT_TRUE(log().contains(QStringLiteral("[SKIN]: ✅ Loaded instead: the shipped skin \"Default\"")))
         << log().toStdString();
 
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    QScreen *left = screens.first()->geometry().x() == 0 ? screens.first() : screens.last();
+    QScreen *left = leftScreen();
     const std::optional<QString> text = readErrorNotice(left, QStringLiteral("failing-first-skin"));
     if (text) {
         EXPECT_TRUE(text->contains(QStringLiteral("Skin 1 not loaded"))) << text->toStdString();
@@ -1386,9 +1380,16 @@ TEST_F(JukeboxOnTwoMonitors, EveryButtonOfTheDefaultSkinLeavesItRunningAndLeavin
         ++buttons;
         const QString ran = QStringLiteral("BUTTON_ACTION: ") + action;
         const qsizetype before = log().count(ran);
-        tapAt(QPointF(skinNumber(*skin, section, "x") + skinNumber(*skin, section, "w") / 2.0,
-                      skinNumber(*skin, section, "y") + skinNumber(*skin, section, "h") / 2.0));
-        EXPECT_TRUE(waitUntil([&] { return log().count(ran) > before; }, 5000));
+        const QPointF centre(skinNumber(*skin, section, "x") + skinNumber(*skin, section, "w") / 2.0,
+                             skinNumber(*skin, section, "y") + skinNumber(*skin, section, "h") / 2.0);
+        const auto didRun = [&] { return log().count(ran) > before; };
+        tapAt(centre);
+        if (!waitUntil(didRun, 2500)) {
+            // A track's notice that came up just then took the tap: a tap on a notice only
+            // closes it. The player taps again.
+            tapAt(centre);
+        }
+        EXPECT_TRUE(waitUntil(didRun, 5000));
         EXPECT_EQ(m_jukebox.process().state(), QProcess::Running);
     }
     EXPECT_GE(buttons, 8);
