@@ -10,14 +10,14 @@
 //   bench_audio [rounds (7)] [seconds of playback a round (5)] [load | visualizer (both)]
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -76,7 +76,7 @@ bool resetPeakMemory()
 struct Run
 {
     double ms = 0.0;
-    long long peakBytes = 0;  // above the resident size before the run
+    long long peakBytes = 0; // above the resident size before the run
 };
 
 // The resident size in bytes, read cheaply enough to sample every millisecond.
@@ -98,8 +98,8 @@ Run measure(const std::function<void()> &work)
     const bool peakKnown = resetPeakMemory();
     const long long before = statusBytes("VmRSS");
     // The kernel's peak is kept lazily; a sampler catches short peaks it may miss.
-    std::atomic<bool> done {false};
-    std::atomic<long long> sampledPeak {before};
+    std::atomic<bool> done { false };
+    std::atomic<long long> sampledPeak { before };
     std::thread sampler([&] {
         while (!done.load()) {
             sampledPeak = std::max(sampledPeak.load(), residentBytes());
@@ -173,14 +173,14 @@ Summary summarise(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-    return {median, values.front(), values.back()};
+    return { median, values.front(), values.back() };
 }
 
 void print(const char *what, const std::vector<double> &values, const char *unit, int decimals)
 {
     const Summary s = summarise(values);
-    std::printf("  %-44s median %.*f %s (range %.*f to %.*f)\n", what, decimals, s.median, unit, decimals,
-                s.low, decimals, s.high);
+    std::printf("  %-44s median %.*f %s (range %.*f to %.*f)\n", what, decimals, s.median, unit,
+        decimals, s.low, decimals, s.high);
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -196,12 +196,13 @@ bool makeMp3(const QString &path)
 {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                  "aevalsrc=0.3*sin(2*PI*440*t)+0.1*(2*random(0)-1)|0.3*sin(2*PI*660*t)+0.1*(2*random(1)-1)"
-                  ":s=44100:d=300",
-                  "-c:a", "libmp3lame", "-b:a", "192k", path});
+        { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+            "aevalsrc=0.3*sin(2*PI*440*t)+0.1*(2*random(0)-1)|0.3*sin(2*PI*660*t)+0.1*(2*random(1)-"
+            "1)"
+            ":s=44100:d=300",
+            "-c:a", "libmp3lame", "-b:a", "192k", path });
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit
-           && ffmpeg.exitCode() == 0;
+        && ffmpeg.exitCode() == 0;
 }
 
 // One load or plain decode in a fresh process, whose heap holds nothing from earlier
@@ -223,7 +224,8 @@ int childRun(const QString &what, const QString &mp3)
         const auto source = QCoro::waitFor(engine.loadFile(mp3));
         if (source.ok()) {
             const double seconds = engine.length(*source.value).value.value_or(0.0);
-            resultBytes = std::llround(seconds * AudioController::sampleRate) * AudioController::channelCount * 2;
+            resultBytes = std::llround(seconds * AudioController::sampleRate)
+                * AudioController::channelCount * 2;
         }
     });
     std::printf("%.3f %lld %lld\n", run.ms, run.peakBytes, resultBytes);
@@ -239,7 +241,7 @@ struct ChildRun
 std::optional<ChildRun> runChild(const QString &what, const QString &mp3)
 {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), what, mp3});
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--child"), what, mp3 });
     if (!child.waitForFinished(120000) || child.exitCode() != 0) {
         return std::nullopt;
     }
@@ -247,7 +249,7 @@ std::optional<ChildRun> runChild(const QString &what, const QString &mp3)
     if (fields.size() != 3) {
         return std::nullopt;
     }
-    return ChildRun {{fields[0].toDouble(), fields[1].toLongLong()}, fields[2].toLongLong()};
+    return ChildRun { { fields[0].toDouble(), fields[1].toLongLong() }, fields[2].toLongLong() };
 }
 
 void benchLoad(const QString &mp3, int rounds)
@@ -276,9 +278,10 @@ void benchLoad(const QString &mp3, int rounds)
         loadPeak.push_back(double(load->run.peakBytes) / 1e6);
         peakRatios.push_back(loadPeak.back() / resultMb);
     }
-    std::printf("audio load of a five-minute 192 kbit/s mp3 (result %.1f MB), %d rounds, each side\n"
-                "in a fresh process:\n",
-                resultMb, rounds);
+    std::printf(
+        "audio load of a five-minute 192 kbit/s mp3 (result %.1f MB), %d rounds, each side\n"
+        "in a fresh process:\n",
+        resultMb, rounds);
     print("plain FFmpeg decode", decodeMs, "ms", 0);
     print("engine load (decode to the engine's samples)", loadMs, "ms", 0);
     print("load / decode", ratios, "x", 2);
@@ -303,7 +306,8 @@ double bareTimerCpuMs(int periodMs, double seconds)
     QEventLoop loop;
     QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
     loop.exec();
-    return 1000.0 * (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start) / (double(wall.nsecsElapsed()) / 1e9);
+    return 1000.0 * (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start)
+        / (double(wall.nsecsElapsed()) / 1e9);
 }
 
 void benchVisualizer(SdlAudioEngine &engine, const QString &track, int rounds, double playSeconds)
@@ -311,7 +315,8 @@ void benchVisualizer(SdlAudioEngine &engine, const QString &track, int rounds, d
     std::vector<double> total, eventLoop, others, frameRates, bare;
     int pollMs = 0;
     for (int round = 0; round < rounds; ++round) {
-        AudioController controller(engine, AudioControllerInputs {[] { return true; }, [] { return true; }});
+        AudioController controller(
+            engine, AudioControllerInputs { [] { return true; }, [] { return true; } });
         visualizerMode = VisualizerMode::bars;
         QCoro::waitFor(controller.init());
         int frames = 0;
@@ -341,7 +346,8 @@ void benchVisualizer(SdlAudioEngine &engine, const QString &track, int rounds, d
             return;
         }
     }
-    std::printf("spectrum visualizer, %d ms poll, %d rounds of %.0f s:\n", pollMs, rounds, playSeconds);
+    std::printf(
+        "spectrum visualizer, %d ms poll, %d rounds of %.0f s:\n", pollMs, rounds, playSeconds);
     print("CPU per second of playback (process)", total, "ms", 1);
     print("  of it the event loop (polling, frames)", eventLoop, "ms", 1);
     print("  of it other threads (audio mixing)", others, "ms", 1);
@@ -349,7 +355,7 @@ void benchVisualizer(SdlAudioEngine &engine, const QString &track, int rounds, d
     print("a bare timer at the poll period, for reference", bare, "ms", 1);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -371,7 +377,7 @@ int main(int argc, char **argv)
     if (only == "visualizer") {
         // the load is left out
     } else if (makeMp3(mp3)) {
-        plainDecode(mp3.toUtf8());  // brings the file into the page cache
+        plainDecode(mp3.toUtf8()); // brings the file into the page cache
         benchLoad(mp3, rounds);
     } else {
         std::printf("ffmpeg could not make the mp3; the load is not measured\n");

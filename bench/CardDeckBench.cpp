@@ -26,8 +26,8 @@
 #include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QWindow>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include "colors/NamedColors.h"
 #include "core/AppFolders.h"
@@ -60,7 +60,8 @@ public:
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         QImageReader reader(file);
-        m_picture = QPixmap::fromImage(reader.read().scaled(screenSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_picture = QPixmap::fromImage(
+            reader.read().scaled(screenSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
 
 protected:
@@ -108,7 +109,8 @@ double cpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-struct Figures {
+struct Figures
+{
     double mean = 0;
     double p95 = 0;
     double worst = 0;
@@ -180,9 +182,9 @@ lines = 1
 
 void fillLibrary(int count)
 {
-    static const QStringList words = { "Blue", "Highway", "Paper", "Lanterns", "Copper", "Sun", "Night", "Bus",
-                                       "Home", "Salt", "Smoke", "Velvet", "Static", "Harbour", "Lights", "Slow",
-                                       "Burn", "Ferris", "Wheel", "Tin", "Roof", "Rain", "Glass", "Garden" };
+    static const QStringList words = { "Blue", "Highway", "Paper", "Lanterns", "Copper", "Sun",
+        "Night", "Bus", "Home", "Salt", "Smoke", "Velvet", "Static", "Harbour", "Lights", "Slow",
+        "Burn", "Ferris", "Wheel", "Tin", "Roof", "Rain", "Glass", "Garden" };
     mediaList.clear();
     for (int i = 0; i < count; ++i) {
         TrackRecord track;
@@ -194,7 +196,10 @@ void fillLibrary(int count)
         track.trackTitle = title.join(u' ') + QStringLiteral(" ") + QString::number(i);
         // Sorted by artist: each letter of the alphabet holds an equal run of titles.
         const QChar letter(u'A' + i * 26 / count);
-        track.artistName = QStringLiteral("%1%2 %3").arg(letter).arg(words.at(i / 3 % words.size()).toLower()).arg(i / 3);
+        track.artistName = QStringLiteral("%1%2 %3")
+                               .arg(letter)
+                               .arg(words.at(i / 3 % words.size()).toLower())
+                               .arg(i / 3);
         track.mediaTypeId = i % 9 == 0 ? 2 : 1;
         mediaList.append(track);
     }
@@ -204,7 +209,8 @@ void fillLibrary(int count)
 // Page turns through the list, forwards: the page filled and its changes repainted.
 // The wall-clock figures of an operation, and those of the processor time it took (all
 // threads): on a loaded machine the wall clock also counts the waits for a free core.
-struct Timed {
+struct Timed
+{
     Figures wall;
     Figures cpu;
 };
@@ -234,12 +240,13 @@ Timed measurePageTurns(QWidget *window)
     }
     const Figures f = figuresOf(times);
     const Figures cpu = figuresOf(cpuTimes);
-    std::printf("    page turn:              mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms   cpu mean %6.2f ms p95 %6.2f ms   "
+    std::printf("    page turn:              mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms   cpu "
+                "mean %6.2f ms p95 %6.2f ms   "
                 "(%.1f cards painted)\n",
-                f.mean, f.p95, f.worst, cpu.mean, cpu.p95, double(paintEvents) / turns);
+        f.mean, f.p95, f.worst, cpu.mean, cpu.p95, double(paintEvents) / turns);
     const Figures fill = figuresOf(fillTimes);
-    std::printf("      of which the page fill: mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms\n", fill.mean, fill.p95,
-                fill.worst);
+    std::printf("      of which the page fill: mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms\n",
+        fill.mean, fill.p95, fill.worst);
     return { f, cpu };
 }
 
@@ -277,14 +284,15 @@ Timed measureLetterJumps(QWidget *window)
     }
     const Figures f = figuresOf(times);
     const Figures cpu = figuresOf(cpuTimes);
-    std::printf("    letter jump:            mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms   cpu mean %6.2f ms p95 %6.2f ms   "
+    std::printf("    letter jump:            mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms   cpu "
+                "mean %6.2f ms p95 %6.2f ms   "
                 "(%zu jumps)\n",
-                f.mean, f.p95, f.worst, cpu.mean, cpu.p95, times.size());
+        f.mean, f.p95, f.worst, cpu.mean, cpu.p95, times.size());
     startupComplete = false;
     return { f, cpu };
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -328,7 +336,8 @@ int main(int argc, char **argv)
 
     QWidget window;
     window.resize(screenSize);
-    auto *backdrop = new Backdrop(folder.path() + QStringLiteral("/skins/Default/images/background.png"));
+    auto *backdrop
+        = new Backdrop(folder.path() + QStringLiteral("/skins/Default/images/background.png"));
     backdrop->setParent(&window);
     backdrop->setGeometry(window.rect());
     auto *deck = new CardDeck(&window);
@@ -346,9 +355,10 @@ int main(int argc, char **argv)
         }
         paintEvents = 0;
     };
-    std::printf("Title strips at %dx%d: %d cards of %d titles, %d titles a page, %d titles in the list\n",
-                screenSize.width(), screenSize.height(), int(grid->cards().size()), songsPerCard, titlesPerPage,
-                trackCount);
+    std::printf(
+        "Title strips at %dx%d: %d cards of %d titles, %d titles a page, %d titles in the list\n",
+        screenSize.width(), screenSize.height(), int(grid->cards().size()), songsPerCard,
+        titlesPerPage, trackCount);
 
     // A full repaint of the window, for scale.
     {
@@ -361,20 +371,20 @@ int main(int argc, char **argv)
             times.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
         const Figures f = figuresOf(times);
-        std::printf("  full window repaint:      mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms   (%.1f cards painted)\n",
-                    f.mean, f.p95, f.worst, double(paintEvents) / double(times.size()));
+        std::printf("  full window repaint:      mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms   "
+                    "(%.1f cards painted)\n",
+            f.mean, f.p95, f.worst, double(paintEvents) / double(times.size()));
     }
 
     // The focus border animating: one frame is the animation's step and the repaint it asks for.
     for (const BorderStyleType style : { BorderStyleType::throb, BorderStyleType::throbsquare,
-                                         BorderStyleType::marchingants, BorderStyleType::rainbow,
-                                         BorderStyleType::rainbowants, BorderStyleType::rainbowthrob,
-                                         BorderStyleType::solid }) {
+             BorderStyleType::marchingants, BorderStyleType::rainbow, BorderStyleType::rainbowants,
+             BorderStyleType::rainbowthrob, BorderStyleType::solid }) {
         focusStyle = style;
-        stripLayoutRevision.set(stripLayoutRevision.value() + 1);  // the grid builds its border anew
+        stripLayoutRevision.set(stripLayoutRevision.value() + 1); // the grid builds its border anew
         selectionPointer.set(5);
         flushPaints(&window);
-        QCoreApplication::processEvents();  // the border takes over the animation
+        QCoreApplication::processEvents(); // the border takes over the animation
         countPaints();
         FocusAnimation *animation = grid->focusAnimation();
         std::vector<double> times;
@@ -389,8 +399,10 @@ int main(int argc, char **argv)
         }
         const Figures f = figuresOf(times);
         const double cpu = (cpuMs() - cpuBefore) / frames;
-        std::printf("  focus frame (%-12s): mean %6.3f ms   p95 %6.3f ms   worst %6.3f ms   cpu %6.3f ms   (%.2f cards painted)\n",
-                    qPrintable(borderStyleName(style)), f.mean, f.p95, f.worst, cpu, double(paintEvents) / frames);
+        std::printf("  focus frame (%-12s): mean %6.3f ms   p95 %6.3f ms   worst %6.3f ms   cpu "
+                    "%6.3f ms   (%.2f cards painted)\n",
+            qPrintable(borderStyleName(style)), f.mean, f.p95, f.worst, cpu,
+            double(paintEvents) / frames);
     }
 
     // Page turns and letter jumps, at the reference count first when asked for.
@@ -410,16 +422,19 @@ int main(int argc, char **argv)
     if (results.size() == 2) {
         const auto &[turns10k, jumps10k] = results[0];
         const auto &[turns, jumps] = results[1];
-        std::printf("  %d titles against %d: page turn p95 %.2fx (cpu %.2fx), letter jump p95 %.2fx (cpu %.2fx), "
+        std::printf("  %d titles against %d: page turn p95 %.2fx (cpu %.2fx), letter jump p95 "
+                    "%.2fx (cpu %.2fx), "
                     "mean %.2fx (cpu %.2fx)\n",
-                    titleCount, referenceTitleCount, turns.wall.p95 / turns10k.wall.p95, turns.cpu.p95 / turns10k.cpu.p95,
-                    jumps.wall.p95 / jumps10k.wall.p95, jumps.cpu.p95 / jumps10k.cpu.p95,
-                    jumps.wall.mean / jumps10k.wall.mean, jumps.cpu.mean / jumps10k.cpu.mean);
+            titleCount, referenceTitleCount, turns.wall.p95 / turns10k.wall.p95,
+            turns.cpu.p95 / turns10k.cpu.p95, jumps.wall.p95 / jumps10k.wall.p95,
+            jumps.cpu.p95 / jumps10k.cpu.p95, jumps.wall.mean / jumps10k.wall.mean,
+            jumps.cpu.mean / jumps10k.cpu.mean);
     }
     const auto verdict = [](const Figures &f) { return f.p95 < 8 ? "met" : "MISSED"; };
-    std::printf("  goal: p95 under 8 ms: page turn %s (by processor time %s), letter jump %s (by processor time %s)\n",
-                verdict(results.back().first.wall), verdict(results.back().first.cpu), verdict(results.back().second.wall),
-                verdict(results.back().second.cpu));
+    std::printf("  goal: p95 under 8 ms: page turn %s (by processor time %s), letter jump %s (by "
+                "processor time %s)\n",
+        verdict(results.back().first.wall), verdict(results.back().first.cpu),
+        verdict(results.back().second.wall), verdict(results.back().second.cpu));
 
     if (!pngPath.isEmpty()) {
         window.grab().save(pngPath, "PNG");

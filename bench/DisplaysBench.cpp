@@ -19,9 +19,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -43,8 +43,8 @@
 #include "screen/JukeboxApp.h"
 #include "screen/MainLayer.h"
 #include "screen/MediaDisplay.h"
-#include "screen/SkinChange.h"
 #include "screen/ScoreboardLines.h"
+#include "screen/SkinChange.h"
 #include "screen/SkinTextDisplay.h"
 #include "settings/Settings.h"
 #include "skins/FontRegistry.h"
@@ -101,7 +101,8 @@ void runFor(int ms)
     loop.exec();
 }
 
-void measure(TimingApplication &app, const char *what, int seconds, const std::function<QString()> &extra)
+void measure(
+    TimingApplication &app, const char *what, int seconds, const std::function<QString()> &extra)
 {
     app.repaints.clear();
     app.recording = true;
@@ -122,13 +123,15 @@ void measure(TimingApplication &app, const char *what, int seconds, const std::f
     if (ms.empty()) {
         std::printf("  no repaints\n");
     } else {
-        std::printf("  repaint mean %6.3f ms  p95 %6.3f ms  worst %6.3f ms  (%.1f a second)\n", sum / double(ms.size()),
-                    ms[size_t(double(ms.size() - 1) * 0.95)], ms.back(), double(ms.size()) * 1000.0 / wallMs);
+        std::printf("  repaint mean %6.3f ms  p95 %6.3f ms  worst %6.3f ms  (%.1f a second)\n",
+            sum / double(ms.size()), ms[size_t(double(ms.size() - 1) * 0.95)], ms.back(),
+            double(ms.size()) * 1000.0 / wallMs);
     }
-    std::printf("  processor time %5.1f %% of one core%s\n", cpu / wallMs * 100.0, qPrintable(extra()));
+    std::printf(
+        "  processor time %5.1f %% of one core%s\n", cpu / wallMs * 100.0, qPrintable(extra()));
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -142,9 +145,9 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     const QString video = folder.filePath(QStringLiteral("720p.mp4"));
     const int made = QProcess::execute(QStringLiteral("ffmpeg"),
-                                       { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                         QStringLiteral("testsrc2=size=1280x720:rate=30:duration=%1").arg(3 * seconds + 10),
-                                         "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", video });
+        { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+            QStringLiteral("testsrc2=size=1280x720:rate=30:duration=%1").arg(3 * seconds + 10),
+            "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", video });
     if (made != 0) {
         std::fprintf(stderr, "ffmpeg could not make the test video\n");
         return 1;
@@ -165,7 +168,7 @@ int main(int argc, char **argv)
     displays.primary = displays.displays.first();
     setDisplayPlatform(&displays, &windowService);
     singleScreenActive = true;
-    notificationsEnabled.reset(false);  // the zoom's notice would slide over the measurement
+    notificationsEnabled.reset(false); // the zoom's notice would slide over the measurement
     enableVisualisation = true;
     visualisationTransparency = 100;
 
@@ -188,16 +191,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the home page did not come up with the default skin\n");
         return 1;
     }
-    std::printf("home page %dx%d, default skin, platform %s, %d s a run\n", window.width(), window.height(),
-                qPrintable(QGuiApplication::platformName()), seconds);
+    std::printf("home page %dx%d, default skin, platform %s, %d s a run\n", window.width(),
+        window.height(), qPrintable(QGuiApplication::platformName()), seconds);
     mediaDisplayVisible.set(false);
-    runFor(1500);  // the fades of the skin's layout
+    runFor(1500); // the fades of the skin's layout
 
     // 1. The moving line: after its 5 s wait it runs for the rest of the run.
-    const QString longTitle = QStringLiteral("A title far too long for the Now Playing box, so that it runs through it");
+    const QString longTitle = QStringLiteral(
+        "A title far too long for the Now Playing box, so that it runs through it");
     updateDisplayLine(1, 1, longTitle);
     runFor(ScoreboardLines::startPauseMs + 200);
-    measure(app, "1. a Now Playing line running through its box", seconds, [] { return QString(); });
+    measure(
+        app, "1. a Now Playing line running through its box", seconds, [] { return QString(); });
 
     // 2. The video on the media display, zoomed to the whole area; the line stands still.
     updateDisplayLine(1, 1, QStringLiteral("Short title"));
@@ -206,14 +211,17 @@ int main(int argc, char **argv)
     QCoro::waitFor(toggleMediaZoom());
     player.open(video);
     VideoFrameSource *frames = player.videoFrames();
-    waitFor([&] { return frames->frameCount() > 0 && home->mediaDisplay()->displayRect().size() == screenSize; });
-    runFor(1500);  // the move and the fade of the zoom
+    waitFor([&] {
+        return frames->frameCount() > 0 && home->mediaDisplay()->displayRect().size() == screenSize;
+    });
+    runFor(1500); // the move and the fade of the zoom
     quint64 firstFrame = frames->frameCount();
     QElapsedTimer clock;
     clock.start();
     const auto pictures = [&] {
         return QStringLiteral("; %1 video pictures a second at %2 x %3")
-            .arg(double(frames->frameCount() - firstFrame) * 1000.0 / double(clock.elapsed()), 0, 'f', 1)
+            .arg(double(frames->frameCount() - firstFrame) * 1000.0 / double(clock.elapsed()), 0,
+                'f', 1)
             .arg(frames->targetSize().width())
             .arg(frames->targetSize().height());
     };

@@ -58,8 +58,8 @@ void report(const char *what, std::vector<double> ms)
     for (double v : ms) {
         sum += v;
     }
-    std::printf("%-44s mean %6.3f ms  p95 %6.3f ms  worst %6.3f ms  (%zu frames)\n", what, sum / double(ms.size()),
-                ms[size_t(double(ms.size() - 1) * 0.95)], ms.back(), ms.size());
+    std::printf("%-44s mean %6.3f ms  p95 %6.3f ms  worst %6.3f ms  (%zu frames)\n", what,
+        sum / double(ms.size()), ms[size_t(double(ms.size() - 1) * 0.95)], ms.back(), ms.size());
 }
 
 // Counts the paints of a widget: proof that a step was really drawn.
@@ -82,7 +82,7 @@ double timed(const std::function<void()> &frame)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -125,7 +125,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("home page %dx%d, default skin, platform %s\n", window.width(), window.height(),
-                qPrintable(QGuiApplication::platformName()));
+        qPrintable(QGuiApplication::platformName()));
 
     // Warm-up: the first paint decodes the wallpaper.
     window.repaint();
@@ -145,7 +145,7 @@ int main(int argc, char **argv)
     int shown = 0;
     int paintedSteps = 0;
     while (int(partial.size()) < frames) {
-        request.title = QStringLiteral("Now playing: track %1").arg(++shown);  // never a repeat
+        request.title = QStringLiteral("Now playing: track %1").arg(++shown); // never a repeat
         showSnackbar(request);
         SnackbarView *view = window.notificationOverlay()->view();
         if (!view) {
@@ -178,7 +178,8 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
     }
     report("sliding notification: the step as repainted", partial);
-    std::printf("  (%d of %zu steps painted the box; the others left it unchanged)\n", paintedSteps, partial.size());
+    std::printf("  (%d of %zu steps painted the box; the others left it unchanged)\n", paintedSteps,
+        partial.size());
     report("sliding notification: full repaint at each step", full);
 
     setDisplayPlatform(nullptr, nullptr);

@@ -61,7 +61,7 @@ struct Options
     QString music;
     QStringList only;
     QString child; // "memory" or "baseline": the run of a measuring child process
-    QString app;   // the child's application folder
+    QString app; // the child's application folder
     bool rescan = true; // the child's launch: UpdateIndex
 };
 
@@ -75,7 +75,8 @@ double cpuMs()
 {
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    const auto ms
+        = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
@@ -155,9 +156,11 @@ bool makeMusic(const QString &music, int tracks)
     }
     QDir().mkpath(music);
     const QString seed = music + "/../seed.mp3";
-    if (QProcess::execute("ffmpeg", { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
-            "-i", "sine=frequency=440:duration=0.5", "-ac", "1", "-ar", "22050", "-b:a", "32k",
-            "-c:a", "libmp3lame", "-id3v2_version", "0", "-write_id3v1", "0", seed }) != 0) {
+    if (QProcess::execute("ffmpeg",
+            { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                "sine=frequency=440:duration=0.5", "-ac", "1", "-ar", "22050", "-b:a", "32k",
+                "-c:a", "libmp3lame", "-id3v2_version", "0", "-write_id3v1", "0", seed })
+        != 0) {
         return false;
     }
     QFile seedFile(seed);
@@ -206,7 +209,9 @@ size_t statWalk(const std::string &folder)
             continue;
         }
         const std::string path = folder + '/' + entry->d_name;
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::stat(path.c_str(), &info) != 0) {
             continue;
         }
@@ -294,7 +299,8 @@ std::pair<qint64, qint64> childMemory(
         { "--child", kind, "--app", app, "--music", options.music, "--rescan",
             rescan ? "on" : "off" });
     child.waitForFinished(-1);
-    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    const QList<QByteArray> words
+        = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
     if (words.size() < 4) {
         return { -1, -1 };
     }
@@ -344,11 +350,13 @@ void playCountRows(const Options &options, const QString &app)
     {
         SQLite::Database db(mediaDatabasePath().toStdString(), SQLite::OPEN_READWRITE);
         db.exec("PRAGMA journal_mode = TRUNCATE;");
-        SQLite::Statement update(db, "UPDATE Tracks SET TrackPlayCount = TrackPlayCount + 1 WHERE Filename = ?");
+        SQLite::Statement update(
+            db, "UPDATE Tracks SET TrackPlayCount = TrackPlayCount + 1 WHERE Filename = ?");
         SQLite::Statement select(db, "SELECT TrackPlayCount FROM Tracks WHERE Filename = ?");
         for (int i = 0; i < writes; ++i) {
             const std::string file
-                = normalizePath(trackPath(options.music, (i * 499 + 7) % options.tracks)).toStdString();
+                = normalizePath(trackPath(options.music, (i * 499 + 7) % options.tracks))
+                      .toStdString();
             QElapsedTimer t;
             t.start();
             update.bind(1, file);
@@ -436,7 +444,8 @@ int main(int argc, char **argv)
         std::vector<Sample> walks;
         for (int round = 0; round < options.rounds; ++round) {
             size_t found = 0;
-            walks.push_back(measure([&] { found = statWalk(QFile::encodeName(options.music).toStdString()); }));
+            walks.push_back(
+                measure([&] { found = statWalk(QFile::encodeName(options.music).toStdString()); }));
             int count = 0;
             launches.push_back(measure([&] { count = launch(appFolder, options.music); }));
             resetMediaDatabaseForTesting();

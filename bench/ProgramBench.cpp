@@ -57,14 +57,16 @@ namespace {
 // Processor time of a process and the context switches of each of its threads, from /proc,
 // and which thread is its SDL audio thread (it streams the mixer's output, silence too,
 // while the device runs).
-struct TaskUsage {
+struct TaskUsage
+{
     double cpuSeconds = 0;
     double switches = 0;
     bool audio = false;
 };
 
-struct Usage {
-    double cpuSeconds = 0;  // of all threads, those that ended too
+struct Usage
+{
+    double cpuSeconds = 0; // of all threads, those that ended too
     std::map<QString, TaskUsage> tasks;
 };
 
@@ -91,28 +93,34 @@ std::optional<double> cpuSecondsOf(const QByteArray &stat)
 
 std::optional<Usage> usageOf(qint64 pid)
 {
-    const std::optional<double> cpu = cpuSecondsOf(readProc(QStringLiteral("/proc/%1/stat").arg(pid)));
+    const std::optional<double> cpu
+        = cpuSecondsOf(readProc(QStringLiteral("/proc/%1/stat").arg(pid)));
     if (!cpu) {
         return std::nullopt;
     }
     Usage usage;
     usage.cpuSeconds = *cpu;
-    static const QRegularExpression switches(QStringLiteral("(?m)^(non)?voluntary_ctxt_switches:\\s+(\\d+)"));
-    const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    static const QRegularExpression switches(
+        QStringLiteral("(?m)^(non)?voluntary_ctxt_switches:\\s+(\\d+)"));
+    const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid))
+                                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &task : tasks) {
         const QString taskFolder = QStringLiteral("/proc/%1/task/%2/").arg(pid).arg(task);
         TaskUsage &taskUsage = usage.tasks[task];
-        auto matches = switches.globalMatch(QString::fromLatin1(readProc(taskFolder + QStringLiteral("status"))));
+        auto matches = switches.globalMatch(
+            QString::fromLatin1(readProc(taskFolder + QStringLiteral("status"))));
         while (matches.hasNext()) {
             taskUsage.switches += matches.next().captured(2).toDouble();
         }
-        taskUsage.cpuSeconds = cpuSecondsOf(readProc(taskFolder + QStringLiteral("stat"))).value_or(0);
+        taskUsage.cpuSeconds
+            = cpuSecondsOf(readProc(taskFolder + QStringLiteral("stat"))).value_or(0);
         taskUsage.audio = readProc(taskFolder + QStringLiteral("comm")).startsWith("SDLAudio");
     }
     return usage;
 }
 
-struct Rates {
+struct Rates
+{
     double cpuPercent = 0;
     double wakeups = 0;
     double audioCpuPercent = 0;
@@ -140,7 +148,8 @@ std::vector<Rates> measure(const std::vector<qint64> &pids, int ms)
             r.cpuPercent = 100.0 * (after->cpuSeconds - before[i]->cpuSeconds) / seconds;
             for (const auto &[task, now] : after->tasks) {
                 const auto then = before[i]->tasks.find(task);
-                const TaskUsage start = then != before[i]->tasks.end() ? then->second : TaskUsage {};
+                const TaskUsage start
+                    = then != before[i]->tasks.end() ? then->second : TaskUsage {};
                 const double wakeups = (now.switches - start.switches) / seconds;
                 r.wakeups += wakeups;
                 if (now.audio) {
@@ -182,7 +191,8 @@ bool runTool(const QString &program, const QStringList &arguments)
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
-    return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
 }
 
 void stop(QProcess &process)
@@ -208,8 +218,9 @@ public:
         if (!file.open(QIODevice::WriteOnly)) {
             return false;
         }
-        file.write(QStringLiteral("load-module module-native-protocol-unix socket=%1/native auth-anonymous=1\n"
-                                  "load-module module-null-sink sink_name=rec\nset-default-sink rec\n")
+        file.write(QStringLiteral(
+            "load-module module-native-protocol-unix socket=%1/native auth-anonymous=1\n"
+            "load-module module-null-sink sink_name=rec\nset-default-sink rec\n")
                        .arg(m_dir.path())
                        .toUtf8());
         file.close();
@@ -218,15 +229,19 @@ public:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("pulseaudio"), { "-n", "-F", script, "--daemonize=no", "--exit-idle-time=-1",
-                                                        "--log-level=error" });
+        m_process.start(QStringLiteral("pulseaudio"),
+            { "-n", "-F", script, "--daemonize=no", "--exit-idle-time=-1", "--log-level=error" });
         if (!m_process.waitForStarted(5000)) {
             return false;
         }
-        return waitUntil([&] { return QFileInfo::exists(m_dir.filePath(QStringLiteral("native"))); }, 10000);
+        return waitUntil(
+            [&] { return QFileInfo::exists(m_dir.filePath(QStringLiteral("native"))); }, 10000);
     }
     ~SoundServer() { stop(m_process); }
-    QString address() const { return QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("native")); }
+    QString address() const
+    {
+        return QStringLiteral("unix:") + m_dir.filePath(QStringLiteral("native"));
+    }
     qint64 pid() const { return m_process.processId(); }
 
 private:
@@ -235,30 +250,34 @@ private:
 };
 
 // A jukebox executable measured, and the name its rows carry.
-struct Program {
+struct Program
+{
     QString label;
     QString executable;
 };
 
-struct Options {
+struct Options
+{
     QString what = QStringLiteral("idle");
     std::vector<Program> jukeboxes;
     QString where = QStringLiteral("second");
     int rounds = 5;
     int seconds = 10;
-    int settleSeconds = 40;  // idle: how long the home page is left alone before measuring
-    QStringList settings;  // Key=Value lines put into jukebox.ini
+    int settleSeconds = 40; // idle: how long the home page is left alone before measuring
+    QStringList settings; // Key=Value lines put into jukebox.ini
 };
 
 // The shipped jukebox.ini with some keys set (in whichever section holds them).
 QByteArray iniWith(const QStringList &settings)
 {
-    QString ini = QString::fromUtf8(loadAssetBytes(QStringLiteral("assets/settings/jukebox.ini")).value_or(QByteArray()));
+    QString ini = QString::fromUtf8(
+        loadAssetBytes(QStringLiteral("assets/settings/jukebox.ini")).value_or(QByteArray()));
     for (const QString &setting : settings) {
         const int equals = setting.indexOf(u'=');
         const QString key = setting.left(equals).trimmed();
         const QString value = setting.mid(equals + 1).trimmed();
-        const QRegularExpression line(QStringLiteral("(?im)^\\s*%1\\s*=.*$").arg(QRegularExpression::escape(key)));
+        const QRegularExpression line(
+            QStringLiteral("(?im)^\\s*%1\\s*=.*$").arg(QRegularExpression::escape(key)));
         if (ini.contains(line)) {
             ini.replace(line, key + QStringLiteral(" = ") + value);
         } else {
@@ -303,7 +322,11 @@ public:
     }
     bool waitForLog(const QString &text, int limitMs = 60000) const
     {
-        return waitUntil([&] { return log().contains(text) || m_process.state() == QProcess::NotRunning; }, limitMs)
+        return waitUntil(
+                   [&] {
+                       return log().contains(text) || m_process.state() == QProcess::NotRunning;
+                   },
+                   limitMs)
             && log().contains(text);
     }
     qint64 pid() const { return m_process.processId(); }
@@ -319,7 +342,8 @@ private:
 double mediaSeconds(const QString &file)
 {
     QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), { "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file });
+    probe.start(QStringLiteral("ffprobe"),
+        { "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file });
     probe.waitForFinished(30000);
     return probe.readAllStandardOutput().trimmed().toDouble();
 }
@@ -327,7 +351,8 @@ double mediaSeconds(const QString &file)
 // The intro music of the default skin: the idle home page comes after it.
 double introSeconds(const Jukebox &jukebox)
 {
-    for (const QString &name : { QStringLiteral("skins/sounds/intro_ambient.mp3"), QStringLiteral("skins/sounds/intro_ambient.wav") }) {
+    for (const QString &name : { QStringLiteral("skins/sounds/intro_ambient.mp3"),
+             QStringLiteral("skins/sounds/intro_ambient.wav") }) {
         if (QFileInfo::exists(jukebox.path(name))) {
             return mediaSeconds(jukebox.path(name));
         }
@@ -335,7 +360,8 @@ double introSeconds(const Jukebox &jukebox)
     return 0;
 }
 
-struct Sample {
+struct Sample
+{
     Rates program;
     Rates server;
 };
@@ -353,12 +379,13 @@ void printRow(const char *what, const std::vector<Sample> &samples, bool withSer
     }
     std::printf("  %-44s %6.2f %% of a core  %7.1f wake-ups/s", what, median(cpu), median(wakeups));
     if (withServer) {
-        std::printf("   sound server %5.2f %%  %6.1f wake-ups/s", median(serverCpu), median(serverWakeups));
+        std::printf(
+            "   sound server %5.2f %%  %6.1f wake-ups/s", median(serverCpu), median(serverWakeups));
     }
     std::printf("\n");
     if (median(audioCpu) > 0 || median(audioWakeups) > 0) {
-        std::printf("  %-44s %6.2f %% of a core  %7.1f wake-ups/s\n", "  of which its SDL audio thread", median(audioCpu),
-                    median(audioWakeups));
+        std::printf("  %-44s %6.2f %% of a core  %7.1f wake-ups/s\n",
+            "  of which its SDL audio thread", median(audioCpu), median(audioWakeups));
     }
 }
 
@@ -385,7 +412,8 @@ std::vector<std::size_t> roundOrder(const Options &options, int round)
 
 QByteArray rowName(const QString &what, const Program &program)
 {
-    return (program.label.isEmpty() ? what : what + QStringLiteral(" (") + program.label + u')').toUtf8();
+    return (program.label.isEmpty() ? what : what + QStringLiteral(" (") + program.label + u')')
+        .toUtf8();
 }
 
 // The reference of the idle case: this program showing an empty window.
@@ -398,13 +426,15 @@ Sample runEmptyWindow(const Options &options, SoundServer &server)
     window.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--empty-window") });
     window.waitForStarted(10000);
     QThread::msleep(3000);
-    const std::vector<Rates> rates = measure({ window.processId(), server.pid() }, options.seconds * 1000);
+    const std::vector<Rates> rates
+        = measure({ window.processId(), server.pid() }, options.seconds * 1000);
     stop(window);
     return { rates[0], rates[1] };
 }
 
 // mpv playing a file: without video, or in an X window of the given geometry.
-Sample runMpv(const Options &options, SoundServer &server, const QString &file, const QString &geometry)
+Sample runMpv(
+    const Options &options, SoundServer &server, const QString &file, const QString &geometry)
 {
     QProcess mpv;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -416,30 +446,36 @@ Sample runMpv(const Options &options, SoundServer &server, const QString &file, 
     if (geometry.isEmpty()) {
         arguments << "--no-video";
     } else {
-        arguments << "--vo=x11" << "--no-border" << "--geometry=" + geometry;
+        arguments << "--vo=x11"
+                  << "--no-border"
+                  << "--geometry=" + geometry;
     }
     mpv.start(QStringLiteral("mpv"), arguments << file);
     mpv.waitForStarted(10000);
     QThread::msleep(3000);
-    const std::vector<Rates> rates = measure({ mpv.processId(), server.pid() }, options.seconds * 1000);
+    const std::vector<Rates> rates
+        = measure({ mpv.processId(), server.pid() }, options.seconds * 1000);
     stop(mpv);
     return { rates[0], rates[1] };
 }
 
 // One jukebox run: started, brought to the case, measured.
-std::optional<Sample> runJukebox(const Options &options, const Program &program, SoundServer &server,
-                                 const QStringList &settings, const std::function<bool(Jukebox &)> &prepare)
+std::optional<Sample> runJukebox(const Options &options, const Program &program,
+    SoundServer &server, const QStringList &settings, const std::function<bool(Jukebox &)> &prepare)
 {
     Jukebox jukebox(program.executable, settings, server.address());
     if (!jukebox.start() || !jukebox.waitForLog(QStringLiteral("System initialisation finished"))) {
-        std::fprintf(stderr, "the jukebox did not start:\n%s\n", qPrintable(jukebox.log().right(2000)));
+        std::fprintf(
+            stderr, "the jukebox did not start:\n%s\n", qPrintable(jukebox.log().right(2000)));
         return std::nullopt;
     }
     if (!prepare(jukebox) || !jukebox.running()) {
-        std::fprintf(stderr, "the jukebox did not reach the case:\n%s\n", qPrintable(jukebox.log().right(2000)));
+        std::fprintf(stderr, "the jukebox did not reach the case:\n%s\n",
+            qPrintable(jukebox.log().right(2000)));
         return std::nullopt;
     }
-    const std::vector<Rates> rates = measure({ jukebox.pid(), server.pid() }, options.seconds * 1000);
+    const std::vector<Rates> rates
+        = measure({ jukebox.pid(), server.pid() }, options.seconds * 1000);
     return Sample { rates[0], rates[1] };
 }
 
@@ -451,36 +487,41 @@ int benchIdle(const Options &options, SoundServer &server)
     for (int round = 0; round < options.rounds; ++round) {
         reference.push_back(runEmptyWindow(options, server));
         for (const std::size_t k : roundOrder(options, round)) {
-            const auto sample = runJukebox(options, options.jukeboxes[k], server, settings, [&](Jukebox &jukebox) {
-                // The home page left alone: after the intro music, and as long after the start
-                // as asked for (an animation may come to rest when nothing changes).
-                const double intro = introSeconds(jukebox);
-                QThread::msleep(std::max(int(1000 * intro) + 4000, options.settleSeconds * 1000));
-                return true;
-            });
+            const auto sample = runJukebox(
+                options, options.jukeboxes[k], server, settings, [&](Jukebox &jukebox) {
+                    // The home page left alone: after the intro music, and as long after the start
+                    // as asked for (an animation may come to rest when nothing changes).
+                    const double intro = introSeconds(jukebox);
+                    QThread::msleep(
+                        std::max(int(1000 * intro) + 4000, options.settleSeconds * 1000));
+                    return true;
+                });
             if (!sample) {
                 return 1;
             }
             program[k].push_back(*sample);
         }
         std::printf("round %d: empty window %.2f %%, %.0f/s, sound server %.2f %%", round + 1,
-                    reference.back().program.cpuPercent, reference.back().program.wakeups,
-                    reference.back().server.cpuPercent);
+            reference.back().program.cpuPercent, reference.back().program.wakeups,
+            reference.back().server.cpuPercent);
         for (std::size_t k = 0; k < program.size(); ++k) {
-            std::printf("; %s %.2f %%, %.0f/s, sound server %.2f %%", rowName("jukebox", options.jukeboxes[k]).constData(),
-                        program[k].back().program.cpuPercent, program[k].back().program.wakeups,
-                        program[k].back().server.cpuPercent);
+            std::printf("; %s %.2f %%, %.0f/s, sound server %.2f %%",
+                rowName("jukebox", options.jukeboxes[k]).constData(),
+                program[k].back().program.cpuPercent, program[k].back().program.wakeups,
+                program[k].back().server.cpuPercent);
         }
         std::printf("\n");
         std::fflush(stdout);
     }
-    std::printf("Idle at the home page, nothing playing, left alone %d s (medians of %d rounds of %d s):\n",
-                options.settleSeconds, options.rounds, options.seconds);
+    std::printf(
+        "Idle at the home page, nothing playing, left alone %d s (medians of %d rounds of %d s):\n",
+        options.settleSeconds, options.rounds, options.seconds);
     printRow("an empty Qt window", reference, true);
     for (std::size_t k = 0; k < program.size(); ++k) {
         printRow(rowName("the jukebox", options.jukeboxes[k]).constData(), program[k], true);
     }
-    std::printf("  goal: under 1 %% of a core and under 100 wake-ups a second, the sound server idle\n");
+    std::printf(
+        "  goal: under 1 %% of a core and under 100 wake-ups a second, the sound server idle\n");
     return 0;
 }
 
@@ -488,11 +529,12 @@ int benchIdle(const Options &options, SoundServer &server)
 QString makeMusic(const QString &folder)
 {
     const QString file = folder + QStringLiteral("/Music/Bench Artist - Bench Tune.mp3");
-    runTool(QStringLiteral("ffmpeg"), { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                        "aevalsrc=0.3*sin(2*PI*(220+60*sin(2*PI*0.25*t))*t)*(0.6+0.4*sin(2*PI*2*t))"
-                                        "+0.1*sin(2*PI*3520*t)*(0.5+0.5*sin(2*PI*0.5*t)):s=44100:d=120",
-                                        "-ac", "2", "-c:a", "libmp3lame", "-b:a", "192k", "-metadata", "title=Bench Tune",
-                                        "-metadata", "artist=Bench Artist", file });
+    runTool(QStringLiteral("ffmpeg"),
+        { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+            "aevalsrc=0.3*sin(2*PI*(220+60*sin(2*PI*0.25*t))*t)*(0.6+0.4*sin(2*PI*2*t))"
+            "+0.1*sin(2*PI*3520*t)*(0.5+0.5*sin(2*PI*0.5*t)):s=44100:d=120",
+            "-ac", "2", "-c:a", "libmp3lame", "-b:a", "192k", "-metadata", "title=Bench Tune",
+            "-metadata", "artist=Bench Artist", file });
     return file;
 }
 
@@ -518,17 +560,23 @@ int benchPlay(const Options &options, SoundServer &server)
     QTemporaryDir media;
     QDir(media.path()).mkpath(QStringLiteral("Music"));
     const QString music = makeMusic(media.path());
-    const QStringList common = QStringList { "SongPath = " + media.path() + "/Music", "DebugLevel = 3" } + options.settings;
+    const QStringList common
+        = QStringList { "SongPath = " + media.path() + "/Music", "DebugLevel = 3" }
+        + options.settings;
     std::vector<Sample> reference;
-    std::vector<std::vector<Sample>> withVisualizer(options.jukeboxes.size()), without(options.jukeboxes.size());
+    std::vector<std::vector<Sample>> withVisualizer(options.jukeboxes.size()),
+        without(options.jukeboxes.size());
     for (int round = 0; round < options.rounds; ++round) {
         reference.push_back(runMpv(options, server, music, QString()));
         for (const std::size_t k : roundOrder(options, round)) {
             for (const bool visualizer : { true, false }) {
-                const QStringList settings = common + QStringList { visualizer ? "EnableVisualisation = true" : "EnableVisualisation = false" };
-                const auto sample = runJukebox(options, options.jukeboxes[k], server, settings, [&](Jukebox &jukebox) {
-                    return waitForPlaying(jukebox, options.settleSeconds);
-                });
+                const QStringList settings = common
+                    + QStringList { visualizer ? "EnableVisualisation = true"
+                                               : "EnableVisualisation = false" };
+                const auto sample = runJukebox(
+                    options, options.jukeboxes[k], server, settings, [&](Jukebox &jukebox) {
+                        return waitForPlaying(jukebox, options.settleSeconds);
+                    });
                 if (!sample) {
                     return 1;
                 }
@@ -538,23 +586,25 @@ int benchPlay(const Options &options, SoundServer &server)
         std::printf("round %d: mpv %.2f %%", round + 1, reference.back().program.cpuPercent);
         for (std::size_t k = 0; k < options.jukeboxes.size(); ++k) {
             std::printf("; %s with the visualizer %.2f %%, without %.2f %%",
-                        rowName("jukebox", options.jukeboxes[k]).constData(), withVisualizer[k].back().program.cpuPercent,
-                        without[k].back().program.cpuPercent);
+                rowName("jukebox", options.jukeboxes[k]).constData(),
+                withVisualizer[k].back().program.cpuPercent, without[k].back().program.cpuPercent);
         }
         std::printf("\n");
         std::fflush(stdout);
     }
-    std::printf("An mp3 playing, the page left alone %d s (medians of %d rounds of %d s):\n", options.settleSeconds,
-                options.rounds, options.seconds);
+    std::printf("An mp3 playing, the page left alone %d s (medians of %d rounds of %d s):\n",
+        options.settleSeconds, options.rounds, options.seconds);
     printRow("mpv without video", reference, true);
     const double mpv = std::max(medianCpu(reference), 0.01);
     for (std::size_t k = 0; k < options.jukeboxes.size(); ++k) {
         const Program &program = options.jukeboxes[k];
-        printRow(rowName("the jukebox with the spectrum visualizer", program).constData(), withVisualizer[k], true);
-        printRow(rowName("the jukebox without the visualizer", program).constData(), without[k], true);
+        printRow(rowName("the jukebox with the spectrum visualizer", program).constData(),
+            withVisualizer[k], true);
+        printRow(
+            rowName("the jukebox without the visualizer", program).constData(), without[k], true);
         std::printf("  ratio to mpv%s: with the visualizer %.2fx, without %.2fx\n",
-                    program.label.isEmpty() ? "" : qPrintable(QStringLiteral(" (") + program.label + u')'),
-                    medianCpu(withVisualizer[k]) / mpv, medianCpu(without[k]) / mpv);
+            program.label.isEmpty() ? "" : qPrintable(QStringLiteral(" (") + program.label + u')'),
+            medianCpu(withVisualizer[k]) / mpv, medianCpu(without[k]) / mpv);
     }
     std::printf("  goal: under 10 %% with the visualizer, under 2x mpv without\n");
     return 0;
@@ -565,15 +615,19 @@ int benchPlay(const Options &options, SoundServer &server)
 QRect miniDisplayRect(const Jukebox &jukebox)
 {
     QSettings skin(jukebox.path(QStringLiteral("skins/Default/Default.skn")), QSettings::IniFormat);
-    QImageReader background(jukebox.path(QStringLiteral("skins/Default/") + skin.value("skin/background").toString()));
+    QImageReader background(
+        jukebox.path(QStringLiteral("skins/Default/") + skin.value("skin/background").toString()));
     const QSize design = background.size();
     if (!design.isValid()) {
         return QRect();
     }
     const double across = 1920.0 / design.width();
     const double down = 1080.0 / design.height();
-    const auto value = [&](const char *key) { return skin.value(QStringLiteral("Display5/") + key).toDouble(); };
-    return QRectF(QPointF(value("x") * across, value("y") * down), QSizeF(value("w") * across, value("h") * down)).toRect();
+    const auto value
+        = [&](const char *key) { return skin.value(QStringLiteral("Display5/") + key).toDouble(); };
+    return QRectF(QPointF(value("x") * across, value("y") * down),
+        QSizeF(value("w") * across, value("h") * down))
+        .toRect();
 }
 
 int benchVideo(const Options &options, SoundServer &server)
@@ -581,11 +635,13 @@ int benchVideo(const Options &options, SoundServer &server)
     QTemporaryDir media;
     QDir(media.path()).mkpath(QStringLiteral("Music"));
     const QString video = media.path() + QStringLiteral("/Music/Bench Clip.mp4");
-    runTool(QStringLiteral("ffmpeg"), { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                        "testsrc2=size=1280x720:rate=30:duration=120", "-f", "lavfi", "-i",
-                                        "sine=frequency=440:duration=120", "-c:v", "libx264", "-preset", "veryfast",
-                                        "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", video });
-    QStringList settings = QStringList { "SongPath = " + media.path() + "/Music", "DebugLevel = 3" };
+    runTool(QStringLiteral("ffmpeg"),
+        { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+            "testsrc2=size=1280x720:rate=30:duration=120", "-f", "lavfi", "-i",
+            "sine=frequency=440:duration=120", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt",
+            "yuv420p", "-c:a", "aac", "-shortest", video });
+    QStringList settings
+        = QStringList { "SongPath = " + media.path() + "/Music", "DebugLevel = 3" };
     const bool oneMonitor = options.where != QLatin1String("second");
     if (oneMonitor) {
         settings << "SingleScreenMode = true";
@@ -596,23 +652,31 @@ int benchVideo(const Options &options, SoundServer &server)
     std::vector<std::vector<Sample>> program(options.jukeboxes.size());
     for (int round = 0; round < options.rounds; ++round) {
         for (const std::size_t k : roundOrder(options, round)) {
-            const auto sample = runJukebox(options, options.jukeboxes[k], server, settings, [&](Jukebox &jukebox) {
-                if (!waitForPlaying(jukebox, options.settleSeconds)) {
-                    return false;
-                }
-                if (options.where == QLatin1String("second")) {
-                    geometry = QStringLiteral("1280x1024+1920+0");
-                } else if (options.where == QLatin1String("mini")) {
-                    const QRect mini = miniDisplayRect(jukebox);
-                    geometry = QStringLiteral("%1x%2+%3+%4").arg(mini.width()).arg(mini.height()).arg(mini.x()).arg(mini.y());
-                } else {
-                    const QString window = QStringLiteral("$(xdotool search --onlyvisible --pid %1 | head -1)").arg(jukebox.pid());
-                    runTool(QStringLiteral("sh"), { "-c", "xdotool windowfocus --sync " + window + " key F11" });
-                    QThread::msleep(3000);  // the zoom's move and fade
-                    geometry = QStringLiteral("1920x1080+0+0");
-                }
-                return true;
-            });
+            const auto sample = runJukebox(
+                options, options.jukeboxes[k], server, settings, [&](Jukebox &jukebox) {
+                    if (!waitForPlaying(jukebox, options.settleSeconds)) {
+                        return false;
+                    }
+                    if (options.where == QLatin1String("second")) {
+                        geometry = QStringLiteral("1280x1024+1920+0");
+                    } else if (options.where == QLatin1String("mini")) {
+                        const QRect mini = miniDisplayRect(jukebox);
+                        geometry = QStringLiteral("%1x%2+%3+%4")
+                                       .arg(mini.width())
+                                       .arg(mini.height())
+                                       .arg(mini.x())
+                                       .arg(mini.y());
+                    } else {
+                        const QString window
+                            = QStringLiteral("$(xdotool search --onlyvisible --pid %1 | head -1)")
+                                  .arg(jukebox.pid());
+                        runTool(QStringLiteral("sh"),
+                            { "-c", "xdotool windowfocus --sync " + window + " key F11" });
+                        QThread::msleep(3000); // the zoom's move and fade
+                        geometry = QStringLiteral("1920x1080+0+0");
+                    }
+                    return true;
+                });
             if (!sample) {
                 return 1;
             }
@@ -622,13 +686,13 @@ int benchVideo(const Options &options, SoundServer &server)
         std::printf("round %d: mpv %.2f %%", round + 1, reference.back().program.cpuPercent);
         for (std::size_t k = 0; k < program.size(); ++k) {
             std::printf("; %s %.2f %%", rowName("jukebox", options.jukeboxes[k]).constData(),
-                        program[k].back().program.cpuPercent);
+                program[k].back().program.cpuPercent);
         }
         std::printf(" (%s)\n", qPrintable(geometry));
         std::fflush(stdout);
     }
-    std::printf("A 720p H.264 video, %s, %s (medians of %d rounds of %d s):\n", qPrintable(options.where),
-                qPrintable(geometry), options.rounds, options.seconds);
+    std::printf("A 720p H.264 video, %s, %s (medians of %d rounds of %d s):\n",
+        qPrintable(options.where), qPrintable(geometry), options.rounds, options.seconds);
     printRow("mpv in an X window of the same size", reference, false);
     const double mpv = std::max(medianCpu(reference), 0.01);
     for (std::size_t k = 0; k < program.size(); ++k) {
@@ -638,7 +702,7 @@ int benchVideo(const Options &options, SoundServer &server)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -662,7 +726,8 @@ int main(int argc, char **argv)
         } else if (a == QLatin1String("--jukebox") && hasValue) {
             const QString given = arguments.at(++i);
             const int equals = given.indexOf(u'=');
-            options.jukeboxes.push_back({ equals > 0 ? given.left(equals) : QString(), given.mid(equals + 1) });
+            options.jukeboxes.push_back(
+                { equals > 0 ? given.left(equals) : QString(), given.mid(equals + 1) });
         } else if (a == QLatin1String("--settle") && hasValue) {
             options.settleSeconds = std::max(0, arguments.at(++i).toInt());
         } else if (a == QLatin1String("--where") && hasValue) {
@@ -679,15 +744,19 @@ int main(int argc, char **argv)
     }
     SoundServer server;
     if (!server.start()) {
-        std::fprintf(stderr, "could not start a private PulseAudio server (packages pulseaudio, pulseaudio-utils)\n");
+        std::fprintf(stderr,
+            "could not start a private PulseAudio server (packages pulseaudio, "
+            "pulseaudio-utils)\n");
         return 2;
     }
     if (options.jukeboxes.empty()) {
-        options.jukeboxes.push_back({ QString(), QCoreApplication::applicationDirPath() + QStringLiteral("/../jukebox") });
+        options.jukeboxes.push_back(
+            { QString(), QCoreApplication::applicationDirPath() + QStringLiteral("/../jukebox") });
     }
     for (const Program &program : options.jukeboxes) {
-        std::printf("jukebox %s%s\n", qPrintable(program.label.isEmpty() ? QString() : program.label + QStringLiteral(": ")),
-                    qPrintable(QFileInfo(program.executable).canonicalFilePath()));
+        std::printf("jukebox %s%s\n",
+            qPrintable(program.label.isEmpty() ? QString() : program.label + QStringLiteral(": ")),
+            qPrintable(QFileInfo(program.executable).canonicalFilePath()));
     }
     std::printf("%d rounds of %d s\n", options.rounds, options.seconds);
     if (options.what == QLatin1String("idle")) {
@@ -699,7 +768,9 @@ int main(int argc, char **argv)
     if (options.what == QLatin1String("video")) {
         return benchVideo(options, server);
     }
-    std::fprintf(stderr, "usage: bench_program idle|play|video [--where second|mini|zoomed] [--rounds n] [--seconds s] "
-                         "[--jukebox path] [--set Key=Value]\n");
+    std::fprintf(stderr,
+        "usage: bench_program idle|play|video [--where second|mini|zoomed] [--rounds n] [--seconds "
+        "s] "
+        "[--jukebox path] [--set Key=Value]\n");
     return 2;
 }

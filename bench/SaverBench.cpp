@@ -23,8 +23,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "core/AppFolders.h"
 #include "colors/NamedColors.h"
+#include "core/AppFolders.h"
 #include "core/IniDocument.h"
 #include "savers/SaverCatalogue.h"
 #include "savers/SaverTimers.h"
@@ -37,7 +37,8 @@ namespace {
 constexpr QSize frameSize(1920, 1080);
 constexpr int frameMs = 16;
 
-struct Run {
+struct Run
+{
     QString name;
     QString label;
     int warmUpMs = 3000;
@@ -140,16 +141,17 @@ void measure(const Run &run, const QString &pngFolder)
     const double worst = sorted.back();
     std::sort(cpuTimes.begin(), cpuTimes.end());
     const double cpuP95 = cpuTimes[static_cast<size_t>(cpuTimes.size() * 0.95)];
-    std::printf("%-16s mean %6.2f ms (paint %6.2f)  p95 %6.2f  worst %6.2f  cpu mean %6.2f p95 %6.2f ms  %s%s\n",
-                qPrintable(run.label), mean, paintSum / times.size(), p95, worst, cpu / times.size(), cpuP95,
-                p95 < run.goalMs ? "goal met" : "GOAL MISSED",
-                p95 >= run.goalMs && cpuP95 < run.goalMs ? " (met by processor time)" : "");
+    std::printf("%-16s mean %6.2f ms (paint %6.2f)  p95 %6.2f  worst %6.2f  cpu mean %6.2f p95 "
+                "%6.2f ms  %s%s\n",
+        qPrintable(run.label), mean, paintSum / times.size(), p95, worst, cpu / times.size(),
+        cpuP95, p95 < run.goalMs ? "goal met" : "GOAL MISSED",
+        p95 >= run.goalMs && cpuP95 < run.goalMs ? " (met by processor time)" : "");
     if (!pngFolder.isEmpty()) {
         frame.save(pngFolder + u'/' + QString(run.label).replace(u' ', u'-') + ".png");
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -173,7 +175,9 @@ int main(int argc, char **argv)
     ensureColorRegistry();
     QString error;
     const auto shipped = IniDocument::parse(
-        QString::fromUtf8(loadAssetBytes(QStringLiteral("assets/settings/jukebox.ini")).value_or(QByteArray())), &error);
+        QString::fromUtf8(
+            loadAssetBytes(QStringLiteral("assets/settings/jukebox.ini")).value_or(QByteArray())),
+        &error);
     if (shipped) {
         loadScreenSaverSection(*shipped);
     } else {

@@ -5,15 +5,15 @@
 //
 //   bench_visualizer [painter|play|all] [seconds of playback] [width height [mode]]
 
-#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -58,8 +58,8 @@ void benchPainters()
     masterVolume.reset(100.0);
     QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     const int rounds = 200;
-    for (VisualizerMode mode : {VisualizerMode::waveform, VisualizerMode::bars, VisualizerMode::zoned,
-                                VisualizerMode::zonedLED}) {
+    for (VisualizerMode mode : { VisualizerMode::waveform, VisualizerMode::bars,
+             VisualizerMode::zoned, VisualizerMode::zonedLED }) {
         // One untimed round fills the glow cache the way the first frame on screen does.
         {
             const VisualizationFrame frame = sampleFrame(0);
@@ -80,10 +80,11 @@ void benchPainters()
             times.push_back(one.nsecsElapsed() / 1e6);
         }
         std::sort(times.begin(), times.end());
-        std::printf("%-9s painter, 1920x1080: median %.2f ms, mean %.2f ms, 95th percentile %.2f ms "
-                    "(clearing the image included)\n",
-                    qPrintable(visualizerModeName(mode)), times[times.size() / 2],
-                    total.nsecsElapsed() / 1e6 / rounds, times[times.size() * 95 / 100]);
+        std::printf(
+            "%-9s painter, 1920x1080: median %.2f ms, mean %.2f ms, 95th percentile %.2f ms "
+            "(clearing the image included)\n",
+            qPrintable(visualizerModeName(mode)), times[times.size() / 2],
+            total.nsecsElapsed() / 1e6 / rounds, times[times.size() * 95 / 100]);
         QImage copy = target;
         copy.save(QStringLiteral("/tmp/vis/bench-%1.png").arg(visualizerModeName(mode)));
     }
@@ -116,7 +117,8 @@ void playWithVisualizer(double seconds, QSize size, VisualizerMode mode)
     visualizerEnabled = true;
     visualizerMode = mode;
     SdlAudioEngine engine;
-    AudioController controller(engine, AudioControllerInputs {[] { return true; }, [] { return true; }});
+    AudioController controller(
+        engine, AudioControllerInputs { [] { return true; }, [] { return true; } });
     QCoro::waitFor(controller.init());
     controller.setVisualizerMode(mode);
     int frames = 0;
@@ -134,15 +136,15 @@ void playWithVisualizer(double seconds, QSize size, VisualizerMode mode)
         loop.exec();
         const double cpu = cpuSeconds() - cpuStart;
         const double elapsed = double(wall.elapsed()) / 1000.0;
-        std::printf("%s: %.1f %% of a core, %.0f frames/s from the controller", what, 100.0 * cpu / elapsed,
-                    (frames - framesBefore) / elapsed);
+        std::printf("%s: %.1f %% of a core, %.0f frames/s from the controller", what,
+            100.0 * cpu / elapsed, (frames - framesBefore) / elapsed);
         if (canvas) {
             std::printf(", %.1f paints/s", (canvas->paintCount() - paintsBefore) / elapsed);
         }
         std::printf("\n");
     };
     std::printf("platform %s, poll %d ms\n", qPrintable(QGuiApplication::platformName()),
-                controller.pollIntervalMs());
+        controller.pollIntervalMs());
     measure("engine and controller playing, no view", nullptr);
 
     QWidget window;
@@ -159,13 +161,13 @@ void playWithVisualizer(double seconds, QSize size, VisualizerMode mode)
     settle.exec();
     char label[96];
     std::snprintf(label, sizeof label, "the same with the %s visualizer shown at %dx%d",
-                  qPrintable(visualizerModeName(mode)), size.width(), size.height());
+        qPrintable(visualizerModeName(mode)), size.width(), size.height());
     measure(label, view->canvas());
     window.grab().save(QStringLiteral("/tmp/vis/bench-view.png"));
     controller.dispose();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -181,8 +183,8 @@ int main(int argc, char **argv)
     const int width = argc > 4 ? std::atoi(argv[3]) : 1920;
     const int height = argc > 4 ? std::atoi(argv[4]) : 1080;
     VisualizerMode mode = VisualizerMode::bars;
-    for (VisualizerMode m : {VisualizerMode::waveform, VisualizerMode::bars, VisualizerMode::zoned,
-                             VisualizerMode::zonedLED, VisualizerMode::none}) {
+    for (VisualizerMode m : { VisualizerMode::waveform, VisualizerMode::bars, VisualizerMode::zoned,
+             VisualizerMode::zonedLED, VisualizerMode::none }) {
         if (argc > 5 && visualizerModeName(m) == QLatin1String(argv[5])) {
             mode = m;
         }

@@ -15,8 +15,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <taglib/fileref.h>
-#include <taglib/mpegfile.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
 
 #include "core/AppFolders.h"
 #include "core/Log.h"
@@ -35,9 +35,10 @@ QTemporaryDir &musicDir()
     static QTemporaryDir dir;
     static const bool made = [] {
         const QString seed = dir.path() + "/seed.mp3";
-        QProcess::execute("ffmpeg", { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                        "sine=frequency=440:duration=1", "-c:a", "libmp3lame", "-id3v2_version",
-                                        "3", seed });
+        QProcess::execute("ffmpeg",
+            { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                "sine=frequency=440:duration=1", "-c:a", "libmp3lame", "-id3v2_version", "3",
+                seed });
         for (int i = 0; i < fileCount; ++i) {
             const QString folder = dir.path() + QStringLiteral("/music/album%1").arg(i / 20);
             QDir().mkpath(folder);
@@ -45,9 +46,12 @@ QTemporaryDir &musicDir()
             QFile::copy(seed, file);
             TagLib::MPEG::File f(QFile::encodeName(file).constData());
             TagLib::Tag *tag = f.ID3v2Tag(true);
-            tag->setTitle(TagLib::String(QStringLiteral("Title %1").arg(i).toStdString(), TagLib::String::UTF8));
-            tag->setArtist(TagLib::String(QStringLiteral("Artist %1").arg(i % 50).toStdString(), TagLib::String::UTF8));
-            tag->setAlbum(TagLib::String(QStringLiteral("Album %1").arg(i / 20).toStdString(), TagLib::String::UTF8));
+            tag->setTitle(TagLib::String(
+                QStringLiteral("Title %1").arg(i).toStdString(), TagLib::String::UTF8));
+            tag->setArtist(TagLib::String(
+                QStringLiteral("Artist %1").arg(i % 50).toStdString(), TagLib::String::UTF8));
+            tag->setAlbum(TagLib::String(
+                QStringLiteral("Album %1").arg(i / 20).toStdString(), TagLib::String::UTF8));
             tag->setTrack(i % 20 + 1);
             f.save(TagLib::MPEG::File::ID3v2);
         }
@@ -93,11 +97,16 @@ void BM_FullImport(benchmark::State &state)
         resetMediaDatabaseForTesting();
     }
     logAt(-1);
-    state.counters["files_per_s"] = benchmark::Counter(double(fileCount) * state.iterations(),
-        benchmark::Counter::kIsRate);
+    state.counters["files_per_s"]
+        = benchmark::Counter(double(fileCount) * state.iterations(), benchmark::Counter::kIsRate);
 }
 // Argument: DebugLevel (-1 logging off, 2 as shipped).
-BENCHMARK(BM_FullImport)->Arg(-1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FullImport)
+    ->Arg(-1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_PlainTagLibLoop(benchmark::State &state)
 {
@@ -109,15 +118,16 @@ void BM_PlainTagLibLoop(benchmark::State &state)
     for (auto _ : state) {
         qint64 sum = 0;
         for (const QString &file : files) {
-            TagLib::FileRef ref(QFile::encodeName(file).constData(), true, TagLib::AudioProperties::Average);
+            TagLib::FileRef ref(
+                QFile::encodeName(file).constData(), true, TagLib::AudioProperties::Average);
             if (!ref.isNull() && ref.tag()) {
                 sum += ref.tag()->title().size() + ref.audioProperties()->lengthInMilliseconds();
             }
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.counters["files_per_s"] = benchmark::Counter(double(fileCount) * state.iterations(),
-        benchmark::Counter::kIsRate);
+    state.counters["files_per_s"]
+        = benchmark::Counter(double(fileCount) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlainTagLibLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -142,11 +152,16 @@ void BM_LaunchUnchangedLibrary(benchmark::State &state)
         }
     }
     logAt(-1);
-    state.counters["tracks_per_s"] = benchmark::Counter(double(fileCount) * state.iterations(),
-        benchmark::Counter::kIsRate);
+    state.counters["tracks_per_s"]
+        = benchmark::Counter(double(fileCount) * state.iterations(), benchmark::Counter::kIsRate);
     resetMediaDatabaseForTesting();
 }
-BENCHMARK(BM_LaunchUnchangedLibrary)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LaunchUnchangedLibrary)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 } // namespace
 

@@ -76,7 +76,8 @@ void BM_LinesPanelMaximumPlain(benchmark::State &state)
     runLines(state, s);
 }
 
-struct SolvedMaze {
+struct SolvedMaze
+{
     SolvedMaze()
     {
         resetSaverSettingsForTesting();
@@ -114,7 +115,8 @@ void BM_MazeLargestFrame(benchmark::State &state)
     SaverRandom random(3);
     const MazeGrid grid = generateMaze(mazeMaxRows, mazeMaxCols, random);
     const auto [start, finish] = chooseMazeEnds(grid, random);
-    const std::vector<MazeCell> path = solveMazeFloodFill(grid, mazeMaxRows, mazeMaxCols, start, finish);
+    const std::vector<MazeCell> path
+        = solveMazeFloodFill(grid, mazeMaxRows, mazeMaxCols, start, finish);
     const MazePicture picture { &grid, mazeMaxRows, mazeMaxCols, &path, start, finish };
     const MazeColours colours = mazeColoursFromSettings();
     QImage image = frameImage();

@@ -20,10 +20,10 @@
 #include "models/DisplayLines.h"
 #include "models/Snackbar.h"
 #include "playback/DisplayWriters.h"
+#include "playback/PlayQueue.h"
 #include "playback/PlaybackDevices.h"
 #include "playback/PlaybackReset.h"
 #include "playback/PlayerControl.h"
-#include "playback/PlayQueue.h"
 #include "playback/QueueRunner.h"
 #include "playback/TrackPlayer.h"
 #include "settings/Settings.h"
@@ -36,12 +36,12 @@ class SilentPlayer : public PlayerControl
 {
 public:
     void open(const QString &) override { loaded = true; }
-    void play() override {}
-    void pause() override {}
+    void play() override { }
+    void pause() override { }
     void stop() override { loaded = false; }
-    void setVolume(double) override {}
-    void setRate(double) override {}
-    void setPlaylistMode(PlaylistMode) override {}
+    void setVolume(double) override { }
+    void setRate(double) override { }
+    void setPlaylistMode(PlaylistMode) override { }
     bool isPlaying() const override { return loaded; }
     bool hasMedia() const override { return loaded; }
     bool loaded = false;
@@ -113,7 +113,7 @@ struct Library
     void fill()
     {
         resetPlaybackEngineForTesting();
-        playState.set(PlayState::playing);  // selections only queue
+        playState.set(PlayState::playing); // selections only queue
         for (int i = 0; i < queueSize; ++i) {
             QCoro::waitFor(ValidateSelection(i));
         }

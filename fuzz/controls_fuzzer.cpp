@@ -46,12 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         setAppFolderForTesting(folder().path());
         QFile copy(file);
         copy.open(QIODevice::WriteOnly);
-        copy.write(loadAssetBytes(QStringLiteral("assets/settings/controls.ini")).value_or(QByteArray()));
+        copy.write(
+            loadAssetBytes(QStringLiteral("assets/settings/controls.ini")).value_or(QByteArray()));
         copy.close();
         return loadFile(file);
     }();
     if (!folder().isValid() || shipped.empty()) {
-        std::abort();  // the shipped file itself must give bindings
+        std::abort(); // the shipped file itself must give bindings
     }
     QFile input(file);
     if (!input.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

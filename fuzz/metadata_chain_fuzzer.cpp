@@ -23,8 +23,8 @@
 
 namespace {
 
-const char *const extensions[] = { "mp3", "flac", "ogg", "m4a", "mp4", "wav", "wma", "mkv",
-    "avi", "aiff", "m4v", "flv", "mpg", "vob" };
+const char *const extensions[] = { "mp3", "flac", "ogg", "m4a", "mp4", "wav", "wma", "mkv", "avi",
+    "aiff", "m4v", "flv", "mpg", "vob" };
 constexpr size_t headerSize = 5;
 
 QTemporaryDir &folder()
@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const qint64 extraBytes = extraMiB * 1024 * 1024;
     const int cutAtRead = data[3];
     const QString path = folder().path() + QStringLiteral("/input.") + QLatin1String(extension);
-    const QByteArray content(reinterpret_cast<const char *>(data + headerSize), qsizetype(size - headerSize));
+    const QByteArray content(
+        reinterpret_cast<const char *>(data + headerSize), qsizetype(size - headerSize));
 
     QFile::remove(path);
     QFile file(path);
@@ -67,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (cutAtRead > 0) {
         TagReadBudget::setReadObserverForTesting([&] {
             if (++reads == cutAtRead) {
-                [[maybe_unused]] const int cut = ::truncate(QFile::encodeName(path).constData(), cutTo);
+                [[maybe_unused]] const int cut
+                    = ::truncate(QFile::encodeName(path).constData(), cutTo);
             }
         });
     }

@@ -94,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!ready) {
         return 0;
     }
-    write(QStringLiteral("skins/Fuzz.skn"), QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    write(QStringLiteral("skins/Fuzz.skn"),
+        QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     resetSkinGlobalsForTesting();
     resetTitlePagesForTesting();
     resetDisplayLinesForTesting();
@@ -106,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool loaded = QCoro::waitFor(processSkinIni());
 
     const QSizeF design = skinDesignSize.value();
-    const bool primaryCanvas = design == QSizeF(1920, 1080) || design == QSizeF(defaultDesignWidth, defaultDesignHeight);
+    const bool primaryCanvas
+        = design == QSizeF(1920, 1080) || design == QSizeF(defaultDesignWidth, defaultDesignHeight);
     check(primaryCanvas || !designCanvasProblem(design.toSize()) || design == QSizeF(1080, 1920));
     const SkinScale scale = skinScale.value();
     check(scale.across >= minSkinScale && scale.across <= maxSkinScale);
@@ -114,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!loaded) {
         return 0;
     }
-    check(fontSettings.titleFontSize <= maxFontPixels && fontSettings.artistFontSize <= maxFontPixels);
+    check(fontSettings.titleFontSize <= maxFontPixels
+        && fontSettings.artistFontSize <= maxFontPixels);
     check(cardsPerPage >= 0 && cardsPerPage <= maxCardsPerPage);
     check(stripGridSettings.rows <= maxStripGridSide && stripGridSettings.cols <= maxStripGridSide);
     layoutStripGrid();

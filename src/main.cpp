@@ -45,7 +45,9 @@ void installStopSignals(QObject *owner)
         [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
         startDetached(ShutdownApp(0), QStringLiteral("ShutdownApp"));
     });
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -53,7 +55,7 @@ void installStopSignals(QObject *owner)
     sigaction(SIGTERM, &action, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -63,9 +65,9 @@ int main(int argc, char *argv[])
 
     // Before anything is read or written in the application folder.
     InstanceLock instanceLock;
-    const QString folder = QFileInfo(QFileInfo(QCoreApplication::applicationFilePath())
-                                         .canonicalFilePath())
-                               .absolutePath();
+    const QString folder
+        = QFileInfo(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath())
+              .absolutePath();
     switch (instanceLock.acquire(folder)) {
     case InstanceLock::Result::acquired:
         break;

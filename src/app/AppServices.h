@@ -22,20 +22,20 @@ public:
     virtual void loadSettings() = 0;
 
     // Step 2: media players, volume, audio controller, intro music.
-    virtual void initMediaPlayerLibrary() = 0;  // throws when the library cannot start
+    virtual void initMediaPlayerLibrary() = 0; // throws when the library cannot start
     virtual QCoro::Task<> subscribeTrackPlayerEvents() = 0;
     virtual QCoro::Task<> applyVolume() = 0;
     virtual bool audioControllerInitialised() = 0;
-    virtual QCoro::Task<> initAudioController() = 0;  // init, then the visualizer mode
+    virtual QCoro::Task<> initAudioController() = 0; // init, then the visualizer mode
     virtual std::optional<QString> introMusic() = 0;
-    virtual QCoro::Task<> playIntroMusic(QString path) = 0;  // repeats until stopped
+    virtual QCoro::Task<> playIntroMusic(QString path) = 0; // repeats until stopped
     virtual QCoro::Task<> stopIntroMusic() = 0;
 
     // Step 3: palette export, fonts, monitors and the window.
     virtual bool exportPaletteSwatchesEnabled() = 0;
     virtual QCoro::Task<> exportPaletteSwatches() = 0;
-    virtual QCoro::Task<> registerFontFolders() = 0;  // may throw
-    virtual void logAvailableFonts() = 0;             // may throw
+    virtual QCoro::Task<> registerFontFolders() = 0; // may throw
+    virtual void logAvailableFonts() = 0; // may throw
     virtual void setWindowTitle(const QString &title) = 0;
     virtual QCoro::Task<bool> initScreens() = 0;
     // Once the displays were found: the game controllers connected now.
@@ -53,13 +53,13 @@ public:
     // Step 6: the ready state.
     virtual void setCurrentMessageName(const QString &name) = 0;
     virtual QString currentMessageName() = 0;
-    virtual void playSound(const QString &name) = 0;  // started without waiting
+    virtual void playSound(const QString &name) = 0; // started without waiting
     virtual int nowPlayingLineCount() = 0;
     virtual int queueDisplayLineCount() = 0;
     virtual void updateDisplayLine(int display, int line, const QString &text) = 0;
     virtual void raiseMsgIdle() = 0;
     virtual bool mediaLibraryReady() = 0;
-    virtual void enterReadyState() = 0;  // idle seconds, play state ready, saver allowed
+    virtual void enterReadyState() = 0; // idle seconds, play state ready, saver allowed
     virtual void setScreenSaverAllowed(bool allowed) = 0;
     virtual QCoro::Task<> startPlayIfIdle() = 0;
 
@@ -68,7 +68,7 @@ public:
     virtual QCoro::Task<> backupMediaDatabase() = 0;
     virtual QCoro::Task<> closeMediaDatabase() = 0;
     virtual bool backupDBOnExit() = 0;
-    virtual QCoro::Task<> hideMainWindow() = 0;  // destroyed only after the clean-ups
+    virtual QCoro::Task<> hideMainWindow() = 0; // destroyed only after the clean-ups
     virtual void exitProcess(int exitCode) = 0;
 };
 

@@ -24,9 +24,9 @@
 #include "playback/MediaPlayer.h"
 #include "playback/Messages.h"
 #include "playback/Messaging.h"
+#include "playback/PlayState.h"
 #include "playback/PlaybackDevices.h"
 #include "playback/PlaybackModes.h"
-#include "playback/PlayState.h"
 #include "playback/QueueRunner.h"
 #include "playback/SoundEffects.h"
 #include "playback/TrackPlayer.h"
@@ -40,10 +40,7 @@
 #include "skins/FontRegistry.h"
 #include "skins/SkinGlobals.h"
 
-bool JukeboxServices::createAppFolders()
-{
-    return ::createAppFolders();
-}
+bool JukeboxServices::createAppFolders() { return ::createAppFolders(); }
 
 QCoro::Task<bool> JukeboxServices::processJukeboxIni()
 {
@@ -57,10 +54,7 @@ QCoro::Task<bool> JukeboxServices::processJukeboxIni()
     co_return false;
 }
 
-void JukeboxServices::ensureSkinsFolder()
-{
-    ::ensureSkinsFolder();
-}
+void JukeboxServices::ensureSkinsFolder() { ::ensureSkinsFolder(); }
 
 void JukeboxServices::loadSettings()
 {
@@ -78,7 +72,7 @@ void JukeboxServices::initMediaPlayerLibrary()
     playbackDevices.effectsPlayer = effectsPlayer;
     playbackDevices.audio = &audioController();
     playbackDevices.systemVolume = &systemVolume;
-    publishPlayModes();  // the modes as jukebox.ini set them
+    publishPlayModes(); // the modes as jukebox.ini set them
 }
 
 QCoro::Task<> JukeboxServices::subscribeTrackPlayerEvents()
@@ -93,10 +87,7 @@ QCoro::Task<> JukeboxServices::applyVolume()
     co_await apply;
 }
 
-bool JukeboxServices::audioControllerInitialised()
-{
-    return audioController().initialised();
-}
+bool JukeboxServices::audioControllerInitialised() { return audioController().initialised(); }
 
 QCoro::Task<> JukeboxServices::initAudioController()
 {
@@ -107,10 +98,7 @@ QCoro::Task<> JukeboxServices::initAudioController()
     controller.setVisualizerMode(visualizerMode.value());
 }
 
-std::optional<QString> JukeboxServices::introMusic()
-{
-    return ::introMusic;
-}
+std::optional<QString> JukeboxServices::introMusic() { return ::introMusic; }
 
 QCoro::Task<> JukeboxServices::playIntroMusic(QString path)
 {
@@ -130,10 +118,7 @@ QCoro::Task<> JukeboxServices::stopIntroMusic()
     co_return;
 }
 
-bool JukeboxServices::exportPaletteSwatchesEnabled()
-{
-    return ::exportPaletteSwatchesEnabled;
-}
+bool JukeboxServices::exportPaletteSwatchesEnabled() { return ::exportPaletteSwatchesEnabled; }
 
 QCoro::Task<> JukeboxServices::exportPaletteSwatches()
 {
@@ -147,10 +132,7 @@ QCoro::Task<> JukeboxServices::registerFontFolders()
     co_await fonts;
 }
 
-void JukeboxServices::logAvailableFonts()
-{
-    ::logAvailableFonts();
-}
+void JukeboxServices::logAvailableFonts() { ::logAvailableFonts(); }
 
 void JukeboxServices::setWindowTitle(const QString &title)
 {
@@ -162,7 +144,7 @@ void JukeboxServices::setWindowTitle(const QString &title)
 QCoro::Task<bool> JukeboxServices::initScreens()
 {
     const ScreenSettings settings { startFullscreen, qMax(0, primaryDisplayNumber.value()),
-                                    singleScreenActive };
+        singleScreenActive };
     auto screens = ::initScreens(settings, &viewportReady());
     const bool found = co_await screens;
     co_return found;
@@ -177,26 +159,18 @@ void JukeboxServices::detectGamepads()
         if (problem.isEmpty()) {
             setGamepadBackend(&gamepads);
         } else {
-            logAtLevel(QStringLiteral("GAMEPAD: 🕹️ ❌ Game controllers unavailable: ") + problem, 1);
+            logAtLevel(
+                QStringLiteral("GAMEPAD: 🕹️ ❌ Game controllers unavailable: ") + problem, 1);
         }
     }
     ::detectGamepads();
 }
 
-void JukeboxServices::resetSongCardIndex()
-{
-    songCardIndex = 0;
-}
+void JukeboxServices::resetSongCardIndex() { songCardIndex = 0; }
 
-void JukeboxServices::setReadyToLoadSkin()
-{
-    readyToLoadSkin.set(true);
-}
+void JukeboxServices::setReadyToLoadSkin() { readyToLoadSkin.set(true); }
 
-int JukeboxServices::currentSkinNumber()
-{
-    return ::currentSkinNumber;
-}
+int JukeboxServices::currentSkinNumber() { return ::currentSkinNumber; }
 
 QCoro::Task<int> JukeboxServices::changeSkin(int number)
 {
@@ -211,45 +185,24 @@ QCoro::Task<> JukeboxServices::initMediaLibrary()
     co_await load;
 }
 
-void JukeboxServices::setCurrentMessageName(const QString &name)
-{
-    ::currentMessageName = name;
-}
+void JukeboxServices::setCurrentMessageName(const QString &name) { ::currentMessageName = name; }
 
-QString JukeboxServices::currentMessageName()
-{
-    return ::currentMessageName;
-}
+QString JukeboxServices::currentMessageName() { return ::currentMessageName; }
 
-void JukeboxServices::playSound(const QString &name)
-{
-    startDetachedSound(name);
-}
+void JukeboxServices::playSound(const QString &name) { startDetachedSound(name); }
 
-int JukeboxServices::nowPlayingLineCount()
-{
-    return ::nowPlayingLineCount;
-}
+int JukeboxServices::nowPlayingLineCount() { return ::nowPlayingLineCount; }
 
-int JukeboxServices::queueDisplayLineCount()
-{
-    return ::queueDisplayLineCount;
-}
+int JukeboxServices::queueDisplayLineCount() { return ::queueDisplayLineCount; }
 
 void JukeboxServices::updateDisplayLine(int display, int line, const QString &text)
 {
     ::updateDisplayLine(display, line, text);
 }
 
-void JukeboxServices::raiseMsgIdle()
-{
-    ::raiseMsgIdle();
-}
+void JukeboxServices::raiseMsgIdle() { ::raiseMsgIdle(); }
 
-bool JukeboxServices::mediaLibraryReady()
-{
-    return ::mediaLibraryReady;
-}
+bool JukeboxServices::mediaLibraryReady() { return ::mediaLibraryReady; }
 
 void JukeboxServices::enterReadyState()
 {
@@ -291,10 +244,7 @@ QCoro::Task<> JukeboxServices::closeMediaDatabase()
     co_return;
 }
 
-bool JukeboxServices::backupDBOnExit()
-{
-    return ::backupDBOnExit;
-}
+bool JukeboxServices::backupDBOnExit() { return ::backupDBOnExit; }
 
 QCoro::Task<> JukeboxServices::hideMainWindow()
 {

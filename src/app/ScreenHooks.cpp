@@ -5,8 +5,8 @@
 #include "colors/Palette.h"
 #include "core/Async.h"
 #include "models/IconGlyphs.h"
-#include "models/ShutdownRequests.h"
 #include "models/Notice.h"
+#include "models/ShutdownRequests.h"
 #include "playback/AudioController.h"
 #include "savers/HomeScreenSaver.h"
 #include "screen/AudioVisualizer.h"
@@ -51,11 +51,13 @@ void showScreenshotNotice(const ScreenshotNotice &notice)
 // until notifications may show.
 void showControlsRefusal(const QString &reason)
 {
-    showSnackbarWhenAllowed(errorNotice(QChar(Glyphs::keyboard), QStringLiteral("Key bindings file not used"))
-                                .titleLook(Palette::amber, 24)
-                                .line2(reason, Palette::greenAccent, 16)
-                                .line3(QStringLiteral("The shipped key bindings work instead."), Palette::greenAccent, 16)
-                                .slides(500, 8000, 1500));
+    showSnackbarWhenAllowed(
+        errorNotice(QChar(Glyphs::keyboard), QStringLiteral("Key bindings file not used"))
+            .titleLook(Palette::amber, 24)
+            .line2(reason, Palette::greenAccent, 16)
+            .line3(
+                QStringLiteral("The shipped key bindings work instead."), Palette::greenAccent, 16)
+            .slides(500, 8000, 1500));
 }
 
 // The page buttons' feedback: a short vibration of the first pad's motors.
@@ -68,7 +70,7 @@ void rumblePage(int durationMs, bool leftMotor, bool rightMotor)
     startDetached(rumble(durationMs, motor, 65535), QStringLiteral("GAMEPAD: rumble"));
 }
 
-}  // namespace
+} // namespace
 
 void connectScreenHooks()
 {

@@ -13,17 +13,15 @@ bool shuttingDown = false;
 
 const QString shutdownBlock = QStringLiteral("\n") + QString(18, QChar(0x23FB))
     + QStringLiteral("\n⏻ Shutdown complete. Exiting. ⏻\n") + QString(18, QChar(0x23FB));
-}  // namespace
+} // namespace
 
-bool shutdownInProgress()
-{
-    return shuttingDown;
-}
+bool shutdownInProgress() { return shuttingDown; }
 
 QCoro::Task<> ShutdownApp(int exitCode)
 {
     if (shuttingDown) {
-        logAtLevel(QStringLiteral("[ShutdownApp]:\tShutdown already in progress; request ignored."), 3);
+        logAtLevel(
+            QStringLiteral("[ShutdownApp]:\tShutdown already in progress; request ignored."), 3);
         co_return;
     }
     shuttingDown = true;
@@ -37,7 +35,8 @@ QCoro::Task<> ShutdownApp(int exitCode)
     auto pages = disposeRegisteredPages();
     co_await pages;
     if (services->backupDBOnExit()) {
-        logAtLevel(4, [&] { return tag + QStringLiteral(":\t[DB]:🗄️💾\tBacking up database."); });
+        logAtLevel(
+            4, [&] { return tag + QStringLiteral(":\t[DB]:🗄️💾\tBacking up database."); });
         auto backup = services->backupMediaDatabase();
         co_await backup;
     }
@@ -72,15 +71,18 @@ QCoro::Task<> disposeRegisteredPages()
             co_await dispose;
         } catch (const std::exception &error) {
             logAtLevel(QStringLiteral("Error during async cleanup in ") + type
-                           + QStringLiteral(": ") + QString::fromUtf8(error.what()),
-                       1);
+                    + QStringLiteral(": ") + QString::fromUtf8(error.what()),
+                1);
         }
     }
 }
 
 void exitProgram()
 {
-    logAtLevel(QStringLiteral("\t*************************\n\t* Program Exit.\t*\n\t*************************"), 1);
+    logAtLevel(
+        QStringLiteral(
+            "\t*************************\n\t* Program Exit.\t*\n\t*************************"),
+        1);
     AppServices *services = appServices();
     services->playSound(services->currentMessageName());
     startDetached(ShutdownApp(0), QStringLiteral("ShutdownApp"));

@@ -25,12 +25,9 @@ QString platformName()
     return QStringLiteral("Linux");
 #endif
 }
-}  // namespace
+} // namespace
 
-AppServices *appServices()
-{
-    return currentServices;
-}
+AppServices *appServices() { return currentServices; }
 
 void setAppServices(AppServices *services)
 {
@@ -45,15 +42,15 @@ void setAppServices(AppServices *services)
 void logStartupCheckpoint(const QString &name)
 {
     logAtLevel(QStringLiteral("[STARTUP]: ⏱️📣 Checkpoint: ") + name + QStringLiteral(":\t")
-                   + formatElapsed(startupStopwatch().elapsed()) + u'.',
-               3);
+            + formatElapsed(startupStopwatch().elapsed()) + u'.',
+        3);
 }
 
 void logStartupFinished()
 {
     logAtLevel(QStringLiteral("[STARTUP]: ⏱️🥁 System initialisation finished. Took ")
-                   + formatElapsed(startupStopwatch().elapsed()) + u'.',
-               2);
+            + formatElapsed(startupStopwatch().elapsed()) + u'.',
+        2);
 }
 
 ParsedCommandLine parseCommandLine(const AppArguments &appArguments)
@@ -61,12 +58,13 @@ ParsedCommandLine parseCommandLine(const AppArguments &appArguments)
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption reset(QStringList { QStringLiteral("reset"), QStringLiteral("r") },
-                                   QStringLiteral("Accepted; changes nothing."),
-                                   QStringLiteral("value"), QStringLiteral("false"));
-    const QCommandLineOption fullscreen(QStringList { QStringLiteral("fullscreen"), QStringLiteral("f") },
-                                        QStringLiteral("Accepted; changes nothing."));
-    const QCommandLineOption noFullscreen(QStringLiteral("no-fullscreen"),
-                                          QStringLiteral("Accepted; changes nothing."));
+        QStringLiteral("Accepted; changes nothing."), QStringLiteral("value"),
+        QStringLiteral("false"));
+    const QCommandLineOption fullscreen(
+        QStringList { QStringLiteral("fullscreen"), QStringLiteral("f") },
+        QStringLiteral("Accepted; changes nothing."));
+    const QCommandLineOption noFullscreen(
+        QStringLiteral("no-fullscreen"), QStringLiteral("Accepted; changes nothing."));
     parser.addOption(reset);
     parser.addOption(fullscreen);
     parser.addOption(noFullscreen);
@@ -133,7 +131,8 @@ QCoro::Task<bool> startupLoadSettings(AppArguments, AppServices *services)
 QCoro::Task<> startupInitMedia(AppArguments, AppServices *services)
 {
     services->initMediaPlayerLibrary();
-    startDetached(services->subscribeTrackPlayerEvents(), QStringLiteral("Subscribing to the track player"));
+    startDetached(
+        services->subscribeTrackPlayerEvents(), QStringLiteral("Subscribing to the track player"));
     auto volume = services->applyVolume();
     co_await volume;
     if (!services->audioControllerInitialised()) {
@@ -159,7 +158,7 @@ QCoro::Task<> startupInitFontsAndScreens(AppArguments, AppServices *services)
     } catch (const std::exception &error) {
         logAtLevel(1, [&] {
             return QStringLiteral("FONT:\tERROR:\tUnable to load system fonts:\n\t\"")
-                       + QString::fromUtf8(error.what()) + u'"';
+                + QString::fromUtf8(error.what()) + u'"';
         });
     }
     // initPlatform

@@ -11,7 +11,8 @@
 class AppServices;
 
 // The command-line arguments handed to main, passed to every start-up step.
-struct AppArguments {
+struct AppArguments
+{
     QStringList args;
 };
 
@@ -21,7 +22,8 @@ void logStartupFinished();
 // Declares "reset"/"r" (one value, default "false") and the negatable flag
 // "fullscreen"/"f", and parses the arguments against them. Neither changes anything;
 // unknown options are tolerated. Returns the parsed values for the log and the tests.
-struct ParsedCommandLine {
+struct ParsedCommandLine
+{
     QString reset = QStringLiteral("false");
     bool fullscreen = false;
     QStringList unknownOptions;

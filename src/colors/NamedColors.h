@@ -14,12 +14,13 @@
 
 // The registry of named colours that resolves every colour setting of jukebox.ini and
 // of the skins.
-struct NamedColor {
+struct NamedColor
+{
     NamedColor() = default;
     NamedColor(QString name, qint64 value);
 
     QString name;
-    qint64 value = 0;  // 0xRRGGBB, or 0xFFRRGGBB for rainbow entries
+    qint64 value = 0; // 0xRRGGBB, or 0xFFRRGGBB for rainbow entries
     int r = 0;
     int g = 0;
     int b = 0;
@@ -64,18 +65,19 @@ const std::vector<NamedColor> &rainbowColors();
 const std::vector<NamedColor> &rainbowReferenceColors();
 
 // The registry under construction and the set of its names.
-struct ColorRegistryBuilder {
+struct ColorRegistryBuilder
+{
     std::vector<NamedColor> registry;
     QSet<QString> names;
-    QHash<QString, qsizetype> firstByUpperName;  // index of the first entry of each folded name
+    QHash<QString, qsizetype> firstByUpperName; // index of the first entry of each folded name
 };
 void addSystemColor(const QString &name, const QColor &color, ColorRegistryBuilder &builder);
 void addColorList(const std::vector<std::pair<QString, qint64>> &list,
-                  ColorRegistryBuilder &builder, const QString &label);
+    ColorRegistryBuilder &builder, const QString &label);
 // Adds the name; a name already taken is dropped when the entry a lookup of it would give
 // holds the same value, else it is added once as "name (label)".
-void mergeNamedColor(const QString &name, qint64 value, const QString &label,
-                     ColorRegistryBuilder &builder);
+void mergeNamedColor(
+    const QString &name, qint64 value, const QString &label, ColorRegistryBuilder &builder);
 
 // Back to the start values (an empty registry), for tests.
 void resetColorRegistryForTesting();

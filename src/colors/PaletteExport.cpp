@@ -259,9 +259,8 @@ QString paletteSwatchesPage(const std::vector<NamedColor> &colors, const QString
 QFuture<bool> exportPaletteSwatches(QString path, QString order)
 {
     logAtLevel(5, [&] {
-        return u'\n' + logSeparator()
-            + QStringLiteral("\n(Export Color Palette to HTML file (\"") + path
-            + QStringLiteral("\"), Sorted by \"") + order + QStringLiteral("\")\n")
+        return u'\n' + logSeparator() + QStringLiteral("\n(Export Color Palette to HTML file (\"")
+            + path + QStringLiteral("\"), Sorted by \"") + order + QStringLiteral("\")\n")
             + logSeparator();
     });
     paletteExportStopwatch.start();
@@ -301,9 +300,10 @@ QFuture<bool> exportPaletteSwatches(QString path, QString order)
         QObject *const loop = QCoreApplication::instance();
         written.then(loop ? loop : QThread::currentThread(), [target, error](bool ok) {
             if (!ok) {
-                logAtLevel(QStringLiteral(
-                               "🌈 COLOURS:\t❌ The colour palette could not be written to \"%1\" (%2).")
-                               .arg(target, *error),
+                logAtLevel(
+                    QStringLiteral(
+                        "🌈 COLOURS:\t❌ The colour palette could not be written to \"%1\" (%2).")
+                        .arg(target, *error),
                     1);
             }
         });

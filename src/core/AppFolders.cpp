@@ -29,13 +29,16 @@ namespace {
 
 const QString skinsArchiveKey = QStringLiteral("assets/zipped/skins.zip");
 
-struct ZipCloser {
+struct ZipCloser
+{
     void operator()(zip_t *archive) const { zip_discard(archive); }
 };
-struct ZipFileCloser {
+struct ZipFileCloser
+{
     void operator()(zip_file_t *file) const { zip_fclose(file); }
 };
-struct ZipSourceFree {
+struct ZipSourceFree
+{
     void operator()(zip_source_t *source) const { zip_source_free(source); }
 };
 
@@ -57,10 +60,7 @@ void logOrBuffer(const QString &text, bool toBuffer)
     }
 }
 
-QString zipErrorText(zip_error_t *error)
-{
-    return QString::fromUtf8(zip_error_strerror(error));
-}
+QString zipErrorText(zip_error_t *error) { return QString::fromUtf8(zip_error_strerror(error)); }
 
 // An entry name is safe when it is relative and stays inside the target folder.
 bool isSafeEntryName(const QString &name)
@@ -102,12 +102,9 @@ QString createStagingFolder(const QString &parent)
     return normalizePath(dir.path());
 }
 
-}  // namespace
+} // namespace
 
-QString dataFolder()
-{
-    return appFolder + QStringLiteral("/data/");
-}
+QString dataFolder() { return appFolder + QStringLiteral("/data/"); }
 
 bool createAppFolders()
 {
@@ -130,10 +127,10 @@ void ensureSkinsFolder()
     if (pathKind(path) != pathKindDir) {
         if (debugLevel < 2) {
             appendStartupLog(QStringLiteral(":\tASSETS:\t\"") + path
-                             + QStringLiteral("\" folder does not exist. Copying from assets...\n"));
+                + QStringLiteral("\" folder does not exist. Copying from assets...\n"));
         } else {
             logMessage(QStringLiteral("ASSETS:\tWARNING:\tSkins folder \"") + path
-                       + QStringLiteral("\" missing."));
+                + QStringLiteral("\" missing."));
             logMessage(QStringLiteral("ASSETS:\tCopying Skins folder content from assets."));
         }
         unpackSkinsArchive(appFolder);
@@ -148,13 +145,13 @@ bool copyAsset(const QString &fileName, const QString &toFolder, const QString &
 {
     const QString folder = normalizePath(toFolder);
     logOrBuffer(QStringLiteral("ASSETS:\tCopying asset \"") + assetKey + QStringLiteral("\" to \"")
-                    + folder + QStringLiteral("\"."),
-                debugLevel < 4);
+            + folder + QStringLiteral("\"."),
+        debugLevel < 4);
     const std::optional<QByteArray> bytes = loadAssetBytes(assetKey);
     if (!bytes) {
-        logOrBuffer(QStringLiteral("ASSETS:\tFailed to load asset \"") + assetKey
-                        + QStringLiteral("\"."),
-                    debugLevel < 1);
+        logOrBuffer(
+            QStringLiteral("ASSETS:\tFailed to load asset \"") + assetKey + QStringLiteral("\"."),
+            debugLevel < 1);
         return false;
     }
     const QString target = normalizePath(folder + u'/' + fileName);
@@ -168,8 +165,8 @@ bool copyAsset(const QString &fileName, const QString &toFolder, const QString &
     }
     if (!error.isEmpty()) {
         logOrBuffer(QStringLiteral("ASSETS:\tFailed to write asset \"") + assetKey
-                        + QStringLiteral("\" to \"") + target + QStringLiteral("\": ") + error,
-                    debugLevel < 1);
+                + QStringLiteral("\" to \"") + target + QStringLiteral("\": ") + error,
+            debugLevel < 1);
         return false;
     }
     return true;
@@ -180,8 +177,8 @@ std::optional<QByteArray> loadAssetBytes(const QString &assetKey)
     QFile asset(QStringLiteral(":/") + assetKey);
     if (assetKey.isEmpty() || !asset.open(QIODevice::ReadOnly)) {
         logAtLevel(QStringLiteral("ASSETS:\tERROR: Could not retrieve asset data \"") + assetKey
-                       + QStringLiteral("\"."),
-                   3);
+                + QStringLiteral("\"."),
+            3);
         return std::nullopt;
     }
     return asset.readAll();
@@ -193,35 +190,37 @@ namespace {
 // as the skins folder, so that moving out of it is a rename) and, only when every entry
 // was written, hands its "skins" folder to place, which moves what it needs: a failed
 // unpack never leaves half a folder behind. What place returns.
-bool unpackSkinsArchiveFor(const QString &parent, const std::function<bool(const QString &unpacked)> &place)
+bool unpackSkinsArchiveFor(
+    const QString &parent, const std::function<bool(const QString &unpacked)> &place)
 {
     const QString temp = createTempFolder(QStringLiteral("skins"));
     if (temp.isEmpty()) {
         logAtLevel(QStringLiteral("ERROR:\tFailed to copy \"skins.zip\" asset:\n\t")
-                       + QStringLiteral("cannot create a temporary folder"),
-                   1);
+                + QStringLiteral("cannot create a temporary folder"),
+            1);
         return false;
     }
     const QString zipPath = normalizePath(temp + QStringLiteral("/skins.zip"));
-    logAtLevel(QStringLiteral("ASSETS:\tCopying \"assets/zipped/skins.zip\". Created temp folder: \"")
-                   + temp + u'"',
-               3);
+    logAtLevel(
+        QStringLiteral("ASSETS:\tCopying \"assets/zipped/skins.zip\". Created temp folder: \"")
+            + temp + u'"',
+        3);
     logAtLevel(QStringLiteral("ASSETS:\tCopying asset to temp folder..."), 3);
     const std::optional<QByteArray> bytes = loadAssetBytes(skinsArchiveKey);
     QFile zipFile(zipPath);
     if (!bytes) {
         logAtLevel(QStringLiteral("ERROR:\tFailed to copy \"skins.zip\" asset:\n\t")
-                       + QStringLiteral("the asset is missing"),
-                   1);
+                + QStringLiteral("the asset is missing"),
+            1);
     } else if (!zipFile.open(QIODevice::WriteOnly | QIODevice::Truncate)
-               || zipFile.write(*bytes) != bytes->size() || !zipFile.flush()) {
+        || zipFile.write(*bytes) != bytes->size() || !zipFile.flush()) {
         logAtLevel(QStringLiteral("ERROR:\tFailed to copy \"skins.zip\" asset:\n\t")
-                       + zipFile.errorString(),
-                   1);
+                + zipFile.errorString(),
+            1);
     } else {
         logAtLevel(QStringLiteral("ASSETS:\tCopied. Extracting assets to: \"") + parent
-                       + QStringLiteral("\"..."),
-                   3);
+                + QStringLiteral("\"..."),
+            3);
     }
     zipFile.close();
 
@@ -229,8 +228,8 @@ bool unpackSkinsArchiveFor(const QString &parent, const std::function<bool(const
     const QString staging = createStagingFolder(parent);
     if (staging.isEmpty()) {
         logAtLevel(QStringLiteral("ERROR:\tCannot create a folder to unpack the skins in \"")
-                       + parent + u'"',
-                   1);
+                + parent + u'"',
+            1);
     } else {
         if (extractZipToFolder(staging, zipPath)) {
             const QString unpacked = normalizePath(staging + QStringLiteral("/skins"));
@@ -242,7 +241,7 @@ bool unpackSkinsArchiveFor(const QString &parent, const std::function<bool(const
         } else {
             logAtLevel(QStringLiteral("ERROR:\tThe skins archive could not be unpacked completely; "
                                       "no skins were installed."),
-                       1);
+                1);
         }
         QDir(staging).removeRecursively();
     }
@@ -265,7 +264,7 @@ bool somethingAt(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
-}  // namespace
+} // namespace
 
 void unpackSkinsArchive(const QString &targetFolder)
 {
@@ -277,22 +276,25 @@ void unpackSkinsArchive(const QString &targetFolder)
 bool restoreShippedSkin(const QString &skinsFolder, const QString &name)
 {
     if (skinsFolder.isEmpty() || name.isEmpty()) {
-        return false;  // never let an unset folder turn the name into a root path
+        return false; // never let an unset folder turn the name into a root path
     }
     if (somethingAt(normalizePath(skinsFolder + u'/' + name))) {
-        return false;  // whatever is there is the owner's
+        return false; // whatever is there is the owner's
     }
-    logAtLevel(QStringLiteral("ASSETS:\tThe shipped skin \"") + name + QStringLiteral("\" is missing from \"")
-                   + skinsFolder + QStringLiteral("\". Copying it and the shipped files it uses from assets."),
-               1);
+    logAtLevel(QStringLiteral("ASSETS:\tThe shipped skin \"") + name
+            + QStringLiteral("\" is missing from \"") + skinsFolder
+            + QStringLiteral("\". Copying it and the shipped files it uses from assets."),
+        1);
     return unpackSkinsArchiveFor(skinsFolder, [&](const QString &unpacked) {
         // The skin, and every shipped file beside it (its fonts and sounds) that the
         // folder lacks; nothing of the owner's is replaced.
-        const QStringList entries = QDir(unpacked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList entries
+            = QDir(unpacked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         bool restored = false;
         for (const QString &entry : entries) {
             const QString to = normalizePath(skinsFolder + u'/' + entry);
-            if (!somethingAt(to) && moveUnpacked(normalizePath(unpacked + u'/' + entry), to) && entry == name) {
+            if (!somethingAt(to) && moveUnpacked(normalizePath(unpacked + u'/' + entry), to)
+                && entry == name) {
                 restored = true;
             }
         }
@@ -305,8 +307,8 @@ bool extractZipToFolder(const QString &targetFolder, const QString &zipPath)
     QFile file(zipPath);
     if (!file.open(QIODevice::ReadOnly)) {
         logAtLevel(QStringLiteral("ASSETS:\tERROR:\tCannot read archive \"") + zipPath
-                       + QStringLiteral("\": ") + file.errorString(),
-                   1);
+                + QStringLiteral("\": ") + file.errorString(),
+            1);
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -314,24 +316,25 @@ bool extractZipToFolder(const QString &targetFolder, const QString &zipPath)
 
     zip_error_t error;
     zip_error_init(&error);
-    std::unique_ptr<zip_source_t, ZipSourceFree> source(
-        zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error));
+    std::unique_ptr<zip_source_t, ZipSourceFree> source(zip_source_buffer_create(
+        bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error));
     if (!source) {
         logAtLevel(QStringLiteral("ASSETS:\tERROR:\tCannot read archive \"") + zipPath
-                       + QStringLiteral("\": ") + zipErrorText(&error),
-                   1);
+                + QStringLiteral("\": ") + zipErrorText(&error),
+            1);
         zip_error_fini(&error);
         return false;
     }
-    std::unique_ptr<zip_t, ZipCloser> archive(zip_open_from_source(source.get(), ZIP_RDONLY, &error));
+    std::unique_ptr<zip_t, ZipCloser> archive(
+        zip_open_from_source(source.get(), ZIP_RDONLY, &error));
     if (!archive) {
         logAtLevel(QStringLiteral("ASSETS:\tERROR:\tCannot read archive \"") + zipPath
-                       + QStringLiteral("\": ") + zipErrorText(&error),
-                   1);
+                + QStringLiteral("\": ") + zipErrorText(&error),
+            1);
         zip_error_fini(&error);
         return false;
     }
-    source.release();  // the archive owns the source now
+    source.release(); // the archive owns the source now
     zip_error_fini(&error);
 
     bool complete = true;
@@ -342,8 +345,8 @@ bool extractZipToFolder(const QString &targetFolder, const QString &zipPath)
         const QString name = rawName ? QString::fromUtf8(rawName) : QString();
         if (!isSafeEntryName(name) || isLinkEntry(archive.get(), index)) {
             logAtLevel(QStringLiteral("ASSETS:\tERROR:\tRefused archive entry \"") + name
-                           + QStringLiteral("\": it would land outside \"") + targetFolder + u'"',
-                       1);
+                    + QStringLiteral("\": it would land outside \"") + targetFolder + u'"',
+                1);
             complete = false;
             continue;
         }
@@ -353,19 +356,21 @@ bool extractZipToFolder(const QString &targetFolder, const QString &zipPath)
                 return QStringLiteral("ASSETS:\tFolder: \"") + name + QStringLiteral("\"...");
             });
             if (!QDir().mkpath(out)) {
-                logAtLevel(QStringLiteral("ASSETS:\tERROR:\tCannot create folder \"") + out + u'"', 1);
+                logAtLevel(
+                    QStringLiteral("ASSETS:\tERROR:\tCannot create folder \"") + out + u'"', 1);
                 complete = false;
             }
             continue;
         }
-        logAtLevel(4, [&] { return QStringLiteral("ASSETS:\tFile: \"") + name + QStringLiteral("\"..."); });
+        logAtLevel(4,
+            [&] { return QStringLiteral("ASSETS:\tFile: \"") + name + QStringLiteral("\"..."); });
         zip_stat_t stat;
         zip_stat_init(&stat);
         std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(archive.get(), index, 0));
         if (zip_stat_index(archive.get(), index, 0, &stat) != 0 || !entry) {
             logAtLevel(QStringLiteral("ASSETS:\tERROR:\tCannot read archive entry \"") + name
-                           + QStringLiteral("\": ") + QString::fromUtf8(zip_strerror(archive.get())),
-                       1);
+                    + QStringLiteral("\": ") + QString::fromUtf8(zip_strerror(archive.get())),
+                1);
             complete = false;
             continue;
         }
@@ -388,10 +393,10 @@ bool extractZipToFolder(const QString &targetFolder, const QString &zipPath)
         }
         if (got < 0 || !entryOk || !target.flush()) {
             logAtLevel(QStringLiteral("ASSETS:\tERROR:\tCannot write file \"") + out
-                           + QStringLiteral("\": ")
-                           + (got < 0 ? QString::fromUtf8(zip_file_strerror(entry.get()))
-                                      : target.errorString()),
-                       1);
+                    + QStringLiteral("\": ")
+                    + (got < 0 ? QString::fromUtf8(zip_file_strerror(entry.get()))
+                               : target.errorString()),
+                1);
             complete = false;
         }
     }

@@ -9,13 +9,13 @@
 extern QString executablePath;
 extern QString appFolder;
 extern const QString pathSeparator;
-extern const QString albumArtFolderName;   // "Album.Art"
+extern const QString albumArtFolderName; // "Album.Art"
 extern QString albumArtFolder;
 extern const QString screenshotFolderName; // "Screenshots"
 extern QString screenshotFolder;
-extern QString paletteSwatchesFilename;    // "ColourSwatches.html" unless [system] names one
+extern QString paletteSwatchesFilename; // "ColourSwatches.html" unless [system] names one
 extern QString paletteExportPath;
-extern const QString settingsFileName;     // "jukebox.ini"
+extern const QString settingsFileName; // "jukebox.ini"
 
 // appFolder + "/data/" (appFolder is fixed before anything reads it).
 QString dataFolder();

@@ -6,8 +6,9 @@
 
 #include "core/Log.h"
 
-struct Wakeup::State {
-    std::coroutine_handle<> handle;  // set while the coroutine waits
+struct Wakeup::State
+{
+    std::coroutine_handle<> handle; // set while the coroutine waits
     bool woken = false;
     bool value = false;
 };
@@ -40,20 +41,14 @@ void Wakeup::wake(const std::shared_ptr<State> &state, QObject *context, bool va
         Qt::QueuedConnection);
 }
 
-bool Wakeup::Awaiter::await_ready() const noexcept
-{
-    return state->woken;
-}
+bool Wakeup::Awaiter::await_ready() const noexcept { return state->woken; }
 
 void Wakeup::Awaiter::await_suspend(std::coroutine_handle<> handle) noexcept
 {
     state->handle = handle;
 }
 
-bool Wakeup::Awaiter::await_resume() const noexcept
-{
-    return state->value;
-}
+bool Wakeup::Awaiter::await_resume() const noexcept { return state->value; }
 
 void CompletionSignal::complete()
 {
@@ -92,7 +87,8 @@ QCoro::Task<bool> CompletionSignal::waitFor(int limitMs)
     }
     Wakeup wakeup;
     addWaiter(wakeup);
-    QTimer::singleShot(limitMs, this, [state = wakeup.state(), this]() { Wakeup::wake(state, this, false); });
+    QTimer::singleShot(
+        limitMs, this, [state = wakeup.state(), this]() { Wakeup::wake(state, this, false); });
     const bool completedInTime = co_await wakeup;
     co_return completedInTime;
 }
@@ -110,13 +106,13 @@ QCoro::Task<> runGuarded(QCoro::Task<> task, QString what)
         co_await task;
     } catch (const std::exception &error) {
         logAtLevel(QStringLiteral("ERROR:\t") + what + QStringLiteral(" failed: ")
-                       + QString::fromUtf8(error.what()),
-                   1);
+                + QString::fromUtf8(error.what()),
+            1);
     } catch (...) {
         logAtLevel(QStringLiteral("ERROR:\t") + what + QStringLiteral(" failed."), 1);
     }
 }
-}  // namespace
+} // namespace
 
 void startDetached(QCoro::Task<> task, QString what)
 {

@@ -30,13 +30,14 @@ public:
     // with it. Only the first wake counts.
     static void wake(const std::shared_ptr<State> &state, QObject *context, bool value);
 
-    struct Awaiter {
+    struct Awaiter
+    {
         State *state;
         bool await_ready() const noexcept;
         void await_suspend(std::coroutine_handle<> handle) noexcept;
         bool await_resume() const noexcept;
     };
-    Awaiter operator co_await() const noexcept { return Awaiter{m_state.get()}; }
+    Awaiter operator co_await() const noexcept { return Awaiter { m_state.get() }; }
 
 private:
     std::shared_ptr<State> m_state;
@@ -73,14 +74,14 @@ private:
 // Waits for the next emission of a signal of obj (or until obj is destroyed). Unlike a
 // plain signal awaiter it is safe against a signal that repeats quickly and against the
 // waiting coroutine being destroyed first.
-template<typename T, typename Signal>
-QCoro::Task<> nextEmission(T *obj, Signal signal)
+template <typename T, typename Signal> QCoro::Task<> nextEmission(T *obj, Signal signal)
 {
     QPointer<T> guard(obj);
     if (guard.isNull()) {
         co_return;
     }
-    struct Connections {
+    struct Connections
+    {
         QMetaObject::Connection emitted;
         QMetaObject::Connection gone;
         ~Connections()
@@ -92,9 +93,10 @@ QCoro::Task<> nextEmission(T *obj, Signal signal)
     Wakeup wakeup;
     std::shared_ptr<Wakeup::State> state = wakeup.state();
     // Disconnected also when the waiting coroutine is destroyed before the signal comes.
-    Connections connections{
-        QObject::connect(obj, signal, obj, [state, obj](auto &&...) { Wakeup::wake(state, obj, true); }),
-        QObject::connect(obj, &QObject::destroyed, qApp, [state]() { Wakeup::wake(state, qApp, false); })};
+    Connections connections { QObject::connect(obj, signal, obj,
+                                  [state, obj](auto &&...) { Wakeup::wake(state, obj, true); }),
+        QObject::connect(
+            obj, &QObject::destroyed, qApp, [state]() { Wakeup::wake(state, qApp, false); }) };
     co_await wakeup;
 }
 

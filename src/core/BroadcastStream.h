@@ -11,14 +11,16 @@
 // delivered later on the same event loop (never inside add) and in the order added.
 // There is no replay for later listeners. A listener that unsubscribes before a pending
 // item reaches it does not get that item, so a listener may go away safely.
-template<typename T>
-class BroadcastStream
+template <typename T> class BroadcastStream
 {
 public:
     using Listener = std::function<void(const T &)>;
     using SubscriptionId = int;
 
-    BroadcastStream() : m_context(std::make_unique<QObject>()) {}
+    BroadcastStream()
+        : m_context(std::make_unique<QObject>())
+    {
+    }
     BroadcastStream(const BroadcastStream &) = delete;
     BroadcastStream &operator=(const BroadcastStream &) = delete;
 
@@ -28,7 +30,7 @@ public:
 
     SubscriptionId subscribe(Listener listener)
     {
-        auto entry = std::make_shared<Entry>(Entry {++m_lastId, std::move(listener), true});
+        auto entry = std::make_shared<Entry>(Entry { ++m_lastId, std::move(listener), true });
         m_entries.push_back(entry);
         return entry->id;
     }

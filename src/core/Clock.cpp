@@ -4,12 +4,12 @@
 
 namespace Clock {
 namespace {
-Source &clockSource()
-{
-    static Source source;
-    return source;
-}
-}  // namespace
+    Source &clockSource()
+    {
+        static Source source;
+        return source;
+    }
+} // namespace
 
 TimePoint now()
 {
@@ -17,10 +17,7 @@ TimePoint now()
     return source ? source() : std::chrono::system_clock::now();
 }
 
-void setSource(Source source)
-{
-    clockSource() = std::move(source);
-}
+void setSource(Source source) { clockSource() = std::move(source); }
 
 QString formatLocalTimestamp(TimePoint time)
 {
@@ -37,7 +34,7 @@ QString formatLocalTimestamp(TimePoint time)
     struct SecondText
     {
         std::time_t second = 0;
-        QString text;  // "YYYY-MM-DD HH:MM:SS."
+        QString text; // "YYYY-MM-DD HH:MM:SS."
     };
     thread_local SecondText last;
     const std::time_t t = static_cast<std::time_t>(secs.count());
@@ -45,8 +42,7 @@ QString formatLocalTimestamp(TimePoint time)
         std::tm local {};
         localtime_r(&t, &local);
         last.text = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.", local.tm_year + 1900,
-                                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                                      local.tm_sec);
+            local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
         last.second = t;
     }
     const auto appendDigits = [](QString &to, int value) {
@@ -64,12 +60,9 @@ QString formatLocalTimestamp(TimePoint time)
     return text;
 }
 
-QString nowText()
-{
-    return formatLocalTimestamp(now());
-}
+QString nowText() { return formatLocalTimestamp(now()); }
 
-}  // namespace Clock
+} // namespace Clock
 
 void Stopwatch::start()
 {
@@ -82,8 +75,8 @@ void Stopwatch::start()
 void Stopwatch::stop()
 {
     if (m_running) {
-        m_accumulated += std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now()
-                                                                               - m_startedAt);
+        m_accumulated += std::chrono::duration_cast<std::chrono::microseconds>(
+            SteadyClock::now() - m_startedAt);
         m_running = false;
     }
 }
@@ -92,7 +85,8 @@ std::chrono::microseconds Stopwatch::elapsed() const
 {
     auto total = m_accumulated;
     if (m_running) {
-        total += std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - m_startedAt);
+        total += std::chrono::duration_cast<std::chrono::microseconds>(
+            SteadyClock::now() - m_startedAt);
     }
     return total;
 }

@@ -13,14 +13,14 @@ using TimePoint = std::chrono::system_clock::time_point;
 using Source = std::function<TimePoint()>;
 
 TimePoint now();
-void setSource(Source source);  // an empty source restores the system clock
+void setSource(Source source); // an empty source restores the system clock
 
 // Local date and time as yyyy-MM-dd HH:mm:ss.fff, followed by three more digits of
 // microseconds when the microsecond part is not zero.
 QString formatLocalTimestamp(TimePoint time);
 QString nowText();
 
-}  // namespace Clock
+} // namespace Clock
 
 // A stopwatch of microsecond resolution.
 class Stopwatch

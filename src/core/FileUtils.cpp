@@ -53,14 +53,15 @@ void makeDirectory(const QString &path)
     logMessage(QStringLiteral("Creating directory: ") + path);
     if (path.isEmpty() || !QDir().mkpath(path)) {
         logMessage(QStringLiteral("MAKEDIR:\tERROR:\tError creating dir: \"") + path
-                   + QStringLiteral("\"\t") + QStringLiteral("cannot create the folder"));
+            + QStringLiteral("\"\t") + QStringLiteral("cannot create the folder"));
     }
 }
 
 bool renameFile(const QString &from, const QString &to)
 {
     if (!fileExists(from)) {
-        logAtLevel(4, [&] { return QStringLiteral("RENAME:\tFile does not exist: \"") + from + u'"'; });
+        logAtLevel(
+            4, [&] { return QStringLiteral("RENAME:\tFile does not exist: \"") + from + u'"'; });
         return false;
     }
     if (fileExists(to)) {
@@ -71,7 +72,8 @@ bool renameFile(const QString &from, const QString &to)
             });
             return false;
         }
-        logAtLevel(4, [&] { return QStringLiteral("RENAME:\tDeleted existing file: \"") + to + u'"'; });
+        logAtLevel(
+            4, [&] { return QStringLiteral("RENAME:\tDeleted existing file: \"") + to + u'"'; });
     }
     QFile source(from);
     if (!source.rename(to)) {
@@ -81,8 +83,8 @@ bool renameFile(const QString &from, const QString &to)
         return false;
     }
     logAtLevel(4, [&] {
-        return QStringLiteral("RENAME:\tFile \"") + from + QStringLiteral("\" renamed to: \"")
-                   + to + u'"';
+        return QStringLiteral("RENAME:\tFile \"") + from + QStringLiteral("\" renamed to: \"") + to
+            + u'"';
     });
     return true;
 }
@@ -101,7 +103,8 @@ bool deleteFile(const QString &path)
 bool deleteFolder(const QString &path)
 {
     const QString normalized = normalizePath(path);
-    const QString absolute = normalized.isEmpty() ? QString() : QFileInfo(normalized).absoluteFilePath();
+    const QString absolute
+        = normalized.isEmpty() ? QString() : QFileInfo(normalized).absoluteFilePath();
     const bool forbidden = absolute.isEmpty() || QDir(absolute).isRoot()
         || (!appFolder.isEmpty() && absolute == QFileInfo(appFolder).absoluteFilePath());
     if (!forbidden && QFileInfo(absolute).isDir() && QDir(absolute).removeRecursively()) {
@@ -114,10 +117,7 @@ bool deleteFolder(const QString &path)
 
 namespace {
 
-QString systemError(int number)
-{
-    return QString::fromLocal8Bit(std::strerror(number));
-}
+QString systemError(int number) { return QString::fromLocal8Bit(std::strerror(number)); }
 
 // Where a write through the path lands: the end of a chain of links, which need not
 // exist yet.
@@ -144,7 +144,8 @@ bool replaceWhole(const QString &target, const QByteArray &bytes, QString *why)
     // Every byte must be in the new file before it takes the old one's place: the commit
     // does not report a buffered write that failed (a full disk), so it is flushed and
     // checked first.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+    if (file.write(bytes) != bytes.size() || !file.flush()
+        || file.error() != QFileDevice::NoError) {
         *why = file.errorString();
         file.cancelWriting();
         return false;
@@ -161,7 +162,8 @@ bool replaceWhole(const QString &target, const QByteArray &bytes, QString *why)
 // stopped, cannot hold the writer up.
 bool writeInto(const QString &target, const QByteArray &bytes, QString *why)
 {
-    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(
+        QFile::encodeName(target).constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         *why = errno == ENXIO ? QStringLiteral("no program reads the pipe") : systemError(errno);
         return false;
@@ -184,7 +186,7 @@ bool writeInto(const QString &target, const QByteArray &bytes, QString *why)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<QString> writeFileSafely(const QString &path, const QByteArray &bytes)
 {
@@ -195,7 +197,9 @@ std::optional<QString> writeFileSafely(const QString &path, const QByteArray &by
             return false;
         }
         const QString target = writeTarget(path);
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::stat(QFile::encodeName(target).constData(), &info) != 0) {
             if (errno != ENOENT) {
                 why = systemError(errno);
@@ -209,8 +213,9 @@ std::optional<QString> writeFileSafely(const QString &path, const QByteArray &by
         if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
             return writeInto(target, bytes, &why);
         }
-        why = S_ISDIR(info.st_mode) ? QStringLiteral("it is a folder")
-                                    : QStringLiteral("it is neither a regular file, a pipe nor a character device");
+        why = S_ISDIR(info.st_mode)
+            ? QStringLiteral("it is a folder")
+            : QStringLiteral("it is neither a regular file, a pipe nor a character device");
         return false;
     }();
     if (written) {
@@ -221,7 +226,9 @@ std::optional<QString> writeFileSafely(const QString &path, const QByteArray &by
 
 std::optional<QString> pathAccessProblem(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) == 0) {
         return std::nullopt;
     }
@@ -270,7 +277,7 @@ std::optional<QString> profileFolder()
 #endif
 }
 
-}  // namespace
+} // namespace
 
 QString substituteEnvironmentVariables(const QString &text)
 {

@@ -26,7 +26,7 @@ std::array<int, passCount> boxRadii(qreal sigma)
     }
     const int upper = lower + 2;
     const qreal m = (12.0 * sigma * sigma - passCount * lower * lower - 4.0 * passCount * lower
-                     - 3.0 * passCount)
+                        - 3.0 * passCount)
         / (-4.0 * lower - 4.0);
     const int lowerCount = static_cast<int>(std::lround(m));
     std::array<int, passCount> radii {};
@@ -37,10 +37,10 @@ std::array<int, passCount> boxRadii(qreal sigma)
 }
 
 // Writes count lanes of one row and moves their sums on by one row.
-template<int Count>
+template <int Count>
 void boxLanes(std::uint8_t *__restrict out, std::uint16_t *__restrict sum,
-              const std::uint8_t *__restrict entering, const std::uint8_t *__restrict leaving,
-              std::uint16_t scale, int count = Count)
+    const std::uint8_t *__restrict entering, const std::uint8_t *__restrict leaving,
+    std::uint16_t scale, int count = Count)
 {
     for (int k = 0; k < (Count > 1 ? Count : count); ++k) {
         out[k] = static_cast<std::uint8_t>((std::uint32_t(sum[k]) * scale) >> 16);
@@ -51,8 +51,8 @@ void boxLanes(std::uint8_t *__restrict out, std::uint16_t *__restrict sum,
 // One box pass down every column at once: a running sum a byte lane, row after row, read
 // from a copy of the image. The sums start with half a box added, so the division below
 // rounds to the nearest value instead of down.
-void boxColumns(QImage &image, int radius, std::vector<std::uint8_t> &copy,
-                std::vector<std::uint16_t> &sums)
+void boxColumns(
+    QImage &image, int radius, std::vector<std::uint8_t> &copy, std::vector<std::uint16_t> &sums)
 {
     const int height = image.height();
     const int lanes = image.width() * 4;
@@ -84,7 +84,7 @@ void boxColumns(QImage &image, int radius, std::vector<std::uint8_t> &copy,
     }
 }
 
-}  // namespace
+} // namespace
 
 void blurImage(QImage &image, qreal sigma)
 {

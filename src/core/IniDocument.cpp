@@ -17,10 +17,7 @@
 #include <QStringConverter>
 #include <QStringDecoder>
 
-QString iniFoldName(const QString &name)
-{
-    return name.trimmed().toLower();
-}
+QString iniFoldName(const QString &name) { return name.trimmed().toLower(); }
 
 const QString *IniKeyMap::find(const QString &foldedKey) const
 {
@@ -94,18 +91,16 @@ QString iniCleanValue(const QString &raw)
 
 namespace {
 
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t' || c.isSpace();
-}
+bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c.isSpace(); }
 
-struct ParsedSection {
-    QString name;  // as written (trimmed)
-    std::vector<std::pair<QString, QString>> keys;  // raw keys and values in file order
-    QHash<QString, size_t> keyIndex;                 // raw key -> position in keys
+struct ParsedSection
+{
+    QString name; // as written (trimmed)
+    std::vector<std::pair<QString, QString>> keys; // raw keys and values in file order
+    QHash<QString, size_t> keyIndex; // raw key -> position in keys
 };
 
-}  // namespace
+} // namespace
 
 std::optional<IniDocument> IniDocument::parse(const QString &text, QString *error)
 {
@@ -121,7 +116,7 @@ std::optional<IniDocument> IniDocument::parse(const QString &text, QString *erro
     normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     normalized.replace(u'\r', u'\n');
     const QStringList rawLines = normalized.split(u'\n');
-    std::vector<std::pair<QString, int>> lines;  // text and 1-based line number
+    std::vector<std::pair<QString, int>> lines; // text and 1-based line number
     int lineNumber = 0;
     for (const QString &raw : rawLines) {
         ++lineNumber;
@@ -130,7 +125,8 @@ std::optional<IniDocument> IniDocument::parse(const QString &text, QString *erro
             continue;
         }
         if (!raw.isEmpty() && isBlank(raw.front()) && !lines.empty()) {
-            lines.back().first += trimmed.isEmpty() ? QString() : raw.mid(raw.indexOf(trimmed.front()));
+            lines.back().first
+                += trimmed.isEmpty() ? QString() : raw.mid(raw.indexOf(trimmed.front()));
             continue;
         }
         lines.emplace_back(raw, lineNumber);
@@ -154,7 +150,8 @@ std::optional<IniDocument> IniDocument::parse(const QString &text, QString *erro
                                 .arg(name));
             }
             if (seenNames.contains(name)) {
-                return fail(QStringLiteral("line %1: section [%2] appears twice").arg(number).arg(name));
+                return fail(
+                    QStringLiteral("line %1: section [%2] appears twice").arg(number).arg(name));
             }
             seenNames.insert(name);
             parsed.push_back(ParsedSection { name, {} });
@@ -172,7 +169,7 @@ std::optional<IniDocument> IniDocument::parse(const QString &text, QString *erro
             return fail(QStringLiteral("line %1: a key line without a key").arg(number));
         }
         if (!inSection) {
-            continue;  // key lines before the first header belong to no section
+            continue; // key lines before the first header belong to no section
         }
         ParsedSection &section = parsed.back();
         const QString value = line.mid(equals + 1).trimmed();
@@ -193,7 +190,7 @@ std::optional<IniDocument> IniDocument::parse(const QString &text, QString *erro
         const QString folded = iniFoldName(section.name);
         if (const auto at = document.m_sectionIndex.constFind(folded);
             at != document.m_sectionIndex.cend()) {
-            document.m_sections[*at].second = map;  // the last section of a folded name counts whole
+            document.m_sections[*at].second = map; // the last section of a folded name counts whole
         } else {
             document.m_sectionIndex.insert(folded, document.m_sections.size());
             document.m_sections.emplace_back(folded, map);
@@ -216,11 +213,15 @@ IniLoadResult loadIniFile(const QString &path)
     };
     // Opened without blocking and checked on the open file, so a FIFO cannot hang the
     // start and nothing can be swapped in between the check and the read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd
+        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        return reject(QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno)));
+        return reject(
+            QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno)));
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return reject(QStringLiteral("is not a regular file"));
@@ -268,7 +269,7 @@ bool isOffWord(const QString &text)
     return lower == QStringLiteral("disabled") || lower == QStringLiteral("off");
 }
 
-}  // namespace
+} // namespace
 
 long long iniInt(const std::optional<QString> &value)
 {
@@ -288,7 +289,8 @@ long long iniInt(const std::optional<QString> &value)
     if (!ok) {
         return -1;
     }
-    constexpr qulonglong maxPositive = static_cast<qulonglong>(std::numeric_limits<long long>::max());
+    constexpr qulonglong maxPositive
+        = static_cast<qulonglong>(std::numeric_limits<long long>::max());
     if (negative) {
         if (magnitude > maxPositive + 1) {
             return -1;

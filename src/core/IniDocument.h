@@ -21,7 +21,7 @@ public:
     using Entry = std::pair<QString, QString>;
 
     const QString *find(const QString &foldedKey) const;
-    void set(const QString &foldedKey, const QString &value);  // keeps the first position
+    void set(const QString &foldedKey, const QString &value); // keeps the first position
     const std::vector<Entry> &entries() const { return m_entries; }
 
 private:
@@ -35,7 +35,10 @@ class IniSection
 {
 public:
     IniSection() = default;
-    explicit IniSection(std::shared_ptr<IniKeyMap> entries) : m_entries(std::move(entries)) {}
+    explicit IniSection(std::shared_ptr<IniKeyMap> entries)
+        : m_entries(std::move(entries))
+    {
+    }
 
     std::optional<QString> iniLookup(const QString &key) const;
     void iniStore(const QString &key, const QString &value);
@@ -65,11 +68,12 @@ private:
     QHash<QString, size_t> m_sectionIndex; // folded name -> position in m_sections
 };
 
-struct IniLoadResult {
+struct IniLoadResult
+{
     enum class Status { Loaded, Missing, Rejected };
     Status status = Status::Missing;
     std::optional<IniDocument> document;
-    QString error;  // why a file was rejected
+    QString error; // why a file was rejected
 };
 
 // Reads and parses the file. A missing file gives Missing; a file that is not UTF-8 text

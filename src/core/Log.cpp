@@ -6,8 +6,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTimer>
 #include <QStringList>
+#include <QTimer>
 
 #include "core/Clock.h"
 #include "core/FileUtils.h"
@@ -24,7 +24,8 @@ namespace {
 constexpr int flushAttempts = 20;
 constexpr int bannerWidth = 79;
 
-struct LogSink {
+struct LogSink
+{
     std::unique_ptr<QFile> file;
     bool everOpened = false;
     // Guards the file and logOpen; taken for every entry, so the time stamp and the write
@@ -84,7 +85,7 @@ void scheduleFlush()
 // The lines a LogCapture of this thread notes, or nothing.
 thread_local LogLines *capturedLines = nullptr;
 
-}  // namespace
+} // namespace
 
 LogCapture::LogCapture(LogLines &into)
     : m_previous(capturedLines)
@@ -130,10 +131,7 @@ void logAtLevel(const QString &message, int level)
     }
 }
 
-void logTraceMessage(const QString &message)
-{
-    logAtLevel(message, 6);
-}
+void logTraceMessage(const QString &message) { logAtLevel(message, 6); }
 
 void writeLogLines(const LogLines &lines)
 {
@@ -200,10 +198,7 @@ void deleteLogFile(const QString &path)
     }
 }
 
-void appendStartupLog(const QString &text)
-{
-    startupLogBuffer += Clock::nowText() + text;
-}
+void appendStartupLog(const QString &text) { startupLogBuffer += Clock::nowText() + text; }
 
 QString logBanner()
 {

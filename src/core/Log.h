@@ -14,9 +14,9 @@
 // prefer to collect LogLines and hand them back with their results, so that a file's lines
 // stay together in the order the event loop finishes the files.
 
-extern int debugLevel;              // -1 until jukebox.ini is read; below 1 means off
-extern const QString logFileName;   // "JBDEBUG.LOG"
-extern QString logFilePath;         // set by createAppFolders
+extern int debugLevel; // -1 until jukebox.ini is read; below 1 means off
+extern const QString logFileName; // "JBDEBUG.LOG"
+extern QString logFilePath; // set by createAppFolders
 extern bool logOpen;
 extern QString startupLogBuffer;
 
@@ -27,8 +27,8 @@ bool logMessage(const QString &message);
 void logAtLevel(const QString &message, int level);
 // The same for a text that costs something to build: makeText runs only when the level is
 // logged. It returns the entry's text, or a list of texts written as one entry each.
-template<typename MakeText>
-    requires std::is_invocable_v<MakeText>
+template <typename MakeText>
+requires std::is_invocable_v<MakeText>
 void logAtLevel(int level, MakeText &&makeText)
 {
     if (debugLevel < level) {
@@ -53,8 +53,8 @@ struct LogLine
 };
 using LogLines = QList<LogLine>;
 // Notes a deferred line whose text makeText builds, building it only when the level is logged.
-template<typename MakeText>
-    requires std::is_invocable_r_v<QString, MakeText>
+template <typename MakeText>
+requires std::is_invocable_r_v<QString, MakeText>
 void noteLogLine(LogLines &lines, int level, MakeText &&makeText)
 {
     if (debugLevel >= level) {
@@ -93,7 +93,7 @@ void deleteLogFile(const QString &path);
 void appendStartupLog(const QString &text);
 
 QString logBanner(); // with the current versionText
-const QString &logSeparator();  // 80 em dashes
+const QString &logSeparator(); // 80 em dashes
 
 // Closes the sink and restores the start values, so each test starts from scratch.
 void resetLogForTesting();

@@ -6,15 +6,17 @@
 
 // A change-notifying value holder: listeners hear of a new value only when it differs
 // from the old one. Listeners are removed by the id that subscribe returned.
-template<typename T>
-class Observable
+template <typename T> class Observable
 {
 public:
     using Listener = std::function<void(const T &)>;
     using ListenerId = int;
 
     Observable() = default;
-    explicit Observable(T initial) : m_value(std::move(initial)) {}
+    explicit Observable(T initial)
+        : m_value(std::move(initial))
+    {
+    }
     Observable(const Observable &) = delete;
     Observable &operator=(const Observable &) = delete;
 
@@ -84,8 +86,7 @@ public:
     Subscriptions &operator=(const Subscriptions &) = delete;
     ~Subscriptions() { clear(); }
 
-    template<typename T>
-    void follow(Observable<T> &value, std::function<void()> changed)
+    template <typename T> void follow(Observable<T> &value, std::function<void()> changed)
     {
         const auto id = value.subscribe([changed = std::move(changed)](const T &) { changed(); });
         m_unsubscribes.push_back([&value, id] { value.unsubscribe(id); });

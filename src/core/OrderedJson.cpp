@@ -51,10 +51,7 @@ JsonValue JsonValue::array(std::vector<JsonValue> items)
     return v;
 }
 
-JsonValue JsonValue::object()
-{
-    return object(std::vector<JsonMember>());
-}
+JsonValue JsonValue::object() { return object(std::vector<JsonMember>()); }
 
 JsonValue JsonValue::object(std::vector<JsonMember> members)
 {
@@ -64,8 +61,8 @@ JsonValue JsonValue::object(std::vector<JsonMember> members)
     return v;
 }
 
-JsonValue JsonValue::number(QByteArray literal, bool integerLiteral,
-                            std::optional<qint64> integerValue, double realValue)
+JsonValue JsonValue::number(
+    QByteArray literal, bool integerLiteral, std::optional<qint64> integerValue, double realValue)
 {
     JsonValue v = integerValue ? integer(*integerValue) : real(realValue);
     v.m_real = realValue;
@@ -126,7 +123,11 @@ namespace {
 class Parser
 {
 public:
-    Parser(QByteArrayView text, JsonLimits limits) : m_text(text), m_limits(limits) {}
+    Parser(QByteArrayView text, JsonLimits limits)
+        : m_text(text)
+        , m_limits(limits)
+    {
+    }
 
     JsonParseResult run()
     {
@@ -349,7 +350,7 @@ private:
 
     std::optional<QString> parseString()
     {
-        ++m_pos;  // the opening quote
+        ++m_pos; // the opening quote
         QByteArray bytes;
         for (;;) {
             if (atEnd()) {
@@ -410,8 +411,8 @@ private:
                         error(QStringLiteral("unpaired surrogate in a \\u escape"));
                         return std::nullopt;
                     }
-                    codePoint = QChar::surrogateToUcs4(static_cast<char16_t>(*unit),
-                                                       static_cast<char16_t>(*low));
+                    codePoint = QChar::surrogateToUcs4(
+                        static_cast<char16_t>(*unit), static_cast<char16_t>(*low));
                 } else if (QChar::isLowSurrogate(codePoint)) {
                     error(QStringLiteral("unpaired surrogate in a \\u escape"));
                     return std::nullopt;
@@ -480,7 +481,7 @@ private:
         }
         // Digits beyond 64 bits make a real that still writes back as it was written.
         return JsonValue::number(token.toByteArray(), integerLiteral,
-                                 fits ? std::optional<qint64>(integer) : std::nullopt, real);
+            fits ? std::optional<qint64>(integer) : std::nullopt, real);
     }
 
     QByteArrayView m_text;
@@ -519,8 +520,8 @@ void writeString(QByteArray &out, const QString &text)
             break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
-                out.append(QByteArray("\\u00") + QByteArray::number(static_cast<int>(c), 16)
-                                                        .rightJustified(2, '0'));
+                out.append(QByteArray("\\u00")
+                    + QByteArray::number(static_cast<int>(c), 16).rightJustified(2, '0'));
             } else {
                 out.append(c);
             }
@@ -647,7 +648,8 @@ JsonFileRead readOrderedJsonFile(const QString &path, JsonLimits limits)
     JsonParseResult parsed = parseOrderedJson(bytes, limits);
     if (!parsed.value) {
         result.status = JsonFileStatus::Malformed;
-        result.error = QStringLiteral("JSON error at byte %1: %2").arg(parsed.offset).arg(parsed.error);
+        result.error
+            = QStringLiteral("JSON error at byte %1: %2").arg(parsed.offset).arg(parsed.error);
         return result;
     }
     result.value = std::move(parsed.value);

@@ -36,7 +36,7 @@ public:
     // A number token as it was read: an integer that fits 64 bits is an Integer, every
     // other number a Real; the literal is written back unchanged.
     static JsonValue number(QByteArray literal, bool integerLiteral,
-                            std::optional<qint64> integerValue, double realValue);
+        std::optional<qint64> integerValue, double realValue);
 
     Kind kind() const { return m_kind; }
     bool isNull() const { return m_kind == Kind::Null; }
@@ -80,7 +80,8 @@ private:
     std::vector<JsonMember> m_members;
 };
 
-struct JsonMember {
+struct JsonMember
+{
     QString name;
     JsonValue value;
 };
@@ -94,15 +95,17 @@ inline JsonValue &JsonValue::operator=(JsonValue &&) noexcept = default;
 
 // Bounds on what the reader accepts, so a huge or deeply nested text is refused instead of
 // exhausting memory or the stack.
-struct JsonLimits {
+struct JsonLimits
+{
     qsizetype maxBytes = 1 << 20;
     int maxDepth = 64;
 };
 
-struct JsonParseResult {
+struct JsonParseResult
+{
     std::optional<JsonValue> value;
-    QString error;          // empty on success
-    qsizetype offset = -1;  // byte offset of the error
+    QString error; // empty on success
+    qsizetype offset = -1; // byte offset of the error
 };
 
 // Strict JSON (RFC 8259) in UTF-8; a leading byte-order mark is skipped. Of two members
@@ -114,10 +117,11 @@ QByteArray writeOrderedJson(const JsonValue &value);
 
 enum class JsonFileStatus { Ok, Missing, Unreadable, TooLarge, Malformed };
 
-struct JsonFileRead {
+struct JsonFileRead
+{
     JsonFileStatus status = JsonFileStatus::Ok;
     std::optional<JsonValue> value;
-    QString error;  // why, for the log and for messages; empty when Ok
+    QString error; // why, for the log and for messages; empty when Ok
 };
 
 // Reads and parses a whole file; a file above limits.maxBytes is refused unread.

@@ -19,7 +19,7 @@ QString buildDateIso()
     iso[10] = u'T';
     return iso;
 }
-}  // namespace
+} // namespace
 
 void setProductGlobals()
 {

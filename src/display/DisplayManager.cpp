@@ -85,7 +85,7 @@ QString number(qreal v)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 QCoro::Task<> SharedStart::waitForOther()
 {
@@ -114,15 +114,9 @@ void setDisplayPlatform(DisplayService *displays, WindowService *windowSvc)
     g_windowService = windowSvc;
 }
 
-DisplayService *displayService()
-{
-    return g_displayService;
-}
+DisplayService *displayService() { return g_displayService; }
 
-WindowService *windowService()
-{
-    return g_windowService;
-}
+WindowService *windowService() { return g_windowService; }
 
 QCoro::Task<> startDisplayManager()
 {
@@ -160,10 +154,11 @@ QCoro::Task<> initDisplayManager()
     ensureWindowManager();
     queryDisplays();
     logAtLevel(tag + QStringLiteral("📋 System reports ") + QString::number(allDisplays.size())
-                   + QStringLiteral(" monitors available."),
-               3);
+            + QStringLiteral(" monitors available."),
+        3);
     if (!allDisplays.isEmpty() && systemPrimary) {
-        logAtLevel(tag + QStringLiteral(" 1⃣ System Primary: ") + describeDisplay(*systemPrimary), 3);
+        logAtLevel(
+            tag + QStringLiteral(" 1⃣ System Primary: ") + describeDisplay(*systemPrimary), 3);
     }
     if (allDisplays.size() == 1) {
         singleDisplay = true;
@@ -172,12 +167,13 @@ QCoro::Task<> initDisplayManager()
     } else {
         fillSecondaries();
         for (const DisplayInfo &d : secondaries) {
-            logAtLevel(tag + QStringLiteral(" 2⃣  Secondary: ") + d.name.value_or(QStringLiteral("null"))
-                           + u' ' + describeRect(displayRect(d)),
-                       3);
+            logAtLevel(tag + QStringLiteral(" 2⃣  Secondary: ")
+                    + d.name.value_or(QStringLiteral("null")) + u' ' + describeRect(displayRect(d)),
+                3);
         }
         if (largestSecondary) {
-            logAtLevel(tag + QStringLiteral(" 2⃣📏 Largest:   ") + describeDisplay(*largestSecondary), 3);
+            logAtLevel(
+                tag + QStringLiteral(" 2⃣📏 Largest:   ") + describeDisplay(*largestSecondary), 3);
         }
     }
     auto watcherInit = initDisplayWatcher();
@@ -285,7 +281,9 @@ std::optional<DisplayInfo> displayUnderWindow()
         }
     }
     if (!best) {
-        logAtLevel(tag + QStringLiteral("⚠️ No matching display found for current window position"), 2);
+        logAtLevel(
+            tag + QStringLiteral("⚠️ No matching display found for current window position"),
+            2);
     }
     return best;
 }
@@ -299,7 +297,9 @@ QRectF readWindowBounds()
         ? g_windowService->bounds()
         : PlatformResult<QRectF>::failure(QStringLiteral("no window service"));
     if (!result.ok()) {
-        logAtLevel(tag + QStringLiteral(" [Coordinates]: ❌ Error getting window bounds: ") + result.error, 1);
+        logAtLevel(
+            tag + QStringLiteral(" [Coordinates]: ❌ Error getting window bounds: ") + result.error,
+            1);
         return QRectF();
     }
     logAtLevel(tag + QStringLiteral("💭 Window bounds: ") + describeRect(*result.value), 5);
@@ -338,10 +338,10 @@ std::optional<QRectF> placeWindowOnDisplay(DisplayInfo display)
         logAtLevel(QStringLiteral("❌ Failed to move window: ") + status.error, 2);
         return std::nullopt;
     }
-    logAtLevel(tag + QStringLiteral("🚚 Move window to ") + display.name.value_or(QStringLiteral("null"))
-                   + QStringLiteral(" at (") + QString::number(qint64(x)) + QStringLiteral(", ")
-                   + QString::number(qint64(y)) + u')',
-               4);
+    logAtLevel(tag + QStringLiteral("🚚 Move window to ")
+            + display.name.value_or(QStringLiteral("null")) + QStringLiteral(" at (")
+            + QString::number(qint64(x)) + QStringLiteral(", ") + QString::number(qint64(y)) + u')',
+        4);
     return QRectF(x, y, w, h);
 }
 
@@ -350,8 +350,8 @@ QPointF absoluteToRelative(QPointF point)
     const QRectF bounds = readWindowBounds();
     const QPointF result(point.x() - bounds.left(), point.y() - bounds.top());
     logAtLevel(tag + QStringLiteral("𖦏: Absolute ") + number(point.x()) + u',' + number(point.y())
-                   + QStringLiteral(" → Relative ") + number(result.x()) + u',' + number(result.y()),
-               5);
+            + QStringLiteral(" → Relative ") + number(result.x()) + u',' + number(result.y()),
+        5);
     return result;
 }
 
@@ -376,8 +376,8 @@ QCoro::Task<bool> toggleFullscreen()
         }
     }
     logAtLevel(tag + QStringLiteral("🗖 Fullscreen mode toggled → ")
-                   + (on ? QStringLiteral("true") : QStringLiteral("false")),
-               5);
+            + (on ? QStringLiteral("true") : QStringLiteral("false")),
+        5);
     co_return on;
 }
 

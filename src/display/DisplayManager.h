@@ -27,13 +27,17 @@ class WindowService;
 class DisplayError : public std::runtime_error
 {
 public:
-    explicit DisplayError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    explicit DisplayError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
     QString message() const { return QString::fromStdString(what()); }
 };
 
 // A start that concurrent callers share: the first runs it, the others wait for it, and
 // its failure reaches every one of them.
-struct SharedStart {
+struct SharedStart
+{
     std::unique_ptr<CompletionSignal> done;
     std::optional<QString> failure;
 

@@ -34,10 +34,7 @@ CompletionSignal &readyCompleter()
     return signal;
 }
 
-QString nullOr(const std::optional<QString> &text)
-{
-    return text.value_or(QStringLiteral("null"));
-}
+QString nullOr(const std::optional<QString> &text) { return text.value_or(QStringLiteral("null")); }
 
 QString nullOr(const std::optional<int> &n)
 {
@@ -67,7 +64,7 @@ bool containsPoint(const QRectF &r, QPointF p)
     return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
 }
 
-}  // namespace
+} // namespace
 
 QString orientationName(Orientation o)
 {
@@ -86,7 +83,10 @@ DisplayWatcherBroadcasts &displayWatcherBroadcasts()
     return broadcasts;
 }
 
-DisplayWatcher::DisplayWatcher(WindowService *service) : windowService(service) {}
+DisplayWatcher::DisplayWatcher(WindowService *service)
+    : windowService(service)
+{
+}
 
 DisplayWatcher::~DisplayWatcher()
 {
@@ -101,8 +101,8 @@ DisplayWatcher::~DisplayWatcher()
 void DisplayWatcher::startWatcher()
 {
     if (windowService) {
-        m_windowListenerId = windowService->addListener(
-            [this](const QString &name) { handleWindowEvent(name); });
+        m_windowListenerId
+            = windowService->addListener([this](const QString &name) { handleWindowEvent(name); });
     }
     QPointer<DisplayWatcher> self(this);
     QTimer::singleShot(frameMs, this, [self] {
@@ -113,7 +113,8 @@ void DisplayWatcher::startWatcher()
     if (!homeDisposing) {
         logAtLevel(tag + QStringLiteral("⏱️📢 Activating polling."), 5);
         startDisplayPolling();
-        m_intervalListenerId = pollingInterval.subscribe([this](const int &) { restartPollingTimer(); });
+        m_intervalListenerId
+            = pollingInterval.subscribe([this](const int &) { restartPollingTimer(); });
     }
 }
 
@@ -141,9 +142,9 @@ bool DisplayWatcher::hasValidConfiguration() const
 void DisplayWatcher::setMultiScreenOverride(bool singleScreen)
 {
     logAtLevel(tag + QStringLiteral("⚙️ Setting Multi-Screen Override → ")
-                   + (singleScreen ? QStringLiteral("🟡 on (Multi-Screen disabled)")
-                                   : QStringLiteral("🟢 off (Multi-Screen enabled)")),
-               4);
+            + (singleScreen ? QStringLiteral("🟡 on (Multi-Screen disabled)")
+                            : QStringLiteral("🟢 off (Multi-Screen enabled)")),
+        4);
     singleScreenEnforced = singleScreen;
 }
 
@@ -157,19 +158,23 @@ QCoro::Task<> DisplayWatcher::reselectUserDisplays()
     }
 }
 
-QCoro::Task<std::optional<DisplayInfo>> DisplayWatcher::setUserPrimaryDisplay(std::optional<int> number)
+QCoro::Task<std::optional<DisplayInfo>> DisplayWatcher::setUserPrimaryDisplay(
+    std::optional<int> number)
 {
     QPointer<DisplayWatcher> self(this);
     int n = 0;
     if (!number || *number < 1) {
-        logAtLevel(tag + QStringLiteral("⚙️ 1⃣❓ Set User Primary: No preferred display specified. "
-                                        "Using default (Largest available)."),
-                   2);
+        logAtLevel(tag
+                + QStringLiteral("⚙️ 1⃣❓ Set User Primary: No preferred display specified. "
+                                 "Using default (Largest available)."),
+            2);
     } else {
         n = *number;
-        logAtLevel(tag + QStringLiteral("⚙️ 1⃣𖥠 Set User Primary: User requested primary display: \"")
-                       + QString::number(n) + u'"',
-                   2);
+        logAtLevel(tag
+                + QStringLiteral(
+                    "⚙️ 1⃣𖥠 Set User Primary: User requested primary display: \"")
+                + QString::number(n) + u'"',
+            2);
     }
     if (allDisplays.isEmpty()) {
         auto manager = startDisplayManager();
@@ -179,23 +184,28 @@ QCoro::Task<std::optional<DisplayInfo>> DisplayWatcher::setUserPrimaryDisplay(st
         }
     }
     if (n > allDisplays.size() + 1) {
-        logAtLevel(tag + QStringLiteral("⚙️ 1⃣ ⚠️ Set User Primary: WARNING: Invalid display specified. "
-                                        "Selecting \"Largest Available\"."),
-                   2);
+        logAtLevel(tag
+                + QStringLiteral(
+                    "⚙️ 1⃣ ⚠️ Set User Primary: WARNING: Invalid display specified. "
+                    "Selecting \"Largest Available\"."),
+            2);
     }
     std::optional<DisplayInfo> chosen = findDisplayByNumber(n);
     if (!chosen) {
         try {
             chosen = largestOfAllDisplays();
         } catch (const DisplayError &error) {
-            logAtLevel(tag + QStringLiteral("❌ Error during display refresh: ") + error.message(), 5);
+            logAtLevel(
+                tag + QStringLiteral("❌ Error during display refresh: ") + error.message(), 5);
         }
     }
     if (!chosen) {
         chosen = cachedPrimaryDisplay;
     }
     if (chosen) {
-        logAtLevel(tag + QStringLiteral("⚙️ 1⃣🎯 Set User Primary: ") + describeDisplay(*chosen) + u'.', 2);
+        logAtLevel(tag + QStringLiteral("⚙️ 1⃣🎯 Set User Primary: ")
+                + describeDisplay(*chosen) + u'.',
+            2);
         userPrimaryDisplay = chosen;
     }
     co_return userPrimaryDisplay.value();
@@ -210,8 +220,8 @@ std::optional<DisplayInfo> DisplayWatcher::findDisplayByNumber(int number)
         if (!match.hasMatch()) {
             if (!warnedDisplayNames.contains(name)) {
                 logAtLevel(tag + QStringLiteral("❌ Display name \"") + name
-                               + QStringLiteral("\" has no numeric suffix."),
-                           1);
+                        + QStringLiteral("\" has no numeric suffix."),
+                    1);
                 warnedDisplayNames.insert(name);
             }
             continue;
@@ -225,8 +235,8 @@ std::optional<DisplayInfo> DisplayWatcher::findDisplayByNumber(int number)
     return std::nullopt;
 }
 
-std::optional<DisplayInfo> largestNonPrimaryDisplay(const QList<DisplayInfo> &list,
-                                                const std::optional<DisplayInfo> &primary)
+std::optional<DisplayInfo> largestNonPrimaryDisplay(
+    const QList<DisplayInfo> &list, const std::optional<DisplayInfo> &primary)
 {
     QList<DisplayInfo> others;
     for (const DisplayInfo &d : list) {
@@ -237,21 +247,28 @@ std::optional<DisplayInfo> largestNonPrimaryDisplay(const QList<DisplayInfo> &li
     return largestDisplay(others);
 }
 
-std::optional<DisplayInfo> DisplayWatcher::chooseSecondaryDisplay(std::optional<DisplayInfo> primary)
+std::optional<DisplayInfo> DisplayWatcher::chooseSecondaryDisplay(
+    std::optional<DisplayInfo> primary)
 {
     if (isMultiScreenActive()) {
-        logAtLevel(tag + QStringLiteral("⚙️ 2⃣❓ Detecting largest non-primary display."), 5);
+        logAtLevel(
+            tag + QStringLiteral("⚙️ 2⃣❓ Detecting largest non-primary display."), 5);
         if (!primary) {
             logAtLevel(tag + QStringLiteral(" 2⃣❌ No primary specified."), 5);
         } else if (const auto secondary = largestNonPrimaryDisplay(allDisplays, primary)) {
             secondaryDisplay = secondary;
-            logAtLevel(tag + QStringLiteral("⚙️ 2⃣🔷 Set Secondary display: ") + describeDisplay(*secondary), 2);
+            logAtLevel(tag + QStringLiteral("⚙️ 2⃣🔷 Set Secondary display: ")
+                    + describeDisplay(*secondary),
+                2);
             return secondary;
         } else {
             logAtLevel(tag + QStringLiteral(" 2⃣🚫 Secondary display is null."), 5);
         }
     } else if (singleScreenEnforced.value()) {
-        logAtLevel(tag + QStringLiteral("⚙️ 1⃣🔒 Single screen mode enforced. No secondary configured."), 5);
+        logAtLevel(tag
+                + QStringLiteral(
+                    "⚙️ 1⃣🔒 Single screen mode enforced. No secondary configured."),
+            5);
     } else {
         logAtLevel(tag + QStringLiteral("⚙️ 1⃣🟡 Single screen mode enabled."), 5);
     }
@@ -264,9 +281,9 @@ void DisplayWatcher::startDisplayPolling()
     if (disposed || m_pollingTimer) {
         return;
     }
-    logAtLevel(tag + QStringLiteral("⏱️🟢 Polling every ") + QString::number(pollingInterval.value())
-                   + QStringLiteral("ms"),
-               5);
+    logAtLevel(tag + QStringLiteral("⏱️🟢 Polling every ")
+            + QString::number(pollingInterval.value()) + QStringLiteral("ms"),
+        5);
     restartPollingTimer();
 }
 
@@ -351,8 +368,8 @@ QCoro::Task<> DisplayWatcher::refreshDisplaysNow()
 
         if (lastDisplayCount != allDisplays.size()) {
             logAtLevel(tag + QStringLiteral("❓ Display count changed: ") + nullOr(lastDisplayCount)
-                           + QStringLiteral(" → ") + QString::number(allDisplays.size()),
-                       4);
+                    + QStringLiteral(" → ") + QString::number(allDisplays.size()),
+                4);
             lastDisplayCount = int(allDisplays.size());
             logAtLevel(tag + QStringLiteral("📋 Updating display list."), 5);
             displays = allDisplays;
@@ -361,7 +378,8 @@ QCoro::Task<> DisplayWatcher::refreshDisplaysNow()
             } else {
                 logAtLevel(tag + QStringLiteral(" 🖥️🖥️ Multi-Screen Mode: Enabled."), 4);
             }
-            startDetached(reselectUserDisplays(), QStringLiteral("[DisplayWatcher] display choice"));
+            startDetached(
+                reselectUserDisplays(), QStringLiteral("[DisplayWatcher] display choice"));
 
             bool onADisplay = false;
             for (const DisplayInfo &d : *displays.value()) {
@@ -383,11 +401,12 @@ QCoro::Task<> DisplayWatcher::refreshDisplaysNow()
                     throw DisplayError(status.error);
                 }
                 logTraceMessage(tag + QStringLiteral("🚑 Window moved to fallback display: ")
-                                + nullOr(fallback.name));
+                    + nullOr(fallback.name));
                 QPointer<DisplayWatcher> self(this);
                 QTimer::singleShot(0, this, [self] {
                     if (self) {
-                        startDetached(self->refreshDisplays(), QStringLiteral("[DisplayWatcher] refresh"));
+                        startDetached(
+                            self->refreshDisplays(), QStringLiteral("[DisplayWatcher] refresh"));
                     }
                 });
                 co_return;
@@ -399,7 +418,9 @@ QCoro::Task<> DisplayWatcher::refreshDisplaysNow()
             co_return;
         }
         if (lastWindowBounds) {
-            logAtLevel(tag + QStringLiteral("♻️🔳 Old bounds: ") + describeRect(*lastWindowBounds), 5);
+            logAtLevel(
+                tag + QStringLiteral("♻️🔳 Old bounds: ") + describeRect(*lastWindowBounds),
+                5);
         }
         lastWindowBounds = bounds;
         logAtLevel(tag + QStringLiteral("♻️🔳 New bounds: ") + describeRect(bounds), 5);
@@ -410,11 +431,12 @@ QCoro::Task<> DisplayWatcher::refreshDisplaysNow()
         if (windowSize.set(size)) {
             changedAny = true;
         }
-        const std::optional<QString> underId = under ? std::optional<QString>(under->id) : std::nullopt;
+        const std::optional<QString> underId
+            = under ? std::optional<QString>(under->id) : std::nullopt;
         if (currentDisplayId != underId) {
             logAtLevel(tag + QStringLiteral("🧲 Display changed: ") + nullOr(currentDisplayId)
-                           + QStringLiteral(" → ") + nullOr(underId),
-                       5);
+                    + QStringLiteral(" → ") + nullOr(underId),
+                5);
             currentDisplayId = underId;
         } else if (!changedAny) {
             co_return;
@@ -426,7 +448,8 @@ QCoro::Task<> DisplayWatcher::refreshDisplaysNow()
         if (windowSize.value()) {
             const Orientation o = orientationOf(*windowSize.value());
             if (orientation.set(o)) {
-                logAtLevel(tag + QStringLiteral("🧭 Orientation updated: ") + orientationName(o), 5);
+                logAtLevel(
+                    tag + QStringLiteral("🧭 Orientation updated: ") + orientationName(o), 5);
             }
         }
         Q_EMIT changed();
@@ -439,7 +462,8 @@ QCoro::Task<> DisplayWatcher::refreshDisplaysNow()
 QCoro::Task<> DisplayWatcher::moveWindowToDisplay(QString id)
 {
     if (!displays.value()) {
-        logTraceMessage(tag + QStringLiteral("⚠️ Cannot move window — display list not available"));
+        logTraceMessage(
+            tag + QStringLiteral("⚠️ Cannot move window — display list not available"));
         co_return;
     }
     std::optional<DisplayInfo> target;
@@ -470,28 +494,30 @@ void DisplayWatcher::snapWindowAcrossDisplays(const QList<DisplayInfo> &list)
         return;
     }
     const QRectF bounds = displaysBoundingRect(list);
-    const auto status = windowService ? windowService->setBounds(bounds)
-                                      : PlatformStatus::failure(QStringLiteral("no window service"));
+    const auto status = windowService
+        ? windowService->setBounds(bounds)
+        : PlatformStatus::failure(QStringLiteral("no window service"));
     if (!status.ok()) {
         logAtLevel(tag + QStringLiteral("❌ Snap failed: ") + status.error, 1);
         return;
     }
-    logAtLevel(QStringLiteral("[DisplayWatcher]: 🖥️ Snapped across ") + QString::number(list.size())
-                   + QStringLiteral(" display(s) → ") + describeRect(bounds, false),
-               2);
+    logAtLevel(QStringLiteral("[DisplayWatcher]: 🖥️ Snapped across ")
+            + QString::number(list.size()) + QStringLiteral(" display(s) → ")
+            + describeRect(bounds, false),
+        2);
 }
 
 void DisplayWatcher::handleWindowEvent(const QString &eventName)
 {
     static const QList<std::pair<QString, QString>> lines = {
-        {QStringLiteral("resized"), QStringLiteral("🪟⚙️📏 Window resized.")},
-        {QStringLiteral("moved"), QStringLiteral("🪟👣📍 Window moved.")},
-        {QStringLiteral("maximize"), QStringLiteral("🪟🗖 Window maximized")},
-        {QStringLiteral("unmaximize"), QStringLiteral("🪟🗔 Window unmaximized")},
-        {QStringLiteral("minimize"), QStringLiteral("🪟🗕 Window minimized")},
-        {QStringLiteral("restore"), QStringLiteral("🪟🗔 Window restored")},
-        {QStringLiteral("focus"), QStringLiteral("🪟👁️ Window focused")},
-        {QStringLiteral("blur"), QStringLiteral("🪟💢 Window unfocused")},
+        { QStringLiteral("resized"), QStringLiteral("🪟⚙️📏 Window resized.") },
+        { QStringLiteral("moved"), QStringLiteral("🪟👣📍 Window moved.") },
+        { QStringLiteral("maximize"), QStringLiteral("🪟🗖 Window maximized") },
+        { QStringLiteral("unmaximize"), QStringLiteral("🪟🗔 Window unmaximized") },
+        { QStringLiteral("minimize"), QStringLiteral("🪟🗕 Window minimized") },
+        { QStringLiteral("restore"), QStringLiteral("🪟🗔 Window restored") },
+        { QStringLiteral("focus"), QStringLiteral("🪟👁️ Window focused") },
+        { QStringLiteral("blur"), QStringLiteral("🪟💢 Window unfocused") },
     };
     if (disposed) {
         return;
@@ -505,10 +531,7 @@ void DisplayWatcher::handleWindowEvent(const QString &eventName)
     }
 }
 
-void DisplayWatcher::handleWindowMoved()
-{
-    handleWindowEvent(QStringLiteral("moved"));
-}
+void DisplayWatcher::handleWindowMoved() { handleWindowEvent(QStringLiteral("moved")); }
 
 void DisplayWatcher::updateWindowGeometry()
 {
@@ -572,24 +595,27 @@ void DisplayWatcher::logDisplaySnapshot() const
     const auto whole = [](qreal v) { return QString::number(qint64(v)); };
     const QString current = s.currentDisplay && s.currentDisplay->name ? *s.currentDisplay->name
                                                                        : QStringLiteral("none");
-    const QString size = s.windowSize ? whole(s.windowSize->width()) + u'x' + whole(s.windowSize->height())
-                                      : QStringLiteral("(?)");
+    const QString size = s.windowSize
+        ? whole(s.windowSize->width()) + u'x' + whole(s.windowSize->height())
+        : QStringLiteral("(?)");
     const QString position = s.windowPosition
         ? u'(' + whole(s.windowPosition->x()) + u',' + whole(s.windowPosition->y()) + u')'
         : QStringLiteral("(?)");
-    const QString orient = !s.orientation ? QStringLiteral("unknown")
+    const QString orient = !s.orientation          ? QStringLiteral("unknown")
         : *s.orientation == Orientation::landscape ? QStringLiteral("landscape")
                                                    : QStringLiteral("portrait");
-    logAtLevel(tag + QStringLiteral("📸 Snapshot →\n🖥️ Displays: ") + QString::number(s.displays.size())
-                   + QStringLiteral(", 🖥️🖥️ Multi: ") + (s.multiScreen ? QStringLiteral("🟢On") : QStringLiteral("🚫Off"))
-                   + QStringLiteral(", 🎯 Current: ") + current + QStringLiteral(",\n📏 Window Size: ") + size
-                   + QStringLiteral("\n📍 Window Position: ") + position + QStringLiteral("\n🌀 Orientation: ") + orient
-                   + QStringLiteral("\n❶ Primary Display:   ")
-                   + (s.primaryRect ? describeRect(*s.primaryRect) : QStringLiteral("(no primary)"))
-                   + QStringLiteral("\n❷ Secondary Display: ")
-                   + (s.secondaryRect ? describeRect(*s.secondaryRect) : QStringLiteral("(no secondary)"))
-                   + QStringLiteral("\n⏱️ Last Updated: ") + Clock::formatLocalTimestamp(s.lastChange),
-               5);
+    logAtLevel(tag + QStringLiteral("📸 Snapshot →\n🖥️ Displays: ")
+            + QString::number(s.displays.size()) + QStringLiteral(", 🖥️🖥️ Multi: ")
+            + (s.multiScreen ? QStringLiteral("🟢On") : QStringLiteral("🚫Off"))
+            + QStringLiteral(", 🎯 Current: ") + current + QStringLiteral(",\n📏 Window Size: ")
+            + size + QStringLiteral("\n📍 Window Position: ") + position
+            + QStringLiteral("\n🌀 Orientation: ") + orient
+            + QStringLiteral("\n❶ Primary Display:   ")
+            + (s.primaryRect ? describeRect(*s.primaryRect) : QStringLiteral("(no primary)"))
+            + QStringLiteral("\n❷ Secondary Display: ")
+            + (s.secondaryRect ? describeRect(*s.secondaryRect) : QStringLiteral("(no secondary)"))
+            + QStringLiteral("\n⏱️ Last Updated: ") + Clock::formatLocalTimestamp(s.lastChange),
+        5);
 }
 
 void DisplayWatcher::disposeWatcherInstance()
@@ -637,10 +663,7 @@ DisplayWatcher &displayWatcher()
     return *g_watcher;
 }
 
-bool displayWatcherExists()
-{
-    return g_watcher != nullptr;
-}
+bool displayWatcherExists() { return g_watcher != nullptr; }
 
 QCoro::Task<> initDisplayWatcher()
 {
@@ -684,22 +707,23 @@ QCoro::Task<bool> watcherReady()
     co_return ready.isCompleted();
 }
 
-bool isWatcherReady()
-{
-    return readyCompleter().isCompleted();
-}
+bool isWatcherReady() { return readyCompleter().isCompleted(); }
 
 QCoro::Task<> waitForValidDisplayConfig()
 {
-    auto valid = nextEmission(&displayWatcherBroadcasts(), &DisplayWatcherBroadcasts::validConfiguration);
+    auto valid
+        = nextEmission(&displayWatcherBroadcasts(), &DisplayWatcherBroadcasts::validConfiguration);
     co_await valid;
 }
 
 void setPreferredPrimaryDisplay(int number)
 {
-    logAtLevel(tag + QStringLiteral("⚙️ 1⃣⛶ Setting User Preferred Primary → ") + QString::number(number), 2);
+    logAtLevel(tag + QStringLiteral("⚙️ 1⃣⛶ Setting User Preferred Primary → ")
+            + QString::number(number),
+        2);
     preferredPrimaryNumber = number;
-    startDetached(displayWatcher().reselectUserDisplays(), QStringLiteral("[DisplayWatcher] display choice"));
+    startDetached(
+        displayWatcher().reselectUserDisplays(), QStringLiteral("[DisplayWatcher] display choice"));
 }
 
 QCoro::Task<> disposeDisplayWatcher()

@@ -20,11 +20,12 @@
 class WindowService;
 
 enum class Orientation { landscape, portrait };
-QString orientationName(Orientation orientation);  // "Orientation.landscape"
+QString orientationName(Orientation orientation); // "Orientation.landscape"
 Orientation orientationOf(QSizeF size);
 
 // A copy of the watcher's state for the log.
-struct DisplaySnapshot {
+struct DisplaySnapshot
+{
     QList<DisplayInfo> displays;
     std::optional<DisplayInfo> currentDisplay;
     bool multiScreen = false;
@@ -48,7 +49,7 @@ public:
     ~DisplayWatcher() override;
 
     WindowService *windowService;
-    Observable<int> pollingInterval {33};  // milliseconds
+    Observable<int> pollingInterval { 33 }; // milliseconds
     Observable<std::optional<QList<DisplayInfo>>> displays;
     Observable<std::optional<DisplayInfo>> currentDisplay;
     Observable<std::optional<DisplayInfo>> userPrimaryDisplay;
@@ -57,7 +58,7 @@ public:
     Observable<std::optional<QPointF>> windowPosition;
     Observable<std::optional<Orientation>> orientation;
     Observable<std::optional<Clock::TimePoint>> lastChange;
-    Observable<bool> singleScreenEnforced {false};
+    Observable<bool> singleScreenEnforced { false };
     bool refreshInProgress = false;
     std::optional<int> lastDisplayCount;
     std::optional<QString> currentDisplayId;
@@ -138,8 +139,8 @@ bool isWatcherReady();
 // Completes at the next refresh after which the configuration is valid.
 QCoro::Task<> waitForValidDisplayConfig();
 void setPreferredPrimaryDisplay(int number);
-std::optional<DisplayInfo> largestNonPrimaryDisplay(const QList<DisplayInfo> &displays,
-                                                const std::optional<DisplayInfo> &primary);
+std::optional<DisplayInfo> largestNonPrimaryDisplay(
+    const QList<DisplayInfo> &displays, const std::optional<DisplayInfo> &primary);
 // The title-bar height while the window is windowed on one screen, else 0.
 int iconDeckTitleBarOffset();
 QCoro::Task<> disposeDisplayWatcher();

@@ -15,7 +15,7 @@ QString real(qreal v)
     QString text = QString::number(v, 'g', 15);
     return text.contains(u'.') ? text : text + QStringLiteral(".0");
 }
-}  // namespace
+} // namespace
 
 QRectF rectsBoundingRect(const QList<QRectF> &rects)
 {
@@ -32,15 +32,14 @@ QRectF rectsBoundingRect(const QList<QRectF> &rects)
     return bounds;
 }
 
-ScreenAreaTracker::~ScreenAreaTracker()
-{
-    removeDisplayWatcherListeners();
-}
+ScreenAreaTracker::~ScreenAreaTracker() { removeDisplayWatcherListeners(); }
 
 void ScreenAreaTracker::updateScreenSizes()
 {
     if (!isMounted()) {
-        logAtLevel(QStringLiteral("[HOME]: 🏠💻⚠️ Update Screen Size: Not mounted. Doing nothing."), 5);
+        logAtLevel(QStringLiteral(
+                       "[HOME]: 🏠💻⚠️ Update Screen Size: Not mounted. Doing nothing."),
+            5);
         return;
     }
     const DisplayWatcher &w = displayWatcher();
@@ -69,31 +68,39 @@ void ScreenAreaTracker::updateScreenSizes()
         logAtLevel(QStringLiteral("[HOME]: 🏠💻𝟙 Single screen mode."), 4);
     } else {
         primaryOrigin = absoluteToRelative(r1->topLeft());
-        logAtLevel(QStringLiteral("[HOME]: 🏠💻𝟙🪛 Primary origin (relative to the app window): ")
-                       + real(primaryOrigin.x()) + u',' + real(primaryOrigin.y()),
-                   5);
-        logAtLevel(QStringLiteral("[HOME]: 🏠💻💻 Multi-screen mode. Resizing window to combined bounds: ")
-                       + describeRect(rectsBoundingRect({*r1, *r2})),
-                   4);
+        logAtLevel(
+            QStringLiteral("[HOME]: 🏠💻𝟙🪛 Primary origin (relative to the app window): ")
+                + real(primaryOrigin.x()) + u',' + real(primaryOrigin.y()),
+            5);
+        logAtLevel(
+            QStringLiteral("[HOME]: 🏠💻💻 Multi-screen mode. Resizing window to combined bounds: ")
+                + describeRect(rectsBoundingRect({ *r1, *r2 })),
+            4);
         primarySize = r1->size();
-        logAtLevel(QStringLiteral("[HOME]: 🏠💻𝟚🪛 Computing Secondary origin (relative to the app window)."), 5);
+        logAtLevel(QStringLiteral("[HOME]: 🏠💻𝟚🪛 Computing Secondary origin (relative to the app "
+                                  "window)."),
+            5);
         secondaryOrigin = absoluteToRelative(r2->topLeft());
         secondarySize = r2->size();
     }
     const QRectF a(primaryOrigin, primarySize);
     if (!a.isNull()) {
         primaryArea = a;
-        logAtLevel(QStringLiteral("[HOME]: 🏠💻𝟙⚙️ Primary Display (relative): ") + describeRect(a), 4);
+        logAtLevel(QStringLiteral("[HOME]: 🏠💻𝟙⚙️ Primary Display (relative): ")
+                + describeRect(a),
+            4);
     }
     QRectF b;
     if (!r2) {
-        logAtLevel(QStringLiteral("[HOME]: 🏠💻𝟚💢 No secondary display. Superimposing over primary."), 4);
+        logAtLevel(
+            QStringLiteral("[HOME]: 🏠💻𝟚💢 No secondary display. Superimposing over primary."), 4);
         b = a;
     } else {
         b = QRectF(secondaryOrigin, secondarySize);
     }
     secondaryArea = b;
-    logAtLevel(QStringLiteral("[HOME]: 🏠💻𝟚⚙️ Secondary Display: ") + describeRect(b), 4);
+    logAtLevel(
+        QStringLiteral("[HOME]: 🏠💻𝟚⚙️ Secondary Display: ") + describeRect(b), 4);
     logAtLevel(QStringLiteral("[HOME]: 🏠💻📐 Update complete."), 5);
     setSnackbarNotifications(true);
     layoutRevision = layoutRevision.value() + 1;
@@ -103,10 +110,13 @@ void ScreenAreaTracker::addDisplayWatcherListeners()
 {
     removeDisplayWatcherListeners();
     m_watcher = &displayWatcher();
-    m_displaysListener = m_watcher->displays.subscribe([this](const auto &) { onDisplayCountChanged(); });
+    m_displaysListener
+        = m_watcher->displays.subscribe([this](const auto &) { onDisplayCountChanged(); });
     m_sizeListener = m_watcher->windowSize.subscribe([this](const auto &) { updateScreenSizes(); });
-    m_positionListener = m_watcher->windowPosition.subscribe([this](const auto &) { updateScreenSizes(); });
-    m_orientationListener = m_watcher->orientation.subscribe([this](const auto &) { updateScreenSizes(); });
+    m_positionListener
+        = m_watcher->windowPosition.subscribe([this](const auto &) { updateScreenSizes(); });
+    m_orientationListener
+        = m_watcher->orientation.subscribe([this](const auto &) { updateScreenSizes(); });
 }
 
 void ScreenAreaTracker::removeDisplayWatcherListeners()
@@ -127,11 +137,13 @@ void ScreenAreaTracker::onDisplayCountChanged()
     const int count = w.displays.value() ? int(w.displays.value()->size()) : 0;
     if (count != knownDisplayCount) {
         logAtLevel(QStringLiteral("[HOME]: 🖥️ 📐 Display Geometry change detected."), 5);
-        logAtLevel(QStringLiteral("[HOME]: 🖥️ ❓ The number of connected displays has changed."), 5);
+        logAtLevel(
+            QStringLiteral("[HOME]: 🖥️ ❓ The number of connected displays has changed."), 5);
         knownDisplayCount = count;
         const auto &current = w.currentDisplay.value();
         if (current && current->id != lastMovedDisplayId) {
-            logAtLevel(QStringLiteral("[HOME]: 🖥️ 🧳 Current display invalidated. Moving..."), 5);
+            logAtLevel(
+                QStringLiteral("[HOME]: 🖥️ 🧳 Current display invalidated. Moving..."), 5);
             startDetached(w.moveWindowToDisplay(current->id), QStringLiteral("[HOME] window move"));
             lastMovedDisplayId = current->id;
         }

@@ -25,7 +25,9 @@ const QSizeF singleScreenMinimumSize(800, 600);
 void checkWindowCall(const PlatformStatus &status, const QString &what)
 {
     if (!status.ok()) {
-        logAtLevel(QStringLiteral("[SCREEN]: ❌ Window ") + what + QStringLiteral(" failed: ") + status.error, 1);
+        logAtLevel(QStringLiteral("[SCREEN]: ❌ Window ") + what + QStringLiteral(" failed: ")
+                + status.error,
+            1);
     }
 }
 
@@ -37,12 +39,9 @@ void completeViewport(CompletionSignal *signal)
     }
 }
 
-QString trueFalse(bool flag)
-{
-    return flag ? QStringLiteral("true") : QStringLiteral("false");
-}
+QString trueFalse(bool flag) { return flag ? QStringLiteral("true") : QStringLiteral("false"); }
 
-}  // namespace
+} // namespace
 
 QCoro::Task<bool> initScreens(ScreenSettings settings, CompletionSignal *viewportReadySignal)
 {
@@ -82,26 +81,35 @@ QCoro::Task<> setupScreens(CompletionSignal *viewportReadySignal)
     WindowService *window = windowService();
     ScreenSettings &s = activeScreenSettings;
     for (const DisplayInfo &d : allDisplays) {
-        logAtLevel(QStringLiteral("[DISPLAYINFO]: 🖥️ Display (") + describeDisplay(d) + QStringLiteral(")."), 2);
+        logAtLevel(QStringLiteral("[DISPLAYINFO]: 🖥️ Display (") + describeDisplay(d)
+                + QStringLiteral(")."),
+            2);
     }
-    logAtLevel(QStringLiteral("[DISPLAYINFO]: ℹ️ Display physical dimensions (NB: Order may not match the above)."), 5);
+    logAtLevel(QStringLiteral("[DISPLAYINFO]: ℹ️ Display physical dimensions (NB: Order may not "
+                              "match the above)."),
+        5);
     for (int i = 0; i < allDisplays.size(); ++i) {
         const MonitorPhysicalSize m = readMonitorPhysicalSize(i);
         logAtLevel(QStringLiteral("[DISPLAYINFO]: ⚙️ [EDID]: Display") + QString::number(i + 1)
-                       + QStringLiteral(" Width: ↔️ ") + QString::number(m.widthMm)
-                       + QStringLiteral("mm, Height: ↕️ ") + QString::number(m.heightMm)
-                       + QStringLiteral("mm (Diagonal: ↘️ ")
-                       + QString::number(monitorDiagonalInches(m.widthMm, m.heightMm))
-                       + QStringLiteral(" inches)"),
-                   5);
+                + QStringLiteral(" Width: ↔️ ") + QString::number(m.widthMm)
+                + QStringLiteral("mm, Height: ↕️ ") + QString::number(m.heightMm)
+                + QStringLiteral("mm (Diagonal: ↘️ ")
+                + QString::number(monitorDiagonalInches(m.widthMm, m.heightMm))
+                + QStringLiteral(" inches)"),
+            5);
     }
     if (allDisplays.size() == 1) {
-        logAtLevel(QStringLiteral("[SCREEN]: ℹ️ Only one display found. Disabling multi-screen functionality."), 2);
+        logAtLevel(
+            QStringLiteral(
+                "[SCREEN]: ℹ️ Only one display found. Disabling multi-screen functionality."),
+            2);
         s.singleScreenMode = true;
         singleScreenActive = true; // later code reads the global, not this copy
     }
     try {
-        logAtLevel(QStringLiteral("[SCREEN]: 🖥️ Virtual canvas initialized: ") + describeRect(virtualCanvasRect()), 5);
+        logAtLevel(QStringLiteral("[SCREEN]: 🖥️ Virtual canvas initialized: ")
+                + describeRect(virtualCanvasRect()),
+            5);
     } catch (const DisplayError &error) {
         logAtLevel(QStringLiteral("[SCREEN]: ❌ Virtual canvas unknown: ") + error.message(), 2);
     }
@@ -116,7 +124,9 @@ QCoro::Task<> setupScreens(CompletionSignal *viewportReadySignal)
     std::optional<QRectF> viewport = userViewportRect();
     if (!viewport) {
         // The chosen display went away meanwhile: cover the first display there is.
-        logAtLevel(QStringLiteral("[SCREEN]: ❌ The primary display vanished; using the first display."), 1);
+        logAtLevel(
+            QStringLiteral("[SCREEN]: ❌ The primary display vanished; using the first display."),
+            1);
         viewport = allDisplays.isEmpty() ? QRectF() : displayRect(allDisplays.first());
     }
     QRectF secondaryRect;
@@ -136,7 +146,8 @@ QCoro::Task<> setupScreens(CompletionSignal *viewportReadySignal)
     userPrimaryRect = w.primaryDisplayRect().value_or(*viewport);
 
     logAtLevel(QStringLiteral("[SCREEN]: 📐 User Viewport: \t") + describeRect(*viewport), 5);
-    logAtLevel(QStringLiteral("[SCREEN]: 📐 User Primary:  \t") + describeRect(userPrimaryRect.value()), 5);
+    logAtLevel(
+        QStringLiteral("[SCREEN]: 📐 User Primary:  \t") + describeRect(userPrimaryRect.value()), 5);
     logAtLevel(QStringLiteral("[SCREEN]: 📐 User Secondary:\t") + describeRect(secondaryRect), 5);
     logAtLevel(QStringLiteral("[SCREEN]: 📐 Full screen mode:\t") + trueFalse(s.startFullscreen), 5);
     logAtLevel(QStringLiteral("[SCREEN]: 🏗️ Setting up Viewport window..."), 5);
@@ -197,15 +208,12 @@ std::optional<QRectF> userViewportRect()
     }
     const auto &secondary = w.secondaryDisplay.value();
     if (secondary && w.isMultiScreenActive()) {
-        return displaysBoundingRect({*primary, *secondary});
+        return displaysBoundingRect({ *primary, *secondary });
     }
     return displayRect(*primary);
 }
 
-QRectF virtualCanvasRect()
-{
-    return displaysBoundingRect(fetchAllDisplays());
-}
+QRectF virtualCanvasRect() { return displaysBoundingRect(fetchAllDisplays()); }
 
 double monitorDiagonalInches(int widthMm, int heightMm)
 {

@@ -9,10 +9,11 @@
 class CompletionSignal;
 
 // The [Display] settings the screen set-up reads.
-struct ScreenSettings {
-    bool startFullscreen = false;   // StartFullscreen
-    int primaryDisplayNumber = 0;   // PrimaryDisplay; 0 when missing or negative
-    bool singleScreenMode = false;  // SingleScreenMode
+struct ScreenSettings
+{
+    bool startFullscreen = false; // StartFullscreen
+    int primaryDisplayNumber = 0; // PrimaryDisplay; 0 when missing or negative
+    bool singleScreenMode = false; // SingleScreenMode
 };
 
 // The settings as the set-up left them: singleScreenMode is switched on when only one

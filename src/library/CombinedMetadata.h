@@ -73,4 +73,3 @@ std::optional<QStringList> splitNameList(const QVariant &value);
 // The same for genres, after ID3v1 genre codes in the text ("17", "(17)", "(17)Rock") are
 // resolved to their names, whatever the format that carried them.
 std::optional<QStringList> splitGenres(const QVariant &value);
-

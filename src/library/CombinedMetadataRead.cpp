@@ -47,8 +47,8 @@ std::optional<qint64> tagYear(const QVariant &value)
     return match.hasMatch() ? std::optional<qint64>(match.captured(1).toLongLong()) : std::nullopt;
 }
 
-void readDigitPair(const std::optional<QString> &text, std::optional<qint64> &first,
-    std::optional<qint64> &second)
+void readDigitPair(
+    const std::optional<QString> &text, std::optional<qint64> &first, std::optional<qint64> &second)
 {
     if (!text || text->isEmpty()) {
         return;
@@ -87,8 +87,8 @@ std::optional<CombinedMetadata> formatSource(const QString &path, LogLines &)
 constexpr Source sources[]
     = { nativeSource, embeddedSource, id3Source, formatSource, readPlatformMediaMetadata };
 // For the lines that say where a tag read stopped.
-constexpr const char *sourceNames[]
-    = { "native tag library", "byte-buffer reader", "ID3 parser", "file reader", "media retriever" };
+constexpr const char *sourceNames[] = { "native tag library", "byte-buffer reader", "ID3 parser",
+    "file reader", "media retriever" };
 
 // A record whose source reads tags but not the stream (RIFF INFO, AIFF text chunks), and a
 // file without tags, take the stream facts of a source that knows the duration; libavformat
@@ -97,8 +97,8 @@ void takeStreamFacts(
     CombinedMetadata &record, const CombinedMetadata &from, std::size_t source, LogLines &lines)
 {
     record.duration = from.duration;
-    for (auto field :
-        { &CombinedMetadata::bitrate, &CombinedMetadata::sampleRate, &CombinedMetadata::channels }) {
+    for (auto field : { &CombinedMetadata::bitrate, &CombinedMetadata::sampleRate,
+             &CombinedMetadata::channels }) {
         if (!(record.*field)) {
             record.*field = from.*field;
         }
@@ -205,7 +205,8 @@ std::optional<CombinedMetadata> readCombinedMetadataNow(const QString &path, Log
         if (auto bytes = findFolderCoverArt(path, lines)) {
             if (const auto type = detectMimeType(*bytes)) {
                 noteLogLine(lines, 3, [&] {
-                    return QStringLiteral("[METADATA]: 🏷️\tEmbedded image found. Format: \"") + *type + u'"';
+                    return QStringLiteral("[METADATA]: 🏷️\tEmbedded image found. Format: \"")
+                        + *type + u'"';
                 });
             }
             result->albumArt = std::move(bytes);

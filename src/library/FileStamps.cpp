@@ -41,7 +41,8 @@ static_assert(sizeof(Record) == 32);
 
 QString fileStampsPath()
 {
-    return normalizePath(dataFolder() + u'/' + databaseBaseName() + QStringLiteral("_files.stamps"));
+    return normalizePath(
+        dataFolder() + u'/' + databaseBaseName() + QStringLiteral("_files.stamps"));
 }
 
 FileStamps FileStamps::read(const QString &path, QString *error)
@@ -64,7 +65,8 @@ FileStamps FileStamps::read(const QString &path, QString *error)
         }
         return stamps;
     }
-    if (bytes.size() < qsizetype(sizeof magic) || !bytes.startsWith(QByteArrayView(magic, sizeof magic))
+    if (bytes.size() < qsizetype(sizeof magic)
+        || !bytes.startsWith(QByteArrayView(magic, sizeof magic))
         || (bytes.size() - qsizetype(sizeof magic)) % qsizetype(sizeof(Record)) != 0) {
         if (error) {
             *error = QStringLiteral("not a file of stamps");

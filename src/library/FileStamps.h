@@ -39,7 +39,8 @@ public:
     static FileStamps read(const QString &path, QString *error = nullptr);
     // Writes the stamps of the tracks, replacing the file as a whole. False with error set when
     // the file cannot be written (the old one then stays).
-    static bool write(const QString &path, const QList<TrackStamp> &tracks, QString *error = nullptr);
+    static bool write(
+        const QString &path, const QList<TrackStamp> &tracks, QString *error = nullptr);
 
     // The stamp noted for this track when it is still the same file.
     std::optional<FileStamp> find(qint64 trackId, const QString &filename) const;

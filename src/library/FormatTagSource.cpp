@@ -2,8 +2,8 @@
 
 #include "library/MetadataSources.h"
 #include "library/TagReadBudget.h"
-#include "tagreader/file/TagFileReader.h"
 #include "tagreader/TagText.h"
+#include "tagreader/file/TagFileReader.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <id3tag.h>
 
 #include "library/MetadataSources.h"
-#include "tagreader/file/GenreTables.h"
 #include "tagreader/TagText.h"
 #include "tagreader/TextDecoding.h"
+#include "tagreader/file/GenreTables.h"
 
 namespace {
 
@@ -113,7 +113,8 @@ QString syncedLyricsText(const id3_frame *frame)
         if (end < 0) {
             break;
         }
-        const QString line = decodeText(data.sub(position, end - position), encoding).value_or(QString());
+        const QString line
+            = decodeText(data.sub(position, end - position), encoding).value_or(QString());
         lines.append(cleanTagText(line).remove(u'\r').remove(u'\n'));
         position = end + terminatorLength(encoding) + 4;
     }

@@ -260,7 +260,8 @@ void MediaDatabase::recoverDamagedDatabase(const QString &path, const QString &p
             + QStringLiteral("\" is damaged (") + problem + QStringLiteral("); it is kept as \"")
             + aside + QStringLiteral("\"."),
         1);
-    NoticeBuilder notice = errorNotice(QChar(Glyphs::error), QStringLiteral("The media database was damaged"));
+    NoticeBuilder notice
+        = errorNotice(QChar(Glyphs::error), QStringLiteral("The media database was damaged"));
     notice.line3(QFileInfo(aside).fileName());
     for (const QString &backup : { firstBackupPath(), secondBackupPath() }) {
         if (!QFileInfo(backup).isFile()
@@ -268,10 +269,12 @@ void MediaDatabase::recoverDamagedDatabase(const QString &path, const QString &p
             continue;
         }
         if (QFile::copy(backup, path)) {
-            logAtLevel(dbTag + QStringLiteral("💾\tThe media database was restored from the backup \"")
+            logAtLevel(dbTag
+                    + QStringLiteral("💾\tThe media database was restored from the backup \"")
                     + backup + QStringLiteral("\"."),
                 1);
-            notice.line2(QStringLiteral("Restored from the backup ") + QFileInfo(backup).fileName());
+            notice.line2(
+                QStringLiteral("Restored from the backup ") + QFileInfo(backup).fileName());
             MediaDbWorker::showNotice(notice);
             return;
         }
@@ -490,8 +493,9 @@ void MediaDatabase::backupMediaDatabase()
     };
     if (!m_openedThisRun) {
         // Opening it now would create a database of defaults and rotate it in.
-        logAtLevel(dbTag + QStringLiteral("💾\tThe database was not opened in this run; nothing "
-                                         "to back up."),
+        logAtLevel(dbTag
+                + QStringLiteral("💾\tThe database was not opened in this run; nothing "
+                                 "to back up."),
             4);
         return;
     }
@@ -530,7 +534,8 @@ void MediaDatabase::backupMediaDatabase()
             logAtLevel(dbTag + QStringLiteral("💾⚠️\tWARNING:\tThe database holds ")
                     + QString::number(tracks) + QStringLiteral(" tracks, fewer than the ")
                     + QString::number(kept) + QStringLiteral(" of the backup \"") + backup
-                    + QStringLiteral("\"; the backups are kept as they are and no new backup is made."),
+                    + QStringLiteral(
+                        "\"; the backups are kept as they are and no new backup is made."),
                 1);
             return;
         }
@@ -576,7 +581,9 @@ void MediaDatabase::closeMediaDatabase()
     const QString swap = swapPath();
     // The copy that becomes the live file takes the live file's permissions: an owner who
     // made the database read-only keeps it so.
-    struct stat liveInfo {};
+    struct stat liveInfo
+    {
+    };
     if (::stat(QFile::encodeName(live).constData(), &liveInfo) != 0
         || ::chmod(QFile::encodeName(first).constData(), liveInfo.st_mode & 07777) != 0) {
         logAtLevel(dbTag

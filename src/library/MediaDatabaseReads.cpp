@@ -73,8 +73,7 @@ std::optional<TrackRecord> MediaDatabase::getKnownTrack(const QString &path, boo
         static const QString columns = QStringLiteral(
             "SELECT TrackID, TrackTitle, Filename, ArtistId, AlbumId, MediaTypeId, "
             "TrackDuration, TrackPlayCount");
-        static const QString fromWhere
-            = QStringLiteral(" FROM Tracks WHERE Filename = ? LIMIT ?");
+        static const QString fromWhere = QStringLiteral(" FROM Tracks WHERE Filename = ? LIMIT ?");
         static const QString plain = columns + fromWhere;
         static const QString withDate = columns + QStringLiteral(", TrackDateAdded") + fromWhere;
         const SqlRows rows

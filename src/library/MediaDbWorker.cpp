@@ -79,7 +79,8 @@ void MediaDbWorker::finished(std::function<void()> completion)
     }
     m_done.notify_all();
     if (QCoreApplication *app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(app, [this] { deliverFinished(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [this] { deliverFinished(); }, Qt::QueuedConnection);
     }
 }
 

@@ -194,7 +194,7 @@ template <typename F> std::invoke_result_t<F> MediaDbWorker::now(F work)
 
 // The first line of a database operation that may be called off the worker: there it runs
 // the call on the worker and waits for its turn (the call's own lines are written on return).
-#define MEDIA_DB_ON_WORKER(call)                                                             \
-    if (!MediaDbWorker::onWorkerThread()) {                                                  \
-        return mediaDbWorker().now([&] { return call; });                                    \
+#define MEDIA_DB_ON_WORKER(call)                                                                   \
+    if (!MediaDbWorker::onWorkerThread()) {                                                        \
+        return mediaDbWorker().now([&] { return call; });                                          \
     }

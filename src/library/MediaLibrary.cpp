@@ -80,7 +80,8 @@ void walk(const QByteArray &folder, const QString &folderText, std::set<FolderId
 {
     DIR *dir = ::opendir(folder.constData());
     if (!dir) {
-        listing.skipped.append({ folderText, QStringLiteral("folder cannot be read: ") + errnoText(errno) });
+        listing.skipped.append(
+            { folderText, QStringLiteral("folder cannot be read: ") + errnoText(errno) });
         return;
     }
     std::vector<std::pair<QString, QByteArray>> names; // decoded, as stored on disk
@@ -105,10 +106,13 @@ void walk(const QByteArray &folder, const QString &folderText, std::set<FolderId
         const QString path = folderText + u'/' + name;
         const QByteArray bytes = folder + '/' + raw;
         if (bytes.size() >= PATH_MAX) {
-            listing.skipped.append({ path, QStringLiteral("the path is longer than the system allows") });
+            listing.skipped.append(
+                { path, QStringLiteral("the path is longer than the system allows") });
             continue;
         }
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::stat(bytes.constData(), &info) != 0) {
             const int error = errno;
             if (error == ELOOP) {
@@ -248,7 +252,8 @@ QCoro::Task<std::shared_ptr<ScanRun>> startScanRun(std::optional<QList<TrackReco
             if (!track.filename) {
                 continue;
             }
-            if (const std::optional<FileStamp> stamp = stamps.find(track.trackId, *track.filename)) {
+            if (const std::optional<FileStamp> stamp
+                = stamps.find(track.trackId, *track.filename)) {
                 run->known.insert(*track.filename, { track.trackId, *stamp });
             }
         }
@@ -339,7 +344,9 @@ FolderListing listMediaFolder(const QString &path)
         return listing;
     }
     const QByteArray bytes = QFile::encodeName(path);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (!root.isDir() || ::stat(bytes.constData(), &info) != 0) {
         listing.error = QStringLiteral("not a readable folder");
         return listing;
@@ -406,12 +413,12 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
                     // Per-file texts are built only when their level is logged.
                     logAtLevel(3, [&] {
                         return mediaTag + QStringLiteral("\tProcessing item: \"") + p
-                                + QStringLiteral("\".");
+                            + QStringLiteral("\".");
                     });
                     if (!isAcceptedMediaFile(p)) {
                         logAtLevel(mediaTag
-                                + QStringLiteral(
-                                    "⚠️\tWARNING:\tFile name not a valid/supported media file: \"")
+                                + QStringLiteral("⚠️\tWARNING:\tFile name not a valid/supported "
+                                                 "media file: \"")
                                 + p + u'"',
                             3);
                         continue;
@@ -425,7 +432,7 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
                     }
                     logAtLevel(4, [&] {
                         return mediaTag + QStringLiteral("\tFile name to get meta data: \"") + p
-                                + u'"';
+                            + u'"';
                     });
                     batch.append({ p, ++scanTrackCounter });
                     ++run->read;
@@ -469,8 +476,8 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
             for (qsizetype i = 0; i < prepared.size(); ++i) {
                 if (shutdownStarted()) {
                     // The reads still running end on their own; their results are dropped.
-                    logAtLevel(mediaTag
-                            + QStringLiteral("\tScan stopped: the jukebox is shutting down."),
+                    logAtLevel(
+                        mediaTag + QStringLiteral("\tScan stopped: the jukebox is shutting down."),
                         2);
                     prepared.resize(i);
                     stopped = true;

@@ -26,8 +26,8 @@ QString lowerKeyOf(const std::optional<QString> &text)
 template <typename First, typename Second>
 QList<TrackRecord> sortedByKeys(QList<TrackRecord> list, First first, Second second)
 {
-    using Keys = std::tuple<decltype(first(list.front())), decltype(second(list.front())),
-        qsizetype>;
+    using Keys
+        = std::tuple<decltype(first(list.front())), decltype(second(list.front())), qsizetype>;
     std::vector<Keys> keys;
     keys.reserve(size_t(list.size()));
     for (qsizetype i = 0; i < list.size(); ++i) {
@@ -54,8 +54,9 @@ auto artistKey = [](const TrackRecord &t) { return keyOf(t.artistName); };
 QList<TrackRecord> popularityOrder(QList<TrackRecord> list)
 {
     // Most played first: compare negated counts ascending.
-    return sortedByKeys(std::move(list),
-        [](const TrackRecord &t) { return -t.trackPlayCount.value_or(0); }, artistKey);
+    return sortedByKeys(
+        std::move(list), [](const TrackRecord &t) { return -t.trackPlayCount.value_or(0); },
+        artistKey);
 }
 
 QList<TrackRecord> randomOrder(QList<TrackRecord> list)
@@ -95,7 +96,8 @@ bool sortInOrder(QList<TrackRecord> &list, const QString &order)
     }
     if (order == u"type") {
         list = sortedByKeys(
-            std::move(list), [](const TrackRecord &t) { return -t.mediaTypeId.value_or(0); }, artistKey);
+            std::move(list), [](const TrackRecord &t) { return -t.mediaTypeId.value_or(0); },
+            artistKey);
         return true;
     }
     return false;

@@ -50,8 +50,8 @@ public:
         if (!buffer) {
             return nullptr;
         }
-        m_io = avio_alloc_context(buffer, bufferSize, 0, this, &BoundedInput::read, nullptr,
-            &BoundedInput::seek);
+        m_io = avio_alloc_context(
+            buffer, bufferSize, 0, this, &BoundedInput::read, nullptr, &BoundedInput::seek);
         if (!m_io) {
             av_free(buffer);
         }
@@ -198,7 +198,8 @@ std::optional<CombinedMetadata> readPlatformMediaMetadata(const QString &path, L
         }
         for (unsigned int i = 0; i < context->nb_streams; ++i) {
             const AVCodecParameters *codec = context->streams[i]->codecpar;
-            if (codec->codec_type == AVMEDIA_TYPE_AUDIO && !(context->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            if (codec->codec_type == AVMEDIA_TYPE_AUDIO
+                && !(context->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
                 if (codec->sample_rate > 0) {
                     r.sampleRate = codec->sample_rate;
                 }

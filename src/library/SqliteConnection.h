@@ -114,8 +114,8 @@ public:
     SqlRows rawQuery(const QString &sql, const SqlArgs &args = {});
     // The rows of a query one at a time, in one row object whose values change from row to
     // row: for reads of a whole table, which would otherwise build every row at once.
-    void forEachRow(const QString &sql, const SqlArgs &args,
-        const std::function<void(const SqlRow &)> &each);
+    void forEachRow(
+        const QString &sql, const SqlArgs &args, const std::function<void(const SqlRow &)> &each);
     // SELECT columns (all when none) FROM table [WHERE where] [ORDER BY orderBy] [LIMIT n].
     SqlRows query(const QString &table, const QStringList &columns = {}, const QString &where = {},
         const SqlArgs &whereArgs = {}, const QString &orderBy = {},

@@ -72,10 +72,7 @@ QString TagReadBudget::stopText(Stop stop) const
     return QString();
 }
 
-TagReadBudget *TagReadBudget::current()
-{
-    return currentBudget;
-}
+TagReadBudget *TagReadBudget::current() { return currentBudget; }
 
 void TagReadBudget::setReadObserverForTesting(std::function<void()> observer)
 {
@@ -88,10 +85,7 @@ TagReadBudget::Scope::Scope(TagReadBudget &budget)
     currentBudget = &budget;
 }
 
-TagReadBudget::Scope::~Scope()
-{
-    currentBudget = m_previous;
-}
+TagReadBudget::Scope::~Scope() { currentBudget = m_previous; }
 
 bool tagReadAllowed(qint64 count)
 {

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QtConcurrent>
 
@@ -131,7 +131,8 @@ qint64 findOrInsertRow(MediaDatabase &db, QHash<Key, qint64> RowIdMemo::*table, 
             id = lookup();
         }
         if (!id) {
-            throw std::runtime_error(std::string("no ") + kind.errorName + " row for " + name.toStdString());
+            throw std::runtime_error(
+                std::string("no ") + kind.errorName + " row for " + name.toStdString());
         }
         return id;
     });
@@ -209,7 +210,8 @@ void loadAllAlbums(MediaDatabase &db)
         static const QString sql = QStringLiteral(
             "SELECT AlbumID, AlbumTitle, AlbumArtistID FROM Albums ORDER BY AlbumID");
         for (const SqlRow &row : db.getMediaDb()->rawQuery(sql)) {
-            const std::optional<qint64> artistId = optionalInt(row, QStringLiteral("AlbumArtistID"));
+            const std::optional<qint64> artistId
+                = optionalInt(row, QStringLiteral("AlbumArtistID"));
             const std::pair<qint64, QString> key(
                 artistId.value_or(0), requiredText(row, QStringLiteral("AlbumTitle")));
             if (artistId && !albums.contains(key)) {
@@ -437,19 +439,18 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
         TrackRecord stored = *known;
         logAtLevel(5, [&] {
             return dbTag + QStringLiteral("\tTrack \"") + stored.filename.value_or(QString())
-                    + QStringLiteral("\" already exists, was added to database:\t")
-                    + (stored.trackDateAdded ? stored.trackDateAdded->toString(Qt::ISODateWithMs)
-                                             : QStringLiteral("null"))
-                    + QStringLiteral(" .\tUpdating date, setting to available.");
+                + QStringLiteral("\" already exists, was added to database:\t")
+                + (stored.trackDateAdded ? stored.trackDateAdded->toString(Qt::ISODateWithMs)
+                                         : QStringLiteral("null"))
+                + QStringLiteral(" .\tUpdating date, setting to available.");
         });
         const int changed = db.setTrackAvailable(path);
         const QString artistName = record.artistName.value_or(QString());
-        stored.artistId = rememberedId(db, &RowIdMemo::artists, artistName,
-            [&]() -> std::optional<qint64> {
-                const qint64 id = db.getArtistIdByName(artistName);
-                return id >= 0 ? std::optional<qint64>(id) : std::nullopt;
-            })
-                              .value_or(-1);
+        stored.artistId
+            = rememberedId(db, &RowIdMemo::artists, artistName, [&]() -> std::optional<qint64> {
+                  const qint64 id = db.getArtistIdByName(artistName);
+                  return id >= 0 ? std::optional<qint64>(id) : std::nullopt;
+              }).value_or(-1);
         const std::pair<qint64, QString> albumKey(
             *stored.artistId, record.albumName.value_or(QString()));
         loadAllAlbums(db);
@@ -465,7 +466,7 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
         if (changed > 0) {
             logAtLevel(4, [&] {
                 return dbTag + QStringLiteral("\tUpdated Track: ")
-                        + stored.filename.value_or(QString());
+                    + stored.filename.value_or(QString());
             });
         } else {
             logAtLevel(dbTag + QStringLiteral("⚠️\tWARNING:\tAttempt to update Track: \"")
@@ -477,7 +478,8 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
 
     record.filename = path;
     logAtLevel(5, [&] {
-        return dbTag + QStringLiteral("\tMedia Not found in database. Adding item:\t\"") + path + u'"';
+        return dbTag + QStringLiteral("\tMedia Not found in database. Adding item:\t\"") + path
+            + u'"';
     });
     QString albumArtist = record.albumArtistName.value_or(QString());
     QString artist = record.artistName.value_or(QString());
@@ -494,7 +496,8 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
     record.artistName = artist;
 
     const auto artistRows = [&](const QString &name, const QString &kind) {
-        return findOrInsertRow(db, &RowIdMemo::artists, name, name, { kind, "artist" },
+        return findOrInsertRow(
+            db, &RowIdMemo::artists, name, name, { kind, "artist" },
             [&]() -> std::optional<qint64> {
                 const QList<ArtistRecord> rows = db.getArtistsByName(name);
                 return rows.isEmpty() ? std::nullopt : rows.first().artistId;
@@ -507,8 +510,10 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
 
     const QString albumName = record.albumName.value_or(QString());
     const qint64 albumArtistId = *record.albumArtistId;
-    record.albumId = findOrInsertRow(db, &RowIdMemo::albums, std::pair(albumArtistId, albumName), albumName,
-        { QStringLiteral("Album"), "album" }, [&] { return firstAlbumId(db, albumArtistId, albumName); },
+    record.albumId = findOrInsertRow(
+        db, &RowIdMemo::albums, std::pair(albumArtistId, albumName), albumName,
+        { QStringLiteral("Album"), "album" },
+        [&] { return firstAlbumId(db, albumArtistId, albumName); },
         [&] {
             if (!useRowIdMemo(db)) {
                 rowIdMemo().allAlbumsLoaded = false; // the new row is not remembered
@@ -520,10 +525,12 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
     if (genre.isEmpty() || genre == u"null") {
         record.genreId = 0;
     } else {
-        record.genreId = findOrInsertRow(db, &RowIdMemo::genres, genre, genre, { QStringLiteral("Genre"), "genre" },
+        record.genreId = findOrInsertRow(
+            db, &RowIdMemo::genres, genre, genre, { QStringLiteral("Genre"), "genre" },
             [&]() -> std::optional<qint64> {
                 const QList<DBGenres> genres = db.getGenresByName(genre);
-                return genres.isEmpty() ? std::nullopt : std::optional<qint64>(genres.first().genreID);
+                return genres.isEmpty() ? std::nullopt
+                                        : std::optional<qint64>(genres.first().genreID);
             },
             [&] { db.insertGenre(genre); });
     }
@@ -533,14 +540,14 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
     record.mediaFiletype = fileNameExtension(path);
     logAtLevel(5, [&] {
         return dbTag + QStringLiteral("\tMedia type: \"") + QString::number(*record.mediaTypeId)
-                + QStringLiteral("\" (") + mediaTypeNameOf(kind) + QStringLiteral(").");
+            + QStringLiteral("\" (") + mediaTypeNameOf(kind) + QStringLiteral(").");
     });
     record.partOfSet = record.partOfSet.value_or(0);
     record.setSize = 0;
     record.trackPlayCount = 0;
     logAtLevel(5, [&] {
         return dbTag + QStringLiteral("\tAdding media information for Track:\t\"")
-                + record.trackTitle.value_or(QString()) + QStringLiteral("  - ") + artist + u'"';
+            + record.trackTitle.value_or(QString()) + QStringLiteral("  - ") + artist + u'"';
     });
     db.insertTrack(record);
     return record;
@@ -569,7 +576,7 @@ bool presentPreparedTrack(PreparedTrack &p)
     if (coverFileExists(p.coverFile)) {
         logAtLevel(4, [&] {
             return metaTag + QStringLiteral("\tArtwork already exists. Not replacing:\t\"")
-                    + p.coverFile + u'"';
+                + p.coverFile + u'"';
         });
     } else if (p.albumArt) {
         rowIdMemo().coverExists.remove(p.coverFile);

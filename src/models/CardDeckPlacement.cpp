@@ -3,7 +3,7 @@
 Observable<QPointF> cardDeckOffset(QPointF(0, 0));
 Observable<QSizeF> cardDeckSize(QSizeF(500, 500));
 Observable<bool> cardDeckEnabled(true);
-Observable<QColor> cardDeckColour{QColor(Qt::transparent)};
+Observable<QColor> cardDeckColour { QColor(Qt::transparent) };
 Observable<double> cardDeckOpacity(0.0);
 bool cardDeckMounted = false;
 

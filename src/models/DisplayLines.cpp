@@ -16,19 +16,22 @@ const QString creditPlaceholder = QStringLiteral("00");
 QStringList startLines(int display)
 {
     switch (display) {
-    case 1: return { QStringLiteral(" ") };
-    case 2: return { QStringLiteral("Initialising...") };
-    case 3: return { QStringLiteral("--") };
-    default: return { QStringLiteral("88") };
+    case 1:
+        return { QStringLiteral(" ") };
+    case 2:
+        return { QStringLiteral("Initialising...") };
+    case 3:
+        return { QStringLiteral("--") };
+    default:
+        return { QStringLiteral("88") };
     }
 }
 
 std::array<Observable<QStringList>, 4> &displays()
 {
     static std::array<Observable<QStringList>, 4> all { Observable<QStringList>(startLines(1)),
-                                                        Observable<QStringList>(startLines(2)),
-                                                        Observable<QStringList>(startLines(3)),
-                                                        Observable<QStringList>(startLines(4)) };
+        Observable<QStringList>(startLines(2)), Observable<QStringList>(startLines(3)),
+        Observable<QStringList>(startLines(4)) };
     return all;
 }
 
@@ -88,8 +91,8 @@ void setCreditEntry(const std::optional<QString> &text)
     const QString old = copy.first();
     copy[0] = text ? present(text) : creditPlaceholder;
     logAtLevel(QStringLiteral("Credit Display: 🌑 Update Line 0: (was \"") + old
-                   + QStringLiteral("\", now \"") + printable(text) + QStringLiteral("\")"),
-               5);
+            + QStringLiteral("\", now \"") + printable(text) + QStringLiteral("\")"),
+        5);
     lines.set(copy);
 }
 
@@ -104,27 +107,21 @@ QStringList resized(QStringList lines, int count)
     return lines;
 }
 
-}  // namespace
+} // namespace
 
 Observable<QStringList> &displayLines(int display)
 {
     return displays()[static_cast<size_t>(qBound(1, display, 4) - 1)];
 }
 
-const QList<DisplayLineCount> &displayLineCounts()
-{
-    return records();
-}
+const QList<DisplayLineCount> &displayLineCounts() { return records(); }
 
 void appendDisplayLineCount(int lines)
 {
     records().append(DisplayLineCount { qBound(1, lines, maxDisplayLines) });
 }
 
-void clearDisplayLineCounts()
-{
-    records().clear();
-}
+void clearDisplayLineCounts() { records().clear(); }
 
 int displayLineCountOf(int display)
 {
@@ -161,28 +158,30 @@ std::optional<std::optional<QString>> checkedDisplayText(
 {
     if (line < 1 || line > lines) {
         logAtLevel(5, [&] {
-            return QStringLiteral("WARNING: ⚠️\tInvalid attempt to update display:\tDisplay#:\t\"")
-                       + QString::number(display) + QStringLiteral("\"\tLine#:\t")
-                       + QString::number(line) + QStringLiteral("\tValue:\"") + printable(text) + u'"';
+            return QStringLiteral(
+                       "WARNING: ⚠️\tInvalid attempt to update display:\tDisplay#:\t\"")
+                + QString::number(display) + QStringLiteral("\"\tLine#:\t") + QString::number(line)
+                + QStringLiteral("\tValue:\"") + printable(text) + u'"';
         });
         return std::nullopt;
     }
     text = normaliseDisplayText(std::move(text));
     // The scan updates four lines a file: the text is built only when it is logged.
     logAtLevel(5, [&] {
-        return QStringLiteral("[DISPLAY]: 📟 Display ") + QString::number(display) + QStringLiteral(" line ")
-                       + QString::number(line) + QStringLiteral(": \"") + text.value_or(QString()) + u'"';
+        return QStringLiteral("[DISPLAY]: 📟 Display ") + QString::number(display)
+            + QStringLiteral(" line ") + QString::number(line) + QStringLiteral(": \"")
+            + text.value_or(QString()) + u'"';
     });
     return text;
 }
 
-}  // namespace
+} // namespace
 
 void updateDisplayLine(int display, int line, std::optional<QString> text)
 {
     const int lines = displayLineCountOf(display);
     if (lines == 0) {
-        return;  // display 0, no such display, or no skin laid out (yet)
+        return; // display 0, no such display, or no skin laid out (yet)
     }
     const auto checked = checkedDisplayText(display, lines, line, std::move(text));
     if (!checked) {
@@ -204,7 +203,7 @@ void updateDisplayLine(int display, int line, std::optional<QString> text)
         setCreditEntry(*checked);
         break;
     default:
-        break;  // display 5 shows media, no text
+        break; // display 5 shows media, no text
     }
 }
 

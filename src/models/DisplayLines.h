@@ -13,13 +13,14 @@
 // entry that is a null QString is absent (the LCD displays show their placeholder for it).
 // Other subsystems write the displays only through updateDisplayLine and the writers
 // built on it; a writer publishes a changed copy, never edits the held list.
-Observable<QStringList> &displayLines(int display);  // display 1 to 4
+Observable<QStringList> &displayLines(int display); // display 1 to 4
 
 // How many lines the current skin gives a display: one record per display of the skin,
 // in display order (record 0 is display 1). The display set-up appends them; a skin
 // change empties them first, so that no display takes a write until it is laid out again.
-struct DisplayLineCount {
-    int lines = 1;  // 1 to maxDisplayLines
+struct DisplayLineCount
+{
+    int lines = 1; // 1 to maxDisplayLines
 };
 // No display shows more lines than this: each line is a row drawn on the screen.
 inline constexpr int maxDisplayLines = 100;

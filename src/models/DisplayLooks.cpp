@@ -6,10 +6,7 @@
 
 namespace {
 
-QColor startBackground(int display)
-{
-    return display == 1 ? QColor(0, 0, 0) : QColor(0, 0, 0, 0);
-}
+QColor startBackground(int display) { return display == 1 ? QColor(0, 0, 0) : QColor(0, 0, 0, 0); }
 
 std::array<std::unique_ptr<TextDisplayLook>, 4> &looks()
 {
@@ -17,7 +14,7 @@ std::array<std::unique_ptr<TextDisplayLook>, 4> &looks()
     return all;
 }
 
-}  // namespace
+} // namespace
 
 TextDisplayLook &textDisplayLook(int display)
 {
@@ -29,10 +26,7 @@ TextDisplayLook &textDisplayLook(int display)
     return *look;
 }
 
-void setQueueDisplayEnabled(bool enabled)
-{
-    queueDisplay().enabled.set(enabled);
-}
+void setQueueDisplayEnabled(bool enabled) { queueDisplay().enabled.set(enabled); }
 
 double clampedOpacity(double opacity)
 {

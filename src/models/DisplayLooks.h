@@ -11,8 +11,12 @@
 // opacity (0 to 1) and its colours. The display set-up writes them from the skin after
 // every skin layout; the zoom and the credit blink change some; the display widgets
 // follow them.
-struct TextDisplayLook {
-    TextDisplayLook(QColor background) : backColor(background) {}
+struct TextDisplayLook
+{
+    TextDisplayLook(QColor background)
+        : backColor(background)
+    {
+    }
 
     Observable<QPointF> position;
     Observable<QSizeF> size { QSizeF(1, 1) };
@@ -24,7 +28,7 @@ struct TextDisplayLook {
 
 // Display 1 "Now Playing" (opaque black behind it at first), 2 "Song Queue", 3 "Song
 // Selector" and 4 "Credits" (each see-through at first).
-TextDisplayLook &textDisplayLook(int display);  // 1 to 4
+TextDisplayLook &textDisplayLook(int display); // 1 to 4
 inline TextDisplayLook &nowPlayingDisplay() { return textDisplayLook(1); }
 inline TextDisplayLook &queueDisplay() { return textDisplayLook(2); }
 inline TextDisplayLook &selectorDisplay() { return textDisplayLook(3); }

@@ -12,7 +12,7 @@ ShutdownRequestHandler &installedHandler()
     static ShutdownRequestHandler handler;
     return handler;
 }
-}  // namespace
+} // namespace
 
 void setShutdownRequestHandler(ShutdownRequestHandler handler)
 {
@@ -23,23 +23,15 @@ void requestAppShutdown(ShutdownRequest request)
 {
     const ShutdownRequestHandler &handler = installedHandler();
     if (!handler) {
-        logAtLevel(QStringLiteral("[ShutdownApp]:\tNo shutdown handler installed; request ignored."), 1);
+        logAtLevel(
+            QStringLiteral("[ShutdownApp]:\tNo shutdown handler installed; request ignored."), 1);
         return;
     }
     handler(request);
 }
 
-bool shutdownStarted()
-{
-    return started.load(std::memory_order_relaxed);
-}
+bool shutdownStarted() { return started.load(std::memory_order_relaxed); }
 
-void markShutdownStarted()
-{
-    started = true;
-}
+void markShutdownStarted() { started = true; }
 
-void resetShutdownStartedForTesting()
-{
-    started = false;
-}
+void resetShutdownStartedForTesting() { started = false; }

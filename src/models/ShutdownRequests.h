@@ -6,10 +6,10 @@
 // owns the orderly shutdown, so it only names what happened; the application installs
 // the handler at start-up and decides what runs.
 enum class ShutdownRequest {
-    exitButton,      // BTN_EXIT
-    shutdownButton,  // BTN_SHUTDOWN
-    confirmedExit,   // "Exit" in the exit question
-    windowClose,     // the window system asked the main window to close
+    exitButton, // BTN_EXIT
+    shutdownButton, // BTN_SHUTDOWN
+    confirmedExit, // "Exit" in the exit question
+    windowClose, // the window system asked the main window to close
 };
 
 using ShutdownRequestHandler = std::function<void(ShutdownRequest)>;

@@ -10,11 +10,12 @@ const QColor snackbarErrorColor(0xD3, 0x2F, 0x2F);
 
 namespace {
 const QString queueTag = QStringLiteral("[SnackbarQueue]: 🍿");
-}  // namespace
+} // namespace
 
 QString SnackbarRequest::textKey() const
 {
-    return title.value_or(QString()) + u'|' + line2.value_or(QString()) + u'|' + line3.value_or(QString());
+    return title.value_or(QString()) + u'|' + line2.value_or(QString()) + u'|'
+        + line3.value_or(QString());
 }
 
 SnackbarQueue::SnackbarQueue()
@@ -29,10 +30,7 @@ SnackbarQueue::SnackbarQueue()
     connect(&m_gap, &QTimer::timeout, this, &SnackbarQueue::runNext);
 }
 
-SnackbarQueue::~SnackbarQueue()
-{
-    snackbarsSuppressed.unsubscribe(m_suppressedListener);
-}
+SnackbarQueue::~SnackbarQueue() { snackbarsSuppressed.unsubscribe(m_suppressedListener); }
 
 bool SnackbarQueue::takesPlace(Deferred &kept) const
 {
@@ -49,7 +47,9 @@ void SnackbarQueue::showWhenAllowed(SnackbarRequest request, std::function<QRect
         showSnackbar(std::move(kept.request));
         return;
     }
-    logAtLevel(queueTag + QStringLiteral(" Kept until notifications may show: ") + kept.request.textKey(), 4);
+    logAtLevel(
+        queueTag + QStringLiteral(" Kept until notifications may show: ") + kept.request.textKey(),
+        4);
     m_deferred.push_back(std::move(kept));
 }
 
@@ -63,7 +63,7 @@ void SnackbarQueue::releaseDeferred()
         return;
     }
     if (!m_presenter) {
-        return;  // no window yet: they wait for the next time
+        return; // no window yet: they wait for the next time
     }
     // One without a place on the screen yet (the screen areas are laid out after the
     // first skin) waits for the next time as well.
@@ -90,7 +90,7 @@ void SnackbarQueue::showSnackbar(SnackbarRequest request)
         return;
     }
     if (!m_presenter) {
-        return;  // no window yet
+        return; // no window yet
     }
     if (m_showing) {
         // The newer request wins: the one on screen goes at once, without its slide-out,
@@ -120,7 +120,7 @@ void SnackbarQueue::runNext()
 void SnackbarQueue::startJob(SnackbarRequest request)
 {
     if (!m_presenter) {
-        return;  // the window went away after the request was accepted
+        return; // the window went away after the request was accepted
     }
     m_showing = true;
     const QRectF bounds = request.bounds.value_or(m_presenter->defaultBounds());
@@ -137,7 +137,7 @@ void SnackbarQueue::startJob(SnackbarRequest request)
 void SnackbarQueue::onRouteClosed(int job)
 {
     if (!m_openJobs.remove(job)) {
-        return;  // a route reported twice, or after clear()
+        return; // a route reported twice, or after clear()
     }
     if (job == m_job) {
         m_job = 0;
@@ -183,10 +183,7 @@ SnackbarQueue &snackbarQueue()
     return queue;
 }
 
-void showSnackbar(SnackbarRequest request)
-{
-    snackbarQueue().showSnackbar(std::move(request));
-}
+void showSnackbar(SnackbarRequest request) { snackbarQueue().showSnackbar(std::move(request)); }
 
 void showSnackbarWhenAllowed(SnackbarRequest request, std::function<QRectF()> bounds)
 {

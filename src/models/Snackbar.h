@@ -17,13 +17,14 @@
 // One on-screen notification: a box that slides in from the right edge of its bounds,
 // rests, and slides out to the left while fading. A line that is absent is not drawn; an
 // empty line still takes its place.
-struct SnackbarRequest {
+struct SnackbarRequest
+{
     QColor backgroundColor;
-    QChar icon;                 // a Material Icons glyph, drawn in iconColor
-    QString iconImage;      // a picture shown instead of the glyph when it can be read
+    QChar icon; // a Material Icons glyph, drawn in iconColor
+    QString iconImage; // a picture shown instead of the glyph when it can be read
     QColor iconColor = Qt::white;
     std::optional<QString> title;
-    std::optional<QRectF> bounds;  // relative to the window; the secondary area when absent
+    std::optional<QRectF> bounds; // relative to the window; the secondary area when absent
     std::optional<QString> line2;
     std::optional<QString> line3;
     QColor titleColor = QColor(0x9E, 0x9E, 0x9E);
@@ -51,7 +52,9 @@ public:
     virtual QRectF defaultBounds() const = 0;
     // Shows the notification; calls closed once when it has left the screen, however
     // that happens (its own end, a tap, close()).
-    virtual void present(const SnackbarRequest &request, QRectF bounds, std::function<void()> closed) = 0;
+    virtual void present(
+        const SnackbarRequest &request, QRectF bounds, std::function<void()> closed)
+        = 0;
     // Closes the notification on screen at once, if there is one; never anything else.
     virtual void closeCurrent() = 0;
 };
@@ -99,7 +102,8 @@ private:
     void startJob(SnackbarRequest request);
     void onRouteClosed(int job);
 
-    struct Deferred {
+    struct Deferred
+    {
         SnackbarRequest request;
         std::function<QRectF()> bounds;
     };
@@ -114,9 +118,9 @@ private:
     bool m_showing = false;
     std::optional<QString> m_currentText;
     std::optional<SnackbarRequest> m_current;
-    int m_job = 0;            // the job on screen, 0 for none
+    int m_job = 0; // the job on screen, 0 for none
     int m_lastJob = 0;
-    QSet<int> m_openJobs;     // jobs whose notification has not reported its close yet
+    QSet<int> m_openJobs; // jobs whose notification has not reported its close yet
     // Requests that closed a notification and wait until it has gone, by its job.
     std::vector<std::pair<int, SnackbarRequest>> m_waitingForClose;
     QTimer m_gap;
@@ -129,8 +133,8 @@ SnackbarQueue &snackbarQueue();
 // meanwhile are dropped.
 extern Observable<bool> snackbarsSuppressed;
 
-extern const QColor snackbarInfoColor;   // deep purple 900
-extern const QColor snackbarErrorColor;  // red 700
+extern const QColor snackbarInfoColor; // deep purple 900
+extern const QColor snackbarErrorColor; // red 700
 
 // Everyone's way to show a notification; honours notificationsEnabled and
 // snackbarsSuppressed when the request is made.

@@ -8,16 +8,18 @@ namespace {
 
 const QString cardTag = QStringLiteral("SONGCARD:\t");
 
-void setText(const std::vector<std::shared_ptr<Observable<QString>>> &texts, int index, const QString &text)
+void setText(
+    const std::vector<std::shared_ptr<Observable<QString>>> &texts, int index, const QString &text)
 {
     if (index >= 0 && index < int(texts.size())) {
         texts[size_t(index)]->set(text);
     }
 }
 
-}  // namespace
+} // namespace
 
-NamedTitleColour chooseTitleColour(bool focused, bool video, const StripLook &look, TitleColourSource *source)
+NamedTitleColour chooseTitleColour(
+    bool focused, bool video, const StripLook &look, TitleColourSource *source)
 {
     const auto from = [source](TitleColourSource kind, const NamedTitleColour &colour) {
         if (source) {
@@ -44,7 +46,7 @@ NamedTitleColour chooseTitleColour(bool focused, bool video, const StripLook &lo
         return from(TitleColourSource::title, *look.currentTitleColour);
     }
     return from(video ? TitleColourSource::video : TitleColourSource::title,
-                NamedTitleColour { QStringLiteral("Black"), QColor(Qt::black) });
+        NamedTitleColour { QStringLiteral("Black"), QColor(Qt::black) });
 }
 
 void updateCardColour(int strip, int side, const PageTitleSource &titles, const StripLook &look)
@@ -66,12 +68,13 @@ void updateCardColour(int strip, int side, const PageTitleSource &titles, const 
     }
     const int slot = slotFor(strip, side);
     TitleColourSource source = TitleColourSource::title;
-    const NamedTitleColour chosen
-        = chooseTitleColour(slot == selectionPointer.value(), title.mediaTypeId == 2, look, &source);
+    const NamedTitleColour chosen = chooseTitleColour(
+        slot == selectionPointer.value(), title.mediaTypeId == 2, look, &source);
     logAtLevel(5, [&] {
-        const QString kind = source == TitleColourSource::focus ? QStringLiteral("TITLECOLOR:\tSELECTED track:")
-            : source == TitleColourSource::video               ? QStringLiteral("TITLECOLOR:\tVideo track: ")
-                                                               : QStringLiteral("TITLECOLOR\tAudio track: ");
+        const QString kind = source == TitleColourSource::focus
+            ? QStringLiteral("TITLECOLOR:\tSELECTED track:")
+            : source == TitleColourSource::video ? QStringLiteral("TITLECOLOR:\tVideo track: ")
+                                                 : QStringLiteral("TITLECOLOR\tAudio track: ");
         return cardTag + kind + quoted(chosen.name);
     });
     QColor colour = chosen.colour;
@@ -105,8 +108,9 @@ void updateCardContent(int strip, int side, const PageTitleSource &titles, const
         return;
     }
     logAtLevel(5, [&] {
-        return cardTag + QStringLiteral("Updating card# ") + QString::number(strip) + QStringLiteral(" (Track ")
-                       + QString::number(side) + QStringLiteral(") to display song# ") + QString::number(t);
+        return cardTag + QStringLiteral("Updating card# ") + QString::number(strip)
+            + QStringLiteral(" (Track ") + QString::number(side)
+            + QStringLiteral(") to display song# ") + QString::number(t);
     });
     t = std::max(t, 0);
 
@@ -122,7 +126,8 @@ void updateCardContent(int strip, int side, const PageTitleSource &titles, const
         artistB = shownTitle.artist;
         artistA = t > 0 ? titles.at(t - 1).artist : artistB;
     }
-    const QString shown = shownTitle.title.isEmpty() ? QString() : look.quote + shownTitle.title + look.quote;
+    const QString shown
+        = shownTitle.title.isEmpty() ? QString() : look.quote + shownTitle.title + look.quote;
 
     QString line;
     if (artistB == artistA || artistB.isEmpty()) {

@@ -16,14 +16,14 @@ struct PageTitle
     QString title;
     QString artist;
     qint64 trackId = -1;
-    qint64 mediaTypeId = 0;  // 2 is video
+    qint64 mediaTypeId = 0; // 2 is video
 };
 
 // The title list as the page sees it.
 struct PageTitleSource
 {
-    int count = 0;                            // trackCount
-    std::function<PageTitle(int index)> at;   // called with 0 <= index < count only
+    int count = 0; // trackCount
+    std::function<PageTitle(int index)> at; // called with 0 <= index < count only
 };
 
 // A colour of the skin with its name (for the log).
@@ -36,10 +36,10 @@ struct NamedTitleColour
 // The skin's look of the titles.
 struct StripLook
 {
-    QString quote;  // put before and after every title; empty for none
-    std::optional<NamedTitleColour> focusColour;  // the focused slot
-    std::optional<NamedTitleColour> videoColour;  // videos elsewhere
-    std::optional<NamedTitleColour> titleColour;  // the [Fonts] title colour
+    QString quote; // put before and after every title; empty for none
+    std::optional<NamedTitleColour> focusColour; // the focused slot
+    std::optional<NamedTitleColour> videoColour; // videos elsewhere
+    std::optional<NamedTitleColour> titleColour; // the [Fonts] title colour
     std::optional<NamedTitleColour> currentTitleColour;
 };
 
@@ -47,8 +47,8 @@ struct StripLook
 // video the video colour, else the title colour. A colour the skin left unresolved falls
 // through to the next one, and to black at the end.
 enum class TitleColourSource { focus, video, title };
-NamedTitleColour chooseTitleColour(bool focused, bool video, const StripLook &look,
-                                   TitleColourSource *source = nullptr);
+NamedTitleColour chooseTitleColour(
+    bool focused, bool video, const StripLook &look, TitleColourSource *source = nullptr);
 
 // Shows title firstTitleIndex + slot on (strip, side); a slot past the last title is
 // blanked.

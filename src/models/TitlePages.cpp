@@ -48,10 +48,7 @@ int wrapped(int value, int divisor)
 }
 
 // The floor of value / divisor, also for a negative dividend.
-int floorDivided(int value, int divisor)
-{
-    return (value - wrapped(value, divisor)) / divisor;
-}
+int floorDivided(int value, int divisor) { return (value - wrapped(value, divisor)) / divisor; }
 
 bool slotInSelectorRange(int slot, const QString &firstKeys, const QString &secondKeys)
 {
@@ -61,8 +58,8 @@ bool slotInSelectorRange(int slot, const QString &firstKeys, const QString &seco
 void logWrappedSlots(const QString &slots)
 {
     logAtLevel(QStringLiteral("Card:\tWARNING::\tInvalid cardnum: ") + slots
-                   + QStringLiteral(" — out of selector range. Wrapping."),
-               1);
+            + QStringLiteral(" — out of selector range. Wrapping."),
+        1);
 }
 
 // The code of the slot, its place wrapped into the codes there are.
@@ -74,7 +71,7 @@ QString wrappedSelectorCode(int slot, const QString &firstKeys, const QString &s
     return QString(firstKeys.at(first)) + secondKeys.at(wrapped(slot, secondCount));
 }
 
-}  // namespace
+} // namespace
 
 QString selectorCodeForSlot(int slot, const QString &firstKeys, const QString &secondKeys)
 {
@@ -89,7 +86,7 @@ QString selectorCodeForSlot(int slot, const QString &firstKeys, const QString &s
 }
 
 void rebuildPageSlots(int strips, int titlesPerStrip, const QString &stripImage,
-                      const QString &firstKeys, const QString &secondKeys)
+    const QString &firstKeys, const QString &secondKeys)
 {
     strips = std::max(strips, 0);
     titleSlotTexts.clear();
@@ -98,7 +95,7 @@ void rebuildPageSlots(int strips, int titlesPerStrip, const QString &stripImage,
     slotCodes.clear();
     stripRecords.clear();
     const bool codes = !firstKeys.isEmpty() && !secondKeys.isEmpty();
-    int wrappedFrom = -1;  // the first slot beyond the codes: one log line for all of them
+    int wrappedFrom = -1; // the first slot beyond the codes: one log line for all of them
     for (int strip = 0; strip < strips; ++strip) {
         StripRecord record;
         record.image = stripImage;
@@ -116,7 +113,7 @@ void rebuildPageSlots(int strips, int titlesPerStrip, const QString &stripImage,
     }
     if (wrappedFrom >= 0) {
         logWrappedSlots(QString::number(wrappedFrom) + QStringLiteral(" to ")
-                        + QString::number(strips * titlesPerStrip - 1));
+            + QString::number(strips * titlesPerStrip - 1));
     }
     stripLayoutRevision.set(stripLayoutRevision.value() + 1);
 }

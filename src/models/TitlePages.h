@@ -18,9 +18,9 @@
 // the cards draw what they hold.
 
 // Paging.
-extern int titlesPerPage;  // title slots on a page: cardsPerPage x songsPerCard
-extern int pageCount;      // pages needed for trackCount titles
-extern int firstTitleIndex;  // the title shown in slot 0
+extern int titlesPerPage; // title slots on a page: cardsPerPage x songsPerCard
+extern int pageCount; // pages needed for trackCount titles
+extern int firstTitleIndex; // the title shown in slot 0
 // The slot of the focused title, counted from firstTitleIndex; -1 until the loading
 // screen hands over to the home page.
 extern Observable<int> selectionPointer;
@@ -32,8 +32,8 @@ extern Observable<int> titleCardsRevision;
 void refreshAllCards();
 
 // The layout of the loaded skin.
-extern int songsPerCard;       // 1 or 2
-extern QString stripOrdering;  // "V": slots run down the columns; "H": along the rows
+extern int songsPerCard; // 1 or 2
+extern QString stripOrdering; // "V": slots run down the columns; "H": along the rows
 // Insets of the title and artist texts inside a card (screen pixels).
 extern double titleMarginX;
 extern double titleMarginY;
@@ -43,13 +43,14 @@ extern double artistMarginY;
 // One strip of the shown page.
 struct StripRecord
 {
-    QString titles[2] = { QStringLiteral(" "), QStringLiteral(" ") };   // sides A and B, quotes included
-    QString artists[2] = { QStringLiteral(" "), QStringLiteral(" ") };  // B's only when it differs
+    QString titles[2]
+        = { QStringLiteral(" "), QStringLiteral(" ") }; // sides A and B, quotes included
+    QString artists[2] = { QStringLiteral(" "), QStringLiteral(" ") }; // B's only when it differs
     // The title index each side shows: none past the last title, -1 when the colouring
     // found no title for it.
     std::optional<int> trackIndexA;
     std::optional<int> trackIndexB;
-    QString image;  // the strip background file
+    QString image; // the strip background file
     std::optional<QColor> titleColourA;
     std::optional<QColor> titleColourB;
 };
@@ -89,6 +90,6 @@ QString selectorCodeForSlot(int slot, const QString &firstKeys, const QString &s
 // New records, notifiers and codes for a page of the given strips (the old notifiers are
 // dropped); raises stripLayoutRevision. A page of no strips has no slots.
 void rebuildPageSlots(int strips, int titlesPerStrip, const QString &stripImage,
-                      const QString &firstKeys, const QString &secondKeys);
+    const QString &firstKeys, const QString &secondKeys);
 
 void resetTitlePagesForTesting();

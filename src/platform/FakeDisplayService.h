@@ -8,8 +8,8 @@ class FakeDisplayService : public DisplayService
 public:
     QList<DisplayInfo> displays;
     std::optional<DisplayInfo> primary;
-    QString allDisplaysError;   // non-empty: allDisplays fails with it
-    QString primaryError;       // non-empty: primaryDisplay fails with it
+    QString allDisplaysError; // non-empty: allDisplays fails with it
+    QString primaryError; // non-empty: primaryDisplay fails with it
     int allDisplaysCalls = 0;
     int primaryCalls = 0;
 

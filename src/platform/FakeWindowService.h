@@ -60,12 +60,18 @@ public:
     {
         return record("setFullScreen", [&] { fullScreen = on; });
     }
-    PlatformStatus maximize() override { return record("maximize", [&] { maximized = true; }); }
+    PlatformStatus maximize() override
+    {
+        return record("maximize", [&] { maximized = true; });
+    }
     PlatformStatus unmaximize() override
     {
         return record("unmaximize", [&] { maximized = false; });
     }
-    PlatformStatus focus() override { return record("focus", [&] { focused = true; }); }
+    PlatformStatus focus() override
+    {
+        return record("focus", [&] { focused = true; });
+    }
     bool isVisible() override { return visible; }
     QCoro::Task<PlatformStatus> showWhenReady(WindowOptions options) override
     {
@@ -80,8 +86,9 @@ public:
     }
 
 private:
-    template<typename Apply = void (*)()>
-    PlatformStatus record(const char *name, Apply apply = [] {})
+    template <typename Apply = void (*)()>
+    PlatformStatus record(
+        const char *name, Apply apply = [] {})
     {
         const QString call = QString::fromLatin1(name);
         calls << call;

@@ -30,7 +30,7 @@ std::optional<QByteArray> readSmallFile(const QString &path)
     return file.read(edidReadLimit);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<MonitorPhysicalSize> parseEdidPhysicalSize(const QByteArray &edid)
 {
@@ -74,7 +74,7 @@ MonitorPhysicalSize readMonitorPhysicalSize(int index, const QString &drmRoot)
     const QList<QScreen *> screens = screensInDisplayOrder();
     if (index >= 0 && index < screens.size()) {
         const QSizeF mm = screens[index]->physicalSize();
-        return {qRound(mm.width()), qRound(mm.height()), 0.0};
+        return { qRound(mm.width()), qRound(mm.height()), 0.0 };
     }
     return {};
 }

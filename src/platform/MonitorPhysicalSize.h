@@ -8,7 +8,8 @@
 
 // The physical size of one monitor in millimetres. The diagonal is computed separately
 // by whoever needs it and stays 0 here.
-struct MonitorPhysicalSize {
+struct MonitorPhysicalSize
+{
     int widthMm = 0;
     int heightMm = 0;
     double diagonal = 0.0;

@@ -12,17 +12,20 @@
 
 namespace {
 
-struct MainloopFree {
+struct MainloopFree
+{
     void operator()(pa_mainloop *loop) const { pa_mainloop_free(loop); }
 };
-struct ContextRelease {
+struct ContextRelease
+{
     void operator()(pa_context *context) const
     {
         pa_context_disconnect(context);
         pa_context_unref(context);
     }
 };
-struct OperationRelease {
+struct OperationRelease
+{
     void operator()(pa_operation *operation) const { pa_operation_unref(operation); }
 };
 
@@ -33,7 +36,8 @@ class Conversation
 {
 public:
     Conversation(const QString &clientName, int timeoutMs)
-        : m_loop(pa_mainloop_new()), m_deadline(Clock::now() + std::chrono::milliseconds(timeoutMs))
+        : m_loop(pa_mainloop_new())
+        , m_deadline(Clock::now() + std::chrono::milliseconds(timeoutMs))
     {
         if (m_loop) {
             m_context.reset(
@@ -88,8 +92,8 @@ public:
 private:
     bool iterate()
     {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-            m_deadline - Clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::microseconds>(m_deadline - Clock::now());
         if (left.count() <= 0) {
             return false;
         }
@@ -105,7 +109,8 @@ private:
     Clock::time_point m_deadline;
 };
 
-struct SinkQuery {
+struct SinkQuery
+{
     QByteArray name;
     int channels = 0;
 };
@@ -113,7 +118,8 @@ struct SinkQuery {
 } // namespace
 
 PulseSystemVolume::PulseSystemVolume(QString clientName, int timeoutMs)
-    : m_clientName(std::move(clientName)), m_timeoutMs(timeoutMs)
+    : m_clientName(std::move(clientName))
+    , m_timeoutMs(timeoutMs)
 {
 }
 
@@ -144,8 +150,8 @@ QString PulseSystemVolume::setVolume(double level)
             query->channels = info->volume.channels;
         }
     };
-    if (!talk.await(pa_context_get_sink_info_by_name(talk.context(), sink.name.constData(),
-                                                     sinkInfo, &sink))
+    if (!talk.await(pa_context_get_sink_info_by_name(
+            talk.context(), sink.name.constData(), sinkInfo, &sink))
         || sink.channels <= 0) {
         return QStringLiteral("the default output could not be read");
     }
@@ -153,11 +159,11 @@ QString PulseSystemVolume::setVolume(double level)
     pa_cvolume volume;
     const double clamped = std::clamp(level, 0.0, 1.0);
     pa_cvolume_set(&volume, static_cast<unsigned>(sink.channels),
-                   static_cast<pa_volume_t>(clamped * PA_VOLUME_NORM + 0.5));
+        static_cast<pa_volume_t>(clamped * PA_VOLUME_NORM + 0.5));
     int succeeded = 0;
     auto done = [](pa_context *, int success, void *data) { *static_cast<int *>(data) = success; };
-    if (!talk.await(pa_context_set_sink_volume_by_name(talk.context(), sink.name.constData(),
-                                                       &volume, done, &succeeded))
+    if (!talk.await(pa_context_set_sink_volume_by_name(
+            talk.context(), sink.name.constData(), &volume, done, &succeeded))
         || !succeeded) {
         return QStringLiteral("the sound server refused the volume: ") + talk.contextError();
     }

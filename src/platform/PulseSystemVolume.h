@@ -17,5 +17,5 @@ public:
 private:
     QString m_clientName;
     int m_timeoutMs;
-    QMutex m_mutex;  // one conversation with the server at a time
+    QMutex m_mutex; // one conversation with the server at a time
 };

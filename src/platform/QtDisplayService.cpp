@@ -37,7 +37,7 @@ QList<DisplayInfo> describeScreens(const QList<QScreen *> &screens)
     return displays;
 }
 
-}  // namespace
+} // namespace
 
 QList<QScreen *> screensInDisplayOrder()
 {

@@ -9,10 +9,11 @@
 namespace {
 constexpr int exposeWaitStepMs = 10;
 constexpr int exposeWaitLimitMs = 3000;
-}  // namespace
+} // namespace
 
 QtWindowService::QtWindowService(QWidget *window, QObject *parent)
-    : QObject(parent), m_window(window)
+    : QObject(parent)
+    , m_window(window)
 {
     if (m_window) {
         m_window->installEventFilter(this);
@@ -24,10 +25,7 @@ PlatformStatus QtWindowService::noWindow() const
     return PlatformStatus::failure(QStringLiteral("the application window does not exist"));
 }
 
-PlatformStatus QtWindowService::ensureInitialised()
-{
-    return m_window ? platformOk() : noWindow();
-}
+PlatformStatus QtWindowService::ensureInitialised() { return m_window ? platformOk() : noWindow(); }
 
 PlatformStatus QtWindowService::setPreventClose(bool prevent)
 {
@@ -127,10 +125,7 @@ PlatformStatus QtWindowService::focus()
     return platformOk();
 }
 
-bool QtWindowService::isVisible()
-{
-    return m_window && m_window->isVisible();
-}
+bool QtWindowService::isVisible() { return m_window && m_window->isVisible(); }
 
 QCoro::Task<PlatformStatus> QtWindowService::showWhenReady(WindowOptions options)
 {
@@ -191,10 +186,10 @@ bool QtWindowService::eventFilter(QObject *watched, QEvent *event)
         } else if (oldState.testFlag(Qt::WindowMinimized)) {
             notifyListeners(QStringLiteral("restore"));
         } else if (newState.testFlag(Qt::WindowMaximized)
-                   && !oldState.testFlag(Qt::WindowMaximized)) {
+            && !oldState.testFlag(Qt::WindowMaximized)) {
             notifyListeners(QStringLiteral("maximize"));
         } else if (oldState.testFlag(Qt::WindowMaximized)
-                   && !newState.testFlag(Qt::WindowMaximized)) {
+            && !newState.testFlag(Qt::WindowMaximized)) {
             notifyListeners(QStringLiteral("unmaximize"));
         }
         break;

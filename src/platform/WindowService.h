@@ -13,7 +13,8 @@
 #include "platform/DisplayInfo.h"
 
 // What the window is to look like when it is first shown.
-struct WindowOptions {
+struct WindowOptions
+{
     QSizeF size;
     bool centred = false;
     QSizeF minimumSize;

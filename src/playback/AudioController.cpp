@@ -19,30 +19,18 @@ namespace {
 
 const QString tag = QStringLiteral("[Audio Controller]: 🎧");
 
-void log5(const QString &text)
-{
-    logAtLevel(tag + text, 5);
-}
+void log5(const QString &text) { logAtLevel(tag + text, 5); }
 
-QString quoted(const QString &text)
-{
-    return u'"' + text + u'"';
-}
+QString quoted(const QString &text) { return u'"' + text + u'"'; }
 
 AudioDuration fromSeconds(double seconds)
 {
     return AudioDuration(std::llround(seconds * 1'000'000.0));
 }
 
-long long wholeSeconds(AudioDuration d)
-{
-    return d.count() / 1'000'000;
-}
+long long wholeSeconds(AudioDuration d) { return d.count() / 1'000'000; }
 
-long long wholeMs(AudioDuration d)
-{
-    return d.count() / 1'000;
-}
+long long wholeMs(AudioDuration d) { return d.count() / 1'000; }
 
 PlayerEventType eventKindFor(PlayState state)
 {
@@ -68,22 +56,21 @@ QString optionalDurationText(std::optional<AudioDuration> d)
     return d ? QString::number(d->count()) + QStringLiteral("µs") : QStringLiteral("null");
 }
 
-}  // namespace
-
+} // namespace
 
 QString AudioPlayerEvent::toString() const
 {
     return QStringLiteral("Status: PlayerEventType.") + playerEventTypeName(kind)
-           + QStringLiteral(", Position: ") + formatDuration(position) + QStringLiteral(", Duration: ")
-           + formatDuration(duration) + QStringLiteral(", Volume: ") + QString::number(volume, 'f', 2)
-           + QStringLiteral(", Rate: ") + QString::number(rate, 'f', 2);
+        + QStringLiteral(", Position: ") + formatDuration(position) + QStringLiteral(", Duration: ")
+        + formatDuration(duration) + QStringLiteral(", Volume: ") + QString::number(volume, 'f', 2)
+        + QStringLiteral(", Rate: ") + QString::number(rate, 'f', 2);
 }
 
 AudioController::AudioController(AudioEngine &engine, AudioControllerInputs inputs)
-    : m_engine(engine),
-      m_inputs(std::move(inputs)),
-      m_pollIntervalMs(waveformPollInterval.value()),
-      m_mode(visualizerMode.value())
+    : m_engine(engine)
+    , m_inputs(std::move(inputs))
+    , m_pollIntervalMs(waveformPollInterval.value())
+    , m_mode(visualizerMode.value())
 {
 }
 
@@ -105,8 +92,10 @@ QCoro::Task<> AudioController::init()
         initialiseEngine();
     }
     if (m_inputs.listenToAudioFile && !m_stopListening) {
-        m_stopListening = m_inputs.listenToAudioFile(
-            [this](QString name) { startDetached(onAudioFileChanged(std::move(name)), tag + QStringLiteral(" file change")); });
+        m_stopListening = m_inputs.listenToAudioFile([this](QString name) {
+            startDetached(
+                onAudioFileChanged(std::move(name)), tag + QStringLiteral(" file change"));
+        });
     }
 }
 
@@ -130,7 +119,7 @@ QCoro::Task<> AudioController::onAudioFileChanged(QString name)
         co_return;
     }
     if (!m_inputs.visualizerEnabled()) {
-        co_return;  // the track player plays it
+        co_return; // the track player plays it
     }
     log5(QStringLiteral("💾 Media filename changed: ") + quoted(name));
     const VisualizerMode current = visualizerMode.value();
@@ -184,10 +173,10 @@ QCoro::Task<> AudioController::loadFile(QString path)
     auto disposing = disposeSource();
     co_await disposing;
     log5(QStringLiteral(" Opening file: ") + quoted(path));
-    auto loading = m_engine.loadFile(path);  // not inside the co_await: see above
+    auto loading = m_engine.loadFile(path); // not inside the co_await: see above
     auto loaded = co_await loading;
     if (m_disposed) {
-        co_return;  // the engine is gone, and with it the source
+        co_return; // the engine is gone, and with it the source
     }
     if (!loaded.ok()) {
         fail(loaded.error);
@@ -222,7 +211,7 @@ QCoro::Task<EngineError> AudioController::play()
     {
         bool &guard;
         ~GuardRelease() { guard = false; }
-    } release {m_playGuard};
+    } release { m_playGuard };
 
     if (!m_source) {
         log5(QStringLiteral(" Play: NULL source."));
@@ -359,13 +348,14 @@ QCoro::Task<> AudioController::disposeSource()
 
 void AudioController::startPolling()
 {
-    log5(QStringLiteral(" Start event polling timer - will update every %1 milliseconds.").arg(m_pollIntervalMs));
+    log5(QStringLiteral(" Start event polling timer - will update every %1 milliseconds.")
+             .arg(m_pollIntervalMs));
     stopPolling();
     m_pollTimer = std::make_unique<QTimer>();
     m_pollTimer->setTimerType(Qt::PreciseTimer);
     m_pollTimer->setInterval(m_pollIntervalMs);
     QObject::connect(m_pollTimer.get(), &QTimer::timeout, m_pollTimer.get(), [this] {
-        static const QString what = tag + QStringLiteral(" poll");  // up to 250 times a second
+        static const QString what = tag + QStringLiteral(" poll"); // up to 250 times a second
         startDetached(pollEvents(), what);
     });
     m_pollTimer->start();
@@ -408,10 +398,11 @@ QCoro::Task<> AudioController::pollEvents()
             emitEvent(PlayerEventType::position, p, d);
         }
         if (isAtTrackEnd(p, d)) {
-            logAtLevel(tag + QStringLiteral(" [Polling]: Track end detected at %1ms / %2ms")
-                                 .arg(wholeMs(*p))
-                                 .arg(wholeMs(*d)),
-                       4);
+            logAtLevel(tag
+                    + QStringLiteral(" [Polling]: Track end detected at %1ms / %2ms")
+                          .arg(wholeMs(*p))
+                          .arg(wholeMs(*d)),
+                4);
             auto resetting = reset();
             co_await resetting;
             m_state = PlayState::endTrack;
@@ -426,8 +417,8 @@ QCoro::Task<> AudioController::pollEvents()
     m_polling = false;
 }
 
-bool AudioController::isAtTrackEnd(std::optional<AudioDuration> position,
-                                   std::optional<AudioDuration> duration) const
+bool AudioController::isAtTrackEnd(
+    std::optional<AudioDuration> position, std::optional<AudioDuration> duration) const
 {
     if (!position || !duration) {
         logAtLevel(tag + QStringLiteral("🟪 isAtTrackEnd: Detected null track."), 1);
@@ -506,15 +497,9 @@ void AudioController::setPitch(double pitch)
     emitEvent(PlayerEventType::pitch);
 }
 
-bool AudioController::isPlaying() const
-{
-    return m_handle && m_state == PlayState::playing;
-}
+bool AudioController::isPlaying() const { return m_handle && m_state == PlayState::playing; }
 
-bool AudioController::isPaused() const
-{
-    return m_handle && m_state == PlayState::paused;
-}
+bool AudioController::isPaused() const { return m_handle && m_state == PlayState::paused; }
 
 void AudioController::emitStateChange()
 {
@@ -526,19 +511,19 @@ void AudioController::emitStateChange()
 }
 
 void AudioController::emitEvent(PlayerEventType kind, std::optional<AudioDuration> position,
-                                std::optional<AudioDuration> duration)
+    std::optional<AudioDuration> duration)
 {
     if (m_disposed || m_events.isClosed()) {
         return;
     }
     logAtLevel(6, [&] {
         return QStringLiteral("[DEBUG] ") + tag + QStringLiteral("📡 Emitting: ")
-                        + playerEventTypeName(kind) + QStringLiteral(" Position: ")
-                        + optionalDurationText(position) + QStringLiteral(" Duration: ")
-                        + optionalDurationText(duration);
+            + playerEventTypeName(kind) + QStringLiteral(" Position: ")
+            + optionalDurationText(position) + QStringLiteral(" Duration: ")
+            + optionalDurationText(duration);
     });
-    m_events.add(AudioPlayerEvent {kind, position.value_or(AudioDuration {0}),
-                                   duration.value_or(AudioDuration {0}), m_volume, m_rate});
+    m_events.add(AudioPlayerEvent { kind, position.value_or(AudioDuration { 0 }),
+        duration.value_or(AudioDuration { 0 }), m_volume, m_rate });
 }
 
 void AudioController::emitError(const QString &error)
@@ -546,8 +531,8 @@ void AudioController::emitError(const QString &error)
     if (m_disposed || m_events.isClosed()) {
         return;
     }
-    AudioPlayerEvent event {PlayerEventType::error, AudioDuration {0}, AudioDuration {0}, m_volume,
-                            m_rate};
+    AudioPlayerEvent event { PlayerEventType::error, AudioDuration { 0 }, AudioDuration { 0 },
+        m_volume, m_rate };
     event.error = error;
     m_events.add(event);
 }
@@ -555,13 +540,13 @@ void AudioController::emitError(const QString &error)
 AudioEventStreams AudioController::eventStreams()
 {
     const auto only = [this](PlayerEventType kind) {
-        return AudioEventStream(m_events, [kind](const AudioPlayerEvent &e) { return e.kind == kind; });
+        return AudioEventStream(
+            m_events, [kind](const AudioPlayerEvent &e) { return e.kind == kind; });
     };
     using K = PlayerEventType;
-    return AudioEventStreams {only(K::playlist), only(K::playing),  only(K::paused),
-                              only(K::stopped),  only(K::completed), only(K::position),
-                              only(K::duration), only(K::volume),   only(K::rate),
-                              only(K::buffer),   only(K::subtitle), only(K::error)};
+    return AudioEventStreams { only(K::playlist), only(K::playing), only(K::paused),
+        only(K::stopped), only(K::completed), only(K::position), only(K::duration), only(K::volume),
+        only(K::rate), only(K::buffer), only(K::subtitle), only(K::error) };
 }
 
 void AudioController::startVisualizationData()
@@ -656,7 +641,7 @@ EngineError AudioController::computeFrame(bool zeroing)
     if (m_disposed || m_frames.isClosed()) {
         return std::nullopt;
     }
-    m_frames.add(VisualizationFrame {std::move(wave), std::move(fft)});
+    m_frames.add(VisualizationFrame { std::move(wave), std::move(fft) });
     return std::nullopt;
 }
 
@@ -666,14 +651,12 @@ void AudioController::startZeroing()
     log5(QStringLiteral("➖ Zeroing visualizer."));
     m_zeroTimer = std::make_unique<QTimer>();
     m_zeroTimer->setInterval(m_zeroIntervalMs);
-    QObject::connect(m_zeroTimer.get(), &QTimer::timeout, m_zeroTimer.get(), [this] { zeroingTick(); });
+    QObject::connect(
+        m_zeroTimer.get(), &QTimer::timeout, m_zeroTimer.get(), [this] { zeroingTick(); });
     m_zeroTimer->start();
 }
 
-void AudioController::cancelZeroing()
-{
-    m_zeroTimer.reset();
-}
+void AudioController::cancelZeroing() { m_zeroTimer.reset(); }
 
 void AudioController::zeroingTick()
 {
@@ -685,11 +668,11 @@ void AudioController::zeroingTick()
         return;
     }
     const bool atRest = std::all_of(smoothedWave.begin(), smoothedWave.end(),
-                                    [](float v) { return std::abs(v) < waveRestThreshold; });
+        [](float v) { return std::abs(v) < waveRestThreshold; });
     if (atRest) {
         cancelZeroing();
-        m_frames.add(VisualizationFrame {FloatList(visualizationBins, 0.0f),
-                                         FloatList(size_t(std::max(0, visualizerChannels.value())), 0.0f)});
+        m_frames.add(VisualizationFrame { FloatList(visualizationBins, 0.0f),
+            FloatList(size_t(std::max(0, visualizerChannels.value())), 0.0f) });
     }
 }
 

@@ -18,15 +18,14 @@
 
 class QTimer;
 
-
 using AudioDuration = std::chrono::microseconds;
 
 // One event of the controller's event stream. Equality ignores volume and rate.
 struct AudioPlayerEvent
 {
     PlayerEventType kind = PlayerEventType::idle;
-    AudioDuration position {0};
-    AudioDuration duration {0};
+    AudioDuration position { 0 };
+    AudioDuration duration { 0 };
     double volume = 1.0;
     double rate = 1.0;
     // Why an error event was raised, when the controller knows; empty otherwise.
@@ -48,21 +47,23 @@ struct VisualizationFrame
 };
 
 // A view of a stream that passes only the items a test accepts.
-template<typename T>
-class FilteredStream
+template <typename T> class FilteredStream
 {
 public:
     FilteredStream(BroadcastStream<T> &parent, std::function<bool(const T &)> accepts)
-        : m_parent(&parent), m_accepts(std::move(accepts))
+        : m_parent(&parent)
+        , m_accepts(std::move(accepts))
     {
     }
-    typename BroadcastStream<T>::SubscriptionId subscribe(typename BroadcastStream<T>::Listener listener)
+    typename BroadcastStream<T>::SubscriptionId subscribe(
+        typename BroadcastStream<T>::Listener listener)
     {
-        return m_parent->subscribe([accepts = m_accepts, listener = std::move(listener)](const T &item) {
-            if (accepts(item)) {
-                listener(item);
-            }
-        });
+        return m_parent->subscribe(
+            [accepts = m_accepts, listener = std::move(listener)](const T &item) {
+                if (accepts(item)) {
+                    listener(item);
+                }
+            });
     }
     void unsubscribe(typename BroadcastStream<T>::SubscriptionId id) { m_parent->unsubscribe(id); }
 
@@ -82,8 +83,8 @@ struct AudioEventStreams
 
 // The configured visualizer mode; [Settings] VisualiserMode and the visualizer's own
 // controls set it.
-extern Observable<int> waveformPollInterval;  // ms, 33
-extern Observable<int> fftPollInterval;       // ms, 4
+extern Observable<int> waveformPollInterval; // ms, 33
+extern Observable<int> fftPollInterval; // ms, 4
 
 // What the controller reads from the settings and the rest of the playback engine. The
 // start-up wires these; left alone, the visualizer counts as off and nothing plays here.
@@ -127,7 +128,8 @@ public:
     void startPolling();
     void stopPolling();
     QCoro::Task<> pollEvents();
-    bool isAtTrackEnd(std::optional<AudioDuration> position, std::optional<AudioDuration> duration) const;
+    bool isAtTrackEnd(
+        std::optional<AudioDuration> position, std::optional<AudioDuration> duration) const;
     std::optional<AudioDuration> currentPosition() const;
     std::optional<AudioDuration> trackLength() const;
     void setVolume(double volume);
@@ -174,7 +176,7 @@ private:
     void emitStateChange();
     void emitError(const QString &error);
     void emitEvent(PlayerEventType kind, std::optional<AudioDuration> position = std::nullopt,
-                   std::optional<AudioDuration> duration = std::nullopt);
+        std::optional<AudioDuration> duration = std::nullopt);
     void zeroingTick();
     QCoro::Task<> releaseVoice();
 
@@ -193,9 +195,9 @@ private:
     double m_volume = 1.0;
     double m_rate = 1.0;
     double m_pitch = 1.0;
-    std::optional<AudioDuration> m_lastPosition {AudioDuration {0}};
-    std::optional<AudioDuration> m_lastDuration {AudioDuration {0}};
-    std::optional<PlayState> m_lastState {PlayState::nothingPlaying};
+    std::optional<AudioDuration> m_lastPosition { AudioDuration { 0 } };
+    std::optional<AudioDuration> m_lastDuration { AudioDuration { 0 } };
+    std::optional<PlayState> m_lastState { PlayState::nothingPlaying };
     VisualizerMode m_mode;
     bool m_initialised = false;
     bool m_disposed = false;

@@ -43,7 +43,9 @@ using Result = EngineResult<std::shared_ptr<const DecodedAudio>>;
 class Decoder
 {
 public:
-    Decoder(int sampleRate, std::int64_t maxBytes) : m_rate(sampleRate), m_maxBytes(maxBytes)
+    Decoder(int sampleRate, std::int64_t maxBytes)
+        : m_rate(sampleRate)
+        , m_maxBytes(maxBytes)
     {
         m_audio = std::make_shared<DecodedAudio>();
         m_audio->sampleRate = sampleRate;
@@ -96,7 +98,7 @@ public:
             return Result::failure(QStringLiteral("no audio samples"));
         }
         m_audio->samples.releaseSlack();
-        return {std::shared_ptr<const DecodedAudio>(m_audio), {}};
+        return { std::shared_ptr<const DecodedAudio>(m_audio), {} };
     }
 
 private:
@@ -115,7 +117,8 @@ private:
     EngineError setUpResampler()
     {
         AVChannelLayout inLayout {};
-        if (m_codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || m_codec->ch_layout.nb_channels <= 0) {
+        if (m_codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC
+            || m_codec->ch_layout.nb_channels <= 0) {
             av_channel_layout_default(&inLayout, std::max(1, m_codec->ch_layout.nb_channels));
         } else if (av_channel_layout_copy(&inLayout, &m_codec->ch_layout) < 0) {
             return QStringLiteral("bad channel layout");
@@ -123,7 +126,7 @@ private:
         AVChannelLayout outLayout = AV_CHANNEL_LAYOUT_STEREO;
         SwrContext *raw = nullptr;
         const int code = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, m_rate, &inLayout,
-                                             m_codec->sample_fmt, m_codec->sample_rate, 0, nullptr);
+            m_codec->sample_fmt, m_codec->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&inLayout);
         m_resampler.reset(raw);
         if (code < 0 || swr_init(m_resampler.get()) < 0) {
@@ -144,7 +147,7 @@ private:
         while (true) {
             const int readCode = av_read_frame(m_format.get(), packet.get());
             if (readCode < 0) {
-                avcodec_send_packet(m_codec.get(), nullptr);  // drain
+                avcodec_send_packet(m_codec.get(), nullptr); // drain
             } else if (packet->stream_index != m_stream) {
                 av_packet_unref(packet.get());
                 continue;
@@ -174,7 +177,7 @@ private:
         if (!decodedAny && !lastError.isEmpty()) {
             return QStringLiteral("cannot decode: ") + lastError;
         }
-        return append(nullptr, 0);  // flush the resampler
+        return append(nullptr, 0); // flush the resampler
     }
 
     EngineError append(uint8_t **input, int inputFrames)
@@ -193,8 +196,8 @@ private:
             return outOfMemory().error;
         }
         uint8_t *output = reinterpret_cast<uint8_t *>(room);
-        const int produced = swr_convert(m_resampler.get(), &output, capacity,
-                                         const_cast<const uint8_t **>(input), inputFrames);
+        const int produced = swr_convert(
+            m_resampler.get(), &output, capacity, const_cast<const uint8_t **>(input), inputFrames);
         if (produced < 0) {
             return QStringLiteral("resampling failed: ") + ffmpegError(produced);
         }
@@ -211,7 +214,7 @@ private:
     int m_stream = -1;
 };
 
-}  // namespace
+} // namespace
 
 Result decodeAudioFile(const QString &path, int sampleRate, std::int64_t maxBytes)
 {

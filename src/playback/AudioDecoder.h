@@ -26,6 +26,5 @@ constexpr std::int64_t maxDecodedBytes = std::int64_t(1) << 30;
 
 // Decodes and resamples the file (blocking; run it off the event loop). A file that is
 // missing, not audio, empty or too large gives an error text.
-EngineResult<std::shared_ptr<const DecodedAudio>> decodeAudioFile(const QString &path,
-                                                                  int sampleRate,
-                                                                  std::int64_t maxBytes = maxDecodedBytes);
+EngineResult<std::shared_ptr<const DecodedAudio>> decodeAudioFile(
+    const QString &path, int sampleRate, std::int64_t maxBytes = maxDecodedBytes);

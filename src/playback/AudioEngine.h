@@ -19,14 +19,13 @@ using VoiceHandle = std::uint32_t;
 // The outcome of an engine operation: empty on success, else the error text.
 using EngineError = std::optional<QString>;
 
-template<typename T>
-struct EngineResult
+template <typename T> struct EngineResult
 {
     std::optional<T> value;
-    QString error;  // set when value is empty
+    QString error; // set when value is empty
 
     bool ok() const { return value.has_value(); }
-    static EngineResult failure(QString text) { return {std::nullopt, std::move(text)}; }
+    static EngineResult failure(QString text) { return { std::nullopt, std::move(text) }; }
 };
 
 // 256 spectrum magnitudes, then 256 waveform samples.
@@ -53,15 +52,16 @@ public:
     virtual QCoro::Task<EngineResult<AudioSourceId>> loadFile(QString path) = 0;
     // Stops the source's voices and frees it.
     virtual QCoro::Task<EngineError> disposeSource(AudioSourceId source) = 0;
-    virtual EngineResult<VoiceHandle> play(AudioSourceId source, double volume, double pan,
-                                           bool paused, bool looping) = 0;
+    virtual EngineResult<VoiceHandle> play(
+        AudioSourceId source, double volume, double pan, bool paused, bool looping)
+        = 0;
     virtual EngineError setPause(VoiceHandle voice, bool paused) = 0;
     // Completes once the voice has ended.
     virtual QCoro::Task<EngineError> stop(VoiceHandle voice) = 0;
     // False once a voice has played to its end or was stopped.
     virtual bool isValidVoiceHandle(VoiceHandle voice) = 0;
-    virtual EngineResult<double> position(VoiceHandle voice) const = 0;       // seconds
-    virtual EngineResult<double> length(AudioSourceId source) const = 0;      // seconds
+    virtual EngineResult<double> position(VoiceHandle voice) const = 0; // seconds
+    virtual EngineResult<double> length(AudioSourceId source) const = 0; // seconds
     virtual EngineError setVolume(VoiceHandle voice, double volume) = 0;
     virtual EngineError setRelativePlaySpeed(VoiceHandle voice, double speed) = 0;
     // Puts the pitch-shift filter on the source's future voices; a second call is harmless.

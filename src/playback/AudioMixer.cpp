@@ -89,7 +89,7 @@ int renderVoice(MixerVoice &voice, float *dest, int frames)
     return int(shifter.receiveSamples(dest, uint(frames)));
 }
 
-}  // namespace
+} // namespace
 
 void mixAudio(MixerState &state, float *out, int frames)
 {
@@ -112,7 +112,7 @@ void mixAudio(MixerState &state, float *out, int frames)
                 blockOut[i * 2 + 1] += state.scratch[size_t(i) * 2 + 1] * right;
             }
             if (produced < block) {
-                voice.audio.reset();  // marks the voice ended; removed below
+                voice.audio.reset(); // marks the voice ended; removed below
             }
         }
     }

@@ -24,13 +24,13 @@ struct MixerVoice
     VoiceHandle handle = 0;
     AudioSourceId source = 0;
     std::shared_ptr<const DecodedAudio> audio;
-    double position = 0.0;  // in source frames
+    double position = 0.0; // in source frames
     double speed = 1.0;
     float volume = 1.0f;
-    float pan = 0.0f;       // -1 left .. 1 right
+    float pan = 0.0f; // -1 left .. 1 right
     bool paused = false;
     bool looping = false;
-    bool sourceDone = false;  // every source frame has gone into the shifter
+    bool sourceDone = false; // every source frame has gone into the shifter
     bool shifterFlushed = false;
     std::unique_ptr<soundtouch::SoundTouch> shifter;
 
@@ -55,7 +55,7 @@ struct MixerState
     int historyStart = 0;
     // Moves on whenever history changes, so a reader can tell new samples from old.
     std::uint64_t historyGeneration = 0;
-    std::vector<float> scratch;  // per-voice work buffer, reserved outside the callback
+    std::vector<float> scratch; // per-voice work buffer, reserved outside the callback
 
     // Copies the latest historySize mixed samples, oldest first.
     void copyHistory(std::array<float, historySize> &out) const;

@@ -36,17 +36,14 @@ int wholeMs(BeatClock::TimePoint::duration d)
 }
 
 // The trace lines of every frame and beat are built only when they are written.
-bool tracing()
-{
-    return debugLevel >= 6;
-}
+bool tracing() { return debugLevel >= 6; }
 
 QString bpmText()
 {
     return currentBpm.value() ? QString::number(*currentBpm.value(), 'f', 1) : QStringLiteral("–");
 }
 
-}  // namespace
+} // namespace
 
 QString beatTypeName(BeatType type)
 {
@@ -68,25 +65,25 @@ BeatClock::TimePoint BeatClock::now()
     return clockSource ? clockSource() : std::chrono::steady_clock::now();
 }
 
-void BeatClock::setSource(std::function<TimePoint()> source)
-{
-    clockSource = std::move(source);
-}
+void BeatClock::setSource(std::function<TimePoint()> source) { clockSource = std::move(source); }
 
 void detectBeat(const FloatList &spectrum)
 {
     if (!beatDetectionEnabled.value()) {
         return;
     }
-    if (std::all_of(previousSpectrum.begin(), previousSpectrum.end(), [](float v) { return v == 0.0f; })) {
+    if (std::all_of(
+            previousSpectrum.begin(), previousSpectrum.end(), [](float v) { return v == 0.0f; })) {
         previousSpectrum = spectrum;
         return;
     }
-    const FloatList frame = beatBlending.value() ? blendWithPrevious(previousSpectrum, spectrum) : spectrum;
+    const FloatList frame
+        = beatBlending.value() ? blendWithPrevious(previousSpectrum, spectrum) : spectrum;
     const double threshold = dynamicThreshold(frame);
     beatDetected = detectOnset(previousSpectrum, frame, threshold);
     if (tracing()) {
-        logTraceMessage(QStringLiteral("[Threshold] dynamic = ") + QString::number(threshold, 'f', 3));
+        logTraceMessage(
+            QStringLiteral("[Threshold] dynamic = ") + QString::number(threshold, 'f', 3));
     }
     previousSpectrum = spectrum;
 }
@@ -137,8 +134,8 @@ bool detectOnset(const FloatList &previous, const FloatList &current, double thr
             registerBeat();
             lastBeatType = classifyBeat(current);
             if (tracing()) {
-                logTraceMessage(QStringLiteral("[BEAT] Type: ") + beatTypeName(*lastBeatType.value())
-                                + QStringLiteral(", BPM: ") + bpmText());
+                logTraceMessage(QStringLiteral("[BEAT] Type: ")
+                    + beatTypeName(*lastBeatType.value()) + QStringLiteral(", BPM: ") + bpmText());
             }
             return true;
         }
@@ -187,14 +184,16 @@ void registerBeat()
     const auto now = BeatClock::now();
     lastBeatTime = now;
     if (tracing()) {
-        const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                Clock::now().time_since_epoch())
-                                .count();
+        const auto wallMs
+            = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+                  .count();
         logTraceMessage(QStringLiteral("--- registerBeat() called at %1 ---").arg(wallMs));
         logTraceMessage(QStringLiteral("Current queue length = %1").arg(beatTimes.size()));
     }
     if (beatTimes.empty()) {
-        logAtLevel(QStringLiteral("ℹ️ First beat registered — waiting for next beat to calculate BPM."), 5);
+        logAtLevel(QStringLiteral(
+                       "ℹ️ First beat registered — waiting for next beat to calculate BPM."),
+            5);
     } else {
         const int interval = wholeMs(now - beatTimes.back());
         if (tracing()) {
@@ -202,16 +201,19 @@ void registerBeat()
         }
         if (interval < minIntervalMs || interval > maxIntervalMs) {
             if (tracing()) {
-                logTraceMessage(QStringLiteral("❌ Interval rejected (%1 ms, skipping BPM update)").arg(interval));
+                logTraceMessage(QStringLiteral("❌ Interval rejected (%1 ms, skipping BPM update)")
+                                    .arg(interval));
             }
             pruneBeatTimes();
             return;
         }
         if (!beatIntervals.empty()) {
             const double mean = std::accumulate(beatIntervals.begin(), beatIntervals.end(), 0.0)
-                                / double(beatIntervals.size());
+                / double(beatIntervals.size());
             if (interval > 1.8 * mean || interval < 0.55 * mean) {
-                logAtLevel(QStringLiteral("⚠️ Tempo shift detected → resetting interval history"), 5);
+                logAtLevel(
+                    QStringLiteral("⚠️ Tempo shift detected → resetting interval history"),
+                    5);
                 beatIntervals.clear();
             }
         }
@@ -233,8 +235,8 @@ void registerBeat()
             for (int value : beatIntervals) {
                 listed << QString::number(value);
             }
-            logTraceMessage(QStringLiteral("Median intervals: [") + listed.join(QStringLiteral(", "))
-                            + QStringLiteral("]"));
+            logTraceMessage(QStringLiteral("Median intervals: [")
+                + listed.join(QStringLiteral(", ")) + QStringLiteral("]"));
             logTraceMessage(QStringLiteral("🎵 Computed new BPM = ") + QString::number(newBpm));
         }
         currentBpm = 0.8 * currentBpm.value().value_or(newBpm) + 0.2 * newBpm;

@@ -16,24 +16,24 @@
 // beatDetectionEnabled is on.
 
 enum class BeatType { kick, snare, hat, unknown };
-QString beatTypeName(BeatType type);  // "BeatType.kick", ...
+QString beatTypeName(BeatType type); // "BeatType.kick", ...
 
 // Beat times come from a steady clock, so a change of the wall clock cannot make a
 // negative or huge interval; tests set their own source.
 namespace BeatClock {
 using TimePoint = std::chrono::steady_clock::time_point;
 TimePoint now();
-void setSource(std::function<TimePoint()> source);  // an empty source restores the real one
-}  // namespace BeatClock
+void setSource(std::function<TimePoint()> source); // an empty source restores the real one
+} // namespace BeatClock
 
-extern Observable<bool> beatDetectionEnabled;  // false
-extern Observable<bool> beatBlending;          // true
-extern FloatList previousSpectrum;             // 256 zeros
+extern Observable<bool> beatDetectionEnabled; // false
+extern Observable<bool> beatBlending; // true
+extern FloatList previousSpectrum; // 256 zeros
 extern Observable<bool> beatDetected;
 extern Observable<std::optional<double>> currentBpm;
 extern Observable<std::optional<BeatType>> lastBeatType;
-extern std::vector<int> beatIntervals;              // milliseconds, at most 12
-extern std::deque<BeatClock::TimePoint> beatTimes;  // the last 5 seconds
+extern std::vector<int> beatIntervals; // milliseconds, at most 12
+extern std::deque<BeatClock::TimePoint> beatTimes; // the last 5 seconds
 extern std::optional<BeatClock::TimePoint> lastBeatTime;
 
 void detectBeat(const FloatList &spectrum);

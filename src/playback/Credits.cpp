@@ -4,8 +4,8 @@
 #include "playback/DisplayWriters.h"
 #include "playback/Messages.h"
 #include "playback/Messaging.h"
-#include "playback/PlaybackModes.h"
 #include "playback/PlayQueue.h"
+#include "playback/PlaybackModes.h"
 #include "playback/QueueRunner.h"
 #include "playback/SoundEffects.h"
 #include "settings/Settings.h"
@@ -21,40 +21,28 @@ QCoro::Task<> insertCoin(int credits)
 
 } // namespace
 
-QCoro::Task<> insertCoin1()
-{
-    return insertCoin(coin1Credit);
-}
+QCoro::Task<> insertCoin1() { return insertCoin(coin1Credit); }
 
-QCoro::Task<> insertCoin2()
-{
-    return insertCoin(coin2Credit);
-}
+QCoro::Task<> insertCoin2() { return insertCoin(coin2Credit); }
 
-QCoro::Task<> insertCoin3()
-{
-    return insertCoin(coin3Credit);
-}
+QCoro::Task<> insertCoin3() { return insertCoin(coin3Credit); }
 
-QCoro::Task<> insertCoin4()
-{
-    return insertCoin(coin4Credit);
-}
+QCoro::Task<> insertCoin4() { return insertCoin(coin4Credit); }
 
 void addCredits(int n)
 {
     currentMessageName = QStringLiteral("(CMD_ADDCREDIT)");
     if (n < 1) {
         logAtLevel(QStringLiteral("Coin Slot disabled. Credits now:\t")
-                       + QString::number(creditCount.value()),
-                   3);
+                + QString::number(creditCount.value()),
+            3);
         return;
     }
     raiseMsgAddingCredits();
     creditCount.set(creditCount.value() + n);
     raiseMsgAddedCredit();
-    logAtLevel(QStringLiteral("Adding credit. Credits now:\t") + QString::number(creditCount.value()),
-               3);
+    logAtLevel(
+        QStringLiteral("Adding credit. Credits now:\t") + QString::number(creditCount.value()), 3);
     updateCreditDisplay();
 }
 

@@ -5,13 +5,13 @@
 // Coins and free play. The coin buttons add the credits of their [Settings] CoinNCredit;
 // free play (set from RequireCredits, then by the free-play buttons) makes selections free.
 
-QCoro::Task<> insertCoin1();  // BTN_COIN1
-QCoro::Task<> insertCoin2();  // BTN_COIN2
-QCoro::Task<> insertCoin3();  // BTN_COIN3
-QCoro::Task<> insertCoin4();  // BTN_COIN4
+QCoro::Task<> insertCoin1(); // BTN_COIN1
+QCoro::Task<> insertCoin2(); // BTN_COIN2
+QCoro::Task<> insertCoin3(); // BTN_COIN3
+QCoro::Task<> insertCoin4(); // BTN_COIN4
 // Adds n credits; a slot of fewer than 1 credit is disabled and adds nothing.
 void addCredits(int n);
 
-QCoro::Task<> freePlayOn();      // BTN_FREEPLAY_ON
-QCoro::Task<> freePlayOff();     // BTN_FREEPLAY_OFF
-QCoro::Task<> toggleFreePlay();  // BTN_FREEPLAY
+QCoro::Task<> freePlayOn(); // BTN_FREEPLAY_ON
+QCoro::Task<> freePlayOff(); // BTN_FREEPLAY_OFF
+QCoro::Task<> toggleFreePlay(); // BTN_FREEPLAY

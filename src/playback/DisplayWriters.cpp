@@ -5,8 +5,8 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <qcoro/qcorofuture.h>
 #include <QTimer>
+#include <qcoro/qcorofuture.h>
 
 #include "core/Async.h"
 #include "core/FileUtils.h"
@@ -14,8 +14,8 @@
 #include "models/DisplayLines.h"
 #include "playback/Messages.h"
 #include "playback/Messaging.h"
-#include "playback/PlaybackModes.h"
 #include "playback/PlayQueue.h"
+#include "playback/PlaybackModes.h"
 #include "playback/QueueRunner.h"
 #include "playback/TrackPlayer.h"
 #include "settings/Settings.h"
@@ -34,17 +34,19 @@ std::unique_ptr<QTimer> &messageLineTimer()
     if (!timer) {
         timer = std::make_unique<QTimer>();
         timer->setSingleShot(true);
-        QObject::connect(timer.get(), &QTimer::timeout, [] { updateDisplayLine(1, nowPlayingLineCount, QString()); });
+        QObject::connect(timer.get(), &QTimer::timeout,
+            [] { updateDisplayLine(1, nowPlayingLineCount, QString()); });
     }
     return timer;
 }
 
 // The now-playing file is written on a worker, one write at a time; the newest content
 // that arrives meanwhile waits and is written next.
-struct DisplayFileWrites {
+struct DisplayFileWrites
+{
     std::optional<QString> inFlight;
     std::optional<QString> waiting;
-    bool failing = false;  // the last write failed (logged once until one succeeds)
+    bool failing = false; // the last write failed (logged once until one succeeds)
     quint64 generation = 0;
 };
 
@@ -61,11 +63,12 @@ QCoro::Task<> writeDisplayFileInBackground(QString path, QString content)
     writes.inFlight = content;
     // A reader never sees half a file, a failed write keeps the last text, and a pipe or a
     // device is written into. The result is empty when written, else why not.
-    auto saving = QtConcurrent::run(
-        [path, bytes = content.toUtf8()] { return writeFileSafely(path, bytes).value_or(QString()); });
+    auto saving = QtConcurrent::run([path, bytes = content.toUtf8()] {
+        return writeFileSafely(path, bytes).value_or(QString());
+    });
     co_await saving;
     if (generation != writes.generation) {
-        co_return;  // reset by a test meanwhile
+        co_return; // reset by a test meanwhile
     }
     writes.inFlight.reset();
     const QString error = saving.result();
@@ -74,23 +77,22 @@ QCoro::Task<> writeDisplayFileInBackground(QString path, QString content)
         writes.failing = false;
     } else if (!writes.failing) {
         writes.failing = true;
-        logAtLevel(QStringLiteral("Position: \t❌ Unable to write \"") + path + QStringLiteral("\" (") + error
-                       + QStringLiteral("); it keeps what it held. Trying again at the next change."),
-                   1);
+        logAtLevel(QStringLiteral("Position: \t❌ Unable to write \"") + path
+                + QStringLiteral("\" (") + error
+                + QStringLiteral("); it keeps what it held. Trying again at the next change."),
+            1);
     }
     if (writes.waiting) {
         const QString next = *writes.waiting;
         writes.waiting.reset();
         if (next != lastDisplayFileText) {
-            startDetached(writeDisplayFileInBackground(displayOutputFile, next), QStringLiteral("The now-playing file"));
+            startDetached(writeDisplayFileInBackground(displayOutputFile, next),
+                QStringLiteral("The now-playing file"));
         }
     }
 }
 
-QString twoDigits(long long value)
-{
-    return QString::number(value).rightJustified(2, u'0');
-}
+QString twoDigits(long long value) { return QString::number(value).rightJustified(2, u'0'); }
 
 } // namespace
 
@@ -160,7 +162,8 @@ void updateQueueDisplay()
     lines.reserve(std::max(queueDisplayLineCount, 0));
     for (int line = 1; line <= queueDisplayLineCount; ++line) {
         const int index = queuePosition + line;
-        lines.append(index >= 0 && index < playQueue.size() ? playQueue.at(index).title : QString());
+        lines.append(
+            index >= 0 && index < playQueue.size() ? playQueue.at(index).title : QString());
     }
     updateDisplayLines(2, 1, lines);
     if (playQueue.isEmpty()) {
@@ -176,7 +179,8 @@ void updateQueueDisplay()
 void updateCreditDisplay()
 {
     const QString text = twoDigits(creditCount.value() + freePlayCreditBonus);
-    logAtLevel(5, [&] { return QStringLiteral("Update credit display:\t new value:\t\"") + text + u'"'; });
+    logAtLevel(
+        5, [&] { return QStringLiteral("Update credit display:\t new value:\t\"") + text + u'"'; });
     displayLines(4).set(QStringList { text });
     showCreditLamp();
 }
@@ -185,7 +189,7 @@ void resetRunTimeLine(int queueIndex)
 {
     logAtLevel(5, [&] {
         return QStringLiteral("UPDATE:\tTrack info:\tQueue Item# to process:\t")
-                   + QString::number(queueIndex) + u'.';
+            + QString::number(queueIndex) + u'.';
     });
     QString text = QStringLiteral("Run Time: --:--");
     if (queueIndex >= 0 && !playQueue.isEmpty()) {
@@ -195,9 +199,10 @@ void resetRunTimeLine(int queueIndex)
             text = QStringLiteral("Run Time: 00:00/") + *shown;
         } else {
             logAtLevel(1, [&] {
-                return QStringLiteral("UPDATE:\tERROR:\tUnable to update display for Queue Item#:\t")
-                       + QString::number(queueIndex)
-                       + QStringLiteral("\n\"the duration is not a number\"");
+                return QStringLiteral(
+                           "UPDATE:\tERROR:\tUnable to update display for Queue Item#:\t")
+                    + QString::number(queueIndex)
+                    + QStringLiteral("\n\"the duration is not a number\"");
             });
         }
     }
@@ -213,7 +218,8 @@ void updatePlayPositionDisplay()
     followSongPause();
     const QueueItem &item = nowPlaying.value();
     // A duration that is no number shows as unknown; the position still counts.
-    const QString duration = formatMillisecondsAsTime(item.duration).value_or(QStringLiteral("--:--"));
+    const QString duration
+        = formatMillisecondsAsTime(item.duration).value_or(QStringLiteral("--:--"));
     const QString position = !item.position || item.position->count() == 0
         ? QStringLiteral("00:00")
         : getAudioDuration(*item.position);
@@ -231,8 +237,8 @@ bool writeDisplayFile(const QString &runTimeText)
         return false;
     }
     const QueueItem &item = nowPlaying.value();
-    const QString content = item.title + u'\n' + item.artist + u'\n' + runTimeText + u'\n'
-        + item.album + u'\n';
+    const QString content
+        = item.title + u'\n' + item.artist + u'\n' + runTimeText + u'\n' + item.album + u'\n';
     DisplayFileWrites &writes = displayFileWrites();
     if (lastDisplayFileText == content || writes.inFlight == content || writes.waiting == content) {
         return false;
@@ -241,15 +247,13 @@ bool writeDisplayFile(const QString &runTimeText)
     if (writes.inFlight) {
         writes.waiting = content;
     } else {
-        startDetached(writeDisplayFileInBackground(displayOutputFile, content), QStringLiteral("The now-playing file"));
+        startDetached(writeDisplayFileInBackground(displayOutputFile, content),
+            QStringLiteral("The now-playing file"));
     }
     return true;
 }
 
-bool displayFileWriteRunning()
-{
-    return displayFileWrites().inFlight.has_value();
-}
+bool displayFileWriteRunning() { return displayFileWrites().inFlight.has_value(); }
 
 void resetDisplayWritersForTesting()
 {

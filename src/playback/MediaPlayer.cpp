@@ -50,7 +50,8 @@ QStringList playlistFiles(const mpv_node *node)
         }
         for (int k = 0; k < entry.u.list->num; ++k) {
             const mpv_node &field = entry.u.list->values[k];
-            if (qstrcmp(entry.u.list->keys[k], "filename") == 0 && field.format == MPV_FORMAT_STRING) {
+            if (qstrcmp(entry.u.list->keys[k], "filename") == 0
+                && field.format == MPV_FORMAT_STRING) {
                 files << QString::fromUtf8(field.u.string);
             }
         }
@@ -84,7 +85,8 @@ void MediaPlayer::HandleDeleter::operator()(mpv_handle *handle) const
 }
 
 MediaPlayer::MediaPlayer(QString name, QObject *parent, VideoOutput video)
-    : QObject(parent), m_name(std::move(name))
+    : QObject(parent)
+    , m_name(std::move(name))
 {
     // libmpv refuses to start unless numbers are formatted the C way.
     std::setlocale(LC_NUMERIC, "C");
@@ -115,7 +117,7 @@ MediaPlayer::MediaPlayer(QString name, QObject *parent, VideoOutput video)
     if (status < 0) {
         m_handle.reset();
         throw std::runtime_error(std::string("the media player library (libmpv) could not start: ")
-                                 + mpv_error_string(status));
+            + mpv_error_string(status));
     }
     if (video == VideoOutput::software) {
         m_videoFrames = std::make_unique<VideoFrameSource>(handle);
@@ -134,8 +136,8 @@ MediaPlayer::MediaPlayer(QString name, QObject *parent, VideoOutput video)
         handle,
         [](void *context) {
             // Called on a libmpv thread: only post to the event loop.
-            QMetaObject::invokeMethod(static_cast<MediaPlayer *>(context), &MediaPlayer::drainEvents,
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(static_cast<MediaPlayer *>(context),
+                &MediaPlayer::drainEvents, Qt::QueuedConnection);
         },
         this);
 }
@@ -152,8 +154,8 @@ bool MediaPlayer::command(std::initializer_list<const char *> args)
     const int status = mpv_command_async(m_handle.get(), 0, argv.data());
     if (status < 0) {
         logAtLevel(QStringLiteral("[PLAYER]: ❌ ") + m_name + QStringLiteral(": command failed: ")
-                       + QString::fromUtf8(mpv_error_string(status)),
-                   1);
+                + QString::fromUtf8(mpv_error_string(status)),
+            1);
         return false;
     }
     return true;
@@ -176,15 +178,9 @@ void MediaPlayer::open(const QString &path)
     }
 }
 
-void MediaPlayer::play()
-{
-    setProperty("pause", "no");
-}
+void MediaPlayer::play() { setProperty("pause", "no"); }
 
-void MediaPlayer::pause()
-{
-    setProperty("pause", "yes");
-}
+void MediaPlayer::pause() { setProperty("pause", "yes"); }
 
 void MediaPlayer::stop()
 {
@@ -370,14 +366,14 @@ void MediaPlayer::drainEvents()
             case playlistProperty:
                 if (property->format == MPV_FORMAT_NODE && property->data) {
                     emitEvent(PlayerEventType::playlist,
-                              playlistFiles(static_cast<mpv_node *>(property->data)));
+                        playlistFiles(static_cast<mpv_node *>(property->data)));
                 }
                 break;
             case subTextProperty:
                 if (property->format == MPV_FORMAT_STRING && property->data) {
                     const char *text = *static_cast<char **>(property->data);
                     emitEvent(PlayerEventType::subtitle,
-                              QString::fromUtf8(text).split(u'\n', Qt::SkipEmptyParts));
+                        QString::fromUtf8(text).split(u'\n', Qt::SkipEmptyParts));
                 }
                 break;
             default:
@@ -397,13 +393,13 @@ void initMediaPlayers()
         return;
     }
     // The track player's pictures are what the media display shows.
-    auto track = std::make_unique<MediaPlayer>(QStringLiteral("Tessaly Video Player"), nullptr,
-                                               MediaPlayer::VideoOutput::software);
+    auto track = std::make_unique<MediaPlayer>(
+        QStringLiteral("Tessaly Video Player"), nullptr, MediaPlayer::VideoOutput::software);
     logAtLevel(QStringLiteral("VIDEOPLAYER:\tInitialisation complete."), 5);
     auto effects = std::make_unique<MediaPlayer>(QStringLiteral("Tessaly sound effect Player"));
     logAtLevel(QStringLiteral("SOUNDPLAYER:\tInitialisation complete."), 5);
-    auto wallpaper = std::make_unique<MediaPlayer>(QStringLiteral("Tessaly Video Wallpaper"), nullptr,
-                                                   MediaPlayer::VideoOutput::software);
+    auto wallpaper = std::make_unique<MediaPlayer>(
+        QStringLiteral("Tessaly Video Wallpaper"), nullptr, MediaPlayer::VideoOutput::software);
     trackPlayer = track.release();
     effectsPlayer = effects.release();
     wallpaperPlayer = wallpaper.release();

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include <QObject>
-#include <QTimer>
 #include <QString>
+#include <QTimer>
 
 #include "playback/PlayerControl.h"
 
@@ -33,8 +33,8 @@ public:
     enum class VideoOutput { none, software };
 
     // Throws std::runtime_error when libmpv cannot be started.
-    explicit MediaPlayer(QString name, QObject *parent = nullptr,
-                         VideoOutput video = VideoOutput::none);
+    explicit MediaPlayer(
+        QString name, QObject *parent = nullptr, VideoOutput video = VideoOutput::none);
     ~MediaPlayer() override;
 
     const QString &name() const { return m_name; }
@@ -68,7 +68,8 @@ private:
     bool command(std::initializer_list<const char *> args);
     void setProperty(const char *name, const char *value);
 
-    struct HandleDeleter {
+    struct HandleDeleter
+    {
         void operator()(mpv_handle *handle) const;
     };
     QString m_name;
@@ -77,16 +78,16 @@ private:
     std::unique_ptr<VideoFrameSource> m_videoFrames;
     PlaylistMode m_playlistMode = PlaylistMode::none;
     double m_volume = 100.0;
-    bool m_openPending = false;  // open() called, libmpv has not started the file yet
-    bool m_fileStarted = false;  // between the start and the end of a file
-    bool m_fileReady = false;    // the file is loaded (decoding can run)
-    bool m_playbackStarted = false;  // the loaded file has started to play
-    bool m_soundOutputMissing = false;  // the current file plays into the null output
-    QByteArray m_chosenOutput;  // the outputs JUKEBOX_AUDIO_OUTPUT names; empty: libmpv's choice
-    bool m_suppressEnd = false;  // the file was stopped: its end reports nothing
+    bool m_openPending = false; // open() called, libmpv has not started the file yet
+    bool m_fileStarted = false; // between the start and the end of a file
+    bool m_fileReady = false; // the file is loaded (decoding can run)
+    bool m_playbackStarted = false; // the loaded file has started to play
+    bool m_soundOutputMissing = false; // the current file plays into the null output
+    QByteArray m_chosenOutput; // the outputs JUKEBOX_AUDIO_OUTPUT names; empty: libmpv's choice
+    bool m_suppressEnd = false; // the file was stopped: its end reports nothing
     bool m_paused = false;
     bool m_reportedPlaying = false;
-    bool m_positionDue = true;  // the next position is reported whatever its distance
+    bool m_positionDue = true; // the next position is reported whatever its distance
     double m_lastPosition = -1.0;
     QTimer m_positionTimer;
 };

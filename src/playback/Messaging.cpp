@@ -11,8 +11,8 @@
 #include "models/DisplayLines.h"
 #include "playback/DisplayWriters.h"
 #include "playback/Messages.h"
-#include "playback/PlaybackModes.h"
 #include "playback/PlayQueue.h"
+#include "playback/PlaybackModes.h"
 #include "playback/SelectorState.h"
 #include "playback/SoundEffects.h"
 #include "playback/Volume.h"
@@ -40,10 +40,7 @@ void logState(const QString &name, bool on, int level = 3)
     logAtLevel(name + (on ? QStringLiteral(":\t ON.") : QStringLiteral(":\t OFF.")), level);
 }
 
-void sound(const QString &name)
-{
-    startDetachedSound(name);
-}
+void sound(const QString &name) { startDetachedSound(name); }
 
 // The common message: icons, log line and sound when on; icons and log line when off.
 void raiseToggle(const QString &name, bool on)
@@ -90,9 +87,9 @@ void setIconState(const QString &name, bool on)
         }
         logAtLevel(5, [&] {
             return QStringLiteral("[SETICONSTATE]: ⚪ ") + icon.iconName + u' '
-                       + (was ? QStringLiteral("ON") : QStringLiteral("OFF")) + QStringLiteral("→")
-                       + (on ? QStringLiteral("ON") : QStringLiteral("OFF")) + QStringLiteral(" | img: \"")
-                       + icon.currentImage.value_or(QString()) + u'"';
+                + (was ? QStringLiteral("ON") : QStringLiteral("OFF")) + QStringLiteral("→")
+                + (on ? QStringLiteral("ON") : QStringLiteral("OFF")) + QStringLiteral(" | img: \"")
+                + icon.currentImage.value_or(QString()) + u'"';
         });
     }
 }
@@ -120,7 +117,8 @@ void raiseMsgIdle()
         }
         return;
     }
-    updateDisplayLines(2, 1, QList<std::optional<QString>>(std::max(queueDisplayLineCount, 0), QStringLiteral(" ")));
+    updateDisplayLines(2, 1,
+        QList<std::optional<QString>>(std::max(queueDisplayLineCount, 0), QStringLiteral(" ")));
     idleTextShown = false;
 }
 
@@ -190,15 +188,16 @@ QCoro::Task<> raiseMsgPopular()
     const QList<TrackRecord> popular = sortByPopularity();
     const int taken = int(qMin<qsizetype>(popular.size(), qMax(0, queueDisplayLineCount)));
     showDisplayMessage(QStringLiteral("Popular media - Top ") + QString::number(taken)
-                           + QStringLiteral(" tracks."),
-                       1000);
+            + QStringLiteral(" tracks."),
+        1000);
     if (taken > 0) {
         QList<std::optional<QString>> lines;
         for (int line = 1; line <= queueDisplayLineCount; ++line) {
             if (line <= taken) {
                 const TrackRecord &track = popular.at(line - 1);
-                lines.append(QString::number(track.trackPlayCount.value_or(0)).rightJustified(4, u'0') + u'\t'
-                             + track.trackTitle.value_or(QStringLiteral("null")));
+                lines.append(
+                    QString::number(track.trackPlayCount.value_or(0)).rightJustified(4, u'0')
+                    + u'\t' + track.trackTitle.value_or(QStringLiteral("null")));
             } else {
                 lines.append(QStringLiteral(" "));
             }
@@ -215,15 +214,9 @@ void raiseMsgDupSong()
     logState(name, false);
 }
 
-QString duplicateSelectionText()
-{
-    return QStringLiteral("Already queued or just played.");
-}
+QString duplicateSelectionText() { return QStringLiteral("Already queued or just played."); }
 
-void showDuplicateSelectionMessage()
-{
-    showDisplayMessage(duplicateSelectionText(), 3000);
-}
+void showDuplicateSelectionMessage() { showDisplayMessage(duplicateSelectionText(), 3000); }
 
 void raiseMsgNoCredits()
 {
@@ -248,7 +241,8 @@ void raiseMsgMute()
     begin(name, on);
     setIconState(name, on);
     logState(name, on);
-    showDisplayMessage(on ? QStringLiteral("Volume muted.") : QStringLiteral("Volume un-muted."), 1000);
+    showDisplayMessage(
+        on ? QStringLiteral("Volume muted.") : QStringLiteral("Volume un-muted."), 1000);
 }
 
 void raiseMsgStartSkin()
@@ -265,27 +259,18 @@ void raiseMsgShuffle()
     raiseToggle(name, shuffleMode);
     showDisplayMessage(shuffleMode ? QStringLiteral("Shuffle mode: Activated.")
                                    : QStringLiteral("Shuffle mode: Deactivated."),
-                       1000);
+        1000);
 }
 
 namespace {
 
-bool creditsLeft()
-{
-    return creditCount.value() + freePlayCreditBonus >= 1;
-}
+bool creditsLeft() { return creditCount.value() + freePlayCreditBonus >= 1; }
 
-}  // namespace
+} // namespace
 
-void raiseMsgCredits()
-{
-    raiseToggle(QStringLiteral("MSG_CREDITS"), creditsLeft());
-}
+void raiseMsgCredits() { raiseToggle(QStringLiteral("MSG_CREDITS"), creditsLeft()); }
 
-void showCreditLamp()
-{
-    setIconState(QStringLiteral("MSG_CREDITS"), creditsLeft());
-}
+void showCreditLamp() { setIconState(QStringLiteral("MSG_CREDITS"), creditsLeft()); }
 
 void raiseMsgInvalid()
 {
@@ -302,10 +287,7 @@ void raiseMsgInvalid()
     setIconState(name, on);
 }
 
-void raiseMsgLoop()
-{
-    raiseToggle(QStringLiteral("MSG_LOOP"), loopMode);
-}
+void raiseMsgLoop() { raiseToggle(QStringLiteral("MSG_LOOP"), loopMode); }
 
 void raiseMsgSelectionReady()
 {
@@ -322,18 +304,15 @@ void raiseMsgSelectionReady()
     setIconState(name, false);
 }
 
-void raiseMsgSelecting()
-{
-    raiseToggle(QStringLiteral("MSG_SELECTING"), selectorSelecting);
-}
+void raiseMsgSelecting() { raiseToggle(QStringLiteral("MSG_SELECTING"), selectorSelecting); }
 
 void raiseMsgFreePlay()
 {
     const QString name = QStringLiteral("MSG_FREEPLAY");
     raiseToggle(name, freePlay);
-    showDisplayMessage(freePlay ? QStringLiteral("Freeplay: activated")
-                                : QStringLiteral("Freeplay: deactivated"),
-                       1000);
+    showDisplayMessage(
+        freePlay ? QStringLiteral("Freeplay: activated") : QStringLiteral("Freeplay: deactivated"),
+        1000);
 }
 
 void raiseMsgRadio()
@@ -342,7 +321,7 @@ void raiseMsgRadio()
     raiseToggle(name, radioMode);
     showDisplayMessage(radioMode ? QStringLiteral("Radio Mode: 📻 Activated")
                                  : QStringLiteral("Radio Mode: 📻 Deactivated"),
-                       1000);
+        1000);
 }
 
 void raiseMsgAddingCredits()

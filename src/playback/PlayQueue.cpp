@@ -38,7 +38,7 @@ struct Reservations
 {
     int places = 0;
     int credits = 0;
-    std::vector<int> indexes;  // titles being queued, for the duplicate rule
+    std::vector<int> indexes; // titles being queued, for the duplicate rule
 };
 Reservations reserved;
 
@@ -51,7 +51,9 @@ QString textOf(const std::optional<QString> &value)
 class Reservation
 {
 public:
-    Reservation(int index, bool takesCredit) : m_index(index), m_credit(takesCredit)
+    Reservation(int index, bool takesCredit)
+        : m_index(index)
+        , m_credit(takesCredit)
     {
         ++reserved.places;
         reserved.credits += m_credit ? 1 : 0;
@@ -79,22 +81,25 @@ TrackInfoReader trackInfoReader = readTrackInfoFromDatabase;
 QString trackSelectionStatusName(TrackSelectionStatus status)
 {
     static const std::array<const char *, 6> names = {
-        "success", "queueFull", "insufficientCredit", "duplicate", "queueError", "invalidSelection",
+        "success",
+        "queueFull",
+        "insufficientCredit",
+        "duplicate",
+        "queueError",
+        "invalidSelection",
     };
     return QStringLiteral("TrackSelectionStatus.")
         + QString::fromLatin1(names.at(static_cast<size_t>(status)));
 }
 
-void publishPlayQueue()
-{
-    playQueueRevision.set(playQueueRevision.value() + 1);
-}
+void publishPlayQueue() { playQueueRevision.set(playQueueRevision.value() + 1); }
 
-QCoro::Task<TrackSelectionStatus> ValidateSelection(std::optional<int> index, SelectionOrigin origin)
+QCoro::Task<TrackSelectionStatus> ValidateSelection(
+    std::optional<int> index, SelectionOrigin origin)
 {
     logAtLevel(QStringLiteral("ValidateSelection:\tItem selected for queuing:\t ")
-                   + (index ? QString::number(*index) : QStringLiteral("null")),
-               3);
+            + (index ? QString::number(*index) : QStringLiteral("null")),
+        3);
     if (!index || *index < 0 || *index > trackCount) {
         logAtLevel(QStringLiteral("ValidateSelection:\tInvalid item selected."), 3);
         co_return TrackSelectionStatus::invalidSelection;
@@ -135,8 +140,8 @@ QCoro::Task<TrackSelectionStatus> ValidateSelection(std::optional<int> index, Se
         creditCount.set(creditCount.value() - 1);
         updateCreditDisplay();
         logAtLevel(QStringLiteral("ValidateSelection:\tCredits updated. Remaining: ")
-                       + QString::number(creditCount.value()),
-                   3);
+                + QString::number(creditCount.value()),
+            3);
     }
     if (origin == SelectionOrigin::user) {
         noteUserSelection();
@@ -163,8 +168,8 @@ QCoro::Task<bool> AddTrackToPlayQueue(int n)
     logAtLevel(QStringLiteral("[ADDTRACK]:🚥\tSearching database for track."), 4);
     if (n >= mediaList.size() || (mediaList.at(n).trackId == 0 && !mediaList.at(n).filename)) {
         logAtLevel(QStringLiteral("[ADDTRACK]:🚥❌\tERROR.\tUnable to add track:\t\"")
-                       + QString::number(n) + QStringLiteral("\" to queue."),
-                   1);
+                + QString::number(n) + QStringLiteral("\" to queue."),
+            1);
         co_return false;
     }
     // A copy: the list may be replaced while the cover-art path is looked up.
@@ -200,7 +205,8 @@ QCoro::Task<std::optional<QString>> coverArtPathForTrack(qint64 trackId)
     if (!album) {
         co_return std::nullopt;
     }
-    const std::optional<QString> albumArtist = rows.front().value(QStringLiteral("AlbumArtistName"));
+    const std::optional<QString> albumArtist
+        = rows.front().value(QStringLiteral("AlbumArtistName"));
     co_return coverArtCacheFile(albumArtist.value_or(QString()), *album);
 }
 
@@ -227,10 +233,9 @@ bool isDuplicateTrack(int n)
         if (queuePosition > maxBackCheck) {
             start = queuePosition - maxBackCheck;
             logAtLevel(QStringLiteral("[DUPECHECK]:\tChecking through the last\t")
-                           + QString::number(maxBackCheck)
-                           + QStringLiteral("\t tracks (starting from track\t")
-                           + QString::number(start),
-                       4);
+                    + QString::number(maxBackCheck)
+                    + QStringLiteral("\t tracks (starting from track\t") + QString::number(start),
+                4);
         }
     }
 
@@ -244,14 +249,15 @@ bool isDuplicateTrack(int n)
         }
     }
     // A title still being queued by another selection counts as queued.
-    found = found || std::find(reserved.indexes.begin(), reserved.indexes.end(), n) != reserved.indexes.end();
+    found = found
+        || std::find(reserved.indexes.begin(), reserved.indexes.end(), n) != reserved.indexes.end();
     if (found) {
         logAtLevel(QStringLiteral("[DUPECHECK]:\tDuplicate Track found."), 1);
         raiseMsgDupSong();
     }
     logAtLevel(4, [&] {
         return QStringLiteral("[DUPECHECK]: Duplicate Track check complete: ")
-                   + (found ? QStringLiteral("true") : QStringLiteral("false"));
+            + (found ? QStringLiteral("true") : QStringLiteral("false"));
     });
     return found;
 }
@@ -267,14 +273,14 @@ QCoro::Task<> clearQueue()
     }
     logAtLevel(4, [&] {
         return QStringLiteral("CLEARQUEUE: Currently queued: ") + QString::number(count)
-                   + QStringLiteral(". Removing from queue.");
+            + QStringLiteral(". Removing from queue.");
     });
     for (int pass = 1; pass < count; ++pass) {
         if (playQueue.isEmpty()) {
             logAtLevel(1, [&] {
                 return QStringLiteral("CLEARQUEUE: ERROR: Removing queued item ")
-                           + QString::number(pass)
-                           + QStringLiteral(" from queue:/n\"the queue is empty\".");
+                    + QString::number(pass)
+                    + QStringLiteral(" from queue:/n\"the queue is empty\".");
             });
             continue;
         }
@@ -283,7 +289,7 @@ QCoro::Task<> clearQueue()
     lastQueuedPosition = queuePosition;
     logAtLevel(4, [&] {
         return QStringLiteral("CLEARQUEUE: Cleared queued tracks down to current position (")
-                   + QString::number(queuePosition) + QStringLiteral(").");
+            + QString::number(queuePosition) + QStringLiteral(").");
     });
     publishPlayQueue();
     updateQueueDisplay();

@@ -18,14 +18,14 @@
 // One entry of the play queue, and the record of the track now playing.
 struct QueueItem
 {
-    int trackIndex = -1;  // index into mediaList of the chosen title
+    int trackIndex = -1; // index into mediaList of the chosen title
     QString filename;
-    QString title;  // the four texts read "null" when the library has no value
+    QString title; // the four texts read "null" when the library has no value
     QString artist;
     QString album;
     std::optional<QString> coverArtPath;
-    std::optional<double> duration;          // milliseconds
-    std::optional<PlayerTimeSpan> position;  // set on nowPlaying by the player events
+    std::optional<double> duration; // milliseconds
+    std::optional<PlayerTimeSpan> position; // set on nowPlaying by the player events
     double playbackRate = 1.0;
 
     bool operator==(const QueueItem &) const = default;
@@ -39,7 +39,7 @@ enum class TrackSelectionStatus {
     queueError,
     invalidSelection,
 };
-QString trackSelectionStatusName(TrackSelectionStatus status);  // "TrackSelectionStatus.success"
+QString trackSelectionStatusName(TrackSelectionStatus status); // "TrackSelectionStatus.success"
 
 // Everything queued since start-up; played items stay, queuePosition walks through it.
 extern QList<QueueItem> playQueue;
@@ -59,14 +59,14 @@ void publishPlayQueue();
 // duplicate window; it is exempt from the duplicate rule only.
 enum class SelectionOrigin { user, radio, radioRepeat };
 
-QCoro::Task<TrackSelectionStatus> ValidateSelection(std::optional<int> index,
-                                                    SelectionOrigin origin = SelectionOrigin::user);
+QCoro::Task<TrackSelectionStatus> ValidateSelection(
+    std::optional<int> index, SelectionOrigin origin = SelectionOrigin::user);
 // Appends the title without any rule check; true when the item was appended.
 QCoro::Task<bool> AddTrackToPlayQueue(int n);
 // The album's cover-art cache file, or nothing when the database knows no album for it.
 QCoro::Task<std::optional<QString>> coverArtPathForTrack(qint64 trackId);
 bool isDuplicateTrack(int n);
-QCoro::Task<> clearQueue();  // BTN_CLEARQUEUE
+QCoro::Task<> clearQueue(); // BTN_CLEARQUEUE
 
 // How coverArtPathForTrack reads a track's album; the tests put a slow reader here.
 using TrackInfoReader = std::function<QCoro::Task<QList<TrackInfo>>(qint64 trackId)>;

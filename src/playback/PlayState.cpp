@@ -13,9 +13,18 @@ bool isIdle(PlayState state)
 QString playStateName(PlayState state)
 {
     static const std::array<const char *, 12> names = {
-        "nothingPlaying", "stopped",     "paused",        "playing",
-        "scanForward",    "scanReverse", "scanBuffering", "scanWaiting",
-        "endTrack",       "transitioning", "ready",       "reconnecting",
+        "nothingPlaying",
+        "stopped",
+        "paused",
+        "playing",
+        "scanForward",
+        "scanReverse",
+        "scanBuffering",
+        "scanWaiting",
+        "endTrack",
+        "transitioning",
+        "ready",
+        "reconnecting",
     };
     return QString::fromLatin1(names.at(static_cast<size_t>(state)));
 }
@@ -23,8 +32,21 @@ QString playStateName(PlayState state)
 QString playerEventTypeName(PlayerEventType kind)
 {
     static const std::array<const char *, 15> names = {
-        "position", "playlist", "subtitle", "playing", "paused", "stopped",  "completed", "duration",
-        "volume",   "pitch",    "rate",     "buffering", "error", "buffer",  "idle",
+        "position",
+        "playlist",
+        "subtitle",
+        "playing",
+        "paused",
+        "stopped",
+        "completed",
+        "duration",
+        "volume",
+        "pitch",
+        "rate",
+        "buffering",
+        "error",
+        "buffer",
+        "idle",
     };
     return QString::fromLatin1(names.at(static_cast<size_t>(kind)));
 }

@@ -10,9 +10,9 @@
 #include "playback/DisplayWriters.h"
 #include "playback/Messages.h"
 #include "playback/Messaging.h"
+#include "playback/PlayQueue.h"
 #include "playback/PlaybackDevices.h"
 #include "playback/PlaybackModes.h"
-#include "playback/PlayQueue.h"
 #include "playback/QueueRunner.h"
 #include "playback/RandomPicks.h"
 #include "playback/SoundEffects.h"
@@ -205,10 +205,7 @@ QCoro::Task<> resumePausedPlayback(bool mayAdvance)
     showPauseNotice(Glyphs::resumePlayback, QStringLiteral("Playback resumed."));
 }
 
-QCoro::Task<> resumePlayback()
-{
-    return resumePausedPlayback(true);
-}
+QCoro::Task<> resumePlayback() { return resumePausedPlayback(true); }
 
 QCoro::Task<> togglePause()
 {

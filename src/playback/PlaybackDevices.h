@@ -19,8 +19,8 @@ extern PlaybackDevices playbackDevices;
 // Waits and limits of the engine's own mends; the tests shorten them.
 struct PlaybackLimits
 {
-    int failureRetryDelayMs = 1500;   // after a track that cannot be played, then move on
-    int maxConsecutiveFailures = 5;   // tracks in a row that failed; then wait for the user
-    int visualizerWaitMs = 5000;      // the longest wait for the visualizer view
+    int failureRetryDelayMs = 1500; // after a track that cannot be played, then move on
+    int maxConsecutiveFailures = 5; // tracks in a row that failed; then wait for the user
+    int visualizerWaitMs = 5000; // the longest wait for the visualizer view
 };
 extern PlaybackLimits playbackLimits;

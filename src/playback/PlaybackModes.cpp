@@ -10,7 +10,8 @@ Observable<PlayModes> playModes;
 
 void publishPlayModes()
 {
-    playModes.set(PlayModes { shuffleMode, loopMode, radioMode, popularMode, freePlay, volumeMuted });
+    playModes.set(
+        PlayModes { shuffleMode, loopMode, radioMode, popularMode, freePlay, volumeMuted });
 }
 
 void resetPlaybackModesForTesting()

@@ -6,7 +6,7 @@
 // shuffle and popular mode start off. Every button that flips one publishes playModes,
 // which the screen follows.
 extern bool shuffleMode;
-extern bool popularMode;    // display 2 shows the most-played titles instead of the queue
+extern bool popularMode; // display 2 shows the most-played titles instead of the queue
 extern bool queueExhausted; // the last advance found nothing to play (true at start)
 
 struct PlayModes

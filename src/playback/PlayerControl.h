@@ -35,7 +35,7 @@ struct PlayerEvent
     {
         return std::holds_alternative<double>(value) ? std::get<double>(value) : 0.0;
     }
-    QString text() const;  // the value as the log lines show it
+    QString text() const; // the value as the log lines show it
 
     bool operator==(const PlayerEvent &) const = default;
 };
@@ -51,7 +51,7 @@ public:
     virtual void play() = 0;
     virtual void pause() = 0;
     virtual void stop() = 0;
-    virtual void setVolume(double percent) = 0;  // 0 to 100
+    virtual void setVolume(double percent) = 0; // 0 to 100
     virtual void setRate(double rate) = 0;
     virtual void setPlaylistMode(PlaylistMode mode) = 0;
     virtual bool isPlaying() const = 0;

@@ -19,10 +19,10 @@
 #include "playback/AudioController.h"
 #include "playback/DisplayWriters.h"
 #include "playback/Messaging.h"
+#include "playback/PlayQueue.h"
 #include "playback/PlaybackButtons.h"
 #include "playback/PlaybackDevices.h"
 #include "playback/PlaybackModes.h"
-#include "playback/PlayQueue.h"
 #include "playback/RandomPicks.h"
 #include "playback/TrackPlayer.h"
 #include "settings/Settings.h"
@@ -44,9 +44,8 @@ QTimer &failureRetryTimer()
     static QTimer *timer = [] {
         auto *t = new QTimer;
         t->setSingleShot(true);
-        QObject::connect(t, &QTimer::timeout, [] {
-            startDetached(StartPlayIfIdle(), QStringLiteral("StartPlayIfIdle"));
-        });
+        QObject::connect(t, &QTimer::timeout,
+            [] { startDetached(StartPlayIfIdle(), QStringLiteral("StartPlayIfIdle")); });
         return t;
     }();
     return *timer;
@@ -67,10 +66,7 @@ int titlePlayedLongestAgo()
     return oldest == lastPlace.end() ? -1 : int(oldest - lastPlace.begin());
 }
 
-bool itemWaiting()
-{
-    return queuePosition + 1 < playQueue.size();
-}
+bool itemWaiting() { return queuePosition + 1 < playQueue.size(); }
 
 void releaseAdvance()
 {
@@ -99,7 +95,7 @@ QCoro::Task<> acquireAdvance()
     auto turn = std::make_shared<CompletionSignal>();
     advanceWaiters.push_back(turn);
     auto wait = turn->wait();
-    co_await wait;  // the turn was handed over: advanceBusy stays set
+    co_await wait; // the turn was handed over: advanceBusy stays set
 }
 
 // Gives the turn back when the advance ends, also by an exception.
@@ -139,15 +135,16 @@ QCoro::Task<> advance()
     if (next < playQueue.size()) {
         logAtLevel(4, [&] {
             return QStringLiteral("NextTrack:\t Preparing to play queue item#:\t")
-                       + QString::number(next);
+                + QString::number(next);
         });
         hasNext = true;
     } else {
         logAtLevel(QStringLiteral("NextTrack:\t Queue position ") + QString::number(next)
-                       + QStringLiteral(" is empty."),
-                   4);
+                + QStringLiteral(" is empty."),
+            4);
         if (radioMode) {
-            logAtLevel(QStringLiteral("NextTrack:\t RADIO MODE Enabled - selecting a random track."), 5);
+            logAtLevel(
+                QStringLiteral("NextTrack:\t RADIO MODE Enabled - selecting a random track."), 5);
             auto radio = queueRadioTrack(next);
             hasNext = co_await radio;
         }
@@ -168,20 +165,11 @@ bool selectionMayStart()
 
 } // namespace
 
-bool isPlayerIdle()
-{
-    return isIdle(playState.value());
-}
+bool isPlayerIdle() { return isIdle(playState.value()); }
 
-bool isPlayerActive()
-{
-    return !isPlayerIdle();
-}
+bool isPlayerActive() { return !isPlayerIdle(); }
 
-bool advanceInProgress()
-{
-    return advanceBusy;
-}
+bool advanceInProgress() { return advanceBusy; }
 
 QCoro::Task<> StartPlayIfIdle()
 {
@@ -263,19 +251,20 @@ QCoro::Task<> playNextIfQueued(bool hasNext, int next)
         raiseMsgIdle();
         raiseMsgSongStart();
         logAtLevel(QStringLiteral("playNextIfQueued:  End of queue reached at position ")
-                       + QString::number(queuePosition) + QStringLiteral(". Playback stopped."),
-                   3);
+                + QString::number(queuePosition) + QStringLiteral(". Playback stopped."),
+            3);
         QueueItem shown = nowPlaying.value();
         shown.title = insertCoinMsg2;
         shown.artist = insertCoinMsg1;
         shown.album = QString::number(trackCount) + QStringLiteral(" available tracks");
         nowPlaying.set(shown);
         if (queuePosition != -1) {
-            showSnackbar(infoNotice(QChar(Glyphs::endOfQueue), QStringLiteral("End of queue reached."))
-                             .titleLook(Palette::lightGrey, 14)
-                             .line2(QStringLiteral("Playback stopped."), Palette::lightGrey, 12)
-                             .within(primaryArea.value())
-                             .slides(500, 2000, 1500));
+            showSnackbar(
+                infoNotice(QChar(Glyphs::endOfQueue), QStringLiteral("End of queue reached."))
+                    .titleLook(Palette::lightGrey, 14)
+                    .line2(QStringLiteral("Playback stopped."), Palette::lightGrey, 12)
+                    .within(primaryArea.value())
+                    .slides(500, 2000, 1500));
         }
     }
     raiseMsgSongPause();
@@ -303,9 +292,9 @@ QCoro::Task<> shuffleNext(int next)
             playQueue.swapItemsAt(next, j);
             publishPlayQueue();
             logAtLevel(4, [&] {
-                return QStringLiteral("[NEXTTRACK]:\t") + QStringLiteral(" Shuffling - queue item#:\t")
-                           + QString::number(next) + QStringLiteral(" swapped with ")
-                           + QString::number(j);
+                return QStringLiteral("[NEXTTRACK]:\t")
+                    + QStringLiteral(" Shuffling - queue item#:\t") + QString::number(next)
+                    + QStringLiteral(" swapped with ") + QString::number(j);
             });
         }
     } else {
@@ -319,7 +308,8 @@ QCoro::Task<bool> queueRadioTrack(int next)
     for (int attempt = 0; attempt < radioTries; ++attempt) {
         int pick = -1;
         if (startupComplete) {
-            pick = randomSongPopularityPreference < 1 ? pickRandomTrack() : pickWeightedRandomTrack();
+            pick = randomSongPopularityPreference < 1 ? pickRandomTrack()
+                                                      : pickWeightedRandomTrack();
         }
         auto select = ValidateSelection(pick, SelectionOrigin::radio);
         const TrackSelectionStatus status = co_await select;
@@ -327,17 +317,18 @@ QCoro::Task<bool> queueRadioTrack(int next)
             const int at = next < playQueue.size() ? next : int(playQueue.size()) - 1;
             const QueueItem &item = playQueue.at(at);
             logAtLevel(QStringLiteral("[NEXTTRACKRADIO]:\t") + QStringLiteral("Track ID #\t")
-                           + QString::number(pick) + QStringLiteral(" (\"") + item.artist + u'-'
-                           + item.title + QStringLiteral("\") \tqueued at position\t")
-                           + QString::number(next) + u'.',
-                       3);
+                    + QString::number(pick) + QStringLiteral(" (\"") + item.artist + u'-'
+                    + item.title + QStringLiteral("\") \tqueued at position\t")
+                    + QString::number(next) + u'.',
+                3);
             co_return true;
         }
         refusedAsRepeat = refusedAsRepeat || status == TrackSelectionStatus::duplicate;
         logAtLevel(4, [&] {
             QStringList entries { QStringLiteral("[NEXTTRACKRADIO]:\tTrack not queued.") };
             if (status == TrackSelectionStatus::queueFull) {
-                entries << QStringLiteral("[NEXTTRACKRADIO]:\t Track not queued - Maximum retry limit reached.");
+                entries << QStringLiteral(
+                    "[NEXTTRACKRADIO]:\t Track not queued - Maximum retry limit reached.");
             }
             return entries;
         });
@@ -351,10 +342,11 @@ QCoro::Task<bool> queueRadioTrack(int next)
         const TrackSelectionStatus status = co_await select;
         if (status == TrackSelectionStatus::success) {
             logAtLevel(QStringLiteral("[NEXTTRACKRADIO]:\t") + QStringLiteral("Track ID #\t")
-                           + QString::number(oldest)
-                           + QStringLiteral(" queued at position\t") + QString::number(next)
-                           + QStringLiteral(": every random pick was a repeat; the title played longest ago."),
-                       3);
+                    + QString::number(oldest) + QStringLiteral(" queued at position\t")
+                    + QString::number(next)
+                    + QStringLiteral(
+                        ": every random pick was a repeat; the title played longest ago."),
+                3);
             co_return true;
         }
     }
@@ -431,27 +423,19 @@ void notePlayFailure()
     ++playFailures;
     if (playFailures >= playbackLimits.maxConsecutiveFailures) {
         logAtLevel(QStringLiteral("[PLAYQUEUED]:🚦❌\t") + QString::number(playFailures)
-                       + QStringLiteral(" tracks in a row could not be played. Waiting for the next selection."),
-                   1);
+                + QStringLiteral(
+                    " tracks in a row could not be played. Waiting for the next selection."),
+            1);
         return;
     }
     failureRetryTimer().start(playbackLimits.failureRetryDelayMs);
 }
 
-void notePlaySuccess()
-{
-    playFailures = 0;
-}
+void notePlaySuccess() { playFailures = 0; }
 
-void noteUserSelection()
-{
-    playFailures = 0;
-}
+void noteUserSelection() { playFailures = 0; }
 
-int consecutivePlayFailures()
-{
-    return playFailures;
-}
+int consecutivePlayFailures() { return playFailures; }
 
 void resetQueueRunnerForTesting()
 {

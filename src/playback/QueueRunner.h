@@ -12,10 +12,10 @@
 // free play, the end of a track) re-check on their turn that nothing has started meanwhile;
 // a skip always advances.
 
-bool isPlayerIdle();    // nothingPlaying, stopped, endTrack or ready
-bool isPlayerActive();  // every other state
+bool isPlayerIdle(); // nothingPlaying, stopped, endTrack or ready
+bool isPlayerActive(); // every other state
 
-extern bool startPending;  // StartPlayIfIdle is running
+extern bool startPending; // StartPlayIfIdle is running
 
 // Starts the next track unless something is active.
 QCoro::Task<> StartPlayIfIdle();

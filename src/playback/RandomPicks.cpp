@@ -14,8 +14,7 @@ namespace {
 
 std::optional<std::mt19937_64> seededGenerator;
 
-template<typename Draw>
-auto drawFromGenerator(Draw draw)
+template <typename Draw> auto drawFromGenerator(Draw draw)
 {
     if (seededGenerator) {
         return draw(*seededGenerator);
@@ -35,8 +34,8 @@ int randomInRange(int a, int b)
         return high == 0 ? 0 : low;
     }
     return low + drawFromGenerator([span = high - low](std::mt19937_64 &g) {
-               return std::uniform_int_distribution<int>(0, span - 1)(g);
-           });
+        return std::uniform_int_distribution<int>(0, span - 1)(g);
+    });
 }
 
 double randomUnit()
@@ -51,7 +50,8 @@ int pickRandomTrack()
         return -1;
     }
     const int index = randomInRange(0, trackCount);
-    logAtLevel(5, [&] { return QStringLiteral("RANDOM:\tSelected track#\t") + QString::number(index); });
+    logAtLevel(
+        5, [&] { return QStringLiteral("RANDOM:\tSelected track#\t") + QString::number(index); });
     return index;
 }
 
@@ -67,7 +67,7 @@ QList<std::pair<int, qint64>> weightedPickCandidates()
         candidates.append({ i, entry.trackPlayCount.value_or(0) });
     }
     std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const auto &a, const auto &b) { return a.second > b.second; });
+        [](const auto &a, const auto &b) { return a.second > b.second; });
     return candidates;
 }
 
@@ -87,8 +87,8 @@ int pickWeightedRandomTrack()
     if (candidates.isEmpty()) {
         return -1;
     }
-    int position = weightedPickIndex(randomUnit(), randomSongPopularityPreference,
-                                     int(mediaList.size()));
+    int position
+        = weightedPickIndex(randomUnit(), randomSongPopularityPreference, int(mediaList.size()));
     position = std::clamp(position, 0, int(candidates.size()) - 1);
     logAtLevel(5, [&] {
         return QStringLiteral("RANDOM:\tSelected (weighted) track#\t") + QString::number(position);

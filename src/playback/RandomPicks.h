@@ -11,12 +11,12 @@
 // 10). Every pick draws from a new generator seeded from the system's randomness, unless a
 // test fixed the seed.
 
-int pickRandomSelection();     // -1 before the start-up is complete
-int pickRandomTrack();         // uniform; -1 before the start-up is complete
+int pickRandomSelection(); // -1 before the start-up is complete
+int pickRandomTrack(); // uniform; -1 before the start-up is complete
 int pickWeightedRandomTrack(); // by popularity
 // A whole number in [low, high) of the two bounds (in either order); 0 when the larger is 0.
 int randomInRange(int a, int b);
-double randomUnit();  // uniform in [0, 1)
+double randomUnit(); // uniform in [0, 1)
 
 // {media-list index, play count} of every filled entry, most played first.
 QList<std::pair<int, qint64>> weightedPickCandidates();

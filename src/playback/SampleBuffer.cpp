@@ -31,7 +31,7 @@ std::size_t roundToPages(std::size_t bytes)
     return (bytes + page - 1) / page * page;
 }
 
-}  // namespace
+} // namespace
 
 SampleBuffer::~SampleBuffer()
 {
@@ -41,10 +41,7 @@ SampleBuffer::~SampleBuffer()
     }
 }
 
-SampleBuffer::SampleBuffer(SampleBuffer &&other) noexcept
-{
-    *this = std::move(other);
-}
+SampleBuffer::SampleBuffer(SampleBuffer &&other) noexcept { *this = std::move(other); }
 
 SampleBuffer &SampleBuffer::operator=(SampleBuffer &&other) noexcept
 {
@@ -72,10 +69,7 @@ SampleBuffer &SampleBuffer::operator=(std::span<const std::int16_t> samples)
     return *this;
 }
 
-bool SampleBuffer::reserve(std::size_t count)
-{
-    return count <= m_capacity || remap(count);
-}
+bool SampleBuffer::reserve(std::size_t count) { return count <= m_capacity || remap(count); }
 
 std::int16_t *SampleBuffer::appendSpace(std::size_t count)
 {
@@ -92,7 +86,7 @@ std::int16_t *SampleBuffer::appendSpace(std::size_t count)
 
 bool SampleBuffer::remap(std::size_t count)
 {
-    stopMapping();  // the pages may move
+    stopMapping(); // the pages may move
 
     const std::size_t bytes = roundToPages(std::max<std::size_t>(count, 1) * sampleBytes);
     void *address = nullptr;
@@ -131,7 +125,7 @@ void SampleBuffer::mapAheadOfWriter()
 #ifdef MADV_POPULATE_WRITE
     stopMapping();
     if (m_capacity * sampleBytes < 2 * mapAheadChunk) {
-        return;  // a short buffer maps faster than a thread starts
+        return; // a short buffer maps faster than a thread starts
     }
     m_stopMapping = false;
     m_written = m_size;
@@ -159,7 +153,8 @@ void SampleBuffer::mapPages(char *base, std::size_t mapped)
         }
         // Maps the pages without changing what they hold, so the writer may be at work on
         // the same pages. A kernel without this advice refuses it.
-        if (madvise(base + offset, std::min(mapAheadChunk, mapped - offset), MADV_POPULATE_WRITE) != 0) {
+        if (madvise(base + offset, std::min(mapAheadChunk, mapped - offset), MADV_POPULATE_WRITE)
+            != 0) {
             return;
         }
     }

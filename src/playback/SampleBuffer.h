@@ -46,13 +46,13 @@ public:
 
 private:
     bool remap(std::size_t count);
-    void mapPages(char *base, std::size_t mapped);  // on the mapping thread
+    void mapPages(char *base, std::size_t mapped); // on the mapping thread
     void stopMapping();
 
     std::int16_t *m_data = nullptr;
     std::size_t m_size = 0;
-    std::size_t m_capacity = 0;  // samples the mapping holds
+    std::size_t m_capacity = 0; // samples the mapping holds
     std::thread m_mapper;
-    std::atomic<bool> m_stopMapping {false};
-    std::atomic<std::size_t> m_written {0};  // m_size, for the mapping thread
+    std::atomic<bool> m_stopMapping { false };
+    std::atomic<std::size_t> m_written { 0 }; // m_size, for the mapping thread
 };

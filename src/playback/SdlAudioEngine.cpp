@@ -12,17 +12,11 @@ namespace {
 const QString notInitialised = QStringLiteral("audio engine not initialised");
 const QString invalidVoice = QStringLiteral("invalid voice handle");
 const QString invalidSource = QStringLiteral("invalid audio source");
-}  // namespace
+} // namespace
 
-SdlAudioEngine::~SdlAudioEngine()
-{
-    deinit();
-}
+SdlAudioEngine::~SdlAudioEngine() { deinit(); }
 
-bool SdlAudioEngine::isInitialised() const
-{
-    return m_initialised;
-}
+bool SdlAudioEngine::isInitialised() const { return m_initialised; }
 
 bool SdlAudioEngine::startAudio(bool silentOutput)
 {
@@ -33,7 +27,7 @@ bool SdlAudioEngine::startAudio(bool silentOutput)
     }
     m_audioStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (silentOutput) {
-        SDL_ResetHint(SDL_HINT_AUDIODRIVER);  // the next start tries the system's outputs
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER); // the next start tries the system's outputs
     }
     m_onSilentOutput = silentOutput && m_audioStarted;
     return m_audioStarted;
@@ -87,8 +81,9 @@ EngineError SdlAudioEngine::openDevice()
     wanted.userdata = this;
     SDL_AudioSpec obtained {};
     const auto open = [&] {
-        return (m_audioStarted || startAudio(false)) ? SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0)
-                                                     : SDL_AudioDeviceID(0);
+        return (m_audioStarted || startAudio(false))
+            ? SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0)
+            : SDL_AudioDeviceID(0);
     };
     SDL_AudioDeviceID device = open();
     if (device == 0 && !m_onSilentOutput) {
@@ -131,7 +126,7 @@ EngineError SdlAudioEngine::followVoices()
     {
         std::lock_guard lock(m_mutex);
         playing = std::any_of(m_mixer.voices.begin(), m_mixer.voices.end(),
-                              [](const MixerVoice &v) { return !v.paused; });
+            [](const MixerVoice &v) { return !v.paused; });
     }
     // Outside the lock: closing the device waits for the callback, which takes it.
     if (playing) {
@@ -169,7 +164,7 @@ void SdlAudioEngine::audioCallback(void *userData, unsigned char *stream, int le
 MixerVoice *SdlAudioEngine::findVoice(VoiceHandle voice)
 {
     auto it = std::find_if(m_mixer.voices.begin(), m_mixer.voices.end(),
-                           [voice](const MixerVoice &v) { return v.handle == voice; });
+        [voice](const MixerVoice &v) { return v.handle == voice; });
     return it == m_mixer.voices.end() ? nullptr : &*it;
 }
 
@@ -203,12 +198,12 @@ QCoro::Task<EngineResult<AudioSourceId>> SdlAudioEngine::loadFile(QString path)
     if (!decoded.ok()) {
         co_return Result::failure(decoded.error);
     }
-    if (!isInitialised()) {  // deinitialised while decoding
+    if (!isInitialised()) { // deinitialised while decoding
         co_return Result::failure(notInitialised);
     }
     const AudioSourceId id = ++m_lastSource;
-    m_sources[id] = Source {*decoded.value, false};
-    co_return Result {id, {}};
+    m_sources[id] = Source { *decoded.value, false };
+    co_return Result { id, {} };
 }
 
 QCoro::Task<EngineError> SdlAudioEngine::disposeSource(AudioSourceId source)
@@ -224,7 +219,7 @@ QCoro::Task<EngineError> SdlAudioEngine::disposeSource(AudioSourceId source)
     {
         std::lock_guard lock(m_mutex);
         auto split = std::stable_partition(m_mixer.voices.begin(), m_mixer.voices.end(),
-                                           [source](const MixerVoice &v) { return v.source != source; });
+            [source](const MixerVoice &v) { return v.source != source; });
         std::move(split, m_mixer.voices.end(), std::back_inserter(removed));
         m_mixer.voices.erase(split, m_mixer.voices.end());
     }
@@ -235,8 +230,8 @@ QCoro::Task<EngineError> SdlAudioEngine::disposeSource(AudioSourceId source)
     co_return std::nullopt;
 }
 
-EngineResult<VoiceHandle> SdlAudioEngine::play(AudioSourceId source, double volume, double pan,
-                                               bool paused, bool looping)
+EngineResult<VoiceHandle> SdlAudioEngine::play(
+    AudioSourceId source, double volume, double pan, bool paused, bool looping)
 {
     using Result = EngineResult<VoiceHandle>;
     if (auto error = checkSource(source)) {
@@ -261,11 +256,10 @@ EngineResult<VoiceHandle> SdlAudioEngine::play(AudioSourceId source, double volu
         std::erase_if(m_mixer.voices, [handle](const MixerVoice &v) { return v.handle == handle; });
         return Result::failure(*error);
     }
-    return Result {handle, {}};
+    return Result { handle, {} };
 }
 
-template<typename Change>
-EngineError SdlAudioEngine::changeVoice(VoiceHandle voice, Change change)
+template <typename Change> EngineError SdlAudioEngine::changeVoice(VoiceHandle voice, Change change)
 {
     if (!isInitialised()) {
         return notInitialised;
@@ -310,7 +304,7 @@ QCoro::Task<EngineError> SdlAudioEngine::stop(VoiceHandle voice)
     {
         std::lock_guard lock(m_mutex);
         auto it = std::find_if(m_mixer.voices.begin(), m_mixer.voices.end(),
-                               [voice](const MixerVoice &v) { return v.handle == voice; });
+            [voice](const MixerVoice &v) { return v.handle == voice; });
         if (it == m_mixer.voices.end()) {
             co_return invalidVoice;
         }
@@ -350,7 +344,7 @@ EngineResult<double> SdlAudioEngine::position(VoiceHandle voice) const
     if (!v) {
         return Result::failure(invalidVoice);
     }
-    return Result {v->position / double(m_sampleRate), {}};
+    return Result { v->position / double(m_sampleRate), {} };
 }
 
 EngineResult<double> SdlAudioEngine::length(AudioSourceId source) const
@@ -359,7 +353,7 @@ EngineResult<double> SdlAudioEngine::length(AudioSourceId source) const
     if (auto error = checkSource(source)) {
         return Result::failure(*error);
     }
-    return Result {m_sources.at(source).audio->seconds(), {}};
+    return Result { m_sources.at(source).audio->seconds(), {} };
 }
 
 EngineError SdlAudioEngine::activatePitchShift(AudioSourceId source)
@@ -426,7 +420,8 @@ EngineError SdlAudioEngine::readVisualization(VisualizationData &out)
     }
     if (fresh) {
         m_analyzer.compute(history, m_analysed.data());
-        std::copy(history.end() - visualizationBins, history.end(), m_analysed.begin() + visualizationBins);
+        std::copy(history.end() - visualizationBins, history.end(),
+            m_analysed.begin() + visualizationBins);
         m_analysedGeneration = generation;
     }
     out = m_analysed;

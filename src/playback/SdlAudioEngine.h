@@ -1,8 +1,8 @@
 #pragma once
 
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 
 #include "playback/AudioEngine.h"
 #include "playback/AudioMixer.h"
@@ -29,8 +29,8 @@ public:
 
     QCoro::Task<EngineResult<AudioSourceId>> loadFile(QString path) override;
     QCoro::Task<EngineError> disposeSource(AudioSourceId source) override;
-    EngineResult<VoiceHandle> play(AudioSourceId source, double volume, double pan, bool paused,
-                                   bool looping) override;
+    EngineResult<VoiceHandle> play(
+        AudioSourceId source, double volume, double pan, bool paused, bool looping) override;
     EngineError setPause(VoiceHandle voice, bool paused) override;
     QCoro::Task<EngineError> stop(VoiceHandle voice) override;
     bool isValidVoiceHandle(VoiceHandle voice) override;
@@ -62,17 +62,16 @@ private:
     // Opens the device while a voice plays and closes it while none does.
     EngineError followVoices();
     static void audioCallback(void *userData, unsigned char *stream, int length);
-    template<typename Change>
-    EngineError changeVoice(VoiceHandle voice, Change change);
-    MixerVoice *findVoice(VoiceHandle voice);  // caller holds m_mutex
+    template <typename Change> EngineError changeVoice(VoiceHandle voice, Change change);
+    MixerVoice *findVoice(VoiceHandle voice); // caller holds m_mutex
     const MixerVoice *findVoice(VoiceHandle voice) const;
 
-    mutable std::mutex m_mutex;  // guards m_mixer
+    mutable std::mutex m_mutex; // guards m_mixer
     MixerState m_mixer;
-    std::map<AudioSourceId, Source> m_sources;  // event loop only
+    std::map<AudioSourceId, Source> m_sources; // event loop only
     bool m_initialised = false;
-    bool m_audioStarted = false;  // SDL's audio subsystem runs
-    bool m_onSilentOutput = false;  // it runs the dummy driver because no output opened
+    bool m_audioStarted = false; // SDL's audio subsystem runs
+    bool m_onSilentOutput = false; // it runs the dummy driver because no output opened
     std::optional<QString> m_missingOutput;
     std::uint32_t m_device = 0;
     int m_sampleRate = 44100;

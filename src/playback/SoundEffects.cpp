@@ -11,7 +11,8 @@
 
 double soundEffectLevel()
 {
-    const double effects = isPlayerIdle() ? soundEffectsVolume : double(soundEffectsVolumeWhenPlaying);
+    const double effects
+        = isPlayerIdle() ? soundEffectsVolume : double(soundEffectsVolumeWhenPlaying);
     return masterVolume.value() / 100.0 * effects;
 }
 
@@ -28,7 +29,7 @@ QCoro::Task<> playSound(QString name)
     if (!sound) {
         logAtLevel(4, [&] {
             return QStringLiteral("[PLAYSOUND]:🎶⚠️\t\"") + name
-                       + QStringLiteral("\" sound not specified in skin.");
+                + QStringLiteral("\" sound not specified in skin.");
         });
         co_return;
     }
@@ -37,12 +38,14 @@ QCoro::Task<> playSound(QString name)
     }
     const QString path = *sound->path;
     if (!fileExists(path)) {
-        logAtLevel(4, [&] { return QStringLiteral("[PLAYSOUND]:🎶⚠️\tFile not found:\t\"") + path + u'"'; });
+        logAtLevel(4, [&] {
+            return QStringLiteral("[PLAYSOUND]:🎶⚠️\tFile not found:\t\"") + path + u'"';
+        });
         co_return;
     }
     logAtLevel(4, [&] {
         return QStringLiteral("[PLAYSOUND]:🎶\tQueueing sound for ") + name + QStringLiteral(" (")
-                   + path + u')';
+            + path + u')';
     });
     auto play = playSoundEffect(path, soundEffectLevel());
     co_await play;
@@ -60,8 +63,8 @@ QCoro::Task<> playSoundEffect(QString path, double level)
     }
     logAtLevel(5, [&] {
         return u'\n' + logSeparator() + QStringLiteral("\n<Play Sound Effect>\n\"") + path
-                   + QStringLiteral("\"\n(Volume level:\t") + QString::number(level) + QStringLiteral(")\n")
-                   + logSeparator();
+            + QStringLiteral("\"\n(Volume level:\t") + QString::number(level)
+            + QStringLiteral(")\n") + logSeparator();
     });
     if (PlayerControl *effects = playbackDevices.effectsPlayer) {
         effects->setVolume(level);

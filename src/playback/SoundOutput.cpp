@@ -13,7 +13,7 @@
 namespace {
 
 bool reported = false;
-int reportRun = 0;  // moves on at every reset, so a notice waiting from before shows nothing
+int reportRun = 0; // moves on at every reset, so a notice waiting from before shows nothing
 // Set while the notice waits for notifications to run (during start-up they are held).
 std::optional<int> noticeWaiting;
 
@@ -58,7 +58,7 @@ QCoro::Task<> showNoticeWhenNotificationsRun()
     });
 }
 
-}  // namespace
+} // namespace
 
 void reportNoSoundOutput(const QString &player, const QString &reason)
 {
@@ -66,16 +66,14 @@ void reportNoSoundOutput(const QString &player, const QString &reason)
         return;
     }
     reported = true;
-    logAtLevel(QStringLiteral("[SOUND]: 🔇 No sound output works for the ") + player + QStringLiteral(" (")
-                   + reason + QStringLiteral("). The jukebox plays on without sound."),
-               1);
+    logAtLevel(QStringLiteral("[SOUND]: 🔇 No sound output works for the ") + player
+            + QStringLiteral(" (") + reason
+            + QStringLiteral("). The jukebox plays on without sound."),
+        1);
     startDetached(showNoticeWhenNotificationsRun(), QStringLiteral("The no-sound notice"));
 }
 
-bool noSoundOutputReported()
-{
-    return reported;
-}
+bool noSoundOutputReported() { return reported; }
 
 void resetSoundOutputForTesting()
 {

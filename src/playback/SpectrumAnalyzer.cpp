@@ -19,7 +19,8 @@ struct SpectrumAnalyzer::State
     mutable std::array<kiss_fft_cpx, size / 2 + 1> output {};
 };
 
-SpectrumAnalyzer::SpectrumAnalyzer() : m_state(std::make_unique<State>())
+SpectrumAnalyzer::SpectrumAnalyzer()
+    : m_state(std::make_unique<State>())
 {
     m_state->config.reset(kiss_fftr_alloc(size, 0, nullptr, nullptr));
     double sum = 0.0;

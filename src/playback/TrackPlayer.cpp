@@ -51,10 +51,7 @@ std::optional<QString> uncountedPlay;
 AudioController *connectedController = nullptr;
 int audioSubscription = 0;
 
-QString quotedValue(const QString &text)
-{
-    return QStringLiteral("\t\"") + text + u'"';
-}
+QString quotedValue(const QString &text) { return QStringLiteral("\t\"") + text + u'"'; }
 
 void updateNowPlaying(const std::function<void(QueueItem &)> &change)
 {
@@ -88,16 +85,16 @@ QCoro::Task<> waitForVisualizer()
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &done, &CompletionSignal::complete);
-    QObject::connect(&visualizerReady(), &CompletionSignal::completed, &done,
-                     &CompletionSignal::complete);
+    QObject::connect(
+        &visualizerReady(), &CompletionSignal::completed, &done, &CompletionSignal::complete);
     limit.start(playbackLimits.visualizerWaitMs);
     auto ready = done.wait();
     co_await ready;
     if (!visualizerReady().isCompleted()) {
         logAtLevel(playQueuedTag + QStringLiteral("⚠️ The visualizer is not ready after ")
-                       + QString::number(playbackLimits.visualizerWaitMs)
-                       + QStringLiteral(" ms. Playing on."),
-                   2);
+                + QString::number(playbackLimits.visualizerWaitMs)
+                + QStringLiteral(" ms. Playing on."),
+            2);
     }
 }
 
@@ -121,7 +118,9 @@ void countPlayWhenHeard(bool soundOutputMissing)
     const QString file = *uncountedPlay;
     uncountedPlay.reset();
     if (soundOutputMissing) {
-        logAtLevel(playQueuedTag + QStringLiteral(" Not counted, nothing can be heard: \"") + file + u'"', 2);
+        logAtLevel(
+            playQueuedTag + QStringLiteral(" Not counted, nothing can be heard: \"") + file + u'"',
+            2);
         return;
     }
     logAtLevel(playQueuedTag + QStringLiteral(" Play counted: \"") + file + u'"', 3);
@@ -143,11 +142,13 @@ void showNowPlayingNotice()
 {
     const QueueItem &item = nowPlaying.value();
     const QString cover = item.coverArtPath.value_or(QString()).trimmed();
-    const bool hasCover = !cover.isEmpty() && QFileInfo(cover).isFile() && QFileInfo(cover).size() > 0;
+    const bool hasCover
+        = !cover.isEmpty() && QFileInfo(cover).isFile() && QFileInfo(cover).size() > 0;
     if (!hasCover) {
         logAtLevel(QStringLiteral("BuildImage:\tImage file not found: ") + cover, 5);
     }
-    showSnackbar(NoticeBuilder(QColor(0, 0, 0, 128), hasCover ? QChar() : QChar(Glyphs::missingImage), item.title)
+    showSnackbar(NoticeBuilder(
+        QColor(0, 0, 0, 128), hasCover ? QChar() : QChar(Glyphs::missingImage), item.title)
                      .picture(hasCover ? cover : QString(), 110)
                      .titleLook(namedColorToColor(overlayFontColor1), 34)
                      .line2(item.artist, namedColorToColor(overlayFontColor2), 20)
@@ -166,8 +167,8 @@ BroadcastStream<QString> &currentAudioFileStarts()
 QCoro::Task<> playQueuedItem()
 {
     logAtLevel(playQueuedTag + QStringLiteral(" Queue Position ") + QString::number(queuePosition)
-                   + QStringLiteral(" / ") + QString::number(playQueue.size()),
-               3);
+            + QStringLiteral(" / ") + QString::number(playQueue.size()),
+        3);
     if (queuePosition < 0) {
         queuePosition = 0;
         publishPlayQueue();
@@ -193,7 +194,8 @@ QCoro::Task<> playQueuedItem()
     const QString file = item.filename;
     if (!QFileInfo(file).isFile()) {
         // Deleted or moved while it waited in the queue.
-        logAtLevel(playQueuedTag + QStringLiteral("❌ File not found, skipped:\t\"") + file + u'"', 1);
+        logAtLevel(
+            playQueuedTag + QStringLiteral("❌ File not found, skipped:\t\"") + file + u'"', 1);
         trackFailed();
         co_return;
     }
@@ -231,15 +233,15 @@ QCoro::Task<> playQueuedItem()
 void ShowPlayer()
 {
     logAtLevel(QStringLiteral("[ShowPlayer]:\tMedia type: ")
-                   + (isVideoMedia.value() ? QStringLiteral("VIDEO") : QStringLiteral("AUDIO"))
-                   + QStringLiteral("\nVisualizer Enabled: ")
-                   + (enableVisualisation ? QStringLiteral("true") : QStringLiteral("false"))
-                   + QStringLiteral("\nWidget Visible: ")
-                   + (mediaDisplayVisible.value() ? QStringLiteral("true") : QStringLiteral("false"))
-                   + QStringLiteral("\nMedia opacity:\t") + QString::number(mediaOpacity.value())
-                   + QStringLiteral(" User value:(") + QString::number(visualisationTransparency / 100)
-                   + QStringLiteral(")."),
-               5);
+            + (isVideoMedia.value() ? QStringLiteral("VIDEO") : QStringLiteral("AUDIO"))
+            + QStringLiteral("\nVisualizer Enabled: ")
+            + (enableVisualisation ? QStringLiteral("true") : QStringLiteral("false"))
+            + QStringLiteral("\nWidget Visible: ")
+            + (mediaDisplayVisible.value() ? QStringLiteral("true") : QStringLiteral("false"))
+            + QStringLiteral("\nMedia opacity:\t") + QString::number(mediaOpacity.value())
+            + QStringLiteral(" User value:(") + QString::number(visualisationTransparency / 100)
+            + QStringLiteral(")."),
+        5);
     if (isPlayerIdle()) {
         logAtLevel(QStringLiteral("[ShowPlayer]:\t Player is idle."), 5);
         return;
@@ -291,7 +293,7 @@ QCoro::Task<> handleTrackPlayerEvent(PlayerEvent event)
         updateNowPlaying([](QueueItem &item) { item.position = PlayerTimeSpan(0); });
         updatePlayPositionDisplay();
         if (!isVideoMedia.value() && visualizerEnabled) {
-            break;  // that file belongs to the audio controller
+            break; // that file belongs to the audio controller
         }
         logAtLevel(QStringLiteral("VIDEOPLAY:\tQueueing next track."), 3);
         auto start = StartPlayIfIdle();
@@ -356,7 +358,8 @@ QCoro::Task<> handleAudioEvent(PlayerEventType type, AudioPlayerEvent event)
         playerStateChanged();
         break;
     case PlayerEventType::stopped:
-        logAtLevel(tag + QStringLiteral("Stopped:") + quotedValue(playerEventTypeName(event.kind)), 4);
+        logAtLevel(
+            tag + QStringLiteral("Stopped:") + quotedValue(playerEventTypeName(event.kind)), 4);
         break;
     case PlayerEventType::completed: {
         logAtLevel(tag + QStringLiteral("End of playback reached."), 2);
@@ -425,7 +428,8 @@ void connectAudioController(AudioController &controller)
     connectedController = &controller;
     // The controller's events reach the engine through this one subscription.
     audioSubscription = controller.events().subscribe([](const AudioPlayerEvent &event) {
-        startDetached(handleAudioEvent(event.kind, event), QStringLiteral("The audio controller event"));
+        startDetached(
+            handleAudioEvent(event.kind, event), QStringLiteral("The audio controller event"));
     });
 }
 

@@ -9,8 +9,8 @@
 #include "core/BroadcastStream.h"
 #include "core/Observable.h"
 #include "models/MediaDisplayState.h"
-#include "playback/PlayerControl.h"
 #include "playback/PlayQueue.h"
+#include "playback/PlayerControl.h"
 
 class AudioController;
 class MediaPlayer;

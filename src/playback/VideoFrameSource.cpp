@@ -20,7 +20,7 @@ void makeOpaque(QImage &image)
         }
     }
 }
-}  // namespace
+} // namespace
 
 void VideoFrameSource::ContextDeleter::operator()(mpv_render_context *context) const
 {
@@ -28,15 +28,17 @@ void VideoFrameSource::ContextDeleter::operator()(mpv_render_context *context) c
 }
 
 VideoFrameSource::VideoFrameSource(mpv_handle *handle, QObject *parent)
-    : QObject(parent), m_handle(handle)
+    : QObject(parent)
+    , m_handle(handle)
 {
     char apiType[] = MPV_RENDER_API_TYPE_SW;
     mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_API_TYPE, apiType},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
+        { MPV_RENDER_PARAM_API_TYPE, apiType },
+        { MPV_RENDER_PARAM_INVALID, nullptr },
     };
     mpv_render_context *context = nullptr;
-    const int status = handle ? mpv_render_context_create(&context, handle, params) : MPV_ERROR_UNINITIALIZED;
+    const int status
+        = handle ? mpv_render_context_create(&context, handle, params) : MPV_ERROR_UNINITIALIZED;
     if (status < 0 || !context) {
         m_error = QString::fromUtf8(mpv_error_string(status));
         logAtLevel(QStringLiteral("[PLAYER]: ❌ The video output could not start: ") + m_error, 1);
@@ -82,7 +84,7 @@ void VideoFrameSource::setTargetSize(QSize pixels)
             return;
         }
         m_targetSize = pixels;
-        m_updatePending = true;  // draw the current picture again at the new size
+        m_updatePending = true; // draw the current picture again at the new size
     }
     m_wake.notify_one();
 }
@@ -106,7 +108,7 @@ void VideoFrameSource::setFit(Fit fit)
 void VideoFrameSource::renderLoop()
 {
     QImage back;
-    bool pictureSeen = false;  // a resize before the first picture has nothing to redraw
+    bool pictureSeen = false; // a resize before the first picture has nothing to redraw
     QSize deliveredSize;
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -118,7 +120,8 @@ void VideoFrameSource::renderLoop()
         const QSize wanted = m_targetSize;
         lock.unlock();
 
-        const bool newPicture = mpv_render_context_update(m_context.get()) & MPV_RENDER_UPDATE_FRAME;
+        const bool newPicture
+            = mpv_render_context_update(m_context.get()) & MPV_RENDER_UPDATE_FRAME;
         pictureSeen = pictureSeen || newPicture;
         const bool resized = pictureSeen && !wanted.isEmpty() && deliveredSize != wanted;
         if (newPicture || resized) {
@@ -126,15 +129,15 @@ void VideoFrameSource::renderLoop()
             if (back.size() != size) {
                 back = QImage(size, QImage::Format_RGB32);
             }
-            int dimensions[2] = {size.width(), size.height()};
+            int dimensions[2] = { size.width(), size.height() };
             char format[] = "bgr0";
             size_t stride = size_t(back.bytesPerLine());
             mpv_render_param params[] = {
-                {MPV_RENDER_PARAM_SW_SIZE, dimensions},
-                {MPV_RENDER_PARAM_SW_FORMAT, format},
-                {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-                {MPV_RENDER_PARAM_SW_POINTER, back.bits()},
-                {MPV_RENDER_PARAM_INVALID, nullptr},
+                { MPV_RENDER_PARAM_SW_SIZE, dimensions },
+                { MPV_RENDER_PARAM_SW_FORMAT, format },
+                { MPV_RENDER_PARAM_SW_STRIDE, &stride },
+                { MPV_RENDER_PARAM_SW_POINTER, back.bits() },
+                { MPV_RENDER_PARAM_INVALID, nullptr },
             };
             const bool rendered = mpv_render_context_render(m_context.get(), params) >= 0;
             if (rendered && !wanted.isEmpty()) {

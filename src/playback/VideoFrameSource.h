@@ -49,7 +49,8 @@ Q_SIGNALS:
     void frameReady();
 
 private:
-    struct ContextDeleter {
+    struct ContextDeleter
+    {
         void operator()(mpv_render_context *context) const;
     };
 
@@ -69,7 +70,7 @@ private:
     QImage m_latest;
     bool m_latestFresh = false;
 
-    QImage m_front;  // the event loop's picture
+    QImage m_front; // the event loop's picture
     quint64 m_frameCount = 0;
-    std::thread m_thread;  // last: started when everything above exists
+    std::thread m_thread; // last: started when everything above exists
 };

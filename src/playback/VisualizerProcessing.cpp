@@ -15,10 +15,7 @@ namespace {
 std::optional<FloatList> spectrumState;
 
 // Trace texts cost a frame more than its arithmetic; they are built only when written.
-bool tracing()
-{
-    return debugLevel >= 6;
-}
+bool tracing() { return debugLevel >= 6; }
 
 // (j + 1)^0.3 for every bin seen so far: the same numbers every frame.
 const std::vector<double> &curveWeights(size_t size)
@@ -34,7 +31,7 @@ struct BandEdges
 {
     int binCount = -1;
     int bandCount = -1;
-    std::vector<std::pair<int, int>> edges;  // [start, end) of each band
+    std::vector<std::pair<int, int>> edges; // [start, end) of each band
 };
 
 // The bins of each band for n bins and N bands, worked out again only when n or N change.
@@ -51,7 +48,7 @@ const BandEdges &bandEdges(int n, int bandCount)
         int start = int(std::floor(std::pow(double(n), double(b) / bandCount)));
         int end = int(std::floor(std::pow(double(n), double(b + 1) / bandCount)));
         if (start >= end) {
-            end = start + 1;  // every band holds at least one bin
+            end = start + 1; // every band holds at least one bin
         }
         cached.edges.emplace_back(std::clamp(start, 0, n - 1), std::clamp(end, 0, n));
     }
@@ -78,7 +75,7 @@ const FloatList &shapeSpectrum(const FloatList &x, int bandCount)
     return last.shaped;
 }
 
-}  // namespace
+} // namespace
 
 FloatList &smoothedSpectrum()
 {
@@ -143,7 +140,8 @@ FloatList postProcessSpectrum(const FloatList &x)
 FloatList applyFrequencyCurve(const FloatList &x)
 {
     if (tracing()) {
-        logTraceMessage(QStringLiteral("[FFT]: Applying frequency curve (%1 channels).").arg(x.size()));
+        logTraceMessage(
+            QStringLiteral("[FFT]: Applying frequency curve (%1 channels).").arg(x.size()));
     }
     const std::vector<double> &weights = curveWeights(x.size());
     FloatList y(x.size());
@@ -160,7 +158,8 @@ FloatList downsampleLogBands(const FloatList &x, int bandCount)
         return x;
     }
     if (tracing()) {
-        logTraceMessage(QStringLiteral("[FFT]: Down sampling (log scale) to %1 channels.").arg(bandCount));
+        logTraceMessage(
+            QStringLiteral("[FFT]: Down sampling (log scale) to %1 channels.").arg(bandCount));
     }
     FloatList bands(size_t(std::max(0, bandCount)), 0.0f);
     const BandEdges &table = bandEdges(n, bandCount);

@@ -12,18 +12,18 @@ using FloatList = std::vector<float>;
 
 constexpr double waveSmoothingFactor = 0.18;
 constexpr double spectrumSmoothingFactor = 0.025;
-constexpr int spectrumSmoothingLimit = 63;  // more bands than this are not smoothed
+constexpr int spectrumSmoothingLimit = 63; // more bands than this are not smoothed
 constexpr double frequencyCurveExponent = 0.3;
 constexpr double waveRestThreshold = 1e-6;
 
 // Kept from frame to frame and from track to track.
-extern FloatList smoothedWave;  // 256 zeros at start
+extern FloatList smoothedWave; // 256 zeros at start
 // The smoothed spectrum; visualizerChannels zeros at first use. Its length follows the
 // frames it was last moved toward (256 bins, or visualizerChannels bands).
 FloatList &smoothedSpectrum();
 
-extern Observable<bool> fftPostProcessing;  // true: curve, bands and normalisation
-extern Observable<int> visualizerChannels;  // number of bands, 16 to 256, default 32
+extern Observable<bool> fftPostProcessing; // true: curve, bands and normalisation
+extern Observable<int> visualizerChannels; // number of bands, 16 to 256, default 32
 
 FloatList lerpFloatLists(const FloatList &a, const FloatList &b, double t);
 FloatList smoothWave(const FloatList &x);

@@ -23,10 +23,7 @@ namespace {
 
 bool systemVolumeFailureLogged = false;
 
-QString levelText(double level)
-{
-    return QString::number(level);
-}
+QString levelText(double level) { return QString::number(level); }
 
 QCoro::Task<> buttonSound()
 {
@@ -62,8 +59,8 @@ QCoro::Task<bool> writeSystemVolume(double level)
     if (!systemVolumeFailureLogged) {
         systemVolumeFailureLogged = true;
         logAtLevel(QStringLiteral("[VOLUME]: 🔈 The system volume cannot be set (") + error
-                       + QStringLiteral("). The jukebox sets its own volume instead."),
-                   1);
+                + QStringLiteral("). The jukebox sets its own volume instead."),
+            1);
     }
     co_return false;
 }
@@ -86,10 +83,11 @@ namespace {
 
 // The up and down buttons: a step of the master volume, then the system volume (hard
 // mute) or the players. The two directions log their own texts.
-struct VolumeStepTexts {
-    QString level;              // "🔊Volume level: " or "🔉Volume level: "
-    int hardMuteLevel;          // the level of "Volume (Hard Mute) is TRUE."
-    QString notMuted;           // "Volume not muted." with or without its symbol
+struct VolumeStepTexts
+{
+    QString level; // "🔊Volume level: " or "🔉Volume level: "
+    int hardMuteLevel; // the level of "Volume (Hard Mute) is TRUE."
+    QString notMuted; // "Volume not muted." with or without its symbol
 };
 
 QCoro::Task<> stepVolume(double step, VolumeStepTexts texts)
@@ -116,19 +114,19 @@ QCoro::Task<> stepVolume(double step, VolumeStepTexts texts)
     co_await apply;
 }
 
-}  // namespace
+} // namespace
 
 QCoro::Task<> volumeUp()
 {
-    auto step = stepVolume(volumeIncrement, { QStringLiteral("🔊Volume level: "), 2,
-                                              QStringLiteral("Volume not muted.") });
+    auto step = stepVolume(volumeIncrement,
+        { QStringLiteral("🔊Volume level: "), 2, QStringLiteral("Volume not muted.") });
     co_await step;
 }
 
 QCoro::Task<> volumeDown()
 {
-    auto step = stepVolume(-volumeIncrement, { QStringLiteral("🔉Volume level: "), 1,
-                                               QStringLiteral("🔈Volume not muted.") });
+    auto step = stepVolume(-volumeIncrement,
+        { QStringLiteral("🔉Volume level: "), 1, QStringLiteral("🔈Volume not muted.") });
     co_await step;
 }
 
@@ -137,7 +135,9 @@ QCoro::Task<> volumeMin()
     auto sound = buttonSound();
     co_await sound;
     masterVolume.set(1.0);
-    logAtLevel(QStringLiteral("🔉Volume level: ") + levelText(masterVolume) + QStringLiteral(" (minimum)"), 2);
+    logAtLevel(
+        QStringLiteral("🔉Volume level: ") + levelText(masterVolume) + QStringLiteral(" (minimum)"),
+        2);
     auto apply = applyVolume(masterVolume);
     co_await apply;
 }
@@ -147,7 +147,9 @@ QCoro::Task<> volumeMax()
     auto sound = buttonSound();
     co_await sound;
     masterVolume.set(100.0);
-    logAtLevel(QStringLiteral("🔊Volume level: ") + levelText(masterVolume) + QStringLiteral(" (maximum)"), 2);
+    logAtLevel(
+        QStringLiteral("🔊Volume level: ") + levelText(masterVolume) + QStringLiteral(" (maximum)"),
+        2);
     auto apply = applyVolume(masterVolume);
     co_await apply;
 }

@@ -23,10 +23,12 @@ bool isFiniteRect(const QRectF &r)
         && std::isfinite(r.height());
 }
 
-}  // namespace
+} // namespace
 
 WallpaperController::WallpaperController()
-    : rect(userPrimaryRect.value()), filename(skinWallpaperFile), scale(skinScale)
+    : rect(userPrimaryRect.value())
+    , filename(skinWallpaperFile)
+    , scale(skinScale)
 {
     m_areaListener = primaryArea.subscribe([this](const QRectF &) {
         startDetached(updateRect(), QStringLiteral("The wallpaper rectangle update"));
@@ -68,8 +70,8 @@ QCoro::Task<> WallpaperController::updateRect()
     const QRectF area = primaryArea.value();
     if (!isFiniteRect(area)) {
         logAtLevel(tag + QStringLiteral("⚠️ Failed to compute relative coordinates: ")
-                       + QStringLiteral("the primary area is not a finite rectangle"),
-                   1);
+                + QStringLiteral("the primary area is not a finite rectangle"),
+            1);
         rect.set(userPrimaryRect.value());
         co_return;
     }
@@ -93,10 +95,10 @@ QCoro::Task<> WallpaperController::updateScale()
     const QSizeF design = skinDesignSize.value();
     const double x = skinScaleFactor(rect.value().width(), design.width());
     const double y = skinScaleFactor(rect.value().height(), design.height());
-    scale.set(SkinScale {x, y});
+    scale.set(SkinScale { x, y });
     logAtLevel(tag + QStringLiteral("📐 Scale:\t\t") + QString::number(x) + QStringLiteral(", ")
-                   + QString::number(y) + u'.',
-               4);
+            + QString::number(y) + u'.',
+        4);
 }
 
 WallpaperController &wallpaperController()

@@ -26,12 +26,12 @@ public:
     WallpaperController(const WallpaperController &) = delete;
     WallpaperController &operator=(const WallpaperController &) = delete;
 
-    Observable<QRectF> rect;                    // relative to the window
-    Observable<bool> active {false};            // shown only while true
-    Observable<QColor> color {QColor(0, 0, 0, 0)};  // painted behind the wallpaper
-    Observable<double> opacity {1.0};           // 0 to 1
-    Observable<QString> &filename;              // full path of the wallpaper file
-    Observable<SkinScale> &scale;               // 1 x 1 until a skin is laid out
+    Observable<QRectF> rect; // relative to the window
+    Observable<bool> active { false }; // shown only while true
+    Observable<QColor> color { QColor(0, 0, 0, 0) }; // painted behind the wallpaper
+    Observable<double> opacity { 1.0 }; // 0 to 1
+    Observable<QString> &filename; // full path of the wallpaper file
+    Observable<SkinScale> &scale; // 1 x 1 until a skin is laid out
 
     // Both wait for mainUiReady first; the calls that waited run in the order they began.
     // updateRect copies primaryArea, less the title bar's height at the bottom in a window

@@ -14,7 +14,7 @@ constexpr int stickFrameRange = 240;
 constexpr qreal driftAmplitude = 1.35;
 constexpr qreal minRiseSpeed = 3.0;
 
-}  // namespace
+} // namespace
 
 qreal BubblesSaver::naturalRiseSpeed(qreal radius)
 {
@@ -85,8 +85,7 @@ void BubblesSaver::onBubblesFrame()
         }
         resolveBubbleCollision();
     }
-    while (bubbles.size() < minBubbles && spawnBubble()) {
-    }
+    while (bubbles.size() < minBubbles && spawnBubble()) { }
     requestRepaint();
 }
 

@@ -18,7 +18,8 @@ public:
     static constexpr int minBubbles = 30;
     static constexpr int maxBubbles = 50;
 
-    struct Bubble {
+    struct Bubble
+    {
         QPointF position;
         qreal radius = 2;
         qreal riseSpeed = 3;

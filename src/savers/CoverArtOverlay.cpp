@@ -127,7 +127,8 @@ QCoro::Task<> CoverArtOverlay::runPoll()
         }
         co_return;
     }
-    logAtLevel(5, [&] { return QStringLiteral("SCREENSAVE:\tCover Art update:\t \"") + path + u'"'; });
+    logAtLevel(
+        5, [&] { return QStringLiteral("SCREENSAVE:\tCover Art update:\t \"") + path + u'"'; });
     QSize box(qRound(coverArtBoxWidth), qRound(coverArtBoxHeight));
     if (box.isEmpty()) {
         box = size();

@@ -7,7 +7,7 @@ namespace {
 const QColor liveColor(0x67, 0x3A, 0xB7);
 constexpr int spinnerStepMs = 33;
 
-}  // namespace
+} // namespace
 
 void LifeSaver::afterFirstFrame()
 {

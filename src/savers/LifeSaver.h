@@ -35,7 +35,10 @@ public:
     void setLiveCells(const QList<QPoint> &rowColumnCells);
 
 private:
-    size_t index(int row, int column) const { return static_cast<size_t>(row) * m_columns + column; }
+    size_t index(int row, int column) const
+    {
+        return static_cast<size_t>(row) * m_columns + column;
+    }
     void setLifeGridSize(QSizeF size);
     void restartLifeSaver(QSizeF size);
     void startLifeTimer();

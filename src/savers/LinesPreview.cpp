@@ -11,7 +11,8 @@ namespace {
 constexpr qreal cornerRadius = 12.0;
 }
 
-LinesPreview::LinesPreview(QWidget *parent) : QWidget(parent)
+LinesPreview::LinesPreview(QWidget *parent)
+    : QWidget(parent)
 {
     setFixedSize(boxWidth + 2 * margin, boxHeight + 2 * margin);
     setAttribute(Qt::WA_OpaquePaintEvent, false);

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int randomTableLength = 4096;
-constexpr int newTargetEvery = 60;   // frames
+constexpr int newTargetEvery = 60; // frames
 constexpr double blendFraction = 0.02;
 // More lines in one drawLines call make the rasteriser slower, not faster.
 constexpr int maxLinesPerCall = 64;
@@ -25,7 +25,8 @@ constexpr int maxLinesPerCall = 64;
 class StrokeBatch
 {
 public:
-    explicit StrokeBatch(QPainter &painter) : m_painter(painter)
+    explicit StrokeBatch(QPainter &painter)
+        : m_painter(painter)
     {
         m_pen.setWidthF(1.0);
         m_pen.setCapStyle(Qt::FlatCap);
@@ -73,13 +74,15 @@ class MirroredLines
 {
 public:
     MirroredLines(QSizeF size, bool quadrantMirror, bool kaleidoscope, qint64 segments)
-        : m_w(size.width()), m_h(size.height()), m_mirror(quadrantMirror),
-          m_centre(m_w / 2, m_h / 2)
+        : m_w(size.width())
+        , m_h(size.height())
+        , m_mirror(quadrantMirror)
+        , m_centre(m_w / 2, m_h / 2)
     {
         if (kaleidoscope) {
             for (qint64 j = 0; j < segments; ++j) {
-                const double a = 2 * std::numbers::pi * static_cast<double>(j)
-                    / static_cast<double>(segments);
+                const double a
+                    = 2 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(segments);
                 m_rotations.emplace_back(std::cos(a), std::sin(a));
             }
         }
@@ -127,8 +130,14 @@ private:
 std::vector<QRgb> makeRainbowTable()
 {
     const QRgb anchors[] = {
-        qRgb(255, 0, 0), qRgb(255, 127, 0), qRgb(255, 255, 0), qRgb(0, 255, 0),
-        qRgb(0, 0, 255), qRgb(75, 0, 130), qRgb(139, 0, 255), qRgb(255, 0, 0),
+        qRgb(255, 0, 0),
+        qRgb(255, 127, 0),
+        qRgb(255, 255, 0),
+        qRgb(0, 255, 0),
+        qRgb(0, 0, 255),
+        qRgb(75, 0, 130),
+        qRgb(139, 0, 255),
+        qRgb(255, 0, 0),
     };
     std::vector<QRgb> table;
     table.reserve(7 * 255);
@@ -149,7 +158,8 @@ LineColour LineColour::fromRgb(QRgb rgb)
 
 QRgb LineColour::toRgb() const
 {
-    auto byte = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    auto byte
+        = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
     return qRgb(byte(r), byte(g), byte(b));
 }
 
@@ -177,8 +187,8 @@ QRgb blendRgb(QRgb a, QRgb b, double t)
     auto channel = [t](int from, int to) {
         return static_cast<int>(std::lround(from + (to - from) * t)) & 0xFF;
     };
-    return qRgb(channel(qRed(a), qRed(b)), channel(qGreen(a), qGreen(b)),
-                channel(qBlue(a), qBlue(b)));
+    return qRgb(
+        channel(qRed(a), qRed(b)), channel(qGreen(a), qGreen(b)), channel(qBlue(a), qBlue(b)));
 }
 
 int randomIntBetween(double min, double max, SaverRandom &random)
@@ -207,8 +217,8 @@ QPointF rotateAboutCentre(QPointF point, QPointF centre, double angle)
     return { centre.x() + dx * c - dy * s, centre.y() + dx * s + dy * c };
 }
 
-void stepSaverLine(SaverLine &line, QSizeF size, qint64 tailLength,
-                   const std::vector<QRgb> &table, SaverRandom &random)
+void stepSaverLine(SaverLine &line, QSizeF size, qint64 tailLength, const std::vector<QRgb> &table,
+    SaverRandom &random)
 {
     line.endA += line.velocityA * line.speed;
     line.endB += line.velocityB * line.speed;
@@ -255,9 +265,11 @@ void stepSaverLine(SaverLine &line, QSizeF size, qint64 tailLength,
     }
 }
 
-LinesSaver::LinesSaver(SaverTimers &timers, SaverRandom &random, LinesSettings settings,
-                       bool showSettingsButton)
-    : Saver(timers, random), m_settings(settings), m_showSettingsButton(showSettingsButton)
+LinesSaver::LinesSaver(
+    SaverTimers &timers, SaverRandom &random, LinesSettings settings, bool showSettingsButton)
+    : Saver(timers, random)
+    , m_settings(settings)
+    , m_showSettingsButton(showSettingsButton)
 {
 }
 
@@ -276,8 +288,8 @@ qint64 LinesSaver::effectiveLineCount() const
 qint64 LinesSaver::effectiveTailLength() const
 {
     const qint64 lines = std::max<qint64>(1, effectiveLineCount());
-    return std::clamp<qint64>(m_settings.tailLength, 0,
-                              std::min(maxTailLength, maxTrailEntries / lines));
+    return std::clamp<qint64>(
+        m_settings.tailLength, 0, std::min(maxTailLength, maxTrailEntries / lines));
 }
 
 void LinesSaver::setUp(QSizeF size)
@@ -311,8 +323,8 @@ void LinesSaver::createSaverLines(QSizeF size)
     std::vector<double> speeds;
     speeds.reserve(static_cast<size_t>(count));
     for (qint64 i = 0; i < count; ++i) {
-        speeds.push_back(m_settings.minSpeed
-                         + rng.nextDouble() * (m_settings.maxSpeed - m_settings.minSpeed));
+        speeds.push_back(
+            m_settings.minSpeed + rng.nextDouble() * (m_settings.maxSpeed - m_settings.minSpeed));
     }
     const int length = static_cast<int>(m_colourTable.size());
     auto entry = [&](int index) {
@@ -411,12 +423,12 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
     painter.setRenderHint(QPainter::Antialiasing, true);
 
     const MirroredLines mirrored(size, m_settings.useQuadrantMirror, m_settings.useKaleidoscope,
-                                 std::clamp<qint64>(m_settings.kaleidoscopeSegments, 0,
-                                                    maxKaleidoscopeSegments));
+        std::clamp<qint64>(m_settings.kaleidoscopeSegments, 0, maxKaleidoscopeSegments));
     // The current segments are always drawn; the trails share what is left of the budget,
     // each line drawing at most perLine of its entries, evenly spread, the newest always.
     const qint64 current = static_cast<qint64>(m_lines.size()) * mirrored.copies();
-    const qint64 perLine = current > 0 ? std::max<qint64>(0, maxStrokesPerFrame - current) / current : 0;
+    const qint64 perLine
+        = current > 0 ? std::max<qint64>(0, maxStrokesPerFrame - current) / current : 0;
 
     StrokeBatch batch(painter);
     for (const SaverLine &line : m_lines) {
@@ -426,8 +438,8 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
         for (qint64 i = stride > 0 ? (n - 1) % stride : n; i < n; i += stride) {
             const TrailEntry &entry = line.trail[static_cast<size_t>(i)];
             const int alpha = static_cast<int>(i * 255 / n);
-            batch.setColour(qRgba(qRed(entry.colour), qGreen(entry.colour), qBlue(entry.colour),
-                                  alpha));
+            batch.setColour(
+                qRgba(qRed(entry.colour), qGreen(entry.colour), qBlue(entry.colour), alpha));
             mirrored.draw(batch, entry.a, entry.b);
         }
         batch.setColour(line.colour.toRgb());
@@ -465,6 +477,6 @@ void LinesSaver::openSettingsPanel(QWidget *host)
 
 std::unique_ptr<Saver> makeLinesSaver(SaverTimers &timers, SaverRandom &random)
 {
-    return std::make_unique<LinesSaver>(timers, random, linesSettingsFromGlobals(),
-                                        linesShowSettingsButton);
+    return std::make_unique<LinesSaver>(
+        timers, random, linesSettingsFromGlobals(), linesShowSettingsButton);
 }

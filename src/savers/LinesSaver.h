@@ -14,38 +14,41 @@
 class QPainter;
 
 // A colour with real channels 0..1, for the slow blend of the random colour mode.
-struct LineColour {
+struct LineColour
+{
     double a = 1.0;
     double r = 0.0;
     double g = 0.0;
     double b = 0.0;
 
     static LineColour fromRgb(QRgb rgb);
-    QRgb toRgb() const;  // opaque
+    QRgb toRgb() const; // opaque
     bool operator==(const LineColour &) const = default;
 };
 
 // Where a line's two ends were on one earlier frame, and its colour then.
-struct TrailEntry {
+struct TrailEntry
+{
     QPointF a;
     QPointF b;
     QRgb colour = 0;
 };
 
 // One moving segment.
-struct SaverLine {
+struct SaverLine
+{
     QPointF endA;
     QPointF endB;
-    QPointF velocityA;  // unit direction of each end
+    QPointF velocityA; // unit direction of each end
     QPointF velocityB;
-    double speed = 0.0;  // pixels per frame, both ends
+    double speed = 0.0; // pixels per frame, both ends
     bool useRainbow = false;
-    int colourIndex = 0;        // rainbow mode: position in the colour table
-    qint64 colourCounter = 0;   // random mode: frames since the last new target
+    int colourIndex = 0; // rainbow mode: position in the colour table
+    qint64 colourCounter = 0; // random mode: frames since the last new target
     int colourTableLength = 0;
     LineColour colour;
     LineColour targetColour;
-    std::deque<TrailEntry> trail;  // oldest first
+    std::deque<TrailEntry> trail; // oldest first
 };
 
 // The 1785 rainbow colours: seven runs of 255 blends between eight anchors, red to red.
@@ -62,8 +65,8 @@ QPointF rotateAboutCentre(QPointF point, QPointF centre, double angle);
 
 // One frame of one line: move both ends, bounce off the edges of size, update the colour
 // and append to the trail, keeping at most tailLength entries (none when it is 0 or less).
-void stepSaverLine(SaverLine &line, QSizeF size, qint64 tailLength,
-                   const std::vector<QRgb> &table, SaverRandom &random);
+void stepSaverLine(SaverLine &line, QSizeF size, qint64 tailLength, const std::vector<QRgb> &table,
+    SaverRandom &random);
 
 // The lines saver: segments whose two ends drift and bounce independently, each leaving a
 // fading trail, optionally mirrored into the four quarters, copied around the centre as
@@ -86,7 +89,7 @@ public:
     static constexpr qint64 maxStrokesPerFrame = 8000;
 
     LinesSaver(SaverTimers &timers, SaverRandom &random, LinesSettings settings,
-               bool showSettingsButton = false);
+        bool showSettingsButton = false);
     ~LinesSaver() override;
 
     void setUp(QSizeF size) override;

@@ -12,14 +12,14 @@ namespace {
 
 int toGlobal(qint64 value)
 {
-    return static_cast<int>(std::clamp<qint64>(value, std::numeric_limits<int>::min(),
-                                               std::numeric_limits<int>::max()));
+    return static_cast<int>(std::clamp<qint64>(
+        value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // Toward zero, and within 64 bits for numbers too large to truncate.
 qint64 truncatedReal(double value)
 {
-    constexpr double limit = 9.2233720368547748e18;  // 2^63
+    constexpr double limit = 9.2233720368547748e18; // 2^63
     if (value >= limit) {
         return std::numeric_limits<qint64>::max();
     }
@@ -32,7 +32,10 @@ qint64 truncatedReal(double value)
 class Reader
 {
 public:
-    explicit Reader(const JsonValue &object) : m_object(object) {}
+    explicit Reader(const JsonValue &object)
+        : m_object(object)
+    {
+    }
 
     // Each reader leaves the target alone when the member is missing or null.
     void integer(const char *name, qint64 &target)
@@ -112,9 +115,9 @@ size_t qHash(const LinesSettings &s, size_t seed)
     // -0.0 equals 0.0, so both must hash alike.
     auto real = [](double v) { return v == 0.0 ? 0.0 : v; };
     return qHashMulti(seed, s.lineCount, s.tailLength, s.enableRotation, real(s.rotationSpeed),
-                      s.useKaleidoscope, s.kaleidoscopeSegments, s.useQuadrantMirror,
-                      s.useRainbowColors, real(s.minSpeed), real(s.maxSpeed), s.minRed,
-                      s.maxRed, s.minGreen, s.maxGreen, s.minBlue, s.maxBlue, s.colorStep);
+        s.useKaleidoscope, s.kaleidoscopeSegments, s.useQuadrantMirror, s.useRainbowColors,
+        real(s.minSpeed), real(s.maxSpeed), s.minRed, s.maxRed, s.minGreen, s.maxGreen, s.minBlue,
+        s.maxBlue, s.colorStep);
 }
 
 LinesSettings defaultLinesSettings()

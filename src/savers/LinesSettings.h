@@ -11,16 +11,17 @@
 // the number of lines and tailLength the trail length (the jukebox.ini keys LineQuantity
 // and LineCount name them the other way round). Values are kept as given: a settings
 // file may hold bounds in the wrong order or a negative count; the saver copes.
-struct LinesSettings {
+struct LinesSettings
+{
     qint64 lineCount = 10;
     qint64 tailLength = 100;
     bool enableRotation = false;
-    double rotationSpeed = 0.0;  // radians per frame
+    double rotationSpeed = 0.0; // radians per frame
     bool useKaleidoscope = false;
     qint64 kaleidoscopeSegments = 6;
     bool useQuadrantMirror = false;
     bool useRainbowColors = false;
-    double minSpeed = 0.1;  // pixels per frame
+    double minSpeed = 0.1; // pixels per frame
     double maxSpeed = 1.0;
     qint64 minRed = 0;
     qint64 maxRed = 255;
@@ -45,9 +46,10 @@ LinesSettings linesSettingsFromGlobals();
 // written). Counts beyond the range of the globals are clamped to it.
 void applyLinesSettings(const LinesSettings &settings);
 
-struct LinesSettingsRead {
+struct LinesSettingsRead
+{
     std::optional<LinesSettings> settings;
-    QString error;  // a type error naming the member, when settings is empty
+    QString error; // a type error naming the member, when settings is empty
 };
 
 // A record from a JSON object: missing or null members take the defaults of

@@ -14,15 +14,15 @@ constexpr char16_t settingsIcon = Glyphs::settings;
 
 } // namespace
 
-LinesSettingsButton::LinesSettingsButton(QWidget *host) : QToolButton(host)
+LinesSettingsButton::LinesSettingsButton(QWidget *host)
+    : QToolButton(host)
 {
     setObjectName(QStringLiteral("linesSettingsButton"));
     setToolTip(QStringLiteral("Screensaver Settings"));
     setAccessibleName(QStringLiteral("Screensaver Settings"));
     setFixedSize(diameter, diameter);
     setCursor(Qt::PointingHandCursor);
-    const MaterialIcon icon =
-        materialIcon(settingsIcon, 0, QStringLiteral("\u2699"), 28, font());
+    const MaterialIcon icon = materialIcon(settingsIcon, 0, QStringLiteral("\u2699"), 28, font());
     setFont(icon.font);
     setText(icon.text);
     setStyleSheet(QStringLiteral(

@@ -43,23 +43,20 @@ QString setBrokenFileAside(const QString &path, const QString &reason, bool *kep
     const std::optional<QString> aside = keepBrokenSettingsFile(path);
     *kept = aside.has_value();
     if (aside) {
-        logSettingsError(QStringLiteral("Settings file \"") + path + QStringLiteral("\" is broken (")
-                         + reason + QStringLiteral("); it was kept as \"") + *aside
-                         + QStringLiteral("\"."));
+        logSettingsError(QStringLiteral("Settings file \"") + path
+            + QStringLiteral("\" is broken (") + reason + QStringLiteral("); it was kept as \"")
+            + *aside + QStringLiteral("\"."));
         return reason + QStringLiteral(" (the file was kept as \"") + *aside
             + QStringLiteral("\")");
     }
     logSettingsError(QStringLiteral("Settings file \"") + path + QStringLiteral("\" is broken (")
-                     + reason + QStringLiteral(") and could not be moved aside."));
+        + reason + QStringLiteral(") and could not be moved aside."));
     return reason;
 }
 
 } // namespace
 
-QString screenSaverSettingsFolder()
-{
-    return appFolder + QStringLiteral("/data/json");
-}
+QString screenSaverSettingsFolder() { return appFolder + QStringLiteral("/data/json"); }
 
 QString screenSaverSettingsPath()
 {
@@ -90,8 +87,8 @@ LinesSettingsLoad loadLinesSettingsJson(const QString &saverName)
         return { std::nullopt, QStringLiteral("Exception: Settings file not found.") };
     }
     if (read.status == JsonFileStatus::Unreadable) {
-        logSettingsError(QStringLiteral("Cannot read \"") + path + QStringLiteral("\": ")
-                         + read.error);
+        logSettingsError(
+            QStringLiteral("Cannot read \"") + path + QStringLiteral("\": ") + read.error);
         return { std::nullopt, read.error };
     }
     if (isBroken(read)) {
@@ -101,13 +98,13 @@ LinesSettingsLoad loadLinesSettingsJson(const QString &saverName)
     const JsonValue *member = read.value->member(saverName);
     if (!member || member->isNull()) {
         return { std::nullopt,
-                 QStringLiteral("Exception: No settings found for \"") + saverName
-                     + QStringLiteral("\".") };
+            QStringLiteral("Exception: No settings found for \"") + saverName
+                + QStringLiteral("\".") };
     }
     if (!member->isObject()) {
         return { std::nullopt,
-                 QStringLiteral("Type error: the settings of \"") + saverName
-                     + QStringLiteral("\" must be an object, not a ") + member->kindName() };
+            QStringLiteral("Type error: the settings of \"") + saverName
+                + QStringLiteral("\" must be an object, not a ") + member->kindName() };
     }
     LinesSettingsRead record = linesSettingsFromJson(*member);
     return { record.settings, record.error };
@@ -122,7 +119,7 @@ bool saveLinesSettingsJson(const QString &saverName, const LinesSettings &settin
     const JsonFileRead read = readOrderedJsonFile(path, settingsLimits());
     if (read.status == JsonFileStatus::Unreadable) {
         logSettingsError(QStringLiteral("Settings not saved: cannot read \"") + path
-                         + QStringLiteral("\": ") + read.error);
+            + QStringLiteral("\": ") + read.error);
         return false;
     }
     if (isBroken(read)) {
@@ -131,7 +128,7 @@ bool saveLinesSettingsJson(const QString &saverName, const LinesSettings &settin
         if (!kept) {
             // Writing now would destroy the only copy of what the user had.
             logSettingsError(QStringLiteral("Settings not saved: \"") + path
-                             + QStringLiteral("\" is left as it was."));
+                + QStringLiteral("\" is left as it was."));
             return false;
         }
     } else if (read.status == JsonFileStatus::Ok) {
@@ -140,8 +137,8 @@ bool saveLinesSettingsJson(const QString &saverName, const LinesSettings &settin
     document.setMember(saverName, linesSettingsToJson(settings));
     QString error;
     if (!writeOrderedJsonFile(path, document, &error)) {
-        logSettingsError(QStringLiteral("Settings not saved to \"") + path + QStringLiteral("\": ")
-                         + error);
+        logSettingsError(
+            QStringLiteral("Settings not saved to \"") + path + QStringLiteral("\": ") + error);
         return false;
     }
     return true;

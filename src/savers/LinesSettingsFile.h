@@ -10,7 +10,7 @@
 // saver ("lines", "random", ...) and hold a LinesSettings object each. It is read and
 // written only by the settings panel's Load JSON and Save JSON.
 
-extern const QString screenSaverSettingsFileName;  // "screensaver_settings.json"
+extern const QString screenSaverSettingsFileName; // "screensaver_settings.json"
 // appFolder + "/data/json".
 QString screenSaverSettingsFolder();
 QString screenSaverSettingsPath();
@@ -18,9 +18,10 @@ QString screenSaverSettingsPath();
 // Refused unread above this size.
 constexpr qsizetype maxScreenSaverSettingsBytes = 1 << 20;
 
-struct LinesSettingsLoad {
+struct LinesSettingsLoad
+{
     std::optional<LinesSettings> settings;
-    QString error;  // the text shown after "Load error: ", when settings is empty
+    QString error; // the text shown after "Load error: ", when settings is empty
 };
 
 // The member named saverName. A file that cannot be parsed (or is too large, or holds no

@@ -33,10 +33,7 @@ constexpr char16_t savedIcon = Glyphs::settingsSaved;
 constexpr char16_t helpIcon = Glyphs::help;
 constexpr char16_t backIcon = Glyphs::back;
 
-qint64 integerPart(double value)
-{
-    return static_cast<qint64>(std::trunc(value));
-}
+qint64 integerPart(double value) { return static_cast<qint64>(std::trunc(value)); }
 
 QFrame *divider()
 {
@@ -51,12 +48,12 @@ QPushButton *actionButton(const QString &text, const QColor &background, const Q
     auto *button = new QPushButton(text);
     button->setObjectName(text);
     button->setAutoDefault(false);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                                         " border-radius: 4px; padding: 8px 16px; }"
-                                         "QPushButton:focus { border: 2px solid white; }"
-                                         "QPushButton:pressed { background: %3; }")
-                              .arg(background.name(), foreground.name(),
-                                   background.darker(125).name()));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                       " border-radius: 4px; padding: 8px 16px; }"
+                       "QPushButton:focus { border: 2px solid white; }"
+                       "QPushButton:pressed { background: %3; }")
+            .arg(background.name(), foreground.name(), background.darker(125).name()));
     return button;
 }
 
@@ -83,10 +80,13 @@ QWidget *switchWithHelp(QCheckBox *box, const QString &help)
 class LinesSlider : public QWidget
 {
 public:
-    LinesSlider(const QString &label, double minimum, double maximum, int decimals,
-                double keyStep, const QString &tooltip, std::function<void(double)> onChange)
-        : m_label(label), m_minimum(minimum), m_decimals(decimals),
-          m_resolution(std::pow(10.0, -decimals)), m_onChange(std::move(onChange))
+    LinesSlider(const QString &label, double minimum, double maximum, int decimals, double keyStep,
+        const QString &tooltip, std::function<void(double)> onChange)
+        : m_label(label)
+        , m_minimum(minimum)
+        , m_decimals(decimals)
+        , m_resolution(std::pow(10.0, -decimals))
+        , m_onChange(std::move(onChange))
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -135,8 +135,8 @@ private:
 
 QString linesSliderLabel(const QString &label, double value, int decimals)
 {
-    const bool whole = std::isfinite(value) && value == std::trunc(value)
-        && std::abs(value) < 9.0e15;
+    const bool whole
+        = std::isfinite(value) && value == std::trunc(value) && std::abs(value) < 9.0e15;
     const QString shown = whole ? QString::number(static_cast<qint64>(value))
                                 : QString::number(value, 'f', decimals);
     return label + QStringLiteral(": ") + shown;
@@ -154,7 +154,9 @@ LinesSettings linesPreviewSettings(const LinesSettings &settings, QSizeF fullAre
 }
 
 LinesSettingsPanel::LinesSettingsPanel(LinesSettings settings, QSizeF fullArea, QWidget *parent)
-    : QDialog(parent), m_settings(settings), m_fullArea(fullArea)
+    : QDialog(parent)
+    , m_settings(settings)
+    , m_fullArea(fullArea)
 {
     setObjectName(QStringLiteral("linesSettingsPanel"));
     setWindowTitle(QStringLiteral("Screensaver Settings"));
@@ -175,7 +177,8 @@ void LinesSettingsPanel::buildPage()
     back->setObjectName(QStringLiteral("back"));
     back->setToolTip(QStringLiteral("Back"));
     back->setAccessibleName(QStringLiteral("Back"));
-    const MaterialIcon arrow = materialIcon(backIcon, 0, QStringLiteral("\u2190"), 24, back->font());
+    const MaterialIcon arrow
+        = materialIcon(backIcon, 0, QStringLiteral("\u2190"), 24, back->font());
     back->setFont(arrow.font);
     back->setText(arrow.text);
     connect(back, &QToolButton::clicked, this, &QDialog::reject);
@@ -215,11 +218,11 @@ QWidget *LinesSettingsPanel::buildRows()
     };
 
     m_lines = new LinesSlider(QStringLiteral("Lines"), 1, 50, 2, 1,
-                              QStringLiteral("Set the number of lines to draw."),
-                              [this](double v) { change([v](auto &s) { s.lineCount = integerPart(v); }); });
+        QStringLiteral("Set the number of lines to draw."),
+        [this](double v) { change([v](auto &s) { s.lineCount = integerPart(v); }); });
     m_tail = new LinesSlider(QStringLiteral("Tail Length"), 1, 2000, 2, 1,
-                             QStringLiteral("Control the length of the \"tail\" of each line."),
-                             [this](double v) { change([v](auto &s) { s.tailLength = integerPart(v); }); });
+        QStringLiteral("Control the length of the \"tail\" of each line."),
+        [this](double v) { change([v](auto &s) { s.tailLength = integerPart(v); }); });
     auto *first = row();
     first->addWidget(m_lines, 1);
     first->addWidget(m_tail, 4);
@@ -227,9 +230,8 @@ QWidget *LinesSettingsPanel::buildRows()
     m_rotation = new QCheckBox(QStringLiteral("Rotation"));
     m_rotation->setObjectName(QStringLiteral("switch:Rotation"));
     connect(m_rotation, &QCheckBox::toggled, this,
-            [this](bool on) { change([on](auto &s) { s.enableRotation = on; }); });
-    m_rotationSpeed = new LinesSlider(
-        QStringLiteral("Rotation Speed"), -0.1, 0.1, 3, 0.001,
+        [this](bool on) { change([on](auto &s) { s.enableRotation = on; }); });
+    m_rotationSpeed = new LinesSlider(QStringLiteral("Rotation Speed"), -0.1, 0.1, 3, 0.001,
         QStringLiteral("Control how fast the screen rotates (if enabled)."),
         [this](double v) { change([v](auto &s) { s.rotationSpeed = v; }); });
     auto *second = row();
@@ -260,7 +262,7 @@ QWidget *LinesSettingsPanel::buildRows()
     m_segments->setTickInterval(1);
     m_segments->setFocusPolicy(Qt::StrongFocus);
     connect(m_segments, &QSlider::valueChanged, this,
-            [this](int v) { change([v](auto &s) { s.kaleidoscopeSegments = v; }); });
+        [this](int v) { change([v](auto &s) { s.kaleidoscopeSegments = v; }); });
     segmentsLayout->addWidget(m_segmentsLabel);
     segmentsLayout->addWidget(m_segments, 1);
     auto *third = row();
@@ -280,34 +282,34 @@ QWidget *LinesSettingsPanel::buildRows()
     m_rainbow = new QCheckBox(QStringLiteral("Rainbow Colors"));
     m_rainbow->setObjectName(QStringLiteral("switch:Rainbow Colors"));
     connect(m_rainbow, &QCheckBox::toggled, this,
-            [this](bool on) { change([on](auto &s) { s.useRainbowColors = on; }); });
+        [this](bool on) { change([on](auto &s) { s.useRainbowColors = on; }); });
     auto *fourth = row();
-    fourth->addWidget(
-        switchWithHelp(m_mirror, QStringLiteral("Mirror the lines in each quarter of the screen.")));
+    fourth->addWidget(switchWithHelp(
+        m_mirror, QStringLiteral("Mirror the lines in each quarter of the screen.")));
     fourth->addWidget(switchWithHelp(
         m_rainbow, QStringLiteral("Cycles through hues instead of random RGB values.")));
 
-    m_minSpeed = new LinesSlider(QStringLiteral("Min Line Speed"), 0.1, 50, 2, 0.1, QString(),
-                                 [this](double v) {
-                                     change([v](auto &s) {
-                                         s.minSpeed = v;
-                                         if (v > s.maxSpeed) {
-                                             s.maxSpeed = v;
-                                         }
-                                     });
-                                 });
-    m_maxSpeed = new LinesSlider(QStringLiteral("Max Line Speed"), 0.1, 50, 2, 0.1, QString(),
-                                 [this](double v) {
-                                     change([v](auto &s) {
-                                         s.maxSpeed = v;
-                                         if (v < s.minSpeed) {
-                                             s.minSpeed = v;
-                                         }
-                                     });
-                                 });
+    m_minSpeed = new LinesSlider(
+        QStringLiteral("Min Line Speed"), 0.1, 50, 2, 0.1, QString(), [this](double v) {
+            change([v](auto &s) {
+                s.minSpeed = v;
+                if (v > s.maxSpeed) {
+                    s.maxSpeed = v;
+                }
+            });
+        });
+    m_maxSpeed = new LinesSlider(
+        QStringLiteral("Max Line Speed"), 0.1, 50, 2, 0.1, QString(), [this](double v) {
+            change([v](auto &s) {
+                s.maxSpeed = v;
+                if (v < s.minSpeed) {
+                    s.minSpeed = v;
+                }
+            });
+        });
     m_step = new LinesSlider(QStringLiteral("Step"), 1, 500, 2, 1,
-                             QStringLiteral("Number of lines to wait between (random) color changes."),
-                             [this](double v) { change([v](auto &s) { s.colorStep = integerPart(v); }); });
+        QStringLiteral("Number of lines to wait between (random) color changes."),
+        [this](double v) { change([v](auto &s) { s.colorStep = integerPart(v); }); });
     auto *fifth = row();
     fifth->addWidget(m_minSpeed, 2);
     fifth->addWidget(m_maxSpeed, 2);
@@ -322,8 +324,8 @@ QWidget *LinesSettingsPanel::buildRows()
 
     // Each pair stays in order: a minimum above its maximum raises the maximum, and the
     // other way round.
-    const QString names[3] = { QStringLiteral("Red"), QStringLiteral("Green"),
-                               QStringLiteral("Blue") };
+    const QString names[3]
+        = { QStringLiteral("Red"), QStringLiteral("Green"), QStringLiteral("Blue") };
     for (int c = 0; c < 3; ++c) {
         auto bounds = [c](LinesSettings &s) -> std::pair<qint64 &, qint64 &> {
             if (c == 0) {
@@ -363,10 +365,12 @@ QWidget *LinesSettingsPanel::buildRows()
     auto *buttons = row();
     auto *apply = actionButton(QStringLiteral("Apply"), QColor(76, 175, 80), Qt::white);
     auto *cancel = actionButton(QStringLiteral("Cancel"), QColor(244, 67, 54), Qt::black);
-    auto *save = actionButton(QStringLiteral("Save JSON"), QColor(158, 158, 158), QColor(21, 101, 192));
-    auto *load = actionButton(QStringLiteral("Load JSON"), QColor(158, 158, 158), QColor(21, 101, 192));
-    auto *defaults = actionButton(QStringLiteral("Default Values"), QColor(255, 152, 0),
-                                  QColor(21, 101, 192));
+    auto *save
+        = actionButton(QStringLiteral("Save JSON"), QColor(158, 158, 158), QColor(21, 101, 192));
+    auto *load
+        = actionButton(QStringLiteral("Load JSON"), QColor(158, 158, 158), QColor(21, 101, 192));
+    auto *defaults
+        = actionButton(QStringLiteral("Default Values"), QColor(255, 152, 0), QColor(21, 101, 192));
     connect(apply, &QPushButton::clicked, this, &LinesSettingsPanel::applySettings);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, &LinesSettingsPanel::saveJson);
@@ -400,7 +404,8 @@ void LinesSettingsPanel::refresh()
     for (int i = 0; i < 6; ++i) {
         m_colourSliders[i]->display(static_cast<double>(bounds[i]), !s.useRainbowColors);
     }
-    m_segmentsLabel->setText(QStringLiteral("Segments: ") + QString::number(s.kaleidoscopeSegments));
+    m_segmentsLabel->setText(
+        QStringLiteral("Segments: ") + QString::number(s.kaleidoscopeSegments));
     {
         const QSignalBlocker blocker(m_segments);
         m_segments->setValue(static_cast<int>(std::clamp<qint64>(s.kaleidoscopeSegments, 2, 20)));
@@ -447,7 +452,8 @@ void LinesSettingsPanel::saveJson()
     if (!saveLinesSettingsJson(name, m_settings)) {
         return;
     }
-    showSnackbar(infoNotice(QChar(savedIcon), QStringLiteral("Saved \"") + name + QStringLiteral("\" settings."))
+    showSnackbar(infoNotice(
+        QChar(savedIcon), QStringLiteral("Saved \"") + name + QStringLiteral("\" settings."))
                      .within(primaryArea.value())
                      .slides(500, 1000, 500));
 }
@@ -459,12 +465,14 @@ void LinesSettingsPanel::loadJson()
     if (loaded.settings) {
         m_settings = *loaded.settings;
         refresh();
-        showSnackbar(infoNotice(QChar(loadedIcon), QStringLiteral("Loaded \"") + name + QStringLiteral("\" settings."))
+        showSnackbar(infoNotice(
+            QChar(loadedIcon), QStringLiteral("Loaded \"") + name + QStringLiteral("\" settings."))
                          .within(primaryArea.value()));
     } else {
-        showSnackbar(errorNotice(QChar(loadErrorIcon), QStringLiteral("Load error: ") + loaded.error)
-                         .within(primaryArea.value())
-                         .slides(500, 1000, 500));
+        showSnackbar(
+            errorNotice(QChar(loadErrorIcon), QStringLiteral("Load error: ") + loaded.error)
+                .within(primaryArea.value())
+                .slides(500, 1000, 500));
     }
 }
 
@@ -475,8 +483,7 @@ void LinesSettingsPanel::restoreDefaults()
 }
 
 LinesSettingsPanel *openLinesSettingsPanel(QWidget *parent, const LinesSettings &settings,
-                                           std::function<void(const LinesSettings &)> onApply,
-                                           QSizeF fullArea)
+    std::function<void(const LinesSettings &)> onApply, QSizeF fullArea)
 {
     if (fullArea.isEmpty() && parent) {
         fullArea = QSizeF(parent->window()->size());

@@ -81,5 +81,4 @@ private:
 // Apply the globals are written and onApply receives the record. The panel deletes
 // itself when it closes. fullArea defaults to the size of parent's window.
 LinesSettingsPanel *openLinesSettingsPanel(QWidget *parent, const LinesSettings &settings,
-                                           std::function<void(const LinesSettings &)> onApply,
-                                           QSizeF fullArea = QSizeF());
+    std::function<void(const LinesSettings &)> onApply, QSizeF fullArea = QSizeF());

@@ -4,8 +4,8 @@
 #include <QFontMetrics>
 #include <QStringList>
 
-MaterialIcon materialIcon(char16_t wanted, char16_t older, const QString &standIn, int pixelSize,
-                          const QFont &textFont)
+MaterialIcon materialIcon(
+    char16_t wanted, char16_t older, const QString &standIn, int pixelSize, const QFont &textFont)
 {
     const QString family = QStringLiteral("Material Icons");
     if (QFontDatabase::families().contains(family)) {

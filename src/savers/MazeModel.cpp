@@ -10,7 +10,8 @@ MazeSolverType mazeSolverType = MazeSolverType::floodfill;
 
 namespace {
 
-struct Direction {
+struct Direction
+{
     const char16_t *side;
     int rowStep;
     int colStep;
@@ -74,21 +75,20 @@ MazeLimits fitMazeToArea(QSizeF area, MazeLimits configured, int minCellWidth, i
     const double cellHeight = minCellHeight > 0 ? minCellHeight : minMazeSide;
     const int rowsFit = static_cast<int>(std::floor(std::max(0.0, area.height()) / cellHeight));
     const int columnsFit = static_cast<int>(std::floor(std::max(0.0, area.width()) / cellWidth));
-    const int columnsFloor =
-        static_cast<int>(std::ceil(0.75 * std::max(0.0, area.width()) / cellWidth));
+    const int columnsFloor
+        = static_cast<int>(std::ceil(0.75 * std::max(0.0, area.width()) / cellWidth));
     MazeLimits fitted;
     fitted.maxRows = std::max(std::min(configured.maxRows, rowsFit), minMazeSide);
     // On an area too narrow for ten minimum cells the floor would leave no valid size.
-    fitted.maxColumns =
-        std::max({ std::min(configured.maxColumns, columnsFit), columnsFloor, minMazeSide });
+    fitted.maxColumns
+        = std::max({ std::min(configured.maxColumns, columnsFit), columnsFloor, minMazeSide });
     return fitted;
 }
 
 std::pair<int, int> drawMazeSize(MazeLimits limits, SaverRandom &random)
 {
     const int rows = minMazeSide + random.nextInt(std::max(limits.maxRows, minMazeSide) - 9);
-    const int columns =
-        minMazeSide + random.nextInt(std::max(limits.maxColumns, minMazeSide) - 9);
+    const int columns = minMazeSide + random.nextInt(std::max(limits.maxColumns, minMazeSide) - 9);
     return { rows, columns };
 }
 
@@ -172,11 +172,11 @@ std::pair<MazeCell, MazeCell> chooseMazeEnds(const MazeGrid &grid, SaverRandom &
     return { border[0], border[1] };
 }
 
-std::vector<MazeCell> solveMazeFloodFill(const MazeGrid &grid, int rows, int columns,
-                                         const MazeCell &start, const MazeCell &finish)
+std::vector<MazeCell> solveMazeFloodFill(
+    const MazeGrid &grid, int rows, int columns, const MazeCell &start, const MazeCell &finish)
 {
-    if (!inside(start.row, start.col, rows, columns) || !inside(finish.row, finish.col, rows, columns)
-        || static_cast<int>(grid.size()) < rows) {
+    if (!inside(start.row, start.col, rows, columns)
+        || !inside(finish.row, finish.col, rows, columns) || static_cast<int>(grid.size()) < rows) {
         return {};
     }
     auto index = [columns](int r, int c) { return static_cast<size_t>(r) * columns + c; };

@@ -10,10 +10,11 @@
 #include "savers/SaverRandom.h"
 
 // One cell of a maze grid; all four walls stand at creation.
-struct MazeCell {
+struct MazeCell
+{
     int row = 0;
     int col = 0;
-    bool visited = false;  // the generator's mark
+    bool visited = false; // the generator's mark
     bool wallTop = true;
     bool wallRight = true;
     bool wallBottom = true;
@@ -34,9 +35,10 @@ constexpr int minMazeSide = 10;
 // The solving method; the saver always floods.
 enum class MazeSolverType { breadthFirst, depthFirst, aStar, floodfill };
 extern MazeSolverType mazeSolverType;
-QString mazeSolverTypeText(MazeSolverType type);  // "MazeSolverType.floodfill"
+QString mazeSolverTypeText(MazeSolverType type); // "MazeSolverType.floodfill"
 
-struct MazeLimits {
+struct MazeLimits
+{
     int maxRows = 0;
     int maxColumns = 0;
 };
@@ -64,5 +66,5 @@ std::pair<MazeCell, MazeCell> chooseMazeEnds(const MazeGrid &grid, SaverRandom &
 
 // The route from start to finish inclusive by a breadth-first flood through open sides,
 // or an empty list when none reaches finish.
-std::vector<MazeCell> solveMazeFloodFill(const MazeGrid &grid, int rows, int columns,
-                                         const MazeCell &start, const MazeCell &finish);
+std::vector<MazeCell> solveMazeFloodFill(
+    const MazeGrid &grid, int rows, int columns, const MazeCell &start, const MazeCell &finish);

@@ -62,8 +62,8 @@ MazeColours mazeColoursFromSettings()
     };
 }
 
-void paintMaze(QPainter &painter, QSizeF area, const MazePicture &picture,
-               const MazeColours &colours)
+void paintMaze(
+    QPainter &painter, QSizeF area, const MazePicture &picture, const MazeColours &colours)
 {
     if (picture.rows <= 0 || picture.columns <= 0) {
         return;
@@ -74,8 +74,8 @@ void paintMaze(QPainter &painter, QSizeF area, const MazePicture &picture,
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.translate((area.width() - picture.columns * s) / 2,
-                      (area.height() - picture.rows * s) / 2);
+    painter.translate(
+        (area.width() - picture.columns * s) / 2, (area.height() - picture.rows * s) / 2);
 
     if (picture.grid) {
         std::vector<QLineF> walls;
@@ -106,9 +106,8 @@ void paintMaze(QPainter &painter, QSizeF area, const MazePicture &picture,
         drawLinesInChunks(painter, walls);
     }
 
-    auto centre = [s](const MazeCell &cell) {
-        return QPointF(cell.col * s + s / 2, cell.row * s + s / 2);
-    };
+    auto centre
+        = [s](const MazeCell &cell) { return QPointF(cell.col * s + s / 2, cell.row * s + s / 2); };
     if (picture.displayedPath && !picture.displayedPath->empty()) {
         const std::vector<MazeCell> &path = *picture.displayedPath;
         if (path.size() <= 1) {
@@ -129,10 +128,10 @@ void paintMaze(QPainter &painter, QSizeF area, const MazePicture &picture,
                 const double theta = std::atan2(tip.y() - a.y(), tip.x() - a.x());
                 const double c = std::cos(theta);
                 const double n = std::sin(theta);
-                const QPointF left(tip.x() - 0.3 * s * c + 0.4 * s * n,
-                                   tip.y() - 0.3 * s * n - 0.4 * s * c);
-                const QPointF right(tip.x() - 0.3 * s * c - 0.4 * s * n,
-                                    tip.y() - 0.3 * s * n + 0.4 * s * c);
+                const QPointF left(
+                    tip.x() - 0.3 * s * c + 0.4 * s * n, tip.y() - 0.3 * s * n - 0.4 * s * c);
+                const QPointF right(
+                    tip.x() - 0.3 * s * c - 0.4 * s * n, tip.y() - 0.3 * s * n + 0.4 * s * c);
                 heads.moveTo(tip);
                 heads.lineTo(left);
                 heads.lineTo(right);
@@ -175,18 +174,20 @@ MazeFrameWrite writeMazeFrameFile(const QImage &image, const QString &path)
     return { MazeFrameWrite::Status::Saved, QString() };
 }
 
-MazeSaver::MazeSaver(SaverTimers &timers, SaverRandom &random) : Saver(timers, random)
+MazeSaver::MazeSaver(SaverTimers &timers, SaverRandom &random)
+    : Saver(timers, random)
 {
     // Encoding a frame twice the area's size takes long: it runs on a worker, and the
     // round goes on when it is done. A write that has started runs to its end.
     m_writeFrame = [this](QImage image, QString path, std::function<void(MazeFrameWrite)> done) {
         auto *watcher = new QFutureWatcher<MazeFrameWrite>(this);
         connect(watcher, &QFutureWatcher<MazeFrameWrite>::finished, this,
-                [watcher, done = std::move(done)] {
-                    watcher->deleteLater();
-                    done(watcher->result());
-                });
-        watcher->setFuture(QtConcurrent::run(writeMazeFrameFile, std::move(image), std::move(path)));
+            [watcher, done = std::move(done)] {
+                watcher->deleteLater();
+                done(watcher->result());
+            });
+        watcher->setFuture(
+            QtConcurrent::run(writeMazeFrameFile, std::move(image), std::move(path)));
     };
 }
 
@@ -210,8 +211,8 @@ void MazeSaver::setUp(QSizeF size)
 
 void MazeSaver::afterFirstFrame()
 {
-    const MazeLimits fitted = fitMazeToArea(size(), { mazeMaxRows, mazeMaxCols },
-                                            mazeMinCellWidth, mazeMinCellHeight);
+    const MazeLimits fitted
+        = fitMazeToArea(size(), { mazeMaxRows, mazeMaxCols }, mazeMinCellWidth, mazeMinCellHeight);
     // Kept for the rest of the run; the next start fits again from them.
     mazeMaxRows = fitted.maxRows;
     mazeMaxCols = fitted.maxColumns;
@@ -329,12 +330,13 @@ void MazeSaver::reportFrameLimit()
     m_limitReported = true;
     const QString limit = QString::number(m_frameLimit);
     logAtLevel(QStringLiteral("SCREENSAVER_MAZE:\tFrame export stopped: at most ") + limit
-                   + QStringLiteral(" frames are saved per maze; the final frame follows."),
-               2);
+            + QStringLiteral(" frames are saved per maze; the final frame follows."),
+        2);
     m_notify(infoNotice(QChar(errorIcon), QStringLiteral("Maze frame export stopped."))
                  .titleLook(Palette::amber, 22)
-                 .line2(QStringLiteral("At most ") + limit + QStringLiteral(" frames are saved per maze."),
-                        Palette::yellow, 14)
+                 .line2(QStringLiteral("At most ") + limit
+                         + QStringLiteral(" frames are saved per maze."),
+                     Palette::yellow, 14)
                  .slides(200, 2000, 300)
                  .within(primaryArea.value()));
 }
@@ -352,16 +354,15 @@ void MazeSaver::exportMazeFrame(std::function<void()> done)
     }
     ++m_exportsThisRound;
     const QString path = normalizePath(exportFolder() + QStringLiteral("/maze_")
-                                       + QString::number(QDateTime::currentMSecsSinceEpoch())
-                                       + u'_' + QString::number(mazeFrameCounter)
-                                       + QStringLiteral(".png"));
+        + QString::number(QDateTime::currentMSecsSinceEpoch()) + u'_'
+        + QString::number(mazeFrameCounter) + QStringLiteral(".png"));
     m_writeFrame(image, path, [this, path, done = std::move(done)](MazeFrameWrite result) {
         if (result.status == MazeFrameWrite::Status::Saved) {
             ++mazeFrameCounter;
             logAtLevel(4, [&] {
                 return QStringLiteral("SCREENSAVER_MAZE:\tSaved Frame#")
-                           + QString::number(mazeFrameCounter) + QStringLiteral("\tas PNG file: \"")
-                           + path + u'"';
+                    + QString::number(mazeFrameCounter) + QStringLiteral("\tas PNG file: \"") + path
+                    + u'"';
             });
         } else if (result.status == MazeFrameWrite::Status::Failed) {
             m_notify(errorNotice(QChar(errorIcon), QStringLiteral("Error saving maze:"))

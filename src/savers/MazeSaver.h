@@ -15,7 +15,8 @@
 class QPainter;
 
 // What the maze painter draws.
-struct MazePicture {
+struct MazePicture
+{
     const MazeGrid *grid = nullptr;
     int rows = 0;
     int columns = 0;
@@ -24,7 +25,8 @@ struct MazePicture {
     MazeCell finish;
 };
 
-struct MazeColours {
+struct MazeColours
+{
     QColor wall;
     QColor solution;
     QColor start;
@@ -37,21 +39,22 @@ MazeColours mazeColoursFromSettings();
 // The maze centred in an area of size area, with cells of min(W / columns, H / rows):
 // the walls (not those of the start and finish cells), the revealed path as arrows, and
 // the two end squares on top. Nothing else is filled.
-void paintMaze(QPainter &painter, QSizeF area, const MazePicture &picture,
-               const MazeColours &colours);
+void paintMaze(
+    QPainter &painter, QSizeF area, const MazePicture &picture, const MazeColours &colours);
 
 // The number of frames saved in the current maze round; part of each file name.
 extern int mazeFrameCounter;
 
 // How a frame write ended.
-struct MazeFrameWrite {
+struct MazeFrameWrite
+{
     enum class Status { Saved, NoBytes, Failed } status = Status::Saved;
     QString error;
 };
 // Encodes the image as PNG and writes it to path (overwriting), then calls done on the
 // event loop with the outcome. The default encodes and writes on a worker thread.
-using MazeFrameWriter =
-    std::function<void(QImage image, QString path, std::function<void(MazeFrameWrite)> done)>;
+using MazeFrameWriter
+    = std::function<void(QImage image, QString path, std::function<void(MazeFrameWrite)> done)>;
 MazeFrameWrite writeMazeFrameFile(const QImage &image, const QString &path);
 
 // The maze saver: makes a maze that fits the area, marks two border cells, solves it and
@@ -121,7 +124,7 @@ private:
     int m_rounds = 0;
     SaverTimers::TimerId m_pending = 0;
     int m_frameLimit = maxFramesPerRound;
-    int m_exportsThisRound = 0;  // attempts: a failing folder must not retry for ever
+    int m_exportsThisRound = 0; // attempts: a failing folder must not retry for ever
     bool m_limitReported = false;
     bool m_holding = false;
 };

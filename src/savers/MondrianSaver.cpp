@@ -5,8 +5,14 @@
 #include "core/Log.h"
 
 const std::array<QColor, 8> MondrianSaver::colors = {
-    QColor(233, 30, 99),  QColor(244, 67, 54),  QColor(76, 175, 80),   QColor(33, 150, 243),
-    QColor(21, 101, 192), QColor(255, 235, 59), QColor(156, 39, 176), QColor(255, 255, 255),
+    QColor(233, 30, 99),
+    QColor(244, 67, 54),
+    QColor(76, 175, 80),
+    QColor(33, 150, 243),
+    QColor(21, 101, 192),
+    QColor(255, 235, 59),
+    QColor(156, 39, 176),
+    QColor(255, 255, 255),
 };
 
 void MondrianSaver::setUp(QSizeF size)
@@ -16,10 +22,10 @@ void MondrianSaver::setUp(QSizeF size)
         return QStringList {
             QStringLiteral("SCREENSAVE:\tMondrian Block Screen Saver."),
             QStringLiteral("SCREENSAVE:\tWill draw %1 rectangles at %2 ms intervals, wait %3 "
-                                      "seconds, clear and start again.")
-                           .arg(rectCount)
-                           .arg(intervalMs)
-                           .arg(pauseSeconds),
+                           "seconds, clear and start again.")
+                .arg(rectCount)
+                .arg(intervalMs)
+                .arg(pauseSeconds),
         };
     });
 }

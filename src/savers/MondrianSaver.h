@@ -19,7 +19,8 @@ public:
     static constexpr int pauseSeconds = 3;
     static const std::array<QColor, 8> colors;
 
-    struct MondrianRect {
+    struct MondrianRect
+    {
         QRectF rect;
         QColor color;
     };

@@ -10,7 +10,7 @@ namespace {
 constexpr qreal jointRadius = 4;
 constexpr qreal shineOffset = 2;
 
-}  // namespace
+} // namespace
 
 void PipesSaver::afterFirstFrame()
 {
@@ -21,7 +21,8 @@ void PipesSaver::afterFirstFrame()
 QPoint PipesSaver::cellKey(QPointF point)
 {
     // std::lround rounds halves away from zero.
-    return QPoint(static_cast<int>(std::lround(point.x())), static_cast<int>(std::lround(point.y())));
+    return QPoint(
+        static_cast<int>(std::lround(point.x())), static_cast<int>(std::lround(point.y())));
 }
 
 PipesSaver::Pipe PipesSaver::initPipe(QColor color, QSizeF size, QPointF start)
@@ -85,9 +86,9 @@ void PipesSaver::stepPipe(Pipe &pipe, const QList<Pipe> &all)
         pipe.recentDirections.removeFirst();
     }
     pipe.recentDirections.append(d);
-    const bool runningStraight = std::all_of(
-        pipe.recentDirections.begin(), pipe.recentDirections.end(),
-        [&](const QPoint &p) { return p == pipe.recentDirections.first(); });
+    const bool runningStraight
+        = std::all_of(pipe.recentDirections.begin(), pipe.recentDirections.end(),
+            [&](const QPoint &p) { return p == pipe.recentDirections.first(); });
     if (runningStraight) {
         random().shuffle(candidates);
     }
@@ -111,9 +112,8 @@ void PipesSaver::stepPipe(Pipe &pipe, const QList<Pipe> &all)
             nextY = pipe.head.y() + c.y() * stepLength;
         }
         const QPoint key = cellKey(QPointF(nextX, nextY));
-        const bool taken = std::any_of(all.begin(), all.end(), [&](const Pipe &other) {
-            return other.visitedCells.contains(key);
-        });
+        const bool taken = std::any_of(all.begin(), all.end(),
+            [&](const Pipe &other) { return other.visitedCells.contains(key); });
         if (!taken && !pipe.visitedCells.contains(key)) {
             chosen = c;
             break;
@@ -144,7 +144,8 @@ void PipesSaver::paint(QPainter &painter, QSizeF)
         for (int i = 1; i < points.size(); ++i) {
             body.lineTo(points[i]);
         }
-        painter.strokePath(body, QPen(pipe.color, pipe.width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+        painter.strokePath(
+            body, QPen(pipe.color, pipe.width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
 
         painter.setPen(Qt::NoPen);
         painter.setBrush(jointColor);

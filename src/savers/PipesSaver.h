@@ -22,7 +22,8 @@ public:
     static constexpr int maxPoints = 100;
     static constexpr int maxOutsideSteps = 20;
 
-    struct Pipe {
+    struct Pipe
+    {
         QList<QPointF> points;
         QPointF head;
         QPoint direction { 1, 0 };

@@ -17,7 +17,7 @@ namespace {
 
 const QColor rainColor(30, 255, 0);
 
-}  // namespace
+} // namespace
 
 void RainSaver::setUp(QSizeF size)
 {
@@ -69,9 +69,7 @@ void RainSaver::resizeRainGrid(int width, int height)
             startRainColumn(c);
             continue;
         }
-        const auto id = timers().once(delay, [this, c] {
-            startRainColumn(c);
-        });
+        const auto id = timers().once(delay, [this, c] { startRainColumn(c); });
         m_pendingStarts.append(id);
     }
 }
@@ -153,8 +151,10 @@ const QImage &RainSaver::glyphImage(QChar glyph)
     const QString text(glyph);
     const QRect bounds = metrics.boundingRect(text);
     // Room for glyphs that reach past their advance or above the ascent.
-    const int width = std::max(metrics.horizontalAdvance(text), bounds.right() + 1) + 2 * m_glyphPadding;
-    const int height = std::max(metrics.height(), metrics.ascent() + bounds.bottom() + 1) + 2 * m_glyphPadding;
+    const int width
+        = std::max(metrics.horizontalAdvance(text), bounds.right() + 1) + 2 * m_glyphPadding;
+    const int height
+        = std::max(metrics.height(), metrics.ascent() + bounds.bottom() + 1) + 2 * m_glyphPadding;
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -184,7 +184,7 @@ void RainSaver::paint(QPainter &painter, QSizeF size)
             }
             painter.setOpacity(std::min(brightness[l], 255) / 255.0);
             const QPointF corner(std::floor(columnWidth * j) - m_glyphPadding,
-                                 std::floor(rowHeight * l) - m_glyphPadding);
+                std::floor(rowHeight * l) - m_glyphPadding);
             painter.drawImage(corner, glyphImage(glyph[l]));
         }
     }

@@ -22,14 +22,18 @@ public:
     // Savers that move on every displayed frame step on a repeating timer of this period.
     static constexpr int frameIntervalMs = 16;
 
-    Saver(SaverTimers &timers, SaverRandom &random) : m_timers(timers), m_random(random) {}
+    Saver(SaverTimers &timers, SaverRandom &random)
+        : m_timers(timers)
+        , m_random(random)
+    {
+    }
     // The timers serve this one saver: none of them may call into it once it has gone.
     ~Saver() override { m_timers.stopAll(); }
 
     // Once, when the host prepares the run, with the area's size.
     virtual void setUp(QSizeF size) { m_size = size; }
     // Once, after the host's first frame: savers start their timers here.
-    virtual void afterFirstFrame() {}
+    virtual void afterFirstFrame() { }
     // When the host's size changes during a run.
     virtual void resize(QSizeF size) { m_size = size; }
     // At every repaint; size is the area's current size.

@@ -10,8 +10,14 @@
 class SaverRandom
 {
 public:
-    SaverRandom() : m_engine(std::random_device {}()) {}
-    explicit SaverRandom(std::uint32_t seed) : m_engine(seed) {}
+    SaverRandom()
+        : m_engine(std::random_device {}())
+    {
+    }
+    explicit SaverRandom(std::uint32_t seed)
+        : m_engine(seed)
+    {
+    }
 
     int nextInt(int n)
     {
@@ -25,8 +31,7 @@ public:
 
     // Puts the items of a list (anything with size() and operator[]) in a uniformly random
     // order.
-    template<typename List>
-    void shuffle(List &list)
+    template <typename List> void shuffle(List &list)
     {
         for (int i = static_cast<int>(list.size()) - 1; i > 0; --i) {
             const int j = nextInt(i + 1);

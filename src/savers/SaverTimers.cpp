@@ -5,18 +5,16 @@
 
 #include <QTimer>
 
-QtSaverTimers::QtSaverTimers(QObject *parent) : QObject(parent)
+QtSaverTimers::QtSaverTimers(QObject *parent)
+    : QObject(parent)
 {
     m_clock.start();
 }
 
-QtSaverTimers::~QtSaverTimers()
-{
-    stopAll();
-}
+QtSaverTimers::~QtSaverTimers() { stopAll(); }
 
-SaverTimers::TimerId QtSaverTimers::add(int intervalMs, bool singleShot,
-                                        std::function<void()> callback)
+SaverTimers::TimerId QtSaverTimers::add(
+    int intervalMs, bool singleShot, std::function<void()> callback)
 {
     const TimerId id = ++m_lastId;
     auto *timer = new QTimer(this);
@@ -64,18 +62,12 @@ void QtSaverTimers::stopAll()
     }
 }
 
-bool QtSaverTimers::isRunning(TimerId id) const
-{
-    return m_timers.count(id) > 0;
-}
+bool QtSaverTimers::isRunning(TimerId id) const { return m_timers.count(id) > 0; }
 
-int QtSaverTimers::runningCount() const
-{
-    return static_cast<int>(m_timers.size());
-}
+int QtSaverTimers::runningCount() const { return static_cast<int>(m_timers.size()); }
 
-SaverTimers::TimerId ManualSaverTimers::add(int intervalMs, bool singleShot,
-                                            std::function<void()> callback)
+SaverTimers::TimerId ManualSaverTimers::add(
+    int intervalMs, bool singleShot, std::function<void()> callback)
 {
     const TimerId id = ++m_lastId;
     const int interval = std::max(0, intervalMs);
@@ -93,25 +85,13 @@ SaverTimers::TimerId ManualSaverTimers::once(int delayMs, std::function<void()> 
     return add(delayMs, true, std::move(fire));
 }
 
-void ManualSaverTimers::stop(TimerId id)
-{
-    m_entries.erase(id);
-}
+void ManualSaverTimers::stop(TimerId id) { m_entries.erase(id); }
 
-void ManualSaverTimers::stopAll()
-{
-    m_entries.clear();
-}
+void ManualSaverTimers::stopAll() { m_entries.clear(); }
 
-bool ManualSaverTimers::isRunning(TimerId id) const
-{
-    return m_entries.count(id) > 0;
-}
+bool ManualSaverTimers::isRunning(TimerId id) const { return m_entries.count(id) > 0; }
 
-int ManualSaverTimers::runningCount() const
-{
-    return static_cast<int>(m_entries.size());
-}
+int ManualSaverTimers::runningCount() const { return static_cast<int>(m_entries.size()); }
 
 void ManualSaverTimers::advance(int ms)
 {

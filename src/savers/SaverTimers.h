@@ -69,7 +69,8 @@ public:
     long long now() const override { return m_now; }
 
 private:
-    struct Entry {
+    struct Entry
+    {
         long long due = 0;
         int interval = 0;
         bool singleShot = false;

@@ -5,7 +5,8 @@
 #include <QTimer>
 
 SaverWidget::SaverWidget(const SaverFactory &makeSaver, QSizeF area, QWidget *parent)
-    : QWidget(parent), m_timers(std::make_unique<QtSaverTimers>())
+    : QWidget(parent)
+    , m_timers(std::make_unique<QtSaverTimers>())
 {
     setAttribute(Qt::WA_NoSystemBackground);
     resize(area.toSize());

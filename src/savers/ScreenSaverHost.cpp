@@ -5,8 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointingDevice>
-#include <QWheelEvent>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "core/Async.h"
 #include "core/FileUtils.h"
@@ -94,7 +94,8 @@ void ScreenSaverHost::updateOpaqueness()
     // masked to the host.
     setAttribute(Qt::WA_OpaquePaintEvent, m_showing);
     if (QWidget *overlay = parentWidget()) {
-        overlay->setAttribute(Qt::WA_OpaquePaintEvent, m_showing && overlay->mask() == QRegion(geometry()));
+        overlay->setAttribute(
+            Qt::WA_OpaquePaintEvent, m_showing && overlay->mask() == QRegion(geometry()));
     }
 }
 

@@ -30,8 +30,8 @@ using SaverKeyPress = KeyPress;
 // hidden. The first key with a bound action, mouse movement, a press or the wheel over the
 // area ends the run through onStop; the bound action of the key runs as well (a screenshot
 // key leaves the saver running). A press on a control of the saver (the lines saver's
-// settings button) is the control's and leaves the run going. While the host shows it holds the keyboard focus, so the home page's own
-// key handler hears nothing.
+// settings button) is the control's and leaves the run going. While the host shows it holds the
+// keyboard focus, so the home page's own key handler hears nothing.
 class ScreenSaverHost : public QWidget
 {
     Q_OBJECT

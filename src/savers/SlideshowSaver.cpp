@@ -25,10 +25,7 @@ constexpr int captionBottomGap = 20;
 constexpr int captionPixelSize = 24;
 constexpr int messagePixelSize = 32;
 
-QString quoted(const QString &text)
-{
-    return u'"' + text + u'"';
-}
+QString quoted(const QString &text) { return u'"' + text + u'"'; }
 
 QFont boldFont(int pixelSize)
 {
@@ -38,7 +35,7 @@ QFont boldFont(int pixelSize)
     return font;
 }
 
-}  // namespace
+} // namespace
 
 void SlideshowSaver::setUp(QSizeF size)
 {
@@ -87,7 +84,7 @@ SlideshowSaver::FolderScan SlideshowSaver::scanFolder(const QString &path)
     // In name order: the order in which the folder's owner sees the pictures listed.
     const QStringList names
         = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                        QDir::Name | QDir::IgnoreCase);
+            QDir::Name | QDir::IgnoreCase);
     for (const QString &name : names) {
         const QString entry = dir.filePath(name);
         if (entry.endsWith(QLatin1String(".jpg")) || entry.endsWith(QLatin1String(".png"))) {
@@ -111,8 +108,8 @@ QCoro::Task<> SlideshowSaver::scanSlideshowFolder(QString path)
     } else if (scan.exists) {
         self->imageFiles = scan.files;
         logAtLevel(QStringLiteral("SCREENSAVE:\tFolder contains ")
-                       + QString::number(scan.files.size()) + QStringLiteral(" images."),
-                   3);
+                + QString::number(scan.files.size()) + QStringLiteral(" images."),
+            3);
     } else {
         logAtLevel(QStringLiteral("SCREENSAVE:\tERROR:\tDirectory does not exist."), 1);
     }
@@ -126,7 +123,8 @@ void SlideshowSaver::finishScan()
     m_spinnerTimer = 0;
     if (!imageFiles || imageFiles->isEmpty()) {
         // Once, on entering the empty state; the message itself stays on screen.
-        logAtLevel(QStringLiteral("SCREENSAVE:\tERROR:\tNo images found in the specified path."), 1);
+        logAtLevel(
+            QStringLiteral("SCREENSAVE:\tERROR:\tNo images found in the specified path."), 1);
     }
     requestRepaint();
 }
@@ -148,11 +146,11 @@ void SlideshowSaver::showNextSlide()
     const int generation = ++m_loadGeneration;
     m_pendingLoad = generation;
     startDetached(loadSlide(slideIndex, imageFiles->at(slideIndex), generation),
-                  QStringLiteral("Slideshow picture"));
+        QStringLiteral("Slideshow picture"));
 }
 
-SlideshowSaver::DecodedSlide SlideshowSaver::decodeSlide(const QString &path, QSize box,
-                                                         const QImage &outgoing, QRect outgoingRect)
+SlideshowSaver::DecodedSlide SlideshowSaver::decodeSlide(
+    const QString &path, QSize box, const QImage &outgoing, QRect outgoingRect)
 {
     DecodedSlide slide;
     QImageReader reader(path);
@@ -166,7 +164,8 @@ SlideshowSaver::DecodedSlide SlideshowSaver::decodeSlide(const QString &path, QS
     }
     if (stored.isValid()) {
         // One picture pixel a screen pixel, scaled down (aspect kept) only to fit the box.
-        const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        const bool turned
+            = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
         const QSize shown = turned ? stored.transposed() : stored;
         if (shown.width() > box.width() || shown.height() > box.height()) {
             QSize fitted = shown.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
@@ -182,8 +181,9 @@ SlideshowSaver::DecodedSlide SlideshowSaver::decodeSlide(const QString &path, QS
         picture = picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     picture.convertTo(QImage::Format_ARGB32_Premultiplied);
-    slide.rect = QRect(QPoint((box.width() - picture.width()) / 2, (box.height() - picture.height()) / 2),
-                       picture.size());
+    slide.rect
+        = QRect(QPoint((box.width() - picture.width()) / 2, (box.height() - picture.height()) / 2),
+            picture.size());
 
     if (!outgoing.isNull()) {
         // The outgoing slide on black, blurred: what shows through the incoming picture's
@@ -224,8 +224,8 @@ void SlideshowSaver::applySlide(int index, const QString &path, DecodedSlide sli
     m_pendingLoad = 0;
     if (!slide.failure.isEmpty()) {
         logAtLevel(QStringLiteral("SCREENSAVE:\tERROR:\tCannot show the picture ") + quoted(path)
-                       + QStringLiteral(": ") + slide.failure,
-                   1);
+                + QStringLiteral(": ") + slide.failure,
+            1);
     }
     const bool changed = index != m_shownIndex;
     m_outgoing = m_picture;
@@ -318,12 +318,13 @@ void SlideshowSaver::paint(QPainter &painter, QSizeF size)
             painter.setFont(boldFont(captionPixelSize));
             painter.setPen(captionColor);
             painter.drawText(area.adjusted(0, 0, 0, -captionBottomGap),
-                             Qt::AlignHCenter | Qt::AlignBottom, caption);
+                Qt::AlignHCenter | Qt::AlignBottom, caption);
         }
     } else {
         painter.setFont(boldFont(messagePixelSize));
         painter.setPen(captionColor);
-        painter.drawText(area, Qt::AlignCenter, QStringLiteral("No images found in the Slideshow Image path."));
+        painter.drawText(
+            area, Qt::AlignCenter, QStringLiteral("No images found in the Slideshow Image path."));
     }
     painter.restore();
 }

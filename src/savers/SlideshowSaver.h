@@ -27,7 +27,8 @@ public:
     // A picture whose decoded size would exceed this is not decoded at all.
     static constexpr qint64 maxPictureBytes = 256LL * 1024 * 1024;
 
-    struct FolderScan {
+    struct FolderScan
+    {
         bool exists = false;
         QStringList files;
         QString error;
@@ -35,7 +36,8 @@ public:
     // What the worker hands back for one slide: the picture at the size it is shown, its
     // place in the slide box, and the blur of the outgoing slide (on black) that shows
     // through the incoming one's transparent parts during the fade.
-    struct DecodedSlide {
+    struct DecodedSlide
+    {
         QImage picture;
         QRect rect;
         QString failure;
@@ -55,8 +57,8 @@ public:
     static QString captionFor(const QString &path);
     // Both run on a worker thread and touch nothing shared.
     static FolderScan scanFolder(const QString &path);
-    static DecodedSlide decodeSlide(const QString &path, QSize box, const QImage &outgoing,
-                                    QRect outgoingRect);
+    static DecodedSlide decodeSlide(
+        const QString &path, QSize box, const QImage &outgoing, QRect outgoingRect);
 
     std::optional<QStringList> imageFiles;
     bool loading = true;

@@ -17,7 +17,8 @@
 namespace {
 QStringList startSongInfoLines()
 {
-    return { QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), QStringLiteral("00:00") };
+    return { QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "),
+        QStringLiteral("00:00") };
 }
 } // namespace
 

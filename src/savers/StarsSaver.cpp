@@ -14,17 +14,29 @@ namespace {
 
 // The primary colours of the Material palette at their 500 shade, in the palette's order.
 const std::array<QColor, 18> starColors = {
-    QColor(0xF4, 0x43, 0x36), QColor(0xE9, 0x1E, 0x63), QColor(0x9C, 0x27, 0xB0),
-    QColor(0x67, 0x3A, 0xB7), QColor(0x3F, 0x51, 0xB5), QColor(0x21, 0x96, 0xF3),
-    QColor(0x03, 0xA9, 0xF4), QColor(0x00, 0xBC, 0xD4), QColor(0x00, 0x96, 0x88),
-    QColor(0x4C, 0xAF, 0x50), QColor(0x8B, 0xC3, 0x4A), QColor(0xCD, 0xDC, 0x39),
-    QColor(0xFF, 0xEB, 0x3B), QColor(0xFF, 0xC1, 0x07), QColor(0xFF, 0x98, 0x00),
-    QColor(0xFF, 0x57, 0x22), QColor(0x79, 0x55, 0x48), QColor(0x60, 0x7D, 0x8B),
+    QColor(0xF4, 0x43, 0x36),
+    QColor(0xE9, 0x1E, 0x63),
+    QColor(0x9C, 0x27, 0xB0),
+    QColor(0x67, 0x3A, 0xB7),
+    QColor(0x3F, 0x51, 0xB5),
+    QColor(0x21, 0x96, 0xF3),
+    QColor(0x03, 0xA9, 0xF4),
+    QColor(0x00, 0xBC, 0xD4),
+    QColor(0x00, 0x96, 0x88),
+    QColor(0x4C, 0xAF, 0x50),
+    QColor(0x8B, 0xC3, 0x4A),
+    QColor(0xCD, 0xDC, 0x39),
+    QColor(0xFF, 0xEB, 0x3B),
+    QColor(0xFF, 0xC1, 0x07),
+    QColor(0xFF, 0x98, 0x00),
+    QColor(0xFF, 0x57, 0x22),
+    QColor(0x79, 0x55, 0x48),
+    QColor(0x60, 0x7D, 0x8B),
 };
 
 constexpr qreal fadedBrightness = 0.1;
 
-}  // namespace
+} // namespace
 
 void StarsSaver::setUp(QSizeF size)
 {
@@ -33,7 +45,7 @@ void StarsSaver::setUp(QSizeF size)
         return QStringList {
             QStringLiteral("SCREENSAVE:\tTwinkling Stars Screen saver."),
             QStringLiteral("SCREENSAVE:\tWill draw ") + QString::number(starsQuantity)
-                       + QStringLiteral(" stars."),
+                + QStringLiteral(" stars."),
         };
     });
 }
@@ -121,7 +133,7 @@ void StarsSaver::makeSprite(Star &star) const
     // pixel and the outline inside it carries the rest.
     const qreal reach = star.radius + 1;
     star.spriteOrigin = QPoint(static_cast<int>(std::floor(star.position.x() - reach)),
-                               static_cast<int>(std::floor(star.position.y() - reach)));
+        static_cast<int>(std::floor(star.position.y() - reach)));
     const int side = static_cast<int>(std::ceil(2 * reach)) + 2;
     star.sprite = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
     star.sprite.fill(Qt::transparent);
@@ -129,7 +141,8 @@ void StarsSaver::makeSprite(Star &star) const
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(star.color);
-    painter.drawPolygon(starOutline(star.position - QPointF(star.spriteOrigin), star.radius, starsPoints));
+    painter.drawPolygon(
+        starOutline(star.position - QPointF(star.spriteOrigin), star.radius, starsPoints));
 }
 
 void StarsSaver::paint(QPainter &painter, QSizeF)

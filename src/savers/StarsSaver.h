@@ -17,7 +17,8 @@ class StarsSaver : public Saver
 public:
     static constexpr int stepMs = 100;
 
-    struct Star {
+    struct Star
+    {
         QPointF position;
         qreal radius = 1;
         qreal brightness = 0;

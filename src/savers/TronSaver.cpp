@@ -9,7 +9,10 @@
 #include "core/ImageBlur.h"
 
 const std::array<QColor, TronSaver::cycleCount> TronSaver::cycleColors = {
-    QColor(0, 188, 212), QColor(244, 67, 54), QColor(83, 109, 254), QColor(255, 152, 0),
+    QColor(0, 188, 212),
+    QColor(244, 67, 54),
+    QColor(83, 109, 254),
+    QColor(255, 152, 0),
     QColor(178, 255, 89),
 };
 
@@ -43,12 +46,9 @@ bool holdsAnyPixel(const QImage &image, QRect rect)
     return false;
 }
 
-int alpha(qreal fraction)
-{
-    return std::clamp(static_cast<int>(fraction), 0, 255);
-}
+int alpha(qreal fraction) { return std::clamp(static_cast<int>(fraction), 0, 255); }
 
-}  // namespace
+} // namespace
 
 void TronSaver::setUp(QSizeF size)
 {
@@ -76,10 +76,7 @@ qreal TronSaver::cellSize() const
     return std::min(size().width() / m_columns, size().height() / m_rows);
 }
 
-void TronSaver::afterFirstFrame()
-{
-    startTronRound();
-}
+void TronSaver::afterFirstFrame() { startTronRound(); }
 
 void TronSaver::startTronRound()
 {
@@ -201,7 +198,7 @@ QPoint TronSaver::chooseCycleDirection(const LightCycle &cycle)
     // Shuffled first, then a stable sort: ties fall at random.
     random().shuffle(scored);
     std::stable_sort(scored.begin(), scored.end(),
-                     [](const auto &a, const auto &b) { return a.second > b.second; });
+        [](const auto &a, const auto &b) { return a.second > b.second; });
     return scored.first().first;
 }
 
@@ -313,22 +310,21 @@ void TronSaver::paintGlow(QPainter &painter, QSizeF size, qreal cell)
     }
     const qreal margin = 0.9 * cell + 3 * glowSigma;
     reach = reach.adjusted(-margin, -margin, margin, margin) & QRectF(QPointF(0, 0), size);
-    const QRect layerRect(
-        QPoint(static_cast<int>(std::floor(reach.left() / glowScale)),
-               static_cast<int>(std::floor(reach.top() / glowScale))),
+    const QRect layerRect(QPoint(static_cast<int>(std::floor(reach.left() / glowScale)),
+                              static_cast<int>(std::floor(reach.top() / glowScale))),
         QPoint(static_cast<int>(std::ceil(reach.right() / glowScale)) - 1,
-               static_cast<int>(std::ceil(reach.bottom() / glowScale)) - 1));
+            static_cast<int>(std::ceil(reach.bottom() / glowScale)) - 1));
     if (layerRect.isEmpty()) {
         return;
     }
     // The layer's memory is kept from paint to paint; the layer itself is a view of it.
     const QSize fullLayer(static_cast<int>(std::ceil(size.width() / glowScale)),
-                          static_cast<int>(std::ceil(size.height() / glowScale)));
+        static_cast<int>(std::ceil(size.height() / glowScale)));
     if (m_glowLayer.width() < fullLayer.width() || m_glowLayer.height() < fullLayer.height()) {
         m_glowLayer = QImage(fullLayer, QImage::Format_ARGB32_Premultiplied);
     }
     QImage layer(m_glowLayer.bits(), layerRect.width(), layerRect.height(),
-                 m_glowLayer.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+        m_glowLayer.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     QPainter glow(&layer);
     glow.setRenderHint(QPainter::Antialiasing);
@@ -355,8 +351,8 @@ void TronSaver::paintGlow(QPainter &painter, QSizeF size, qreal cell)
     // so that the smoothing at its edges sees its neighbours and no seam shows.
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF hostClip = painter.hasClipping() ? painter.clipBoundingRect()
-                                                  : QRectF(QPointF(0, 0), size);
+    const QRectF hostClip
+        = painter.hasClipping() ? painter.clipBoundingRect() : QRectF(QPointF(0, 0), size);
     constexpr int tile = 16;
     for (int ty = 0; ty < layer.height(); ty += tile) {
         for (int tx = 0; tx < layer.width(); tx += tile) {
@@ -366,12 +362,12 @@ void TronSaver::paintGlow(QPainter &painter, QSizeF size, qreal cell)
             }
             const QRect padded = source.adjusted(-1, -1, 1, 1) & layer.rect();
             const QPointF origin(layerRect.topLeft());
-            painter.setClipRect(QRectF((origin + source.topLeft()) * glowScale,
-                                       QSizeF(source.size()) * glowScale)
-                                & hostClip);
-            painter.drawImage(QRectF((origin + padded.topLeft()) * glowScale,
-                                     QSizeF(padded.size()) * glowScale),
-                              layer, padded);
+            painter.setClipRect(
+                QRectF((origin + source.topLeft()) * glowScale, QSizeF(source.size()) * glowScale)
+                & hostClip);
+            painter.drawImage(
+                QRectF((origin + padded.topLeft()) * glowScale, QSizeF(padded.size()) * glowScale),
+                layer, padded);
         }
     }
     painter.restore();
@@ -404,7 +400,8 @@ void TronSaver::paint(QPainter &painter, QSizeF size)
         }
         QColor color = cycle.color;
         color.setAlpha(alpha(o * 255));
-        painter.strokePath(path, QPen(color, 0.9 * cell, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.strokePath(
+            path, QPen(color, 0.9 * cell, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 
         // The particles move once a paint.
         painter.setPen(Qt::NoPen);

@@ -27,14 +27,16 @@ public:
     static constexpr int restartMs = 5000;
     static const std::array<QColor, cycleCount> cycleColors;
 
-    struct CycleParticle {
+    struct CycleParticle
+    {
         QPointF position; // in cells
         QPointF velocity; // cells a paint
         QColor color;
         qreal life = 1.0;
     };
 
-    struct LightCycle {
+    struct LightCycle
+    {
         QPoint position;
         QPoint direction;
         QColor color;
@@ -52,7 +54,10 @@ public:
     void paint(QPainter &painter, QSizeF size) override;
 
     // False for an area too small for five cells: then no round runs and nothing is drawn.
-    bool hasGrid() const { return m_columns >= 1 && m_rows >= 1 && m_columns * m_rows >= cycleCount; }
+    bool hasGrid() const
+    {
+        return m_columns >= 1 && m_rows >= 1 && m_columns * m_rows >= cycleCount;
+    }
     int columns() const { return m_columns; }
     int rows() const { return m_rows; }
     qreal cellSize() const;

@@ -15,7 +15,7 @@ void WarpSaver::setUp(QSizeF size)
         return QStringList {
             QStringLiteral("SCREENSAVE:\tWarp Screen saver."),
             QStringLiteral("SCREENSAVE:\tWill draw ") + QString::number(warpPoints)
-                       + QStringLiteral(" points, radiating outward from centre."),
+                + QStringLiteral(" points, radiating outward from centre."),
         };
     });
 }
@@ -44,7 +44,7 @@ QPointF WarpSaver::startPosition()
     const qreal angle = random().nextDouble() * 2 * M_PI;
     const qreal distance = random().nextDouble() * startSpread;
     return QPointF(size().width() / 2 + std::cos(angle) * distance,
-                   size().height() / 2 + std::sin(angle) * distance);
+        size().height() / 2 + std::sin(angle) * distance);
 }
 
 void WarpSaver::spawnWarpPoint()
@@ -81,7 +81,8 @@ void WarpSaver::moveWarpPoints()
         const qreal length = std::hypot(away.x(), away.y());
         const QPointF unit = length > 0 ? away / length : QPointF(1, 0);
         QPointF next = point.position + unit * point.speed;
-        if (next.x() < 0 || next.x() > size().width() || next.y() < 0 || next.y() > size().height()) {
+        if (next.x() < 0 || next.x() > size().width() || next.y() < 0
+            || next.y() > size().height()) {
             next = startPosition();
         }
         if (next.x() != point.position.x() || next.y() != point.position.y()) {
@@ -102,8 +103,10 @@ void blendDot(QImage &layer, QPointF centre, qreal radius, QRgb color)
 {
     const int left = std::max(0, static_cast<int>(std::floor(centre.x() - radius - 1)));
     const int top = std::max(0, static_cast<int>(std::floor(centre.y() - radius - 1)));
-    const int right = std::min(layer.width() - 1, static_cast<int>(std::ceil(centre.x() + radius + 1)));
-    const int bottom = std::min(layer.height() - 1, static_cast<int>(std::ceil(centre.y() + radius + 1)));
+    const int right
+        = std::min(layer.width() - 1, static_cast<int>(std::ceil(centre.x() + radius + 1)));
+    const int bottom
+        = std::min(layer.height() - 1, static_cast<int>(std::ceil(centre.y() + radius + 1)));
     const int red = qRed(color);
     const int green = qGreen(color);
     const int blue = qBlue(color);
@@ -131,20 +134,19 @@ void blendDot(QImage &layer, QPointF centre, qreal radius, QRgb color)
             const int keep = 255 - a;
             const QRgb d = line[x];
             line[x] = qRgba((red * a + qRed(d) * keep + 127) / 255,
-                            (green * a + qGreen(d) * keep + 127) / 255,
-                            (blue * a + qBlue(d) * keep + 127) / 255,
-                            a + (qAlpha(d) * keep + 127) / 255);
+                (green * a + qGreen(d) * keep + 127) / 255,
+                (blue * a + qBlue(d) * keep + 127) / 255, a + (qAlpha(d) * keep + 127) / 255);
         }
     }
 }
 
-}  // namespace
+} // namespace
 
 void WarpSaver::paint(QPainter &painter, QSizeF size)
 {
     // Faster points over slower ones.
     std::stable_sort(points.begin(), points.end(),
-                     [](const WarpPoint &a, const WarpPoint &b) { return a.speed < b.speed; });
+        [](const WarpPoint &a, const WarpPoint &b) { return a.speed < b.speed; });
     // Thousands of small dots: blended straight into one layer, which is far cheaper than
     // as many antialiased fills through the painter.
     const QSize layerSize = size.toSize();

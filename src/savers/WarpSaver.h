@@ -17,7 +17,8 @@ public:
     static constexpr int spawnIntervalMs = 20;
     static constexpr qreal startSpread = 100; // start positions lie this close to the centre
 
-    struct WarpPoint {
+    struct WarpPoint
+    {
         QPointF position;
         qreal radius = 1;
         QColor color;

@@ -8,7 +8,8 @@
 
 namespace {
 
-struct RegistryEntry {
+struct RegistryEntry
+{
     std::type_index type;
     AsyncCleanupState *state;
 };
@@ -19,12 +20,9 @@ std::vector<RegistryEntry> &cleanupRegistry()
     return registry;
 }
 
-}  // namespace
+} // namespace
 
-AsyncCleanupState::~AsyncCleanupState()
-{
-    unregisterFromCleanup();
-}
+AsyncCleanupState::~AsyncCleanupState() { unregisterFromCleanup(); }
 
 void AsyncCleanupState::registerForCleanup()
 {
@@ -32,7 +30,7 @@ void AsyncCleanupState::registerForCleanup()
     const std::type_index type(typeid(*this));
     for (RegistryEntry &entry : registry) {
         if (entry.type == type) {
-            entry.state = this;  // the type keeps its first place
+            entry.state = this; // the type keeps its first place
             return;
         }
     }
@@ -53,8 +51,8 @@ QCoro::Task<> AsyncCleanupState::disposeState()
         co_await dispose;
     } catch (const std::exception &error) {
         logAtLevel(QStringLiteral("Error during async cleanup in ") + type + QStringLiteral(": ")
-                       + QString::fromUtf8(error.what()) + QStringLiteral("\n"),
-                   1);
+                + QString::fromUtf8(error.what()) + QStringLiteral("\n"),
+            1);
     }
     unregisterFromCleanup();
 }
@@ -69,17 +67,19 @@ QCoro::Task<> runDetachedCleanup(QCoro::Task<> cleanup, QString type)
         co_await cleanup;
     } catch (const std::exception &error) {
         logAtLevel(QStringLiteral("Error during async cleanup in ") + type + QStringLiteral(": ")
-                       + QString::fromUtf8(error.what()) + QStringLiteral("\n"),
-                   1);
+                + QString::fromUtf8(error.what()) + QStringLiteral("\n"),
+            1);
     } catch (...) {
-        logAtLevel(QStringLiteral("Error during async cleanup in ") + type + QStringLiteral(": unknown error\n"), 1);
+        logAtLevel(QStringLiteral("Error during async cleanup in ") + type
+                + QStringLiteral(": unknown error\n"),
+            1);
     }
 }
 
-}  // namespace
+} // namespace
 
-void AsyncCleanupState::disposeWithCleanup(std::optional<QString> initiatedText, std::optional<QString> cleanedText,
-                                           int textLevel)
+void AsyncCleanupState::disposeWithCleanup(
+    std::optional<QString> initiatedText, std::optional<QString> cleanedText, int textLevel)
 {
     if (initiatedText) {
         logAtLevel(*initiatedText, textLevel);
@@ -88,12 +88,13 @@ void AsyncCleanupState::disposeWithCleanup(std::optional<QString> initiatedText,
         cleanupDone = true;
         const QString type = typeName();
         try {
-            startDetached(runDetachedCleanup(asyncCleanup(), type), type + QStringLiteral(" clean-up"));
+            startDetached(
+                runDetachedCleanup(asyncCleanup(), type), type + QStringLiteral(" clean-up"));
         } catch (const std::exception &error) {
             // A clean-up that fails before its first suspension throws here.
-            logAtLevel(QStringLiteral("Error during async cleanup in ") + type + QStringLiteral(": ")
-                           + QString::fromUtf8(error.what()) + QStringLiteral("\n"),
-                       1);
+            logAtLevel(QStringLiteral("Error during async cleanup in ") + type
+                    + QStringLiteral(": ") + QString::fromUtf8(error.what()) + QStringLiteral("\n"),
+                1);
         }
     }
     if (cleanedText) {

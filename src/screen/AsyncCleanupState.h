@@ -33,7 +33,7 @@ public:
     // without waiting (a failure is logged at level 1), logs the second text and leaves
     // the registry. Texts that are absent are not logged.
     void disposeWithCleanup(std::optional<QString> initiatedText = std::nullopt,
-                            std::optional<QString> cleanedText = std::nullopt, int textLevel = 5);
+        std::optional<QString> cleanedText = std::nullopt, int textLevel = 5);
 };
 
 // The live states in registration order.

@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "core/Async.h"
 #include "core/Log.h"
@@ -38,14 +38,16 @@ constexpr int beatDotGap = 8;
 class BeatDot : public QWidget
 {
 public:
-    explicit BeatDot(QWidget *parent) : QWidget(parent)
+    explicit BeatDot(QWidget *parent)
+        : QWidget(parent)
     {
         setFixedSize(40, 40);
         m_animation.setDuration(100);
-        connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-            m_progress = value.toDouble();
-            update();
-        });
+        connect(
+            &m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+                m_progress = value.toDouble();
+                update();
+            });
         m_listener = beatDetected.subscribe([this](bool on) { animateTo(on ? 1.0 : 0.0); });
         m_progress = beatDetected.value() ? 1.0 : 0.0;
     }
@@ -81,19 +83,20 @@ private:
     int m_listener = 0;
 };
 
-}  // namespace
+} // namespace
 
 AudioVisualizer::AudioVisualizer(AudioController &controller, QWidget *parent)
-    : QWidget(parent), m_controller(controller), m_layout(new QVBoxLayout(this))
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     setPalette(palette);
-    m_eventSubscription = m_controller.events().subscribe([this](const AudioPlayerEvent &event) {
-        onAudioEvent(event);
-    });
+    m_eventSubscription = m_controller.events().subscribe(
+        [this](const AudioPlayerEvent &event) { onAudioEvent(event); });
     rebuild();
     // After the first frame has gone out; the set-up then waits for the main screen.
     QPointer<AudioVisualizer> self(this);
@@ -123,7 +126,8 @@ QCoro::Task<> AudioVisualizer::finishSetup()
         co_return;
     }
     logAtLevel(tag + QStringLiteral(" Initializing."), 5);
-    m_modeListener = visualizerMode.subscribe([this](VisualizerMode mode) { onVisualizerModeChanged(mode); });
+    m_modeListener
+        = visualizerMode.subscribe([this](VisualizerMode mode) { onVisualizerModeChanged(mode); });
     m_setUp = true;
     if (!visualizerReady().isCompleted()) {
         visualizerReady().complete();
@@ -148,7 +152,9 @@ void AudioVisualizer::onVisualizerModeChanged(VisualizerMode mode)
 {
     m_controller.setVisualizerMode(visualizerEnabled ? mode : VisualizerMode::none);
     rebuild();
-    logAtLevel(tag + QStringLiteral(" Visualizer mode set to: VisualizerMode.") + visualizerModeName(mode), 5);
+    logAtLevel(
+        tag + QStringLiteral(" Visualizer mode set to: VisualizerMode.") + visualizerModeName(mode),
+        5);
 }
 
 void AudioVisualizer::clearContent()
@@ -180,7 +186,7 @@ void AudioVisualizer::rebuild()
     if (!m_controller.initialised()) {
         m_content = Content::spinner;
         auto *spinner = new QProgressBar(m_body);
-        spinner->setRange(0, 0);  // indeterminate
+        spinner->setRange(0, 0); // indeterminate
         spinner->setTextVisible(false);
         spinner->setFixedWidth(120);
         column->addWidget(spinner, 0, Qt::AlignCenter);
@@ -193,8 +199,8 @@ void AudioVisualizer::rebuild()
     m_canvas = new VisualizerCanvas(m_controller, m_body);
     column->addWidget(m_canvas, 1);
     if (visualizerControlsVisible.value()) {
-        m_controlRow = new VisualizerControlRow(m_controller, m_lastEvent, paused.value(),
-                                                [this] { rebuild(); }, m_body);
+        m_controlRow = new VisualizerControlRow(
+            m_controller, m_lastEvent, paused.value(), [this] { rebuild(); }, m_body);
         column->addWidget(m_controlRow);
     }
     if (visualizerBandLabelsVisible.value() && isSpectrumMode(visualizerMode.value())) {
@@ -206,7 +212,8 @@ void AudioVisualizer::rebuild()
             blockColumn->addWidget(new BeatDot(block), 0, Qt::AlignHCenter);
         }
         blockColumn->addSpacing(beatDotGap);
-        m_bandLabels = new BandLabelRow(bandLabelFftLength, bandLabelSampleRate, visualizerChannels.value(), block);
+        m_bandLabels = new BandLabelRow(
+            bandLabelFftLength, bandLabelSampleRate, visualizerChannels.value(), block);
         blockColumn->addWidget(m_bandLabels);
         column->addWidget(block);
     }

@@ -12,11 +12,11 @@ class VisualizerCanvas;
 class VisualizerControlRow;
 
 // Shows the control row under the canvas; nothing in the program sets it.
-extern Observable<bool> visualizerControlsVisible;     // false
+extern Observable<bool> visualizerControlsVisible; // false
 // Shows the band labels under the spectrum modes.
-extern Observable<bool> visualizerBandLabelsVisible;   // true
+extern Observable<bool> visualizerBandLabelsVisible; // true
 // The position of the control row's "Visualization Active" switch.
-extern bool visualizationActive;                       // true
+extern bool visualizationActive; // true
 
 // The audio visualizer of the media display: the canvas with the waveform or spectrum of
 // what the audio controller plays, the band labels under the spectrum, and the control
@@ -49,7 +49,7 @@ public:
     bool isSetUp() const { return m_setUp; }
 
     // Whether the newest controller event was a pause.
-    Observable<bool> paused {false};
+    Observable<bool> paused { false };
     const AudioPlayerEvent &lastEvent() const { return m_lastEvent; }
 
 private:

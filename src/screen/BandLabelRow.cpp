@@ -9,7 +9,7 @@
 namespace {
 constexpr int labelFontSize = 12;
 const QString enDash = QStringLiteral("–");
-}  // namespace
+} // namespace
 
 std::vector<BandRange> bandFrequencyRanges(int fftLength, int bandCount, int sampleRate)
 {
@@ -24,7 +24,7 @@ std::vector<BandRange> bandFrequencyRanges(int fftLength, int bandCount, int sam
         const auto low = (long long)std::floor(std::pow(double(bins), double(j) / bandCount));
         auto high = (long long)std::floor(std::pow(double(bins), double(j + 1) / bandCount));
         high = std::min(std::max(high, low + 1), (long long)bins);
-        ranges.push_back({hertz(low), hertz(high)});
+        ranges.push_back({ hertz(low), hertz(high) });
     }
     return ranges;
 }
@@ -34,8 +34,8 @@ QString formatBandRange(int lowHz, int highHz)
     if (highHz < 1000) {
         return QString::number(lowHz) + enDash + QString::number(highHz) + QStringLiteral(" Hz");
     }
-    return QString::number(lowHz / 1000.0, 'f', 1) + enDash + QString::number(highHz / 1000.0, 'f', 1)
-        + QStringLiteral(" kHz");
+    return QString::number(lowHz / 1000.0, 'f', 1) + enDash
+        + QString::number(highHz / 1000.0, 'f', 1) + QStringLiteral(" kHz");
 }
 
 std::vector<int> labelledBands(int bandCount)
@@ -47,7 +47,7 @@ std::vector<int> labelledBands(int bandCount)
         }
         return bands;
     }
-    return {0, bandCount / 4, bandCount / 2, (3 * bandCount) / 4, bandCount - 1};
+    return { 0, bandCount / 4, bandCount / 2, (3 * bandCount) / 4, bandCount - 1 };
 }
 
 BandLabelRow::BandLabelRow(int fftLength, int sampleRate, int bandCount, QWidget *parent)

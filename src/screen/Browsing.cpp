@@ -21,10 +21,7 @@ std::function<void(int durationMs, bool leftMotor, bool rightMotor)> pageRumble;
 
 namespace {
 
-void logAbove(int level, const QString &message)
-{
-    logAtLevel(message, level + 1);
-}
+void logAbove(int level, const QString &message) { logAtLevel(message, level + 1); }
 
 void rumble(int durationMs, bool leftMotor, bool rightMotor)
 {
@@ -349,7 +346,8 @@ const SortLetters &sortLetters()
 // The number of the title's letter; 0 for none.
 quint32 letterNumberOf(const SortLetters &table, int titleIndex)
 {
-    if (titleIndex < 0 || titleIndex >= trackCount || std::size_t(titleIndex) >= table.ofTitle.size()) {
+    if (titleIndex < 0 || titleIndex >= trackCount
+        || std::size_t(titleIndex) >= table.ofTitle.size()) {
         return 0;
     }
     return table.ofTitle[std::size_t(titleIndex)];

@@ -19,14 +19,16 @@ QString real(double v)
     return text.contains(u'.') ? text : text + QStringLiteral(".0");
 }
 
-}  // namespace
+} // namespace
 
 QString materialIconsFamily()
 {
-    return resolveFontFamily(QStringLiteral("MaterialIcons-Regular")).value_or(QStringLiteral("Material Icons"));
+    return resolveFontFamily(QStringLiteral("MaterialIcons-Regular"))
+        .value_or(QStringLiteral("Material Icons"));
 }
 
-ImageBox::ImageBox(const QString &path, QSize box, QWidget *parent) : QWidget(parent)
+ImageBox::ImageBox(const QString &path, QSize box, QWidget *parent)
+    : QWidget(parent)
 {
     setFixedSize(box);
     QImageReader reader(path);
@@ -47,11 +49,14 @@ void ImageBox::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF fitted = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
-    const QRectF target(QPointF((width() - fitted.width()) / 2.0, (height() - fitted.height()) / 2.0), fitted);
+    const QRectF target(
+        QPointF((width() - fitted.width()) / 2.0, (height() - fitted.height()) / 2.0), fitted);
     painter.drawImage(target, m_image);
 }
 
-IconGlyph::IconGlyph(char16_t codePoint, int size, QWidget *parent) : QWidget(parent), m_codePoint(codePoint)
+IconGlyph::IconGlyph(char16_t codePoint, int size, QWidget *parent)
+    : QWidget(parent)
+    , m_codePoint(codePoint)
 {
     setFixedSize(size, size);
 }
@@ -69,13 +74,13 @@ void IconGlyph::paintEvent(QPaintEvent *)
 QWidget *BuildImage(const QString &path, double height, double width, QWidget *parent)
 {
     if (!path.isEmpty() && fileExists(path)) {
-        logAtLevel(QStringLiteral("BuildImage:\tImage Widget:\t\"") + path + QStringLiteral("\" (") + real(width)
-                       + QStringLiteral(" x ") + real(height) + u')',
-                   5);
+        logAtLevel(QStringLiteral("BuildImage:\tImage Widget:\t\"") + path + QStringLiteral("\" (")
+                + real(width) + QStringLiteral(" x ") + real(height) + u')',
+            5);
         return new ImageBox(path, QSize(int(std::lround(width)), int(std::lround(height))), parent);
     }
     if (!path.isEmpty() && fileExists(path)) {
-        return new QWidget(parent);  // the file appeared between the two looks
+        return new QWidget(parent); // the file appeared between the two looks
     }
     logAtLevel(QStringLiteral("BuildImage:\tImage file not found: ") + path, 5);
     return new IconGlyph(missingImageIcon, missingImageIconSize, parent);

@@ -155,7 +155,8 @@ QCoro::Task<> ButtonAction(QString actionName)
     logAtLevel(QStringLiteral("BUTTON_ACTION: ") + actionName, 4);
     const ButtonRow *row = findButtonAction(actionName);
     if (!row) {
-        logAtLevel(4, [&] { return QStringLiteral("ButtonAction: UNDEFINED: \"") + actionName + u'"'; });
+        logAtLevel(
+            4, [&] { return QStringLiteral("ButtonAction: UNDEFINED: \"") + actionName + u'"'; });
         co_return;
     }
     if (!row->waits) {

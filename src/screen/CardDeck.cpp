@@ -14,9 +14,10 @@ namespace {
 
 const QString deckTag = QStringLiteral("[CARDDECK]: 🗃️");
 
-}  // namespace
+} // namespace
 
-CardDeck::CardDeck(QWidget *parent) : QWidget(parent)
+CardDeck::CardDeck(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("cardDeck"));
     setAttribute(Qt::WA_NoSystemBackground);
@@ -39,7 +40,7 @@ CardDeck::~CardDeck()
     m_subscriptions.clear();
     // The clean-up runs at once (it never waits), while the grid still exists.
     disposeWithCleanup(deckTag + QStringLiteral("🗑️ Shut down initiated."),
-                       deckTag + QStringLiteral("🗑️ Resources cleaned up."), 4);
+        deckTag + QStringLiteral("🗑️ Resources cleaned up."), 4);
     cardDeckMounted = false;
 }
 
@@ -58,10 +59,7 @@ void CardDeck::cleanUp()
     }
 }
 
-QRectF CardDeck::designRect() const
-{
-    return QRectF(cardDeckOffset.value(), cardDeckSize.value());
-}
+QRectF CardDeck::designRect() const { return QRectF(cardDeckOffset.value(), cardDeckSize.value()); }
 
 void CardDeck::rebuild()
 {

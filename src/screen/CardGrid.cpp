@@ -12,27 +12,26 @@
 
 namespace {
 
-QString familyFor(const QString &name)
-{
-    return resolveFontFamily(name).value_or(name);
-}
+QString familyFor(const QString &name) { return resolveFontFamily(name).value_or(name); }
 
 QColor opaque(const std::optional<NamedColor> &colour, const QColor &fallback)
 {
     return colour ? namedColorToColor(*colour) : fallback;
 }
 
-}  // namespace
+} // namespace
 
 CardLook CardGrid::lookFromSkin()
 {
     CardLook look;
     const bool twoTitles = songsPerCard == 2;
     look.stripImage = titleCardImage;
-    look.titleStyle = { familyFor(fontSettings.titleFont), int(std::lround(fontSettings.titleFontSize)), 4, 3 };
-    look.artistStyle
-        = { familyFor(fontSettings.artistFont), int(std::lround(fontSettings.artistFontSize)), twoTitles ? 8 : 3, 2 };
-    look.codeStyle = { familyFor(selectionNumberFont), int(std::lround(selectionNumberSize)), twoTitles ? 4 : 8, 0 };
+    look.titleStyle
+        = { familyFor(fontSettings.titleFont), int(std::lround(fontSettings.titleFontSize)), 4, 3 };
+    look.artistStyle = { familyFor(fontSettings.artistFont),
+        int(std::lround(fontSettings.artistFontSize)), twoTitles ? 8 : 3, 2 };
+    look.codeStyle = { familyFor(selectionNumberFont), int(std::lround(selectionNumberSize)),
+        twoTitles ? 4 : 8, 0 };
     look.titleColour = opaque(fontSettings.titleFontColor, Qt::black);
     // The artist line follows the loaded skin's colour; one that does not resolve is black.
     look.artistColour = opaque(fontSettings.artistFontColor, Qt::black);
@@ -52,7 +51,8 @@ CardLook CardGrid::lookFromSkin()
     return look;
 }
 
-CardGrid::CardGrid(QWidget *parent) : QWidget(parent)
+CardGrid::CardGrid(QWidget *parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     m_animation = new FocusAnimation(focusBorderDuration, this);
@@ -100,9 +100,10 @@ void CardGrid::rebuild()
     auto shared = std::make_shared<const CardLook>(look);
     if (m_columns > 0 && m_rows > 0) {
         for (int strip = 0; strip < stripRecords.size(); ++strip) {
-            TitleCard *card = songsPerCard == 2
-                ? static_cast<TitleCard *>(new DoubleTitleCard(strip, shared, m_resources.get(), this))
-                : static_cast<TitleCard *>(new SingleTitleCard(strip, shared, m_resources.get(), this));
+            TitleCard *card = songsPerCard == 2 ? static_cast<TitleCard *>(
+                                  new DoubleTitleCard(strip, shared, m_resources.get(), this))
+                                                : static_cast<TitleCard *>(new SingleTitleCard(
+                                                    strip, shared, m_resources.get(), this));
             card->show();
             m_cards.push_back(card);
         }
@@ -126,7 +127,7 @@ void CardGrid::layoutCards()
     }
     const SkinScale scale = skinScale.value();
     m_spacing = QPointF(std::max(stripGridSettings.colspace, 0) * scale.across,
-                        std::max(stripGridSettings.rowspace, 0) * scale.down);
+        std::max(stripGridSettings.rowspace, 0) * scale.down);
     const double width = double(this->width());
     const double height = double(this->height());
     m_cardSize = QSizeF(width / m_columns - m_spacing.x(), height / m_rows - m_spacing.y());
@@ -137,8 +138,10 @@ void CardGrid::layoutCards()
         const double top = cell.row * (m_cardSize.height() + m_spacing.y());
         // Rounded by edges, so equal cards stay equal gaps apart.
         const QPoint topLeft(qRound(left), qRound(top));
-        const QPoint bottomRight(qRound(left + m_cardSize.width()), qRound(top + m_cardSize.height()));
-        card->setGeometry(QRect(topLeft, QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y())));
+        const QPoint bottomRight(
+            qRound(left + m_cardSize.width()), qRound(top + m_cardSize.height()));
+        card->setGeometry(
+            QRect(topLeft, QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y())));
     }
     // The border frames the focused card where it now stands.
     m_focusedStrip = -1;
@@ -190,12 +193,6 @@ void CardGrid::resizeEvent(QResizeEvent *)
     }
 }
 
-void CardGrid::showEvent(QShowEvent *)
-{
-    updateTicking();
-}
+void CardGrid::showEvent(QShowEvent *) { updateTicking(); }
 
-void CardGrid::hideEvent(QHideEvent *)
-{
-    updateTicking();
-}
+void CardGrid::hideEvent(QHideEvent *) { updateTicking(); }

@@ -6,8 +6,10 @@
 #include <QWidget>
 
 CursorAutoHide::CursorAutoHide(QWidget *element, std::chrono::milliseconds hideDelay,
-                               Observable<bool> &hideEnabled, QObject *parent)
-    : QObject(parent), m_element(element), m_hideEnabled(hideEnabled)
+    Observable<bool> &hideEnabled, QObject *parent)
+    : QObject(parent)
+    , m_element(element)
+    , m_hideEnabled(hideEnabled)
 {
     m_hideTimer.setSingleShot(true);
     m_hideTimer.setInterval(std::max<qint64>(0, hideDelay.count()));
@@ -84,8 +86,8 @@ void CursorAutoHide::pointerLeft()
 bool CursorAutoHide::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick
-        && type != QEvent::Enter && type != QEvent::Leave) {
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress
+        && type != QEvent::MouseButtonDblClick && type != QEvent::Enter && type != QEvent::Leave) {
         return QObject::eventFilter(watched, event);
     }
     QWidget *window = cursorHolder();

@@ -25,8 +25,8 @@ class CursorAutoHide : public QObject
     Q_OBJECT
 public:
     // A negative delay hides at the next turn of the event loop.
-    CursorAutoHide(QWidget *element, std::chrono::milliseconds hideDelay, Observable<bool> &hideEnabled,
-                   QObject *parent = nullptr);
+    CursorAutoHide(QWidget *element, std::chrono::milliseconds hideDelay,
+        Observable<bool> &hideEnabled, QObject *parent = nullptr);
     ~CursorAutoHide() override;
 
     Qt::CursorShape cursor() const { return m_cursor; }

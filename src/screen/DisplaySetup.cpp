@@ -22,12 +22,18 @@ const QString limeGreen = QStringLiteral("Lime Green");
 QString displayTitle(int number)
 {
     switch (number) {
-    case 1: return QStringLiteral("[DISPLAY1] 🎮 (Now Playing)");
-    case 2: return QStringLiteral("[DISPLAY2] 🔜 (Song Queue)");
-    case 3: return QStringLiteral("[DISPLAY3] ☑️ (Song Selector)");
-    case 4: return QStringLiteral("[DISPLAY4] 🌑 (Credits)");
-    case 5: return QStringLiteral("[DISPLAY5] 🎬 (Media)");
-    default: return QStringLiteral("[UNDEFINED]");
+    case 1:
+        return QStringLiteral("[DISPLAY1] 🎮 (Now Playing)");
+    case 2:
+        return QStringLiteral("[DISPLAY2] 🔜 (Song Queue)");
+    case 3:
+        return QStringLiteral("[DISPLAY3] ☑️ (Song Selector)");
+    case 4:
+        return QStringLiteral("[DISPLAY4] 🌑 (Credits)");
+    case 5:
+        return QStringLiteral("[DISPLAY5] 🎬 (Media)");
+    default:
+        return QStringLiteral("[UNDEFINED]");
     }
 }
 
@@ -63,20 +69,17 @@ QStringList initialisingLines(const QString &first, int recordIndex)
 // to the set-up of a later skin.
 quint64 setupGeneration = 0;
 
-bool twoMonitorsInUse()
-{
-    return !singleScreenActive && displayWatcher().isMultiScreenActive();
-}
+bool twoMonitorsInUse() { return !singleScreenActive && displayWatcher().isMultiScreenActive(); }
 
 void applyMediaDisplayRect(const DisplayDefinition &definition)
 {
     QRectF rect;
     if (twoMonitorsInUse()) {
-        rect = QRectF(QPointF(0, 0), secondaryArea.value().size());  // the whole second monitor
+        rect = QRectF(QPointF(0, 0), secondaryArea.value().size()); // the whole second monitor
     } else {
         const SkinScale scale = skinScale.value();
-        rect = QRectF(definition.x * scale.across, definition.y * scale.down, definition.w * scale.across,
-                      definition.h * scale.down);
+        rect = QRectF(definition.x * scale.across, definition.y * scale.down,
+            definition.w * scale.across, definition.h * scale.down);
     }
     mediaDisplayPosition.set(rect.topLeft());
     mediaDisplaySize.set(rect.size());
@@ -104,24 +107,27 @@ QCoro::Task<> setupMediaDisplayWhenReady(DisplayDefinition definition, quint64 g
 // layout.
 void setupMediaDisplay(const DisplayDefinition &definition)
 {
-    logAtLevel(QStringLiteral("GUI:\t\"") + displayTitle(5) + QStringLiteral("\" enabled. Setting up..."), 5);
+    logAtLevel(
+        QStringLiteral("GUI:\t\"") + displayTitle(5) + QStringLiteral("\" enabled. Setting up..."),
+        5);
     if (viewportReady().isCompleted() && (!twoMonitorsInUse() || mainUiReady().isCompleted())) {
         applyMediaDisplayRect(definition);
         return;
     }
     startDetached(setupMediaDisplayWhenReady(definition, setupGeneration),
-                  QStringLiteral("The media display's set-up"));
+        QStringLiteral("The media display's set-up"));
 }
 
 // Logs the display's geometry and colours and appends its line-count record.
 void buildDisplay(const DisplayDefinition &definition, const std::optional<NamedColor> &fontColor,
-                  const std::optional<NamedColor> &backColor)
+    const std::optional<NamedColor> &backColor)
 {
-    const QString tag = QStringLiteral("GUI:\t[DISPLAY") + QString::number(definition.number) + u']';
+    const QString tag
+        = QStringLiteral("GUI:\t[DISPLAY") + QString::number(definition.number) + u']';
     logAtLevel(5, [&] {
         return tag + u'\t' + QString::number(definition.x) + QStringLiteral(" , ")
-                   + QString::number(definition.y) + QStringLiteral(" (") + QString::number(definition.w)
-                   + QStringLiteral(" * ") + QString::number(definition.h) + u')';
+            + QString::number(definition.y) + QStringLiteral(" (") + QString::number(definition.w)
+            + QStringLiteral(" * ") + QString::number(definition.h) + u')';
     });
     int lines = definition.lines;
     double lineHeight = definition.h;
@@ -132,14 +138,17 @@ void buildDisplay(const DisplayDefinition &definition, const std::optional<Named
         lines = 1;
     }
     const SkinScale scale = skinScale.value();
-    logAtLevel(tag + QStringLiteral("\tScaled size:\t") + QString::number(definition.x * scale.across)
-                   + QStringLiteral(" , ") + QString::number(definition.y * scale.down) + QStringLiteral(" (")
-                   + QString::number(definition.w * scale.across) + QStringLiteral(" * ")
-                   + QString::number(definition.h * scale.down) + u')',
-               5);
-    logAtLevel(tag + QStringLiteral("\tScaled Line Height:\t") + QString::number(lineHeight * scale.down), 5);
+    logAtLevel(tag + QStringLiteral("\tScaled size:\t")
+            + QString::number(definition.x * scale.across) + QStringLiteral(" , ")
+            + QString::number(definition.y * scale.down) + QStringLiteral(" (")
+            + QString::number(definition.w * scale.across) + QStringLiteral(" * ")
+            + QString::number(definition.h * scale.down) + u')',
+        5);
+    logAtLevel(
+        tag + QStringLiteral("\tScaled Line Height:\t") + QString::number(lineHeight * scale.down),
+        5);
     const auto describe = [](const std::optional<NamedColor> &color, const QString &missingHex,
-                             const QString &missingName) {
+                              const QString &missingName) {
         if (!color) {
             return missingHex + QStringLiteral("\t(\"") + missingName + QStringLiteral("\")");
         }
@@ -148,11 +157,12 @@ void buildDisplay(const DisplayDefinition &definition, const std::optional<Named
             + QStringLiteral("\")");
     };
     logAtLevel(tag + QStringLiteral("\tFont Colour:\t")
-                   + describe(fontColor, colorNameToHex(limeGreen).value_or(QStringLiteral("0x32CD32")), limeGreen),
-               5);
+            + describe(fontColor, colorNameToHex(limeGreen).value_or(QStringLiteral("0x32CD32")),
+                limeGreen),
+        5);
     logAtLevel(tag + QStringLiteral("\tBack Colour:\t")
-                   + describe(backColor, QStringLiteral("0x00000000"), QStringLiteral("Transparent")),
-               5);
+            + describe(backColor, QStringLiteral("0x00000000"), QStringLiteral("Transparent")),
+        5);
     appendDisplayLineCount(lines);
 }
 
@@ -171,7 +181,7 @@ void followSelectorCodeLength()
     }
 }
 
-}  // namespace
+} // namespace
 
 void presetNowPlayingDisplay()
 {
@@ -185,10 +195,7 @@ void presetQueueDisplay()
     displayLines(2).set(initialisingLines(QStringLiteral("Initialising..."), 1));
 }
 
-void presetSelectorDisplay()
-{
-    presetBox(3);
-}
+void presetSelectorDisplay() { presetBox(3); }
 
 void presetCreditDisplay()
 {
@@ -215,11 +222,19 @@ QCoro::Task<> setupDisplays()
         if (number >= 1 && number <= 4) {
             TextDisplayLook &look = textDisplayLook(number);
             if (definition.enabled) {
-                logAtLevel(QStringLiteral("GUI:\t\"") + title + QStringLiteral("\" enabled. Setting up..."), 5);
+                logAtLevel(QStringLiteral("GUI:\t\"") + title
+                        + QStringLiteral("\" enabled. Setting up..."),
+                    5);
                 switch (number) {
-                case 1: presetNowPlayingDisplay(); break;
-                case 2: presetQueueDisplay(); break;
-                case 3: presetSelectorDisplay(); break;
+                case 1:
+                    presetNowPlayingDisplay();
+                    break;
+                case 2:
+                    presetQueueDisplay();
+                    break;
+                case 3:
+                    presetSelectorDisplay();
+                    break;
                 default:
                     presetCreditDisplay();
                     updateCreditDisplay();
@@ -235,14 +250,18 @@ QCoro::Task<> setupDisplays()
                 }
                 look.enabled.set(true);
             } else {
-                logAtLevel(QStringLiteral("GUI:\t") + title + QStringLiteral(" not enabled. Skipping."), 5);
+                logAtLevel(
+                    QStringLiteral("GUI:\t") + title + QStringLiteral(" not enabled. Skipping."),
+                    5);
                 look.enabled.set(false);
             }
         } else if (number == 5) {
             if (definition.enabled) {
                 setupMediaDisplay(definition);
             } else {
-                logAtLevel(QStringLiteral("GUI:\t") + title + QStringLiteral(" not enabled. Skipping."), 5);
+                logAtLevel(
+                    QStringLiteral("GUI:\t") + title + QStringLiteral(" not enabled. Skipping."),
+                    5);
             }
         }
         buildDisplay(definition, fontEntry, backEntry);

@@ -13,20 +13,11 @@ QEasingCurve cubicCurve(double x1, double y1, double x2, double y2)
     return curve;
 }
 
-QEasingCurve easeInOutCurve()
-{
-    return cubicCurve(0.42, 0.0, 0.58, 1.0);
-}
+QEasingCurve easeInOutCurve() { return cubicCurve(0.42, 0.0, 0.58, 1.0); }
 
-QEasingCurve easeInCurve()
-{
-    return cubicCurve(0.42, 0.0, 1.0, 1.0);
-}
+QEasingCurve easeInCurve() { return cubicCurve(0.42, 0.0, 1.0, 1.0); }
 
-QEasingCurve easeOutCurve()
-{
-    return cubicCurve(0.0, 0.0, 0.58, 1.0);
-}
+QEasingCurve easeOutCurve() { return cubicCurve(0.0, 0.0, 0.58, 1.0); }
 
 double phaseProgress(double t, double begin, double end)
 {
@@ -41,7 +32,7 @@ QColor mixed(const QColor &from, const QColor &to, double t)
     const auto mix = [t](double a, double b) { return a + (b - a) * t; };
     QColor color;
     color.setRgbF(float(mix(from.redF(), to.redF())), float(mix(from.greenF(), to.greenF())),
-                  float(mix(from.blueF(), to.blueF())), float(mix(from.alphaF(), to.alphaF())));
+        float(mix(from.blueF(), to.blueF())), float(mix(from.alphaF(), to.alphaF())));
     return color;
 }
 
@@ -49,7 +40,7 @@ QRect mixed(const QRect &from, const QRect &to, double t)
 {
     const auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
     return QRect(QPoint(mix(from.left(), to.left()), mix(from.top(), to.top())),
-                 QPoint(mix(from.right(), to.right()), mix(from.bottom(), to.bottom())));
+        QPoint(mix(from.right(), to.right()), mix(from.bottom(), to.bottom())));
 }
 
 void setUpProgress(QVariantAnimation &animation, int ms, const QEasingCurve &curve)

@@ -9,9 +9,9 @@ class QVariantAnimation;
 // The cubic curves the screen animates with, each from (0, 0) to (1, 1) through two
 // control points, as the CSS timing functions of the same names.
 QEasingCurve cubicCurve(double x1, double y1, double x2, double y2);
-QEasingCurve easeInOutCurve();  // (0.42, 0) (0.58, 1)
-QEasingCurve easeInCurve();     // (0.42, 0) (1, 1)
-QEasingCurve easeOutCurve();    // (0, 0) (0.58, 1)
+QEasingCurve easeInOutCurve(); // (0.42, 0) (0.58, 1)
+QEasingCurve easeInCurve(); // (0.42, 0) (1, 1)
+QEasingCurve easeOutCurve(); // (0, 0) (0.58, 1)
 
 // Where t (0 to 1 over the whole run) lies within the phase [begin, end] of the run:
 // 0 before it, 1 after it.

@@ -33,7 +33,7 @@ QPointer<ExitQuestion> g_open;
 QFont questionFont(double pixels)
 {
     return fitFont(resolveFontFamily(QStringLiteral("Arial")).value_or(QStringLiteral("Arial")),
-                   std::max(1, int(pixels)));
+        std::max(1, int(pixels)));
 }
 
 QColor withAlpha(QColor colour, int alpha)
@@ -43,7 +43,8 @@ QColor withAlpha(QColor colour, int alpha)
 }
 
 // A neon tube along a rounded rectangle: a soft glow of widening strokes under a bright core.
-void neonOutline(QPainter &painter, const QRectF &rect, double radius, const QColor &colour, double core)
+void neonOutline(
+    QPainter &painter, const QRectF &rect, double radius, const QColor &colour, double core)
 {
     painter.setBrush(Qt::NoBrush);
     for (int i = 5; i >= 1; --i) {
@@ -59,7 +60,9 @@ void neonOutline(QPainter &painter, const QRectF &rect, double radius, const QCo
 class QuestionKey : public QAbstractButton
 {
 public:
-    QuestionKey(const QString &label, const QColor &colour, QWidget *parent) : QAbstractButton(parent), m_colour(colour)
+    QuestionKey(const QString &label, const QColor &colour, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_colour(colour)
     {
         setText(label);
         setFocusPolicy(Qt::NoFocus);
@@ -124,7 +127,7 @@ bool isInput(QEvent::Type type)
     }
 }
 
-}  // namespace
+} // namespace
 
 ExitQuestionGeometry exitQuestionGeometry(QSizeF area)
 {
@@ -137,7 +140,8 @@ ExitQuestionGeometry exitQuestionGeometry(QSizeF area)
     g.textPixels = 0.085 * height;
     g.keyPixels = 0.1 * height;
     g.title = QRectF(g.box.left() + pad, g.box.top() + pad, width - 2 * pad, 0.16 * height);
-    g.text = QRectF(g.box.left() + pad, g.title.bottom() + 0.04 * height, width - 2 * pad, 0.2 * height);
+    g.text = QRectF(
+        g.box.left() + pad, g.title.bottom() + 0.04 * height, width - 2 * pad, 0.2 * height);
     const double keyHeight = 0.34 * height;
     const double keyWidth = (width - 3 * pad) / 2.0;
     const double keyTop = g.box.bottom() - pad - keyHeight;
@@ -146,7 +150,8 @@ ExitQuestionGeometry exitQuestionGeometry(QSizeF area)
     return g;
 }
 
-ExitQuestion::ExitQuestion(QWidget *window) : QWidget(window)
+ExitQuestion::ExitQuestion(QWidget *window)
+    : QWidget(window)
 {
     setObjectName(QStringLiteral("confirmExit"));
     setAccessibleName(title());
@@ -167,10 +172,7 @@ ExitQuestion::ExitQuestion(QWidget *window) : QWidget(window)
     qApp->installEventFilter(this);
 }
 
-ExitQuestion::~ExitQuestion()
-{
-    qApp->removeEventFilter(this);
-}
+ExitQuestion::~ExitQuestion() { qApp->removeEventFilter(this); }
 
 QAbstractButton *ExitQuestion::button(const QString &label) const
 {
@@ -182,10 +184,7 @@ QAbstractButton *ExitQuestion::button(const QString &label) const
     return nullptr;
 }
 
-void ExitQuestion::cancel()
-{
-    finish();
-}
+void ExitQuestion::cancel() { finish(); }
 
 bool ExitQuestion::finish()
 {
@@ -263,7 +262,8 @@ bool ExitQuestion::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (!isInput(type) || !widget || !parentWidget() || widget->window() != parentWidget()->window()) {
+    if (!isInput(type) || !widget || !parentWidget()
+        || widget->window() != parentWidget()->window()) {
         return false;
     }
     if (widget == this) {
@@ -271,13 +271,13 @@ bool ExitQuestion::eventFilter(QObject *watched, QEvent *event)
         if (type == QEvent::KeyPress) {
             handleKey(static_cast<QKeyEvent *>(event)->key());
         } else if (type == QEvent::MouseButtonPress
-                   && !box().contains(static_cast<QMouseEvent *>(event)->position())) {
+            && !box().contains(static_cast<QMouseEvent *>(event)->position())) {
             QTimer::singleShot(0, this, &ExitQuestion::cancel);
         }
         return true;
     }
     if (isAncestorOf(widget)) {
-        return false;  // the keys
+        return false; // the keys
     }
     // Anything meant for the rest of the window: keys answer the question, a press beside
     // it cancels it, and nothing reaches what lies beneath.
@@ -311,7 +311,8 @@ void ExitQuestion::paintEvent(QPaintEvent *)
     painter.drawText(m_geometry.title.translated(origin), Qt::AlignCenter, title().toUpper());
     painter.setFont(questionFont(m_geometry.textPixels));
     painter.setPen(ivory);
-    painter.drawText(m_geometry.text.translated(origin), Qt::AlignCenter | Qt::TextWordWrap, text());
+    painter.drawText(
+        m_geometry.text.translated(origin), Qt::AlignCenter | Qt::TextWordWrap, text());
 }
 
 ExitQuestion *showExitConfirmation(QWidget *parent)
@@ -330,7 +331,4 @@ ExitQuestion *showExitConfirmation(QWidget *parent)
     return question;
 }
 
-ExitQuestion *openExitQuestion()
-{
-    return g_open.data();
-}
+ExitQuestion *openExitQuestion() { return g_open.data(); }

@@ -18,7 +18,8 @@
 // Where the question's parts lie in an area of the size given (the primary monitor's):
 // a box of 42 % of the width and 38 % of the height (at least 560 x 340) in the middle,
 // the title, the question and the two keys side by side along its bottom.
-struct ExitQuestionGeometry {
+struct ExitQuestionGeometry
+{
     QRectF box;
     QRectF title;
     QRectF text;

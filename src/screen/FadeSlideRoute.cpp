@@ -10,7 +10,9 @@
 #include "screen/Easing.h"
 
 FadeSlideRoute::FadeSlideRoute(QWidget *page, QPixmap replaced, QWidget *parent)
-    : QWidget(parent), m_page(page), m_replaced(std::move(replaced))
+    : QWidget(parent)
+    , m_page(page)
+    , m_replaced(std::move(replaced))
 {
     m_page->setParent(this);
     // The curve shapes the whole run; the page follows its value.
@@ -30,7 +32,7 @@ void FadeSlideRoute::start()
 {
     m_effect = new QGraphicsOpacityEffect(this);
     m_effect->setOpacity(0.0);
-    m_page->setGraphicsEffect(m_effect);  // the page owns it from here
+    m_page->setGraphicsEffect(m_effect); // the page owns it from here
     m_opacity = 0.0;
     m_offset = 0.01 * height();
     placePage();
@@ -46,7 +48,7 @@ void FadeSlideRoute::setProgress(double t)
 void FadeSlideRoute::finish()
 {
     if (m_page) {
-        m_page->setGraphicsEffect(nullptr);  // deletes the effect: no more off-screen pass
+        m_page->setGraphicsEffect(nullptr); // deletes the effect: no more off-screen pass
     }
     m_effect = nullptr;
     m_opacity = 1.0;
@@ -64,10 +66,7 @@ void FadeSlideRoute::placePage()
     }
 }
 
-void FadeSlideRoute::resizeEvent(QResizeEvent *)
-{
-    placePage();
-}
+void FadeSlideRoute::resizeEvent(QResizeEvent *) { placePage(); }
 
 void FadeSlideRoute::paintEvent(QPaintEvent *event)
 {

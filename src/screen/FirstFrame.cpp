@@ -11,7 +11,9 @@ class FirstFrameWatch : public QObject
 {
 public:
     FirstFrameWatch(QWidget *widget, std::function<void()> callback)
-        : QObject(widget), m_widget(widget), m_callback(std::move(callback))
+        : QObject(widget)
+        , m_widget(widget)
+        , m_callback(std::move(callback))
     {
         widget->installEventFilter(this);
     }
@@ -33,7 +35,7 @@ private:
     std::function<void()> m_callback;
 };
 
-}  // namespace
+} // namespace
 
 void afterFirstFrame(QWidget *widget, std::function<void()> callback)
 {

@@ -56,7 +56,8 @@ WordWidths &wordWidths()
 }
 
 // The words of a text with their widths at the reference size.
-struct MeasuredWords {
+struct MeasuredWords
+{
     QStringList words;
     std::vector<double> widths;
     double space = 0.0;
@@ -84,7 +85,7 @@ int estimatedLineCount(const MeasuredWords &measured, int pixelSize, double widt
     const double scale = double(pixelSize) / referenceSize;
     const double space = measured.space * scale;
     int lines = 0;
-    double lineWidth = -1.0;  // no line open
+    double lineWidth = -1.0; // no line open
     for (double unscaled : measured.widths) {
         const double wordWidth = unscaled * scale;
         if (lineWidth >= 0.0 && lineWidth + space + wordWidth <= width) {
@@ -105,8 +106,8 @@ int estimatedLineCount(const MeasuredWords &measured, int pixelSize, double widt
 
 // Greedy word wrap by the scaled word widths, with each line's estimated width. A word
 // wider than the line is broken between characters with the real metrics.
-QStringList estimatedWrap(const MeasuredWords &measured, const QString &family, int pixelSize, double width,
-                          std::vector<double> *lineWidths)
+QStringList estimatedWrap(const MeasuredWords &measured, const QString &family, int pixelSize,
+    double width, std::vector<double> *lineWidths)
 {
     const double scale = double(pixelSize) / referenceSize;
     const double space = measured.space * scale;
@@ -137,7 +138,8 @@ QStringList estimatedWrap(const MeasuredWords &measured, const QString &family, 
         QString rest = word;
         while (rest.size() > 1 && metrics.horizontalAdvance(rest) > width) {
             int fitting = 1;
-            while (fitting < rest.size() && metrics.horizontalAdvance(rest.left(fitting + 1)) <= width) {
+            while (fitting < rest.size()
+                && metrics.horizontalAdvance(rest.left(fitting + 1)) <= width) {
                 ++fitting;
             }
             line = rest.left(fitting);
@@ -164,8 +166,8 @@ bool linesFit(const QStringList &lines, const FitTextStyle &style, const QSizeF 
 
 // Whether the lines are within the width by the real metrics. Scaled widths are off by
 // the hinting only, so a line comfortably inside needs no measuring.
-bool realWidthsFit(const QStringList &lines, const std::vector<double> &estimated, const QString &family,
-                   int pixelSize, double width)
+bool realWidthsFit(const QStringList &lines, const std::vector<double> &estimated,
+    const QString &family, int pixelSize, double width)
 {
     const QFontMetricsF &metrics = metricsFor(family, pixelSize);
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -189,7 +191,8 @@ int lineLimit(const FitTextStyle &style, const QSizeF &box, double lineHeight)
 }
 
 // What a layout depends on; box sizes in hundredths of a pixel.
-struct LayoutKey {
+struct LayoutKey
+{
     QString text;
     QString family;
     int maxSize;
@@ -203,23 +206,18 @@ struct LayoutKey {
 
 size_t qHash(const LayoutKey &key, size_t seed = 0)
 {
-    return qHashMulti(seed, key.text, key.family, key.maxSize, key.minSize, key.maxLines, key.width, key.height,
-                      key.pixelSize);
+    return qHashMulti(seed, key.text, key.family, key.maxSize, key.minSize, key.maxLines, key.width,
+        key.height, key.pixelSize);
 }
 
-LayoutKey layoutKey(const QString &text, const FitTextStyle &style, const QSizeF &box, int pixelSize)
+LayoutKey layoutKey(
+    const QString &text, const FitTextStyle &style, const QSizeF &box, int pixelSize)
 {
-    return LayoutKey { text,
-                       style.family,
-                       style.maxSize,
-                       style.minSize,
-                       style.maxLines,
-                       qRound64(box.width() * 100.0),
-                       qRound64(box.height() * 100.0),
-                       pixelSize };
+    return LayoutKey { text, style.family, style.maxSize, style.minSize, style.maxLines,
+        qRound64(box.width() * 100.0), qRound64(box.height() * 100.0), pixelSize };
 }
 
-}  // namespace
+} // namespace
 
 QFont fitFont(const QString &family, int pixelSize)
 {
@@ -272,9 +270,10 @@ FittedText layOut(const QString &text, const FitTextStyle &style, const QSizeF &
     return fitted;
 }
 
-}  // namespace
+} // namespace
 
-FittedText layoutTextAt(const QString &text, const FitTextStyle &style, const QSizeF &box, int pixelSize)
+FittedText layoutTextAt(
+    const QString &text, const FitTextStyle &style, const QSizeF &box, int pixelSize)
 {
     static QHash<LayoutKey, FittedText> cache;
     const LayoutKey key = layoutKey(text, style, box, pixelSize);

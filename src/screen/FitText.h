@@ -16,9 +16,9 @@
 struct FitTextStyle
 {
     QString family;
-    int maxSize = 20;   // pixels
+    int maxSize = 20; // pixels
     int minSize = 4;
-    int maxLines = 0;   // 0: no limit
+    int maxLines = 0; // 0: no limit
     bool operator==(const FitTextStyle &) const = default;
 };
 
@@ -27,7 +27,7 @@ struct FittedText
     int pixelSize = 0;
     QStringList lines;
     double lineHeight = 0.0;
-    bool fits = true;  // false: cut at the minimum size
+    bool fits = true; // false: cut at the minimum size
 };
 
 // The bold font of a family at a pixel size.
@@ -36,7 +36,8 @@ QFont fitFont(const QString &family, int pixelSize);
 // The largest size (within the style's range) at which the text fits the box, laid out.
 FittedText fitText(const QString &text, const FitTextStyle &style, const QSizeF &box);
 // The text laid out at one size, cut to the lines the style and the box allow.
-FittedText layoutTextAt(const QString &text, const FitTextStyle &style, const QSizeF &box, int pixelSize);
+FittedText layoutTextAt(
+    const QString &text, const FitTextStyle &style, const QSizeF &box, int pixelSize);
 
 // Texts drawn at one common size: the largest at which every member fits its own box.
 // Members report their own fitted size; when the common size changes every member is
@@ -53,7 +54,8 @@ public:
     int size() const { return m_size; }
 
 private:
-    struct Entry {
+    struct Entry
+    {
         Member id;
         int fit;
         std::function<void()> sizeChanged;

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-FocusAnimation::FocusAnimation(int periodMs, QObject *parent) : QObject(parent), m_periodMs(std::max(periodMs, 1))
+FocusAnimation::FocusAnimation(int periodMs, QObject *parent)
+    : QObject(parent)
+    , m_periodMs(std::max(periodMs, 1))
 {
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(frameMs);

@@ -56,12 +56,12 @@ private:
 
     QTimer m_timer;
     QElapsedTimer m_clock;
-    qint64 m_elapsedBefore = 0;  // run time before the clock was last started
+    qint64 m_elapsedBefore = 0; // run time before the clock was last started
     int m_periodMs;
     Mode m_mode = Mode::backAndForth;
     double m_value = 0.0;
     bool m_shown = false;
     int m_restAfterMs = defaultRestAfterMs;
-    qint64 m_restAt = 0;  // the run time at which it rests
+    qint64 m_restAt = 0; // the run time at which it rests
     bool m_resting = false;
 };

@@ -8,9 +8,13 @@
 
 #include "screen/FocusAnimation.h"
 
-FocusBorder::FocusBorder(BorderStyleType style, FocusAnimation *animation, double thickness, const QColor &colour,
-                         QWidget *parent)
-    : QWidget(parent), m_style(style), m_animation(animation), m_thickness(thickness), m_colour(colour)
+FocusBorder::FocusBorder(BorderStyleType style, FocusAnimation *animation, double thickness,
+    const QColor &colour, QWidget *parent)
+    : QWidget(parent)
+    , m_style(style)
+    , m_animation(animation)
+    , m_thickness(thickness)
+    , m_colour(colour)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -18,7 +22,8 @@ FocusBorder::FocusBorder(BorderStyleType style, FocusAnimation *animation, doubl
     if (m_animation) {
         connect(m_animation, &FocusAnimation::valueChanged, this, &FocusBorder::onAnimationValue);
     }
-    m_painter = borderPainterForStyle(m_style, m_animation ? m_animation->value() : 0.0, m_colour, m_thickness);
+    m_painter = borderPainterForStyle(
+        m_style, m_animation ? m_animation->value() : 0.0, m_colour, m_thickness);
 }
 
 QRegion FocusBorder::ringAround(const QRectF &area) const

@@ -22,8 +22,8 @@ class FocusBorder : public QWidget
 {
     Q_OBJECT
 public:
-    FocusBorder(BorderStyleType style, FocusAnimation *animation, double thickness, const QColor &colour,
-                QWidget *parent = nullptr);
+    FocusBorder(BorderStyleType style, FocusAnimation *animation, double thickness,
+        const QColor &colour, QWidget *parent = nullptr);
 
     BorderStyleType style() const { return m_style; }
     double thickness() const { return m_thickness; }

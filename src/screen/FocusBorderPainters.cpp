@@ -8,11 +8,26 @@
 #include "colors/NamedColors.h"
 
 const std::array<QColor, 21> rainbowSweepColors = {
-    QColor(0x88, 0x0E, 0x4F), QColor(0xD8, 0x1B, 0x60), QColor(0xE9, 0x1E, 0x63), QColor(0xF4, 0x43, 0x36),
-    QColor(0xFF, 0x57, 0x22), QColor(0xFF, 0x98, 0x00), QColor(0xFF, 0xCC, 0x80), QColor(0xFF, 0xC1, 0x07),
-    QColor(0xFF, 0xEB, 0x3B), QColor(0xCD, 0xDC, 0x39), QColor(0x8B, 0xC3, 0x4A), QColor(0x4C, 0xAF, 0x50),
-    QColor(0x00, 0x96, 0x88), QColor(0x00, 0xBC, 0xD4), QColor(0x03, 0xA9, 0xF4), QColor(0x21, 0x96, 0xF3),
-    QColor(0x19, 0x76, 0xD2), QColor(0x3F, 0x51, 0xB5), QColor(0x67, 0x3A, 0xB7), QColor(0x4A, 0x14, 0x8C),
+    QColor(0x88, 0x0E, 0x4F),
+    QColor(0xD8, 0x1B, 0x60),
+    QColor(0xE9, 0x1E, 0x63),
+    QColor(0xF4, 0x43, 0x36),
+    QColor(0xFF, 0x57, 0x22),
+    QColor(0xFF, 0x98, 0x00),
+    QColor(0xFF, 0xCC, 0x80),
+    QColor(0xFF, 0xC1, 0x07),
+    QColor(0xFF, 0xEB, 0x3B),
+    QColor(0xCD, 0xDC, 0x39),
+    QColor(0x8B, 0xC3, 0x4A),
+    QColor(0x4C, 0xAF, 0x50),
+    QColor(0x00, 0x96, 0x88),
+    QColor(0x00, 0xBC, 0xD4),
+    QColor(0x03, 0xA9, 0xF4),
+    QColor(0x21, 0x96, 0xF3),
+    QColor(0x19, 0x76, 0xD2),
+    QColor(0x3F, 0x51, 0xB5),
+    QColor(0x67, 0x3A, 0xB7),
+    QColor(0x4A, 0x14, 0x8C),
     QColor(0x9C, 0x27, 0xB0),
 };
 
@@ -61,15 +76,15 @@ std::optional<QColor> rainbowEntry(long long i)
 
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 
-template<typename T>
-const T *sameKind(const BorderPainter &old)
+template <typename T> const T *sameKind(const BorderPainter &old)
 {
     return dynamic_cast<const T *>(&old);
 }
 
-}  // namespace
+} // namespace
 
-void paintMarchingAntsBorder(QPainter &painter, const QPen &pen, const QSizeF &size, double phase, double dashLength)
+void paintMarchingAntsBorder(
+    QPainter &painter, const QPen &pen, const QSizeF &size, double phase, double dashLength)
 {
     const double w = size.width();
     const double h = size.height();
@@ -153,7 +168,8 @@ void RainbowAntsBorderPainter::paint(QPainter &painter, const QSizeF &size) cons
         return;
     }
     const double n = double(rainbow.size());
-    const std::optional<QColor> colour = rainbowEntry(static_cast<long long>(std::floor(m_phase / 10.0 * n)));
+    const std::optional<QColor> colour
+        = rainbowEntry(static_cast<long long>(std::floor(m_phase / 10.0 * n)));
     paintMarchingAntsBorder(painter, strokePen(*colour, m_thickness), size, m_phase, m_dashLength);
 }
 
@@ -167,8 +183,9 @@ QColor ThrobBorderPainter::strokeColour() const
 {
     const double t = std::clamp(m_value, 0.0, 1.0);
     const QColor to(0, 0, 0, 0);
-    return QColor(qRound(lerp(m_colour.red(), to.red(), t)), qRound(lerp(m_colour.green(), to.green(), t)),
-                  qRound(lerp(m_colour.blue(), to.blue(), t)), qRound(lerp(m_colour.alpha(), to.alpha(), t)));
+    return QColor(qRound(lerp(m_colour.red(), to.red(), t)),
+        qRound(lerp(m_colour.green(), to.green(), t)), qRound(lerp(m_colour.blue(), to.blue(), t)),
+        qRound(lerp(m_colour.alpha(), to.alpha(), t)));
 }
 
 void ThrobBorderPainter::paint(QPainter &painter, const QSizeF &size) const
@@ -177,7 +194,8 @@ void ThrobBorderPainter::paint(QPainter &painter, const QSizeF &size) const
     if (colour.alpha() == 0) {
         return;
     }
-    strokeRoundedRect(painter, strokePen(colour, m_thickness), size, m_square ? 2.0 : m_cornerRadius);
+    strokeRoundedRect(
+        painter, strokePen(colour, m_thickness), size, m_square ? 2.0 : m_cornerRadius);
 }
 
 bool ThrobBorderPainter::shouldRepaint(const BorderPainter &old) const
@@ -202,8 +220,8 @@ bool SolidBorderPainter::shouldRepaint(const BorderPainter &old) const
     return !previous || previous->m_colour != m_colour || previous->m_thickness != m_thickness;
 }
 
-std::unique_ptr<BorderPainter> borderPainterForStyle(BorderStyleType style, double value, const QColor &colour,
-                                                     double thickness)
+std::unique_ptr<BorderPainter> borderPainterForStyle(
+    BorderStyleType style, double value, const QColor &colour, double thickness)
 {
     const double phase = value * 100.0;
     switch (style) {
@@ -218,9 +236,11 @@ std::unique_ptr<BorderPainter> borderPainterForStyle(BorderStyleType style, doub
     case BorderStyleType::solid:
         return std::make_unique<SolidBorderPainter>(colour, thickness);
     case BorderStyleType::throb:
-        return std::make_unique<ThrobBorderPainter>(value, colour, QColor(Qt::transparent), thickness, false, 16.0);
+        return std::make_unique<ThrobBorderPainter>(
+            value, colour, QColor(Qt::transparent), thickness, false, 16.0);
     case BorderStyleType::throbsquare:
-        return std::make_unique<ThrobBorderPainter>(value, colour, QColor(Qt::transparent), thickness, true, 16.0);
+        return std::make_unique<ThrobBorderPainter>(
+            value, colour, QColor(Qt::transparent), thickness, true, 16.0);
     case BorderStyleType::none:
         break;
     }

@@ -28,7 +28,11 @@ public:
 class RainbowBorderPainter : public BorderPainter
 {
 public:
-    RainbowBorderPainter(double phase, double thickness) : m_phase(phase), m_thickness(thickness) {}
+    RainbowBorderPainter(double phase, double thickness)
+        : m_phase(phase)
+        , m_thickness(thickness)
+    {
+    }
     void paint(QPainter &painter, const QSizeF &size) const override;
     bool shouldRepaint(const BorderPainter &old) const override;
 
@@ -42,7 +46,11 @@ private:
 class RainbowThrobBorderPainter : public BorderPainter
 {
 public:
-    RainbowThrobBorderPainter(double phase, double thickness) : m_phase(phase), m_thickness(thickness) {}
+    RainbowThrobBorderPainter(double phase, double thickness)
+        : m_phase(phase)
+        , m_thickness(thickness)
+    {
+    }
     void paint(QPainter &painter, const QSizeF &size) const override;
     bool shouldRepaint(const BorderPainter &old) const override;
 
@@ -55,9 +63,13 @@ private:
 class MarchingAntsBorderPainter : public BorderPainter
 {
 public:
-    MarchingAntsBorderPainter(double thickness, double phase, QColor colour, double dashLength = 4.0,
-                              double gapLength = 4.0)
-        : m_thickness(thickness), m_phase(phase), m_colour(colour), m_dashLength(dashLength), m_gapLength(gapLength)
+    MarchingAntsBorderPainter(double thickness, double phase, QColor colour,
+        double dashLength = 4.0, double gapLength = 4.0)
+        : m_thickness(thickness)
+        , m_phase(phase)
+        , m_colour(colour)
+        , m_dashLength(dashLength)
+        , m_gapLength(gapLength)
     {
     }
     void paint(QPainter &painter, const QSizeF &size) const override;
@@ -76,8 +88,12 @@ private:
 class RainbowAntsBorderPainter : public BorderPainter
 {
 public:
-    RainbowAntsBorderPainter(double thickness, double phase, double dashLength = 4.0, double gapLength = 4.0)
-        : m_thickness(thickness), m_phase(phase), m_dashLength(dashLength), m_gapLength(gapLength)
+    RainbowAntsBorderPainter(
+        double thickness, double phase, double dashLength = 4.0, double gapLength = 4.0)
+        : m_thickness(thickness)
+        , m_phase(phase)
+        , m_dashLength(dashLength)
+        , m_gapLength(gapLength)
     {
     }
     void paint(QPainter &painter, const QSizeF &size) const override;
@@ -95,10 +111,14 @@ private:
 class ThrobBorderPainter : public BorderPainter
 {
 public:
-    ThrobBorderPainter(double value, QColor colour, QColor secondColour, double thickness, bool square,
-                       double cornerRadius = 16.0)
-        : m_value(value), m_colour(colour), m_secondColour(secondColour), m_thickness(thickness), m_square(square),
-          m_cornerRadius(cornerRadius)
+    ThrobBorderPainter(double value, QColor colour, QColor secondColour, double thickness,
+        bool square, double cornerRadius = 16.0)
+        : m_value(value)
+        , m_colour(colour)
+        , m_secondColour(secondColour)
+        , m_thickness(thickness)
+        , m_square(square)
+        , m_cornerRadius(cornerRadius)
     {
     }
     void paint(QPainter &painter, const QSizeF &size) const override;
@@ -120,7 +140,11 @@ private:
 class SolidBorderPainter : public BorderPainter
 {
 public:
-    SolidBorderPainter(QColor colour, double thickness) : m_colour(colour), m_thickness(thickness) {}
+    SolidBorderPainter(QColor colour, double thickness)
+        : m_colour(colour)
+        , m_thickness(thickness)
+    {
+    }
     void paint(QPainter &painter, const QSizeF &size) const override;
     bool shouldRepaint(const BorderPainter &old) const override;
 
@@ -133,10 +157,11 @@ private:
 extern const std::array<QColor, 21> rainbowSweepColors;
 
 // The painter of a style at an animation value (0 to 1; the phase is value x 100).
-std::unique_ptr<BorderPainter> borderPainterForStyle(BorderStyleType style, double value, const QColor &colour,
-                                                     double thickness);
+std::unique_ptr<BorderPainter> borderPainterForStyle(
+    BorderStyleType style, double value, const QColor &colour, double thickness);
 
 // The dashed outline of the two ant styles: dashes of the given length and a 4-pixel gap,
 // the pattern shifted by its period times the fraction of the phase; the top edge left
 // to right, the right edge down, the bottom right to left, the left edge up.
-void paintMarchingAntsBorder(QPainter &painter, const QPen &pen, const QSizeF &size, double phase, double dashLength);
+void paintMarchingAntsBorder(
+    QPainter &painter, const QPen &pen, const QSizeF &size, double phase, double dashLength);

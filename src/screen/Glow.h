@@ -13,4 +13,4 @@ class QPainter;
 // Draws text at the baseline origin with a shadow of the colour, offset and blur radius
 // beneath it.
 void drawGlowText(QPainter &painter, QPointF baseline, const QFont &font, const QString &text,
-                  const QColor &textColor, const QColor &glowColor, QPointF glowOffset, double blurRadius);
+    const QColor &textColor, const QColor &glowColor, QPointF glowOffset, double blurRadius);

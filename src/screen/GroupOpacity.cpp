@@ -11,7 +11,7 @@ void setGroupOpacity(QWidget *widget, double opacity)
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
     if (opacity >= 1.0) {
         if (effect) {
-            widget->setGraphicsEffect(nullptr);  // deletes it
+            widget->setGraphicsEffect(nullptr); // deletes it
         }
         return;
     }

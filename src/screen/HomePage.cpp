@@ -25,10 +25,10 @@
 #include "screen/KeyHandling.h"
 #include "screen/MainLayer.h"
 #include "screen/MediaDisplay.h"
-#include "screen/SkinTextDisplay.h"
 #include "screen/MultiNotifierBuilder.h"
 #include "screen/OptionsMenu.h"
 #include "screen/SelectorEntry.h"
+#include "screen/SkinTextDisplay.h"
 #include "settings/SaverSettings.h"
 #include "settings/Settings.h"
 
@@ -45,12 +45,9 @@ QString real(qreal v)
     return text.contains(u'.') ? text : text + QStringLiteral(".0");
 }
 
-bool isZero(const QRectF &rect)
-{
-    return rect.isNull() || rect.isEmpty();
-}
+bool isZero(const QRectF &rect) { return rect.isNull() || rect.isEmpty(); }
 
-}  // namespace
+} // namespace
 
 HomeHooks &homeHooks()
 {
@@ -65,7 +62,9 @@ QSizeF homeCanvasSize(const QRectF &primary, const QRectF &secondary)
     return QSizeF(std::max<qreal>(both.right(), 1920.0), std::max<qreal>(both.bottom(), 1080.0));
 }
 
-HomePage::HomePage(QWidget *parent) : QWidget(parent), m_wheelLimiter(keyRepeatRate)
+HomePage::HomePage(QWidget *parent)
+    : QWidget(parent)
+    , m_wheelLimiter(keyRepeatRate)
 {
     registerForCleanup();
     setFocusPolicy(Qt::StrongFocus);
@@ -110,7 +109,7 @@ HomePage::~HomePage()
     delete m_cursorAutoHide;
     m_cursorAutoHide = nullptr;
     disposeWithCleanup(homeTag + QStringLiteral("🗑️ Shut down initiated."),
-                       homeTag + QStringLiteral("🗑️ Resources cleaned up."), 4);
+        homeTag + QStringLiteral("🗑️ Resources cleaned up."), 4);
 }
 
 void HomePage::placeDisplays()
@@ -124,10 +123,7 @@ void HomePage::placeDisplays()
     m_mediaDisplay = new MediaDisplay(m_secondaryLayer);
 }
 
-bool HomePage::mounted() const
-{
-    return m_started && !homeDisposing;
-}
+bool HomePage::mounted() const { return m_started && !homeDisposing; }
 
 void HomePage::start()
 {
@@ -136,11 +132,13 @@ void HomePage::start()
     }
     m_started = true;
     connectTitleTaps();
-    m_lifecycle = connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive) {
-            logAtLevel(homeTag + QStringLiteral("💫 Lifecycle changed. Resuming Display Polling."), 5);
-        }
-    });
+    m_lifecycle = connect(
+        qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) {
+                logAtLevel(
+                    homeTag + QStringLiteral("💫 Lifecycle changed. Resuming Display Polling."), 5);
+            }
+        });
     // The window's close request (the set-up prevents the plain close) ends in the
     // orderly shutdown.
     if (WindowService *window = windowService()) {
@@ -247,9 +245,9 @@ void HomePage::buildCanvas()
     }
     logAtLevel(homeTag + QStringLiteral("👑 Building Master UI: ") + describeRect(window), 5);
     const QSizeF canvas = homeCanvasSize(primaryArea.value(), secondaryArea.value());
-    logAtLevel(homeTag + QStringLiteral("👑 App window size: ") + real(canvas.width()) + QStringLiteral(" x ")
-                   + real(canvas.height()),
-               5);
+    logAtLevel(homeTag + QStringLiteral("👑 App window size: ") + real(canvas.width())
+            + QStringLiteral(" x ") + real(canvas.height()),
+        5);
     m_canvas->setGeometry(QRect(QPoint(0, 0), canvas.toSize()));
     m_canvas->show();
 }
@@ -261,7 +259,8 @@ void HomePage::buildPrimaryLayer()
         m_primaryLayer->hide();
         return;
     }
-    logAtLevel(homeTag + QStringLiteral("📺1\u20E3 Building Primary Display: ") + describeRect(area), 5);
+    logAtLevel(
+        homeTag + QStringLiteral("📺1\u20E3 Building Primary Display: ") + describeRect(area), 5);
     m_primaryLayer->setGeometry(area.toRect());
     m_mainLayer->setGeometry(QRect(QPoint(0, 0), area.size().toSize()));
     m_primaryLayer->show();
@@ -274,7 +273,8 @@ void HomePage::buildSecondaryLayer()
         m_secondaryLayer->hide();
         return;
     }
-    logAtLevel(homeTag + QStringLiteral("📺2\u20E3 Building Secondary Display:\t") + describeRect(area), 4);
+    logAtLevel(
+        homeTag + QStringLiteral("📺2\u20E3 Building Secondary Display:\t") + describeRect(area), 4);
     m_secondaryLayer->setGeometry(area.toRect());
     for (QWidget *child : m_secondaryLayer->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         child->setGeometry(m_secondaryLayer->rect());
@@ -289,10 +289,7 @@ void HomePage::showSaverOverlay()
     m_saverOverlay->raise();
 }
 
-void HomePage::hideSaverOverlay()
-{
-    m_saverOverlay->hide();
-}
+void HomePage::hideSaverOverlay() { m_saverOverlay->hide(); }
 
 void HomePage::requestFocusAfterFrame()
 {
@@ -310,7 +307,9 @@ void HomePage::requestFocusAfterFrame()
             return;
         }
         if (!screenSaverDialogActive.value()) {
-            logAtLevel(homeTag + QStringLiteral("🚧 DependencyChanged: ⌨️ Requesting keyboard focus."), 5);
+            logAtLevel(homeTag
+                    + QStringLiteral("🚧 DependencyChanged: ⌨️ Requesting keyboard focus."),
+                5);
             self->setFocus(Qt::OtherFocusReason);
         }
     });
@@ -444,7 +443,8 @@ void HomePage::startPointerHandling()
             return true;
         }
         QWidget *menu = openOptionsMenuEntry();
-        return self->inSaverOverlay(widget) || (menu && (widget == menu || menu->isAncestorOf(widget)));
+        return self->inSaverOverlay(widget)
+            || (menu && (widget == menu || menu->isAncestorOf(widget)));
     });
     m_cursorAutoHide = new CursorAutoHide(m_canvas, hideMouseTimer, hideMousePointer, this);
 }
@@ -468,7 +468,8 @@ void HomePage::handleInteraction(InteractionType type, std::optional<QPointF> po
                 showOptionsMenu(this, *position);
             }
         } else {
-            logAtLevel(QStringLiteral("[INTERACTION]: Menu request outside primary display bounds."), 5);
+            logAtLevel(
+                QStringLiteral("[INTERACTION]: Menu request outside primary display bounds."), 5);
             showOptionsMenu(this, area.center());
         }
     }

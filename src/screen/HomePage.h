@@ -41,11 +41,13 @@ public:
 
 // What the home page calls on the parts that come from elsewhere. An unset hook is
 // skipped.
-struct HomeHooks {
+struct HomeHooks
+{
     std::function<QCoro::Task<>()> startGamepadPolling;
     std::function<void()> stopGamepadPolling;
     // Given the page, its activation (show the saver overlay) and reset callbacks.
-    std::function<std::unique_ptr<HomeIdleTimer>(HomePage &, std::function<void()>, std::function<void()>)>
+    std::function<std::unique_ptr<HomeIdleTimer>(
+        HomePage &, std::function<void()>, std::function<void()>)>
         createIdleTimer;
 };
 HomeHooks &homeHooks();

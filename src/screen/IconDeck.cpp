@@ -158,8 +158,9 @@ QCoro::Task<> IconDeck::startUp(QPointer<IconDeck> deck)
 void IconDeck::iconListChanged()
 {
     logAtLevel(deckTag
-            + QStringLiteral("🗃️ [LISTCHANGE]: iconListChangeNotifier triggered — Preloading "
-                             "icons (Iteration: ")
+            + QStringLiteral(
+                "🗃️ [LISTCHANGE]: iconListChangeNotifier triggered — Preloading "
+                "icons (Iteration: ")
             + QString::number(iconListChangeNotifier.value()) + QStringLiteral(")."),
         5);
     // A new skin brings new icons: the views follow the list at once.
@@ -308,8 +309,8 @@ void IconDeck::rebuild()
         return QStringList {
             deckTag + QStringLiteral(" Building deck:\t") + describeRect(geometry.rect) + u' ',
             deckTag + QStringLiteral(" Opacity: ") + QString::number(opacity)
-                    + QStringLiteral("\tScale: ") + QString::number(geometry.scaleAcross)
-                    + QStringLiteral(", ") + QString::number(geometry.scaleDown),
+                + QStringLiteral("\tScale: ") + QString::number(geometry.scaleAcross)
+                + QStringLiteral(", ") + QString::number(geometry.scaleDown),
         };
     });
     // The wallpaper area already leaves the title bar's height free in a window.

@@ -48,7 +48,8 @@ IconView::IconView(const SkinIcon &icon, IconDeck *deck, QWidget *parent)
         auto *tap = new TapGesture(this);
         connect(tap, &TapGesture::tapped, this, [this] {
             if (!homeDisposing) {
-                startDetached(runIconAction(m_icon), QStringLiteral("The action of ") + m_icon.iconName);
+                startDetached(
+                    runIconAction(m_icon), QStringLiteral("The action of ") + m_icon.iconName);
             }
         });
     }
@@ -73,10 +74,7 @@ IconView::IconView(const SkinIcon &icon, IconDeck *deck, QWidget *parent)
     });
 }
 
-IconView::~IconView()
-{
-    detach();
-}
+IconView::~IconView() { detach(); }
 
 void IconView::detach()
 {
@@ -99,8 +97,8 @@ void IconView::place(const IconDeckGeometry &geometry)
         = scaledDesignRect(design, SkinScale { geometry.scaleAcross, geometry.scaleDown });
     logAtLevel(5, [&] {
         return QStringLiteral("[ICON]: 👉 #") + QString::number(m_icon.iconNum)
-                + QStringLiteral(" \t") + describeRect(QRectF(target)) + QStringLiteral("\t\t\"")
-                + m_icon.action + u'"';
+            + QStringLiteral(" \t") + describeRect(QRectF(target)) + QStringLiteral("\t\t\"")
+            + m_icon.action + u'"';
     });
     if (m_icon.iconSize.isEmpty()) {
         m_box.stop();

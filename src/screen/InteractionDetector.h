@@ -18,18 +18,18 @@ class QWidget;
 
 // What the interaction detector reports.
 enum class InteractionType {
-    tapDown,         // a primary tap begins (the tap's position)
-    tapUp,           // a primary tap ends (the tap's position)
-    doubleTap,       // the last pointer-down position, or none
-    secondaryTap,    // a right click: the last pointer-down position, or none
-    longPress,       // the last pointer-down position, or (0, 0)
-    pointerDown,     // any button
+    tapDown, // a primary tap begins (the tap's position)
+    tapUp, // a primary tap ends (the tap's position)
+    doubleTap, // the last pointer-down position, or none
+    secondaryTap, // a right click: the last pointer-down position, or none
+    longPress, // the last pointer-down position, or (0, 0)
+    pointerDown, // any button
     pointerUp,
-    pointerSignal,   // the mouse wheel and the like
+    pointerSignal, // the mouse wheel and the like
     trackpadPanZoom, // each update of a trackpad gesture
-    mouseMove,       // a move with a button down
-    mouseHover,      // a move with no button down
-    keyboard,        // any key event: press, repeat or release
+    mouseMove, // a move with a button down
+    mouseHover, // a move with no button down
+    keyboard, // any key event: press, repeat or release
 };
 
 // The name under which an interaction counts as user activity ("Tap Down", "Mouse Wheel",
@@ -56,7 +56,8 @@ public:
     double horizontalVelocity(quint64 endTimestampMs) const;
 
 private:
-    struct Sample {
+    struct Sample
+    {
         quint64 time;
         double x;
     };
@@ -75,7 +76,8 @@ class InteractionDetector : public QObject
 {
     Q_OBJECT
 public:
-    struct Callbacks {
+    struct Callbacks
+    {
         std::function<void(InteractionType, std::optional<QPointF>)> onInteraction;
         std::function<void(QKeyEvent *)> onKeyEvent;
         // A wheel step (not a trackpad gesture), its deltas as the screen moves: dy above 0
@@ -125,7 +127,8 @@ private:
     double m_lastPanX = 0.0;
 
     // The event last handled, to see the copies that go to the parent widgets only once.
-    struct Seen {
+    struct Seen
+    {
         int type = 0;
         quint64 timestamp = 0;
         QPointF global;

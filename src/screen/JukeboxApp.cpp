@@ -13,14 +13,12 @@
 
 namespace {
 JukeboxApp *mainWindow = nullptr;
-}  // namespace
+} // namespace
 
-JukeboxApp *jukeboxApp()
-{
-    return mainWindow;
-}
+JukeboxApp *jukeboxApp() { return mainWindow; }
 
-JukeboxApp::JukeboxApp(QWidget *parent) : QMainWindow(parent)
+JukeboxApp::JukeboxApp(QWidget *parent)
+    : QMainWindow(parent)
 {
     mainWindow = this;
     setWindowTitle(productShortName);
@@ -71,15 +69,9 @@ void JukeboxApp::showHomePage()
     m_home->start();
 }
 
-QWidget *JukeboxApp::currentPage() const
-{
-    return m_pages->currentWidget();
-}
+QWidget *JukeboxApp::currentPage() const { return m_pages->currentWidget(); }
 
-HomePage *JukeboxApp::homePage() const
-{
-    return m_home;
-}
+HomePage *JukeboxApp::homePage() const { return m_home; }
 
 void JukeboxApp::closeEvent(QCloseEvent *event)
 {

@@ -33,7 +33,7 @@ int largestFittingSize(const QString &text, const QSizeF &row)
     return low;
 }
 
-}  // namespace
+} // namespace
 
 void LcdLines::setLines(const QStringList &lines)
 {
@@ -59,10 +59,7 @@ void LcdLines::setEmptyText(const QString &text)
     }
 }
 
-void LcdLines::setFontColor(const QColor &color)
-{
-    m_color = color;
-}
+void LcdLines::setFontColor(const QColor &color) { m_color = color; }
 
 void LcdLines::setBoxSize(QSize size)
 {
@@ -95,8 +92,9 @@ void LcdLines::layout()
         const int size = largestFittingSize(text, rowSize);
         row.pixelSize = size > 0 ? size : smallestSize;
         row.font = displayFont(lcdFontName, row.pixelSize);
-        row.shown = size > 0 ? text
-                             : QFontMetricsF(row.font).elidedText(text, Qt::ElideRight, rowSize.width());
+        row.shown = size > 0
+            ? text
+            : QFontMetricsF(row.font).elidedText(text, Qt::ElideRight, rowSize.width());
         m_rows.append(row);
     }
 }
@@ -112,6 +110,7 @@ void LcdLines::paint(QPainter &painter) const
     for (int i = 0; i < m_rows.size(); ++i) {
         const Row &row = m_rows.at(i);
         painter.setFont(row.font);
-        painter.drawText(QRectF(0, i * rowHeight, m_box.width(), rowHeight), Qt::AlignCenter, row.shown);
+        painter.drawText(
+            QRectF(0, i * rowHeight, m_box.width(), rowHeight), Qt::AlignCenter, row.shown);
     }
 }

@@ -32,7 +32,8 @@ public:
     int fontPixelSize(int row) const;
 
 private:
-    struct Row {
+    struct Row
+    {
         QString shown;
         QFont font;
         int pixelSize = smallestSize;

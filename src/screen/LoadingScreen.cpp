@@ -28,17 +28,11 @@ QFont lineFont(double size, int weight)
     return font;
 }
 
-}  // namespace
+} // namespace
 
-QFont loadingTitleFont(double size)
-{
-    return lineFont(size, QFont::Bold);
-}
+QFont loadingTitleFont(double size) { return lineFont(size, QFont::Bold); }
 
-QFont loadingVersionFont(double size)
-{
-    return lineFont(size, QFont::Normal);
-}
+QFont loadingVersionFont(double size) { return lineFont(size, QFont::Normal); }
 
 QFont loadingLineFont(double size)
 {
@@ -53,12 +47,15 @@ LoadingLayout loadingLayout(QSizeF area)
     const double h = area.height();
     layout.fontSize = std::min(area.width(), area.height()) / 10.0;
     layout.titleTop = h / 5.0;
-    layout.versionTop = layout.titleTop + QFontMetricsF(loadingTitleFont(layout.fontSize)).height() + h / 25.0;
-    layout.loadingTop = layout.versionTop + QFontMetricsF(loadingVersionFont(layout.fontSize)).height() + h / 35.0;
+    layout.versionTop
+        = layout.titleTop + QFontMetricsF(loadingTitleFont(layout.fontSize)).height() + h / 25.0;
+    layout.loadingTop = layout.versionTop
+        + QFontMetricsF(loadingVersionFont(layout.fontSize)).height() + h / 35.0;
     return layout;
 }
 
-LoadingScreen::LoadingScreen(QWidget *parent) : QWidget(parent)
+LoadingScreen::LoadingScreen(QWidget *parent)
+    : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("Loading screen"));
@@ -74,8 +71,8 @@ LoadingScreen::~LoadingScreen()
 
 void LoadingScreen::start()
 {
-    setAccessibleDescription(QStringLiteral("App name: ") + productTitle + QStringLiteral("\nApp Version: ")
-                             + appVersion + QStringLiteral("\nLoading in progress"));
+    setAccessibleDescription(QStringLiteral("App name: ") + productTitle
+        + QStringLiteral("\nApp Version: ") + appVersion + QStringLiteral("\nLoading in progress"));
     m_listener = readyToLoadSkin.subscribe([this](const bool &ready) { onReadyToLoadSkin(ready); });
     m_areaListener = userPrimaryRect.subscribe([this](const QRectF &) {
         m_cache = QPixmap();
@@ -139,13 +136,10 @@ QSizeF LoadingScreen::areaSize() const
 {
     const QSizeF primary = userPrimaryRect.value().size();
     return QSizeF(primary.width() > 0 ? primary.width() : width(),
-                  primary.height() > 0 ? primary.height() : height());
+        primary.height() > 0 ? primary.height() : height());
 }
 
-void LoadingScreen::resizeEvent(QResizeEvent *)
-{
-    m_cache = QPixmap();
-}
+void LoadingScreen::resizeEvent(QResizeEvent *) { m_cache = QPixmap(); }
 
 void LoadingScreen::renderCache()
 {
@@ -166,7 +160,8 @@ void LoadingScreen::renderCache()
         painter.drawImage(areaRect, m_splash);
     }
     const LoadingLayout layout = loadingLayout(area);
-    struct Line {
+    struct Line
+    {
         QString text;
         QFont font;
         double top;
@@ -176,18 +171,18 @@ void LoadingScreen::renderCache()
         double blur;
     };
     const Line lines[] = {
-        { productTitle, loadingTitleFont(layout.fontSize), layout.titleTop, QColor(0xFF, 0xEB, 0x3B),
-          QColor(9, 0, 131), QPointF(0.2, 0.2), 9 },
+        { productTitle, loadingTitleFont(layout.fontSize), layout.titleTop,
+            QColor(0xFF, 0xEB, 0x3B), QColor(9, 0, 131), QPointF(0.2, 0.2), 9 },
         { QStringLiteral("V") + appVersion, loadingVersionFont(layout.fontSize), layout.versionTop,
-          QColor(0xF9, 0xA8, 0x25), QColor(103, 121, 0), QPointF(0, 0), 25 },
-        { QStringLiteral("LOADING"), loadingLineFont(layout.fontSize), layout.loadingTop, QColor(0xFF, 0x00, 0x00),
-          QColor(127, 0, 185), QPointF(0, 0), 60 },
+            QColor(0xF9, 0xA8, 0x25), QColor(103, 121, 0), QPointF(0, 0), 25 },
+        { QStringLiteral("LOADING"), loadingLineFont(layout.fontSize), layout.loadingTop,
+            QColor(0xFF, 0x00, 0x00), QColor(127, 0, 185), QPointF(0, 0), 60 },
     };
     for (const Line &line : lines) {
         const QFontMetricsF metrics(line.font);
         const double x = (area.width() - metrics.horizontalAdvance(line.text)) / 2.0;
-        drawGlowText(painter, QPointF(x, line.top + metrics.ascent()), line.font, line.text, line.color, line.glow,
-                     line.offset, line.blur);
+        drawGlowText(painter, QPointF(x, line.top + metrics.ascent()), line.font, line.text,
+            line.color, line.glow, line.offset, line.blur);
     }
 }
 

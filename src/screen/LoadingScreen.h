@@ -10,7 +10,8 @@
 // Where the loading screen's three lines stand in an area: the font size they share (a
 // tenth of the shorter side) and the top of each line. The column starts a fifth of the
 // height down, with gaps of h/25 and h/35 between the lines.
-struct LoadingLayout {
+struct LoadingLayout
+{
     double fontSize = 0.0;
     double titleTop = 0.0;
     double versionTop = 0.0;

@@ -19,7 +19,7 @@
 
 namespace {
 const QString mainTag = QStringLiteral("[MAINUI]: ⚓");
-}  // namespace
+} // namespace
 
 QRect scaledDesignRect(const QRectF &designRect, const SkinScale &scale)
 {
@@ -41,7 +41,8 @@ QRect scaledDesignRect(const QRectF &designRect)
     return scaledDesignRect(designRect, skinScale.value());
 }
 
-MainLayer::MainLayer(QWidget *parent) : QWidget(parent)
+MainLayer::MainLayer(QWidget *parent)
+    : QWidget(parent)
 {
     registerForCleanup();
     auto *wallpaper = new WallpaperLayer(wallpaperController(), nullptr, this);
@@ -84,7 +85,7 @@ MainLayer::~MainLayer()
 {
     skinScale.unsubscribe(m_scaleListener);
     disposeWithCleanup(mainTag + QStringLiteral("🪞🗑️ Shut down initiated."),
-                       mainTag + QStringLiteral("🪞🗑️ Resources cleaned up."), 5);
+        mainTag + QStringLiteral("🪞🗑️ Resources cleaned up."), 5);
 }
 
 QCoro::Task<> MainLayer::asyncCleanup()
@@ -154,7 +155,7 @@ void MainLayer::restack()
 {
     std::erase_if(m_placed, [](const Placed &placed) { return !placed.part; });
     std::stable_sort(m_placed.begin(), m_placed.end(),
-                     [](const Placed &a, const Placed &b) { return int(a.where) < int(b.where); });
+        [](const Placed &a, const Placed &b) { return int(a.where) < int(b.where); });
     // raise() puts a widget on top of its siblings: raising in order leaves the last
     // place uppermost.
     for (const Placed &placed : m_placed) {
@@ -168,6 +169,7 @@ void MainLayer::layoutParts()
         if (!placed.part) {
             continue;
         }
-        placed.part->setGeometry(placed.designRect ? scaledDesignRect(*placed.designRect) : m_parts->rect());
+        placed.part->setGeometry(
+            placed.designRect ? scaledDesignRect(*placed.designRect) : m_parts->rect());
     }
 }

@@ -19,7 +19,15 @@ class MultiNotifierBuilder;
 
 // The skin's parts that stand on the main layer, from the bottom up; a later place
 // paints over an earlier one.
-enum class MainLayerPlace { iconDeck, cardDeck, display1, display2, display4, display3, keyOverlay };
+enum class MainLayerPlace {
+    iconDeck,
+    cardDeck,
+    display1,
+    display2,
+    display4,
+    display3,
+    keyOverlay
+};
 
 // A rectangle of the skin's design canvas in screen pixels at the given (or the current)
 // skin scale, rounded by edges, so parts that touch on the canvas touch on the screen.
@@ -38,7 +46,8 @@ public:
 
     // Puts a part in its place. With a design rectangle the part is kept at that
     // rectangle times the skin scale; without one it fills the layer.
-    void place(MainLayerPlace where, QWidget *part, std::optional<QRectF> designRect = std::nullopt);
+    void place(
+        MainLayerPlace where, QWidget *part, std::optional<QRectF> designRect = std::nullopt);
     WallpaperLayer *wallpaper() const { return m_wallpaper; }
     QWidget *parts() const { return m_parts; }
     std::vector<QWidget *> partsAt(MainLayerPlace where) const;
@@ -57,7 +66,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    struct Placed {
+    struct Placed
+    {
         MainLayerPlace where;
         QPointer<QWidget> part;
         std::optional<QRectF> designRect;

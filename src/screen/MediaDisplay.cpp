@@ -38,21 +38,20 @@ QRect edges(const QRectF &rect)
     return QRect(topLeft, QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()));
 }
 
-QString flag(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
+QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
-}  // namespace
+} // namespace
 
 // The painted rectangle of the media display: its back colour and its content.
 class MediaFrame : public QWidget
 {
 public:
-    explicit MediaFrame(MediaDisplay *owner) : QWidget(owner), m_owner(owner)
+    explicit MediaFrame(MediaDisplay *owner)
+        : QWidget(owner)
+        , m_owner(owner)
     {
         setObjectName(QStringLiteral("mediaFrame"));
-        setCursor(Qt::BlankCursor);  // no pointer over the pictures
+        setCursor(Qt::BlankCursor); // no pointer over the pictures
     }
 
 protected:
@@ -80,10 +79,12 @@ QRectF miniMediaDisplayRect()
     const DisplayDefinition &definition = displayDefinitions.at(4);
     const SkinScale scale = skinScale.value();
     return QRectF(QPointF(definition.x * scale.across, definition.y * scale.down),
-                  QPointF((definition.x + definition.w) * scale.across, (definition.y + definition.h) * scale.down));
+        QPointF((definition.x + definition.w) * scale.across,
+            (definition.y + definition.h) * scale.down));
 }
 
-MediaDisplay::MediaDisplay(QWidget *parent, MediaPlayer *player) : QWidget(parent)
+MediaDisplay::MediaDisplay(QWidget *parent, MediaPlayer *player)
+    : QWidget(parent)
 {
     registerForCleanup();
     setObjectName(QStringLiteral("mediaDisplay"));
@@ -143,7 +144,7 @@ MediaDisplay::~MediaDisplay()
     }
     m_unsubscribes.clear();
     disposeWithCleanup(tag + QStringLiteral("🗑️ Cleaning up resources."),
-                       tag + QStringLiteral("🗑️ Resources cleaned up."), 5);
+        tag + QStringLiteral("🗑️ Resources cleaned up."), 5);
 }
 
 QCoro::Task<> MediaDisplay::finishInitialisation()
@@ -167,7 +168,8 @@ QCoro::Task<> MediaDisplay::finishInitialisation()
 
 QCoro::Task<> MediaDisplay::asyncCleanup()
 {
-    logAtLevel(tag + QStringLiteral("🗑️ Cleaning up \"Media Playback\" display resources..."), 5);
+    logAtLevel(
+        tag + QStringLiteral("🗑️ Cleaning up \"Media Playback\" display resources..."), 5);
     for (const auto &unsubscribe : m_geometryUnsubscribes) {
         unsubscribe();
     }
@@ -183,23 +185,18 @@ void MediaDisplay::logGeometry()
         logAtLevel(tag + QStringLiteral("📐 Multi-screen."), 5);
     } else {
         logAtLevel(tag + QStringLiteral("📐 Single screen."), 5);
-        logAtLevel(tag + QStringLiteral("🪟 Media Window: ") + describeRect(secondaryArea.value()), 5);
+        logAtLevel(
+            tag + QStringLiteral("🪟 Media Window: ") + describeRect(secondaryArea.value()), 5);
     }
     const QSizeF size = (multi ? secondaryArea.value() : primaryArea.value()).size();
-    logAtLevel(tag + QStringLiteral("📏 Size: ") + QString::number(size.width()) + QStringLiteral(" x ")
-                   + QString::number(size.height()),
-               5);
+    logAtLevel(tag + QStringLiteral("📏 Size: ") + QString::number(size.width())
+            + QStringLiteral(" x ") + QString::number(size.height()),
+        5);
 }
 
-QRect MediaDisplay::displayRect() const
-{
-    return m_frame->geometry();
-}
+QRect MediaDisplay::displayRect() const { return m_frame->geometry(); }
 
-bool MediaDisplay::onStage() const
-{
-    return !m_frame->isHidden();
-}
+bool MediaDisplay::onStage() const { return !m_frame->isHidden(); }
 
 void MediaDisplay::rebuild()
 {
@@ -218,9 +215,9 @@ void MediaDisplay::rebuild()
         logAtLevel(tag + QStringLiteral("🏗️ Offstage during screensaver."), 5);
     } else {
         logAtLevel(tag + QStringLiteral("🏗️ \t") + describeRect(target) + u'\t', 5);
-        logAtLevel(tag + QStringLiteral("🏗️ Offstage: false\tOpacity: ") + QString::number(opacity)
-                       + QStringLiteral("\tisVisible: true\t"),
-                   5);
+        logAtLevel(tag + QStringLiteral("🏗️ Offstage: false\tOpacity: ")
+                + QString::number(opacity) + QStringLiteral("\tisVisible: true\t"),
+            5);
     }
 
     // The rectangle moves while on stage and off (an offstage display is laid out).
@@ -326,7 +323,8 @@ QCoro::Task<> toggleMediaZoom()
     }
     playerExpanded.set(!playerExpanded.value());
     if (playerExpanded.value()) {
-        logAtLevel(QStringLiteral("\tSetting player window to full-screen and blocking Screensaver."), 4);
+        logAtLevel(
+            QStringLiteral("\tSetting player window to full-screen and blocking Screensaver."), 4);
         holdScreenSaver(SaverBlocker::mediaZoom);
         mediaOpacity.set(1.0);
         // The display's rectangle is relative to the area: the whole area starts at (0, 0).
@@ -336,7 +334,9 @@ QCoro::Task<> toggleMediaZoom()
         logAtLevel(QStringLiteral("[MINI-DISPLAY]: ⛶\t") + describeRect(area) + u'\t', 5);
         showNowPlayingNotice();
     } else {
-        logAtLevel(QStringLiteral("\tRestoring player window to mini-display size and allowing Screensaver."), 4);
+        logAtLevel(QStringLiteral(
+                       "\tRestoring player window to mini-display size and allowing Screensaver."),
+            4);
         // Only this hold goes: another blocker (the options menu) keeps the saver away.
         releaseScreenSaver(SaverBlocker::mediaZoom);
         const QRectF mini = miniMediaDisplayRect();
@@ -349,8 +349,8 @@ QCoro::Task<> toggleMediaZoom()
         } else {
             mediaOpacity.set(visualisationTransparency / 100.0);
             logAtLevel(QStringLiteral("\tPlayer is not idle. Mini-display mode transparency set: ")
-                           + QString::number(visualisationTransparency / 100.0) + u'.',
-                       4);
+                    + QString::number(visualisationTransparency / 100.0) + u'.',
+                4);
         }
     }
 }

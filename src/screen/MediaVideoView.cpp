@@ -8,17 +8,15 @@
 #include "screen/VideoSurface.h"
 #include "settings/Settings.h"
 
-MediaVideoView::MediaVideoView(VideoFrameSource *frames, QWidget *parent) : QWidget(parent)
+MediaVideoView::MediaVideoView(VideoFrameSource *frames, QWidget *parent)
+    : QWidget(parent)
 {
     m_surface = new VideoSurface(frames, this);
     m_videoListener = isVideoMedia.subscribe([this](const bool &) { rebuild(); });
     rebuild();
 }
 
-MediaVideoView::~MediaVideoView()
-{
-    isVideoMedia.unsubscribe(m_videoListener);
-}
+MediaVideoView::~MediaVideoView() { isVideoMedia.unsubscribe(m_videoListener); }
 
 std::function<QWidget *(QWidget *)> &MediaVideoView::visualizerFactory()
 {

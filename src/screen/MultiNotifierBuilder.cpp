@@ -1,7 +1,8 @@
 #include "screen/MultiNotifierBuilder.h"
 
 MultiNotifierBuilder::MultiNotifierBuilder(std::function<void()> build, QObject *parent)
-    : QObject(parent), m_build(std::move(build))
+    : QObject(parent)
+    , m_build(std::move(build))
 {
 }
 

@@ -18,8 +18,7 @@ public:
     explicit MultiNotifierBuilder(std::function<void()> build, QObject *parent = nullptr);
     ~MultiNotifierBuilder() override;
 
-    template<typename T>
-    MultiNotifierBuilder &listen(Observable<T> &value)
+    template <typename T> MultiNotifierBuilder &listen(Observable<T> &value)
     {
         const auto id = value.subscribe([this](const T &) { requestBuild(); });
         m_unsubscribes.push_back([&value, id] { value.unsubscribe(id); });

@@ -6,7 +6,8 @@
 #include "display/ScreenAreas.h"
 #include "screen/SnackbarView.h"
 
-NotificationOverlay::NotificationOverlay(QWidget *window) : QWidget(window)
+NotificationOverlay::NotificationOverlay(QWidget *window)
+    : QWidget(window)
 {
     setObjectName(QStringLiteral("notificationOverlay"));
     setFocusPolicy(Qt::NoFocus);
@@ -31,12 +32,10 @@ NotificationOverlay::~NotificationOverlay()
     }
 }
 
-QRectF NotificationOverlay::defaultBounds() const
-{
-    return secondaryArea.value();
-}
+QRectF NotificationOverlay::defaultBounds() const { return secondaryArea.value(); }
 
-void NotificationOverlay::present(const SnackbarRequest &request, QRectF bounds, std::function<void()> closed)
+void NotificationOverlay::present(
+    const SnackbarRequest &request, QRectF bounds, std::function<void()> closed)
 {
     closeCurrent();
     m_closed = std::move(closed);
@@ -76,7 +75,7 @@ bool NotificationOverlay::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::Resize) {
             setGeometry(parentWidget()->rect());
         } else if (event->type() == QEvent::ChildAdded && isVisible()) {
-            raise();  // stays over pages and layers added later
+            raise(); // stays over pages and layers added later
         }
     }
     return false;

@@ -8,7 +8,6 @@
 #include "models/Snackbar.h"
 #include "screen/SnackbarView.h"
 
-
 // The window's notification layer, over every page: while a notification is up it
 // covers the window, so a tap anywhere closes the notification and reaches nothing
 // below; the notification itself moves within its bounds, clipped to them. It takes no
@@ -21,7 +20,8 @@ public:
     ~NotificationOverlay() override;
 
     QRectF defaultBounds() const override;
-    void present(const SnackbarRequest &request, QRectF bounds, std::function<void()> closed) override;
+    void present(
+        const SnackbarRequest &request, QRectF bounds, std::function<void()> closed) override;
     void closeCurrent() override;
 
     SnackbarView *view() const { return m_view; }

@@ -25,9 +25,9 @@
 
 namespace {
 
-const QColor borderColour(0xFF, 0x52, 0x52);   // red accent A200
-const QColor titleColour(0x1B, 0x5E, 0x20);    // green 900
-const QColor dividerColour(0x44, 0x8A, 0xFF);  // blue accent A200
+const QColor borderColour(0xFF, 0x52, 0x52); // red accent A200
+const QColor titleColour(0x1B, 0x5E, 0x20); // green 900
+const QColor dividerColour(0x44, 0x8A, 0xFF); // blue accent A200
 // The light theme's raised card and its text: the title's dark green needs a light card.
 const QColor cardColour(0xF7, 0xF2, 0xFA);
 const QColor textColour(0x1C, 0x1B, 0x1F);
@@ -80,7 +80,8 @@ private:
 QPointer<OptionsMenuLayer> g_openEntry;
 bool g_closing = false;
 
-OptionsMenuLayer::OptionsMenuLayer(QWidget *context, QPointF position) : QWidget(context)
+OptionsMenuLayer::OptionsMenuLayer(QWidget *context, QPointF position)
+    : QWidget(context)
 {
     setObjectName(QStringLiteral("optionsMenuLayer"));
     const QRectF area = primaryArea.value();
@@ -106,10 +107,7 @@ OptionsMenuLayer::OptionsMenuLayer(QWidget *context, QPointF position) : QWidget
     qApp->installEventFilter(this);
 }
 
-OptionsMenuLayer::~OptionsMenuLayer()
-{
-    qApp->removeEventFilter(this);
-}
+OptionsMenuLayer::~OptionsMenuLayer() { qApp->removeEventFilter(this); }
 
 void OptionsMenuLayer::remove()
 {
@@ -168,23 +166,27 @@ OptionsMenuGeometry optionsMenuGeometry(QSizeF area, QPointF anchor)
     const double boxHeight = menuHeight + OptionsMenuGeometry::borderWidth;
     // The upper end never falls below the lower: an area smaller than the box puts the
     // box at its top-left corner.
-    const auto clampTo = [](double value, double high) { return std::max(0.0, std::min(value, high)); };
-    g.box = QRectF(clampTo(anchor.x(), area.width() - boxWidth), clampTo(anchor.y(), area.height() - boxHeight),
-                   boxWidth, boxHeight);
+    const auto clampTo
+        = [](double value, double high) { return std::max(0.0, std::min(value, high)); };
+    g.box = QRectF(clampTo(anchor.x(), area.width() - boxWidth),
+        clampTo(anchor.y(), area.height() - boxHeight), boxWidth, boxHeight);
     g.titleFontSize = menuHeight / 20.0;
     g.entryFontSize = menuHeight / 30.0;
     const double margin = OptionsMenuGeometry::cardMargin;
     g.card = QRectF(margin, margin, boxWidth - 2 * margin, boxHeight - 2 * margin);
     const double pad = OptionsMenuGeometry::titlePadding;
     g.title = QRectF(g.card.left() + pad, g.card.top() + pad, g.card.width() - 2 * pad,
-                     g.titleFontSize * titleLineFactor);
+        g.titleFontSize * titleLineFactor);
     g.divider = QRectF(g.card.left(), g.title.bottom() + pad, g.card.width(), menuHeight / 20.0);
     return g;
 }
 
-OptionsMenu::OptionsMenu(QPointF position, std::optional<QRectF> bounds, std::function<void()> onClose,
-                         QWidget *parent)
-    : QWidget(parent), m_position(position), m_bounds(bounds), m_onClose(std::move(onClose))
+OptionsMenu::OptionsMenu(
+    QPointF position, std::optional<QRectF> bounds, std::function<void()> onClose, QWidget *parent)
+    : QWidget(parent)
+    , m_position(position)
+    , m_bounds(bounds)
+    , m_onClose(std::move(onClose))
 {
     setObjectName(QStringLiteral("optionsMenu"));
     holdScreenSaver(SaverBlocker::optionsMenu);
@@ -211,10 +213,7 @@ OptionsMenu::OptionsMenu(QPointF position, std::optional<QRectF> bounds, std::fu
     addEntry(exitLabel(), &OptionsMenu::exitEntry);
 }
 
-OptionsMenu::~OptionsMenu()
-{
-    close();
-}
+OptionsMenu::~OptionsMenu() { close(); }
 
 void OptionsMenu::addEntry(const QString &label, void (OptionsMenu::*action)())
 {
@@ -224,12 +223,13 @@ void OptionsMenu::addEntry(const QString &label, void (OptionsMenu::*action)())
     row->setFocusPolicy(Qt::NoFocus);
     row->setCursor(Qt::PointingHandCursor);
     row->setFont(fontOfPixels(m_geometry.entryFontSize, m_dpi, QFont::Normal));
-    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: %1px; border: none;"
-                                      " background: transparent; color: %2; }"
-                                      " QPushButton:hover { background: rgba(0, 0, 0, 20); }"
-                                      " QPushButton:pressed { background: rgba(0, 0, 0, 31); }")
-                           .arg(int(OptionsMenuGeometry::entryPadding))
-                           .arg(textColour.name()));
+    row->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; padding-left: %1px; border: none;"
+                       " background: transparent; color: %2; }"
+                       " QPushButton:hover { background: rgba(0, 0, 0, 20); }"
+                       " QPushButton:pressed { background: rgba(0, 0, 0, 31); }")
+            .arg(int(OptionsMenuGeometry::entryPadding))
+            .arg(textColour.name()));
     row->setGeometry(m_geometry.entry(int(m_entries.size())).toAlignedRect());
     connect(row, &QPushButton::clicked, this, action);
     TapGesture::clickOnTapOnly(row);
@@ -293,10 +293,10 @@ void OptionsMenu::toggleFullscreenEntry()
                 co_await toggle;
             }
             logAtLevel(QStringLiteral("[Options Menu]: ")
-                           + (isFullscreen.value() ? QStringLiteral("Toggled fullscreen mode. (ON)")
-                                                   : QStringLiteral("Toggled fullscreen mode. (OFF)"))
-                           + QStringLiteral("."),
-                       2);
+                    + (isFullscreen.value() ? QStringLiteral("Toggled fullscreen mode. (ON)")
+                                            : QStringLiteral("Toggled fullscreen mode. (OFF)"))
+                    + QStringLiteral("."),
+                2);
         }(),
         QStringLiteral("The full-screen toggle"));
 }
@@ -313,16 +313,17 @@ void OptionsMenu::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const OptionsMenuGeometry &g = m_geometry;
-    MarchingAntsBorderPainter(OptionsMenuGeometry::borderWidth, 200.0 * m_animation->value(), borderColour, 2.0,
-                              4.0)
+    MarchingAntsBorderPainter(
+        OptionsMenuGeometry::borderWidth, 200.0 * m_animation->value(), borderColour, 2.0, 4.0)
         .paint(painter, g.box.size());
 
     // A raised card: a soft shadow under it.
     painter.setPen(Qt::NoPen);
     for (int step = 3; step >= 1; --step) {
         QPainterPath shadow;
-        shadow.addRoundedRect(g.card.translated(0, step * 0.5).adjusted(-step * 0.3, 0, step * 0.3, 0), cardRadius,
-                              cardRadius);
+        shadow.addRoundedRect(
+            g.card.translated(0, step * 0.5).adjusted(-step * 0.3, 0, step * 0.3, 0), cardRadius,
+            cardRadius);
         painter.fillPath(shadow, QColor(0, 0, 0, 18));
     }
     QPainterPath card;
@@ -340,20 +341,11 @@ void OptionsMenu::paintEvent(QPaintEvent *)
     painter.drawLine(QPointF(g.divider.left(), y), QPointF(g.divider.right(), y));
 }
 
-QWidget *openOptionsMenuEntry()
-{
-    return g_openEntry.data();
-}
+QWidget *openOptionsMenuEntry() { return g_openEntry.data(); }
 
-OptionsMenu *openOptionsMenu()
-{
-    return g_openEntry ? g_openEntry->menu() : nullptr;
-}
+OptionsMenu *openOptionsMenu() { return g_openEntry ? g_openEntry->menu() : nullptr; }
 
-bool optionsMenuClosing()
-{
-    return g_closing;
-}
+bool optionsMenuClosing() { return g_closing; }
 
 void showOptionsMenu(QWidget *context, QPointF position)
 {

@@ -22,20 +22,21 @@ class QPushButton;
 // (the position relative to the area). The box is a quarter of the area's width and a
 // third of its height (at least 200 each) plus its 4 px border, moved so that it lies
 // wholly inside the area; an area smaller than the box puts it at the top-left corner.
-struct OptionsMenuGeometry {
+struct OptionsMenuGeometry
+{
     static constexpr double borderWidth = 4.0;
     static constexpr double cardMargin = 2.0;
     static constexpr double titlePadding = 8.0;
     static constexpr double entryHeight = 56.0;
     static constexpr double entryPadding = 16.0;
 
-    QSizeF menuSize;        // menuWidth x menuHeight
-    QRectF box;             // in the area, border included
-    double titleFontSize;   // pixels
-    double entryFontSize;   // pixels
-    QRectF card;            // the rest, in the box
-    QRectF title;           // in the box
-    QRectF divider;         // in the box, the line across its middle
+    QSizeF menuSize; // menuWidth x menuHeight
+    QRectF box; // in the area, border included
+    double titleFontSize; // pixels
+    double entryFontSize; // pixels
+    QRectF card; // the rest, in the box
+    QRectF title; // in the box
+    QRectF divider; // in the box, the line across its middle
     // The first entry's row; the others follow below it.
     QRectF entry(int index) const;
 };
@@ -51,7 +52,7 @@ public:
 
     // bounds: the area the menu lies in (window coordinates), none for the whole window.
     OptionsMenu(QPointF position, std::optional<QRectF> bounds, std::function<void()> onClose,
-                QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
     ~OptionsMenu() override;
 
     QPointF position() const { return m_position; }

@@ -14,7 +14,7 @@ void ScoreboardLines::setLines(const QStringList &lines, qint64 nowMs)
     for (int i = 0; i < lines.size(); ++i) {
         const QString text = lines.at(i);
         if (i < m_rows.size() && m_rows.at(i).text == text) {
-            rows.append(m_rows.at(i));  // same text: the row keeps its place in the cycle
+            rows.append(m_rows.at(i)); // same text: the row keeps its place in the cycle
             continue;
         }
         Row row;
@@ -44,10 +44,7 @@ void ScoreboardLines::setFontColor(const QColor &color)
     renderAll();
 }
 
-void ScoreboardLines::setScrollSpeed(double pixelsPerSecond)
-{
-    m_speed = pixelsPerSecond;
-}
+void ScoreboardLines::setScrollSpeed(double pixelsPerSecond) { m_speed = pixelsPerSecond; }
 
 void ScoreboardLines::setBoxSize(QSize size, qreal devicePixelRatio)
 {
@@ -71,10 +68,7 @@ bool ScoreboardLines::rowScrolls(int row) const
     return row >= 0 && row < m_rows.size() && m_rows.at(row).scrolls;
 }
 
-double ScoreboardLines::passMs(const Row &row) const
-{
-    return row.passWidth / m_speed * 1000.0;
-}
+double ScoreboardLines::passMs(const Row &row) const { return row.passWidth / m_speed * 1000.0; }
 
 double ScoreboardLines::scrollOffset(int index, qint64 nowMs) const
 {
@@ -91,10 +85,7 @@ double ScoreboardLines::scrollOffset(int index, qint64 nowMs) const
     return inCycle < pass ? inCycle / 1000.0 * m_speed : 0.0;
 }
 
-bool ScoreboardLines::anyRowMoving(qint64 nowMs) const
-{
-    return !movingRowRects(nowMs).isEmpty();
-}
+bool ScoreboardLines::anyRowMoving(qint64 nowMs) const { return !movingRowRects(nowMs).isEmpty(); }
 
 QList<QRect> ScoreboardLines::movingRowRects(qint64 nowMs) const
 {
@@ -182,7 +173,8 @@ void ScoreboardLines::render(Row &row) const
     row.passWidth = row.scrolls ? metrics.horizontalAdvance(shown + blanks) : row.textWidth;
     const int height = int(std::ceil(m_rowHeight));
     const int width = qMax(1, int(std::ceil(row.passWidth)));
-    row.picture = QImage(QSize(width, qMax(1, height)) * m_ratio, QImage::Format_ARGB32_Premultiplied);
+    row.picture
+        = QImage(QSize(width, qMax(1, height)) * m_ratio, QImage::Format_ARGB32_Premultiplied);
     row.picture.setDevicePixelRatio(m_ratio);
     row.picture.fill(Qt::transparent);
     if (shown.isEmpty()) {

@@ -56,12 +56,13 @@ public:
     }
 
 private:
-    struct Row {
-        QString text;     // as published
+    struct Row
+    {
+        QString text; // as published
         qint64 startMs = 0;
-        QImage picture;   // the text, and for a scrolling row the four blanks after it
+        QImage picture; // the text, and for a scrolling row the four blanks after it
         double textWidth = 0;
-        double passWidth = 0;  // text and blanks: the distance of one pass
+        double passWidth = 0; // text and blanks: the distance of one pass
         bool scrolls = false;
     };
     void render(Row &row) const;

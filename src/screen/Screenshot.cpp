@@ -66,7 +66,8 @@ void announce(bool saved, const QString &path)
     }
     ScreenshotNotice notice;
     notice.saved = saved;
-    notice.title = saved ? QStringLiteral("Screen shot saved.") : QStringLiteral("ERROR: Screenshot not saved!");
+    notice.title = saved ? QStringLiteral("Screen shot saved.")
+                         : QStringLiteral("ERROR: Screenshot not saved!");
     notice.icon = saved ? savedIcon : errorIcon;
     notice.holdMs = saved ? 5000 : 6000;
     notice.bounds = primaryArea.value();
@@ -74,15 +75,15 @@ void announce(bool saved, const QString &path)
     screenshotNotifier(notice);
 }
 
-}  // namespace
+} // namespace
 
 QString screenshotSkinPart(const QStringList &skinNames, int currentSkinNumber)
 {
     if (currentSkinNumber < 1 || currentSkinNumber > skinNames.size()) {
         return QStringLiteral("unknownSkin");
     }
-    static const QRegularExpression unsafe(QStringLiteral("[^\\w\\-]"),
-                                           QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression unsafe(
+        QStringLiteral("[^\\w\\-]"), QRegularExpression::UseUnicodePropertiesOption);
     QString name = skinNames.at(currentSkinNumber - 1);
     return name.replace(unsafe, QStringLiteral("_"));
 }
@@ -95,13 +96,13 @@ QString screenshotTimeText(Clock::TimePoint time)
     // The hour field runs from 1 to 24: the hour after midnight is written 24.
     const int hour = local.tm_hour == 0 ? 24 : local.tm_hour;
     return QString::asprintf("%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                             local.tm_mday, hour, local.tm_min, local.tm_sec);
+        local.tm_mday, hour, local.tm_min, local.tm_sec);
 }
 
 QString screenshotBaseName(Clock::TimePoint time, const QString &skinPart)
 {
-    return productShortName + u'-' + appVersion + versionSuffix + u'-' + screenshotTimeText(time) + u'-'
-        + skinPart;
+    return productShortName + u'-' + appVersion + versionSuffix + u'-' + screenshotTimeText(time)
+        + u'-' + skinPart;
 }
 
 QString uniqueScreenshotPath(const QString &folder, const QString &baseName)
@@ -121,16 +122,16 @@ std::optional<QByteArray> capturePng(QWidget *widget)
     return image ? encodePng(*image) : std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> saveScreenshot(QPointer<QWidget> widget, QStringList skinNames,
-                                                   int currentSkinNumber)
+QCoro::Task<std::optional<QString>> saveScreenshot(
+    QPointer<QWidget> widget, QStringList skinNames, int currentSkinNumber)
 {
     makeDirectory(screenshotFolder);
     const Clock::TimePoint captureTime = Clock::now();
     const auto image = renderAtCaptureScale(widget.data());
     // The name is taken before the encoding, so shots get their numbers in the order
     // they were asked for.
-    const QString path = uniqueScreenshotPath(
-        screenshotFolder, screenshotBaseName(captureTime, screenshotSkinPart(skinNames, currentSkinNumber)));
+    const QString path = uniqueScreenshotPath(screenshotFolder,
+        screenshotBaseName(captureTime, screenshotSkinPart(skinNames, currentSkinNumber)));
     reservedPaths().insert(path);
     std::optional<QByteArray> bytes;
     if (image) {
@@ -150,14 +151,14 @@ QCoro::Task<std::optional<QString>> saveScreenshot(QPointer<QWidget> widget, QSt
         screenshotSoundPlayer();
     }
     // The result is empty when written, else why not.
-    QFuture<QString> writing
-        = QtConcurrent::run([path, data = *bytes] { return writeFileSafely(path, data).value_or(QString()); });
+    QFuture<QString> writing = QtConcurrent::run(
+        [path, data = *bytes] { return writeFileSafely(path, data).value_or(QString()); });
     const QString failure = co_await writing;
     reservedPaths().remove(path);
     if (!failure.isEmpty()) {
-        logAtLevel(QStringLiteral("[SCREENSHOT]: ❌📸 ERROR: Could not write \"") + path + QStringLiteral("\": ")
-                       + failure,
-                   1);
+        logAtLevel(QStringLiteral("[SCREENSHOT]: ❌📸 ERROR: Could not write \"") + path
+                + QStringLiteral("\": ") + failure,
+            1);
         announce(false, QString());
         co_return std::nullopt;
     }

@@ -14,15 +14,16 @@
 #include "core/Clock.h"
 
 // One on-screen notice about a screenshot, for the notification queue to show.
-struct ScreenshotNotice {
+struct ScreenshotNotice
+{
     bool saved = false;
-    QString title;         // "Screen shot saved." or "ERROR: Screenshot not saved!"
-    char16_t icon = 0;     // Material Icons code point
+    QString title; // "Screen shot saved." or "ERROR: Screenshot not saved!"
+    char16_t icon = 0; // Material Icons code point
     int slideInMs = 1000;
     int holdMs = 5000;
     int slideOutMs = 3000;
-    QRectF bounds;         // primaryArea at the time of the screenshot
-    QString path;          // the file written, empty on failure
+    QRectF bounds; // primaryArea at the time of the screenshot
+    QString path; // the file written, empty on failure
 };
 
 // Hooks other subsystems set: the notification queue shows the notice, the sound
@@ -46,7 +47,7 @@ std::optional<QByteArray> capturePng(QWidget *widget);
 
 // Saves a screenshot of the widget in screenshotFolder and announces it. Returns the
 // path written, or nothing when the capture or the write failed (logged at level 1).
-QCoro::Task<std::optional<QString>> saveScreenshot(QPointer<QWidget> widget, QStringList skinNames,
-                                                   int currentSkinNumber);
+QCoro::Task<std::optional<QString>> saveScreenshot(
+    QPointer<QWidget> widget, QStringList skinNames, int currentSkinNumber);
 
 void resetScreenshotForTesting();

@@ -21,10 +21,7 @@ namespace {
 const QString firstSymbolPlaceholder = QStringLiteral("-");
 const QString secondSymbolPlaceholder = QStringLiteral("-");
 
-QString quotedText(const QString &text)
-{
-    return u'"' + text + u'"';
-}
+QString quotedText(const QString &text) { return u'"' + text + u'"'; }
 
 // The title index a side of a strip holds; -1 (a side the colouring found no title for)
 // counts as none.
@@ -64,7 +61,7 @@ QCoro::Task<> selectPointedTitle()
     co_await select;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<int> titleInSlot(int slot)
 {
@@ -88,7 +85,7 @@ bool isSelectorKey(const QString &key)
     const bool accepted = !upper.isEmpty() && validSelectorKeys.contains(upper);
     logAtLevel(5, [&] {
         return accepted ? QStringLiteral("SELECT: Valid Selector Key detected: ") + quotedText(key)
-                            : QStringLiteral("SELECT: Not a selector Key.");
+                        : QStringLiteral("SELECT: Not a selector Key.");
     });
     return accepted;
 }
@@ -123,23 +120,27 @@ QCoro::Task<> enterSelectorSymbol(QString symbol)
     }
     selectorSelecting = true;
     raiseMsgSelecting();
-    logAtLevel(5, [&] { return QStringLiteral("\tSelection is enabled. Processing keystroke: ") + symbol; });
+    logAtLevel(5,
+        [&] { return QStringLiteral("\tSelection is enabled. Processing keystroke: ") + symbol; });
     if (selectorCode == emptySelectorText) {
         selectorCode.clear();
     }
     const bool numeric = isNumericKey(symbol);
-    if (selectionMethod == QStringLiteral("alphanumeric") || selectionMethod == QStringLiteral("singleletter")) {
+    if (selectionMethod == QStringLiteral("alphanumeric")
+        || selectionMethod == QStringLiteral("singleletter")) {
         if (!numeric) {
             selectorSymbol1 = symbol;
             logAtLevel(5, [&] {
-                return QStringLiteral("\tKeystroke is alpha, adding to selector (digit 1). Digit 2 is: ")
-                           + quotedText(selectorSymbol2);
+                return QStringLiteral(
+                           "\tKeystroke is alpha, adding to selector (digit 1). Digit 2 is: ")
+                    + quotedText(selectorSymbol2);
             });
         } else if (selectionMethod == QStringLiteral("alphanumeric")) {
             selectorSymbol2 = symbol;
             logAtLevel(5, [&] {
-                return QStringLiteral("\tKeystroke is numeric, adding to selector (digit 2). Digit 1 is: ")
-                           + quotedText(selectorSymbol1);
+                return QStringLiteral(
+                           "\tKeystroke is numeric, adding to selector (digit 2). Digit 1 is: ")
+                    + quotedText(selectorSymbol1);
             });
         }
     } else if (selectionMethod == QStringLiteral("singlenumber")) {
@@ -147,7 +148,7 @@ QCoro::Task<> enterSelectorSymbol(QString symbol)
             selectorSymbol1 = symbol;
             logAtLevel(5, [&] {
                 return QStringLiteral("\tKeystroke is numeric, setting (single digit) selector: ")
-                           + quotedText(symbol);
+                    + quotedText(symbol);
             });
         }
     } else if (selectionMethod == QStringLiteral("numeric")) {
@@ -172,7 +173,8 @@ QCoro::Task<> enterSelectorSymbol(QString symbol)
         selectorDisplayText = selectorCode;
     }
     logAtLevel(5, [&] {
-        return QStringLiteral("SELECT: Updating Song Selector Display: ") + quotedText(selectorDisplayText);
+        return QStringLiteral("SELECT: Updating Song Selector Display: ")
+            + quotedText(selectorDisplayText);
     });
     updateDisplayLine(3, 1, selectorDisplayText);
     if (selectorCode.size() != selectorCodeLength) {
@@ -191,8 +193,8 @@ QCoro::Task<> enterSelectorSymbol(QString symbol)
     selectorSelecting = false;
     raiseMsgSelecting();
     logAtLevel(4, [&] {
-        return QStringLiteral("\tSelection completed: ") + selectorCode + QStringLiteral(" (Card#\t")
-                   + QString::number(slot) + u')';
+        return QStringLiteral("\tSelection completed: ") + selectorCode
+            + QStringLiteral(" (Card#\t") + QString::number(slot) + u')';
     });
     selectionValid = false;
     if (const std::optional<int> title = titleInSlot(slot)) {
@@ -256,6 +258,7 @@ QCoro::Task<> selectTappedTitle(QPointer<TitleCard> card, int side)
 void connectTitleTaps()
 {
     titleCardTapped = [](TitleCard *card, int side) {
-        startDetached(selectTappedTitle(QPointer<TitleCard>(card), side), QStringLiteral("The title tap"));
+        startDetached(
+            selectTappedTitle(QPointer<TitleCard>(card), side), QStringLiteral("The title tap"));
     };
 }

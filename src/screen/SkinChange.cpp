@@ -41,7 +41,8 @@ bool changeRunning = false;
 std::optional<int> pendingChange;
 
 // Clears the running flag however the change ends.
-struct RunningChange {
+struct RunningChange
+{
     RunningChange() { changeRunning = true; }
     ~RunningChange()
     {
@@ -60,21 +61,21 @@ QCoro::Task<> playActionSound()
 
 int skinCount() { return static_cast<int>(skinNames.size()); }
 
-QString skinNameFor(int n)
-{
-    return skinNameAt(n).value_or(QString());
-}
+QString skinNameFor(int n) { return skinNameAt(n).value_or(QString()); }
 
 void notifyLoaded(int n, const QString &name)
 {
-    const QString title = QStringLiteral("Skin ") + QString::number(n) + QStringLiteral(" loaded: ") + quoted(name);
-    showSnackbar(infoNotice(QChar(Glyphs::skin), title)
-                     .titleLook(Palette::amber, 30)
-                     .line2(QStringLiteral("Author: ") + quoted(skinAuthor.value_or(QString())), Palette::greenAccent, 16)
-                     .line3(QStringLiteral("Description: ") + quoted(skinDescription.value_or(QString())),
-                            Palette::greenAccent, 14)
-                     .within(primaryArea.value())
-                     .slides(250, 2000, 1250));
+    const QString title
+        = QStringLiteral("Skin ") + QString::number(n) + QStringLiteral(" loaded: ") + quoted(name);
+    showSnackbar(
+        infoNotice(QChar(Glyphs::skin), title)
+            .titleLook(Palette::amber, 30)
+            .line2(QStringLiteral("Author: ") + quoted(skinAuthor.value_or(QString())),
+                Palette::greenAccent, 16)
+            .line3(QStringLiteral("Description: ") + quoted(skinDescription.value_or(QString())),
+                Palette::greenAccent, 14)
+            .within(primaryArea.value())
+            .slides(250, 2000, 1250));
 }
 
 // Told also when it happens at the start, before notifications may show: the person
@@ -82,14 +83,16 @@ void notifyLoaded(int n, const QString &name)
 // its place, if one did.
 void notifyFailed(int n, const QString &name, const std::optional<QString> &shownInstead)
 {
-    const QString title = QStringLiteral("ERROR: Skin ") + QString::number(n) + QStringLiteral(" not loaded!");
-    const SnackbarRequest request = errorNotice(QChar(Glyphs::error), title)
-                                        .titleLook(Palette::amber, 24)
-                                        .line2(quoted(name), Palette::greenAccent, 16)
-                                        .line3(shownInstead ? QStringLiteral("Shown instead: ") + *shownInstead
-                                                            : QStringLiteral("No other skin could be loaded."),
-                                               Palette::greenAccent, 16)
-                                        .slides(500, 3000, 1500);
+    const QString title
+        = QStringLiteral("ERROR: Skin ") + QString::number(n) + QStringLiteral(" not loaded!");
+    const SnackbarRequest request
+        = errorNotice(QChar(Glyphs::error), title)
+              .titleLook(Palette::amber, 24)
+              .line2(quoted(name), Palette::greenAccent, 16)
+              .line3(shownInstead ? QStringLiteral("Shown instead: ") + *shownInstead
+                                  : QStringLiteral("No other skin could be loaded."),
+                  Palette::greenAccent, 16)
+              .slides(500, 3000, 1500);
     // At the start the primary area is laid out after the first skin: it is looked up
     // when the notice can show.
     showSnackbarWhenAllowed(request, [] { return primaryArea.value(); });
@@ -104,11 +107,14 @@ QCoro::Task<std::optional<QString>> loadFallbackSkin(int failed)
     const int count = skinCount();
     for (int step = 1; step < count; ++step) {
         const int next = (failed - 1 + step) % count + 1;
-        logAtLevel(skinTag + QStringLiteral("⚠️ Trying Skin#: ") + QString::number(next) + QStringLiteral(" instead."), 1);
+        logAtLevel(skinTag + QStringLiteral("⚠️ Trying Skin#: ") + QString::number(next)
+                + QStringLiteral(" instead."),
+            1);
         currentSkinNumber = next;
         auto attempt = processSkinIni();
         if (co_await attempt) {
-            co_return QStringLiteral("Skin ") + QString::number(next) + u' ' + quoted(skinNameFor(next));
+            co_return QStringLiteral("Skin ") + QString::number(next) + u' '
+                + quoted(skinNameFor(next));
         }
     }
     currentSkinNumber = std::clamp(failed, 1, std::max(count, 1));
@@ -120,9 +126,9 @@ QCoro::Task<std::optional<QString>> loadFallbackSkin(int failed)
         co_await fonts;
     }
     if (!skinNames.contains(shippedSkinName) || restored) {
-        logAtLevel(skinTag + QStringLiteral("⚠️ Trying the shipped skin ") + quoted(shippedSkinName)
-                       + QStringLiteral(" instead."),
-                   1);
+        logAtLevel(skinTag + QStringLiteral("⚠️ Trying the shipped skin ")
+                + quoted(shippedSkinName) + QStringLiteral(" instead."),
+            1);
         auto shipped = processNamedSkin(shippedSkinName);
         if (co_await shipped) {
             co_return QStringLiteral("the shipped skin ") + quoted(shippedSkinName);
@@ -149,7 +155,9 @@ QCoro::Task<int> runSkinChange(int n)
         logAtLevel(skinTag + QStringLiteral("✅ Loaded Skin:\t") + quoted(name), 2);
         notifyLoaded(n, name);
     } else {
-        logAtLevel(skinTag + QStringLiteral("❌ ERROR: Something went wrong while loading Skin:\t") + quoted(name), 1);
+        logAtLevel(skinTag + QStringLiteral("❌ ERROR: Something went wrong while loading Skin:\t")
+                + quoted(name),
+            1);
         auto fallback = loadFallbackSkin(n);
         const std::optional<QString> instead = co_await fallback;
         if (instead) {
@@ -165,9 +173,10 @@ QCoro::Task<int> runSkinChange(int n)
     startDetached(initialiseMessaging(), QStringLiteral("initialiseMessaging"));
     if (titlesPerPage > 0) {
         const int pages = (trackCount + titlesPerPage - 1) / titlesPerPage;
-        logAtLevel(skinTag + QStringLiteral("Title Card page count (number of pages of Title Cards):\t")
-                       + QString::number(pages),
-                   4);
+        logAtLevel(skinTag
+                + QStringLiteral("Title Card page count (number of pages of Title Cards):\t")
+                + QString::number(pages),
+            4);
     }
     refreshAllCards();
     if (nowPlayingLineCount > 0) {
@@ -190,7 +199,7 @@ QCoro::Task<> changeToCurrentSkin()
     co_await change;
 }
 
-}  // namespace
+} // namespace
 
 QCoro::Task<int> changeSkin(int n)
 {
@@ -198,8 +207,8 @@ QCoro::Task<int> changeSkin(int n)
         // A repeating key: only the latest request matters, after the running one.
         pendingChange = n;
         logAtLevel(skinTag + QStringLiteral("⏳ Skin change to ") + QString::number(n)
-                       + QStringLiteral(" waits for the running one."),
-                   4);
+                + QStringLiteral(" waits for the running one."),
+            4);
         co_return n;
     }
     RunningChange running;
@@ -251,9 +260,9 @@ QCoro::Task<> selectSkin(int n)
 
 QCoro::Task<> setupSkinLayout()
 {
-    logAtLevel(QStringLiteral("\n\t\t") + logSeparator() + QStringLiteral("\n\t\tUI 🧬 - Layout setup.\n\t\t")
-                   + logSeparator(),
-               2);
+    logAtLevel(QStringLiteral("\n\t\t") + logSeparator()
+            + QStringLiteral("\n\t\tUI 🧬 - Layout setup.\n\t\t") + logSeparator(),
+        2);
     resetWallpaperLayer();
     // The displays: their line counts bound every write. A skin that never loaded has
     // no display definitions, and its displays take no lines.
@@ -263,8 +272,12 @@ QCoro::Task<> setupSkinLayout()
 
     // The strip grid: the page model of the title strips.
     if (stripGridRows == 0) {
-        logAtLevel(QStringLiteral("GUI:\t\tStripGrid undefined. Searching for ") + quoted(QStringLiteral("StripGrid1")), 3);
-        logAtLevel(QStringLiteral("GUI:\t\tNo strip grid is defined in the skin: no title strips are shown."), 3);
+        logAtLevel(QStringLiteral("GUI:\t\tStripGrid undefined. Searching for ")
+                + quoted(QStringLiteral("StripGrid1")),
+            3);
+        logAtLevel(QStringLiteral(
+                       "GUI:\t\tNo strip grid is defined in the skin: no title strips are shown."),
+            3);
     }
     connectTitlePageRefresh();
     resetCardDeck();
@@ -272,9 +285,10 @@ QCoro::Task<> setupSkinLayout()
     logAtLevel(QStringLiteral("GUI:\t[STRIPGRID] Layout complete."), 4);
     mediaDisplayVisible.set(enableVisualisation);
     logAtLevel(enableVisualisation
-                   ? QStringLiteral("GUI:\tVisualisation enabled. Activating.")
-                   : QStringLiteral("GUI:\tVisualisation disabled. No video will be displayed, no audio visualisation will be displayed."),
-               5);
+            ? QStringLiteral("GUI:\tVisualisation enabled. Activating.")
+            : QStringLiteral("GUI:\tVisualisation disabled. No video will be displayed, no audio "
+                             "visualisation will be displayed."),
+        5);
     // A pointer the new page has no slot for goes to the page's last slot.
     if (selectionPointer.value() >= titlesPerPage) {
         selectionPointer = std::max(titlesPerPage - 1, 0);

@@ -16,7 +16,7 @@ QCoro::Task<int> changeSkin(int n);
 // The skin-change buttons: play the action's sound, step the number (wrapping), load.
 QCoro::Task<> previousSkin();
 QCoro::Task<> nextSkin();
-QCoro::Task<> selectSkin(int n);  // n from 1 to 20; beyond the list gives the last skin
+QCoro::Task<> selectSkin(int n); // n from 1 to 20; beyond the list gives the last skin
 
 // Has the screen lay itself out for the loaded skin. Grows with the screen: the
 // displays, the icon deck and the card deck hook in here.

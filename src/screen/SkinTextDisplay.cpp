@@ -35,14 +35,15 @@ int &blinkPeriodMs()
     return period;
 }
 
-
-}  // namespace
+} // namespace
 
 // The painted box of a display: it hands its painting to the display.
 class DisplayBox : public QWidget
 {
 public:
-    explicit DisplayBox(SkinTextDisplay *owner) : QWidget(owner), m_owner(owner)
+    explicit DisplayBox(SkinTextDisplay *owner)
+        : QWidget(owner)
+        , m_owner(owner)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setObjectName(QStringLiteral("displayBox"));
@@ -60,7 +61,9 @@ private:
 };
 
 SkinTextDisplay::SkinTextDisplay(int display, QWidget *parent)
-    : QWidget(parent), m_display(display), m_fade(fadeMs, [this] { m_box->update(); })
+    : QWidget(parent)
+    , m_display(display)
+    , m_fade(fadeMs, [this] { m_box->update(); })
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_box = new DisplayBox(this);
@@ -143,24 +146,23 @@ qint64 SkinTextDisplay::now()
     return steady.elapsed();
 }
 
-QRect SkinTextDisplay::boxRect() const
-{
-    return m_box->geometry();
-}
+QRect SkinTextDisplay::boxRect() const { return m_box->geometry(); }
 
-bool SkinTextDisplay::boxShown() const
-{
-    return !m_box->isHidden();
-}
+bool SkinTextDisplay::boxShown() const { return !m_box->isHidden(); }
 
 void SkinTextDisplay::rebuild()
 {
     const TextDisplayLook &look = textDisplayLook(m_display);
     bool showsNothing = false;
     switch (m_display) {
-    case 2: break;
-    case 3: showsNothing = screenSaverActive.value() || homeDisposing; break;
-    default: showsNothing = homeDisposing; break;
+    case 2:
+        break;
+    case 3:
+        showsNothing = screenSaverActive.value() || homeDisposing;
+        break;
+    default:
+        showsNothing = homeDisposing;
+        break;
     }
     const bool wasShown = boxShown() && m_built;
     if (!look.enabled.value() || showsNothing) {
@@ -215,7 +217,8 @@ void SkinTextDisplay::rebuild()
 
 void SkinTextDisplay::animateBackColor(const QColor &to)
 {
-    if (to == m_backTo && (m_colorFade.state() == QAbstractAnimation::Running || m_backColor == to)) {
+    if (to == m_backTo
+        && (m_colorFade.state() == QAbstractAnimation::Running || m_backColor == to)) {
         return;
     }
     m_colorFade.stop();
@@ -272,10 +275,7 @@ void SkinTextDisplay::onFrame()
     }
 }
 
-QSize SkinTextDisplay::linesBox(QSize box) const
-{
-    return box.boundedTo(largestPictureSize(this));
-}
+QSize SkinTextDisplay::linesBox(QSize box) const { return box.boundedTo(largestPictureSize(this)); }
 
 void SkinTextDisplay::paintBox(QPainter &painter, const QRect &area)
 {
@@ -320,63 +320,61 @@ void SkinTextDisplay::paintContent(QPainter &painter)
 
 // The four displays.
 
-NowPlayingDisplay::NowPlayingDisplay(QWidget *parent) : SkinTextDisplay(1, parent)
+NowPlayingDisplay::NowPlayingDisplay(QWidget *parent)
+    : SkinTextDisplay(1, parent)
 {
     setObjectName(QStringLiteral("nowPlayingDisplay"));
     start();
 }
 
-NowPlayingDisplay::~NowPlayingDisplay()
-{
-    finish();
-}
+NowPlayingDisplay::~NowPlayingDisplay() { finish(); }
 
 QString NowPlayingDisplay::cleanupText() const
 {
-    return QStringLiteral("[DISPLAY1]: 🎮🗑️ Cleaning up \"Now Playing\" display resources...");
+    return QStringLiteral(
+        "[DISPLAY1]: 🎮🗑️ Cleaning up \"Now Playing\" display resources...");
 }
 
-QueueDisplay::QueueDisplay(QWidget *parent) : SkinTextDisplay(2, parent)
+QueueDisplay::QueueDisplay(QWidget *parent)
+    : SkinTextDisplay(2, parent)
 {
     setObjectName(QStringLiteral("queueDisplay"));
     start();
 }
 
-QueueDisplay::~QueueDisplay()
-{
-    finish();
-}
+QueueDisplay::~QueueDisplay() { finish(); }
 
 QString QueueDisplay::cleanupText() const
 {
     return QStringLiteral("[DISPLAY2]: 🔜🗑️ Cleaning up \"Up Next\" display resources...");
 }
 
-SelectorDisplay::SelectorDisplay(QWidget *parent) : SkinTextDisplay(3, parent)
+SelectorDisplay::SelectorDisplay(QWidget *parent)
+    : SkinTextDisplay(3, parent)
 {
     setObjectName(QStringLiteral("selectorDisplay"));
     start();
 }
 
-SelectorDisplay::~SelectorDisplay()
-{
-    finish();
-}
+SelectorDisplay::~SelectorDisplay() { finish(); }
 
 QString SelectorDisplay::cleanupText() const
 {
-    return QStringLiteral("[DISPLAY3]: ☑️🗑️ Cleaning up \"Song Selector\" display resources...");
+    return QStringLiteral(
+        "[DISPLAY3]: ☑️🗑️ Cleaning up \"Song Selector\" display resources...");
 }
 
 // The credit display and its blink.
 
-CreditDisplay::CreditDisplay(QWidget *parent) : SkinTextDisplay(4, parent)
+CreditDisplay::CreditDisplay(QWidget *parent)
+    : SkinTextDisplay(4, parent)
 {
     setObjectName(QStringLiteral("creditDisplay"));
     m_savedFontColor = creditDisplay().fontColor.value();
     m_blinkTimer.setInterval(blinkPeriodMs());
     connect(&m_blinkTimer, &QTimer::timeout, this, &CreditDisplay::creditBlinkTick);
-    m_linesListener = displayLines(4).subscribe([this](const QStringList &) { onCreditLinesChanged(); });
+    m_linesListener
+        = displayLines(4).subscribe([this](const QStringList &) { onCreditLinesChanged(); });
     // A colour the skin sets while the text blinks is the one to restore afterwards.
     m_colorListener = creditDisplay().fontColor.subscribe([this](const QColor &color) {
         if (m_blinking && !m_blinkWrites) {
@@ -388,10 +386,7 @@ CreditDisplay::CreditDisplay(QWidget *parent) : SkinTextDisplay(4, parent)
     onCreditLinesChanged();
 }
 
-CreditDisplay::~CreditDisplay()
-{
-    finish();
-}
+CreditDisplay::~CreditDisplay() { finish(); }
 
 void CreditDisplay::setBlinkPeriodForTesting(int milliseconds)
 {
@@ -416,7 +411,8 @@ void CreditDisplay::onCreditLinesChanged()
 {
     const QStringList lines = displayLines(4).value();
     QString digits;
-    const QString first = lines.isEmpty() || lines.first().isNull() ? QStringLiteral("00") : lines.first();
+    const QString first
+        = lines.isEmpty() || lines.first().isNull() ? QStringLiteral("00") : lines.first();
     for (const QChar c : first) {
         if (c >= u'0' && c <= u'9') {
             digits.append(c);

@@ -32,7 +32,7 @@ class SkinTextDisplay : public QWidget, public AsyncCleanupState
 public:
     static constexpr int fadeMs = 1200;
     static constexpr int moveMs = 1000;
-    static constexpr double scrollSpeedPerScale = 120.0;  // pixels a second at scale 1
+    static constexpr double scrollSpeedPerScale = 120.0; // pixels a second at scale 1
 
     ~SkinTextDisplay() override;
 
@@ -64,7 +64,7 @@ protected:
     // Called by each display's destructor: the clean-up, once, and leaving the registry.
     void finish();
     // The display's own clean-up, after its log line.
-    virtual void releaseResources() {}
+    virtual void releaseResources() { }
     virtual QString cleanupText() const = 0;
 
 private:
@@ -100,8 +100,8 @@ private:
     QColor m_backTo;
     QVariantAnimation m_colorFade;
 
-    QTimer m_frameTimer;  // repaints the moving lines
-    QTimer m_wakeTimer;   // ends a pause of the moving lines
+    QTimer m_frameTimer; // repaints the moving lines
+    QTimer m_wakeTimer; // ends a pause of the moving lines
 };
 
 class NowPlayingDisplay : public SkinTextDisplay
@@ -169,7 +169,7 @@ private:
     void setFontColorFromBlink(const QColor &color);
 
     bool m_blinking = false;
-    bool m_blinkWrites = false;  // the blink itself is writing the font colour
+    bool m_blinkWrites = false; // the blink itself is writing the font colour
     int m_ticks = 0;
     QColor m_savedFontColor;
     QTimer m_blinkTimer;

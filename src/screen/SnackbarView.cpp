@@ -21,7 +21,8 @@ namespace {
 constexpr int shadowMargin = 24;
 constexpr double iconCornerRadius = 8.0;
 
-struct Line {
+struct Line
+{
     QString text;
     QColor color;
     double size;
@@ -62,7 +63,8 @@ QFont measureFont(double pixelSize)
 
 int totalMs(const SnackbarRequest &request)
 {
-    return std::max(0, request.slideInMs) + std::max(0, request.holdMs) + std::max(0, request.slideOutMs);
+    return std::max(0, request.slideInMs) + std::max(0, request.holdMs)
+        + std::max(0, request.slideOutMs);
 }
 
 // The ends of the slide-in and the hold, as fractions of the whole run.
@@ -74,7 +76,7 @@ std::pair<double, double> phaseEnds(const SnackbarRequest &request)
     return { in, in + hold };
 }
 
-}  // namespace
+} // namespace
 
 QFont snackbarLineFont(double pixelSize)
 {
@@ -117,12 +119,14 @@ double snackbarPositionAt(const SnackbarRequest &request, const SnackbarLayout &
     const auto [inEnd, holdEnd] = phaseEnds(request);
     static const QEasingCurve curve = easeInOutCurve();
     if (t < inEnd) {
-        return layout.start + (layout.rest - layout.start) * curve.valueForProgress(phaseProgress(t, 0.0, inEnd));
+        return layout.start
+            + (layout.rest - layout.start) * curve.valueForProgress(phaseProgress(t, 0.0, inEnd));
     }
     if (t < holdEnd) {
         return layout.rest;
     }
-    return layout.rest + (layout.exit - layout.rest) * curve.valueForProgress(phaseProgress(t, holdEnd, 1.0));
+    return layout.rest
+        + (layout.exit - layout.rest) * curve.valueForProgress(phaseProgress(t, holdEnd, 1.0));
 }
 
 double snackbarOpacityAt(const SnackbarRequest &request, double t)
@@ -139,7 +143,9 @@ double snackbarOpacityAt(const SnackbarRequest &request, double t)
     return 1.0 - out.valueForProgress(phaseProgress(t, holdEnd, 1.0));
 }
 
-SnackbarView::SnackbarView(SnackbarRequest request, QWidget *area) : QWidget(area), m_request(std::move(request))
+SnackbarView::SnackbarView(SnackbarRequest request, QWidget *area)
+    : QWidget(area)
+    , m_request(std::move(request))
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -149,7 +155,7 @@ SnackbarView::SnackbarView(SnackbarRequest request, QWidget *area) : QWidget(are
     setAccessibleDescription(QStringLiteral("Double tap or swipe to dismiss"));
     setUpProgress(m_animation, std::max(1, totalMs(m_request)), QEasingCurve::Linear);
     connect(&m_animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { apply(value.toDouble()); });
+        [this](const QVariant &value) { apply(value.toDouble()); });
     connect(&m_animation, &QVariantAnimation::finished, this, [this] {
         if (!m_disposed && isVisible()) {
             Q_EMIT dismissed();
@@ -206,7 +212,8 @@ void SnackbarView::setTime(int ms)
 QRectF SnackbarView::boxRect() const
 {
     const double areaHeight = parentWidget() ? parentWidget()->height() : 0.0;
-    return QRectF(m_x, areaHeight - restingHeightAboveBottom, m_boxSize.width(), m_boxSize.height());
+    return QRectF(
+        m_x, areaHeight - restingHeightAboveBottom, m_boxSize.width(), m_boxSize.height());
 }
 
 void SnackbarView::apply(double t)
@@ -215,7 +222,8 @@ void SnackbarView::apply(double t)
     const double opacity = snackbarOpacityAt(m_request, t);
     const double areaHeight = parentWidget() ? parentWidget()->height() : 0.0;
     m_x = x;
-    move(int(std::lround(x)) - shadowMargin, int(std::lround(areaHeight - restingHeightAboveBottom)) - shadowMargin);
+    move(int(std::lround(x)) - shadowMargin,
+        int(std::lround(areaHeight - restingHeightAboveBottom)) - shadowMargin);
     if (opacity != m_opacity) {
         m_opacity = opacity;
         update();
@@ -275,15 +283,18 @@ void SnackbarView::renderBox()
         QImageReader reader(m_request.iconImage);
         const QSize original = reader.size();
         if (original.isValid()) {
-            reader.setScaledSize(original.scaled((iconRect.size() * ratio).toSize(), Qt::KeepAspectRatioByExpanding));
+            reader.setScaledSize(original.scaled(
+                (iconRect.size() * ratio).toSize(), Qt::KeepAspectRatioByExpanding));
         }
         picture = reader.read();
     }
     if (!picture.isNull()) {
         // Scaled to cover the box, centred, the overflow cut off.
-        const QSizeF covered = QSizeF(picture.size()).scaled(iconRect.size(), Qt::KeepAspectRatioByExpanding);
-        painter.drawImage(QRectF(iconRect.center() - QPointF(covered.width() / 2, covered.height() / 2), covered),
-                          picture);
+        const QSizeF covered
+            = QSizeF(picture.size()).scaled(iconRect.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(
+            QRectF(iconRect.center() - QPointF(covered.width() / 2, covered.height() / 2), covered),
+            picture);
     } else if (!m_request.icon.isNull()) {
         QFont glyphFont(materialIconsFamily());
         glyphFont.setPixelSize(std::max(1, int(std::lround(iconBox))));
@@ -294,8 +305,9 @@ void SnackbarView::renderBox()
     painter.restore();
 
     const double columnLeft = iconRect.right() + iconGap;
-    const QRectF column(columnLeft, box.top() + padding, box.right() - padding - columnLeft, m_boxSize.height());
-    painter.setClipRect(column, Qt::IntersectClip);  // a long line is cut off at the edge
+    const QRectF column(
+        columnLeft, box.top() + padding, box.right() - padding - columnLeft, m_boxSize.height());
+    painter.setClipRect(column, Qt::IntersectClip); // a long line is cut off at the edge
     double y = column.top();
     for (const Line &line : lines) {
         const QFont font = snackbarLineFont(line.size);
@@ -319,10 +331,7 @@ void SnackbarView::paintEvent(QPaintEvent *)
     painter.drawPixmap(QPointF(0, 0), m_box);
 }
 
-void SnackbarView::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-}
+void SnackbarView::mousePressEvent(QMouseEvent *event) { event->accept(); }
 
 void SnackbarView::mouseReleaseEvent(QMouseEvent *event)
 {

@@ -9,7 +9,8 @@
 
 // The measures of one notification in bounds of a given width: the box width and the
 // box's left edge at the start, at rest and at the exit, from the bounds' left edge.
-struct SnackbarLayout {
+struct SnackbarLayout
+{
     double boxWidth = 0.0;
     double start = 0.0;
     double rest = 0.0;

@@ -8,12 +8,11 @@
 #include <QStyleHints>
 #include <QWidget>
 
-double tapSlop()
-{
-    return QGuiApplication::styleHints()->startDragDistance();
-}
+double tapSlop() { return QGuiApplication::styleHints()->startDragDistance(); }
 
-TapGesture::TapGesture(QWidget *widget) : QObject(widget), m_widget(widget)
+TapGesture::TapGesture(QWidget *widget)
+    : QObject(widget)
+    , m_widget(widget)
 {
     m_pending.setSingleShot(true);
     connect(&m_pending, &QTimer::timeout, this, [this] { Q_EMIT tapped(m_pendingPosition); });
@@ -87,7 +86,8 @@ bool TapGesture::release(const QMouseEvent &event)
     m_possible = false;
     const QPointF d = event.globalPosition() - m_pressGlobal;
     const qint64 held = qint64(event.timestamp()) - qint64(m_pressTime);
-    const bool tap = wasPossible && event.button() == Qt::LeftButton && std::hypot(d.x(), d.y()) <= tapSlop()
+    const bool tap = wasPossible && event.button() == Qt::LeftButton
+        && std::hypot(d.x(), d.y()) <= tapSlop()
         && held < QGuiApplication::styleHints()->mousePressAndHoldInterval();
     if (tap) {
         m_pendingPosition = m_pressPosition;

@@ -33,14 +33,14 @@ QImage blurredShadow(QImage mask)
         auto *line = reinterpret_cast<QRgb *>(mask.scanLine(y));
         for (int x = 0; x < mask.width(); ++x) {
             const int a = qAlpha(line[x]);
-            line[x] = qRgba(shadowGrey.red() * a / 255, shadowGrey.green() * a / 255, shadowGrey.blue() * a / 255, a);
+            line[x] = qRgba(shadowGrey.red() * a / 255, shadowGrey.green() * a / 255,
+                shadowGrey.blue() * a / 255, a);
         }
     }
     return mask;
 }
 
-
-}  // namespace
+} // namespace
 
 const QPixmap &CardResources::background(const QString &file, const QSize &size)
 {
@@ -68,18 +68,19 @@ const QPixmap &CardResources::background(const QString &file, const QSize &size)
     return m_background;
 }
 
-const CardResources::CodeImage &CardResources::codeImage(const QString &code, const QString &family, int pixelSize,
-                                                          const QColor &colour)
+const CardResources::CodeImage &CardResources::codeImage(
+    const QString &code, const QString &family, int pixelSize, const QColor &colour)
 {
-    const QString key = code + QChar(0x1F) + family + QChar(0x1F) + QString::number(pixelSize) + QChar(0x1F)
-        + QString::number(colour.rgba(), 16);
+    const QString key = code + QChar(0x1F) + family + QChar(0x1F) + QString::number(pixelSize)
+        + QChar(0x1F) + QString::number(colour.rgba(), 16);
     auto found = m_codes.find(key);
     if (found != m_codes.end()) {
         return found.value();
     }
     const QFont font = fitFont(family, pixelSize);
     const QFontMetricsF metrics(font);
-    const QSize textSize(int(std::ceil(metrics.horizontalAdvance(code))) + 1, int(std::ceil(metrics.height())));
+    const QSize textSize(
+        int(std::ceil(metrics.horizontalAdvance(code))) + 1, int(std::ceil(metrics.height())));
     const QSize full = textSize + QSize(2 * shadowPadding, 2 * shadowPadding);
 
     QImage mask(full, QImage::Format_ARGB32_Premultiplied);
@@ -90,7 +91,7 @@ const CardResources::CodeImage &CardResources::codeImage(const QString &code, co
         painter.setFont(font);
         painter.setPen(Qt::black);
         painter.drawText(QRectF(shadowPadding, shadowPadding, textSize.width(), textSize.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, code);
+            Qt::AlignLeft | Qt::AlignVCenter, code);
     }
     QImage image = blurredShadow(std::move(mask));
     {
@@ -99,17 +100,22 @@ const CardResources::CodeImage &CardResources::codeImage(const QString &code, co
         painter.setFont(font);
         painter.setPen(colour);
         painter.drawText(QRectF(shadowPadding, shadowPadding, textSize.width(), textSize.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, code);
+            Qt::AlignLeft | Qt::AlignVCenter, code);
     }
     if (m_codes.size() > 512) {
         m_codes.clear();
     }
-    return m_codes.insert(key, CodeImage { image, QPointF(-shadowPadding, -shadowPadding) }).value();
+    return m_codes.insert(key, CodeImage { image, QPointF(-shadowPadding, -shadowPadding) })
+        .value();
 }
 
-TitleCard::TitleCard(int strip, int sides, std::shared_ptr<const CardLook> look, CardResources *resources,
-                     QWidget *parent)
-    : QWidget(parent), m_strip(strip), m_sides(sides), m_look(std::move(look)), m_resources(resources)
+TitleCard::TitleCard(int strip, int sides, std::shared_ptr<const CardLook> look,
+    CardResources *resources, QWidget *parent)
+    : QWidget(parent)
+    , m_strip(strip)
+    , m_sides(sides)
+    , m_look(std::move(look))
+    , m_resources(resources)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     m_tapGesture = new TapGesture(this);
@@ -123,12 +129,12 @@ TitleCard::TitleCard(int strip, int sides, std::shared_ptr<const CardLook> look,
         if (slot < int(titleSlotTexts.size())) {
             m_titles[side - 1] = titleSlotTexts[size_t(slot)];
             m_textListeners.emplace_back(m_titles[side - 1].get(),
-                                         m_titles[side - 1]->subscribe([changed, side](const QString &) { changed(side); }));
+                m_titles[side - 1]->subscribe([changed, side](const QString &) { changed(side); }));
         }
         if (slot < int(titleSlotColours.size())) {
             m_colours[side - 1] = titleSlotColours[size_t(slot)];
             m_colourListeners.emplace_back(m_colours[side - 1].get(),
-                                           m_colours[side - 1]->subscribe([this](const QColor &) { markDirty(); }));
+                m_colours[side - 1]->subscribe([this](const QColor &) { markDirty(); }));
         }
         if (slot < slotCodes.size()) {
             m_codes[side - 1] = slotCodes.at(slot);
@@ -136,7 +142,8 @@ TitleCard::TitleCard(int strip, int sides, std::shared_ptr<const CardLook> look,
     }
     if (strip < int(stripArtistTexts.size())) {
         m_artist = stripArtistTexts[size_t(strip)];
-        m_textListeners.emplace_back(m_artist.get(), m_artist->subscribe([changed](const QString &) { changed(0); }));
+        m_textListeners.emplace_back(
+            m_artist.get(), m_artist->subscribe([changed](const QString &) { changed(0); }));
     }
 }
 
@@ -181,10 +188,7 @@ QString TitleCard::titleText(int side) const
     return title ? title->value() : QString();
 }
 
-QString TitleCard::artistText() const
-{
-    return m_artist ? m_artist->value() : QString();
-}
+QString TitleCard::artistText() const { return m_artist ? m_artist->value() : QString(); }
 
 void TitleCard::animateHighlight(int side, const QColor &target)
 {
@@ -192,10 +196,11 @@ void TitleCard::animateHighlight(int side, const QColor &target)
     if (!animation) {
         animation = new QVariantAnimation(this);
         animation->setDuration(highlightMs);
-        connect(animation, &QVariantAnimation::valueChanged, this, [this, side](const QVariant &value) {
-            m_highlight[side - 1] = value.value<QColor>();
-            markDirty();
-        });
+        connect(
+            animation, &QVariantAnimation::valueChanged, this, [this, side](const QVariant &value) {
+                m_highlight[side - 1] = value.value<QColor>();
+                markDirty();
+            });
     }
     animation->stop();
     // Transparent has no hue of its own: fade through the other colour's hue, never grey.
@@ -216,12 +221,9 @@ namespace {
 
 // The space before and after a selection code, in proportion to its size: room for the
 // code's shadow too.
-double codeGap(int pixelSize)
-{
-    return std::round(0.35 * pixelSize);
-}
+double codeGap(int pixelSize) { return std::round(0.35 * pixelSize); }
 
-}  // namespace
+} // namespace
 
 TitleCard::CodeColumn TitleCard::codeColumn(int side) const
 {
@@ -230,7 +232,8 @@ TitleCard::CodeColumn TitleCard::codeColumn(int side) const
         return {};
     }
     const FittedText fitted = fitText(code, m_look->codeStyle, codeBox(side).size());
-    const double width = QFontMetricsF(fitFont(m_look->codeStyle.family, fitted.pixelSize)).horizontalAdvance(code);
+    const double width = QFontMetricsF(fitFont(m_look->codeStyle.family, fitted.pixelSize))
+                             .horizontalAdvance(code);
     const double gap = codeGap(fitted.pixelSize);
     return { gap + std::ceil(width) + gap, gap };
 }
@@ -278,8 +281,8 @@ void TitleCard::resizeEvent(QResizeEvent *)
     m_dirty = true;
 }
 
-void TitleCard::drawText(QPainter &painter, const QString &text, const FitTextStyle &style, const QRectF &box,
-                         int pixelSize, const QColor &colour) const
+void TitleCard::drawText(QPainter &painter, const QString &text, const FitTextStyle &style,
+    const QRectF &box, int pixelSize, const QColor &colour) const
 {
     if (text.trimmed().isEmpty() || box.width() <= 0 || box.height() <= 0) {
         return;
@@ -289,8 +292,8 @@ void TitleCard::drawText(QPainter &painter, const QString &text, const FitTextSt
     painter.setPen(colour);
     double y = box.top() + (box.height() - laid.lines.size() * laid.lineHeight) / 2.0;
     for (const QString &line : laid.lines) {
-        painter.drawText(QRectF(box.left(), y, box.width(), laid.lineHeight), Qt::AlignHCenter | Qt::AlignVCenter,
-                         line);
+        painter.drawText(QRectF(box.left(), y, box.width(), laid.lineHeight),
+            Qt::AlignHCenter | Qt::AlignVCenter, line);
         y += laid.lineHeight;
     }
 }
@@ -303,11 +306,12 @@ void TitleCard::drawCode(QPainter &painter, int side) const
     }
     const QRectF box = codeBox(side);
     const FittedText fitted = fitText(code, m_look->codeStyle, box.size());
-    const CardResources::CodeImage &image
-        = m_resources->codeImage(code, m_look->codeStyle.family, fitted.pixelSize, m_look->codeColour);
+    const CardResources::CodeImage &image = m_resources->codeImage(
+        code, m_look->codeStyle.family, fitted.pixelSize, m_look->codeColour);
     const QRectF text = titleBox(side);
     const double top = text.top() + (text.height() - fitted.lineHeight) / 2.0;
-    painter.drawImage(QPointF(box.left() + codeGap(fitted.pixelSize), top) + image.offset, image.image);
+    painter.drawImage(
+        QPointF(box.left() + codeGap(fitted.pixelSize), top) + image.offset, image.image);
 }
 
 void TitleCard::drawStatic(QPainter &painter, bool withHighlights) const
@@ -326,10 +330,7 @@ void TitleCard::drawStatic(QPainter &painter, bool withHighlights) const
     }
 }
 
-QSize TitleCard::layerSize() const
-{
-    return size().boundedTo(largestPictureSize(this));
-}
+QSize TitleCard::layerSize() const { return size().boundedTo(largestPictureSize(this)); }
 
 void TitleCard::render()
 {
@@ -361,12 +362,13 @@ void TitleCard::render()
     if (highlighted) {
         drawStatic(painter, true);
     }
-    drawText(painter, artistText(), m_look->artistStyle, artistBox(), artistDrawSize(ownArtistFit()),
-             m_look->artistColour);
+    drawText(painter, artistText(), m_look->artistStyle, artistBox(),
+        artistDrawSize(ownArtistFit()), m_look->artistColour);
     for (int side = 1; side <= m_sides; ++side) {
         const QColor slotColour = m_colours[side - 1] ? m_colours[side - 1]->value() : QColor();
-        drawText(painter, titleText(side), m_look->titleStyle, titleTextBox(side), titleDrawSize(side, ownTitleFit(side)),
-                 slotColour.isValid() ? slotColour : m_look->titleColour);
+        drawText(painter, titleText(side), m_look->titleStyle, titleTextBox(side),
+            titleDrawSize(side, ownTitleFit(side)),
+            slotColour.isValid() ? slotColour : m_look->titleColour);
     }
 }
 
@@ -419,8 +421,8 @@ void TitleCard::tap(QPointF position)
     }
 }
 
-SingleTitleCard::SingleTitleCard(int strip, std::shared_ptr<const CardLook> look, CardResources *resources,
-                                 QWidget *parent)
+SingleTitleCard::SingleTitleCard(
+    int strip, std::shared_ptr<const CardLook> look, CardResources *resources, QWidget *parent)
     : TitleCard(strip, 1, std::move(look), resources, parent)
 {
 }
@@ -432,10 +434,7 @@ QRectF SingleTitleCard::titleArea(int) const
     return QRectF(2.0 * look().fx, 0.0, w - 4.0 * look().fx, h - 2.0 * look().fy);
 }
 
-QRectF SingleTitleCard::focusArea(int) const
-{
-    return QRectF(0, 0, width(), height());
-}
+QRectF SingleTitleCard::focusArea(int) const { return QRectF(0, 0, width(), height()); }
 
 QRectF SingleTitleCard::titleBox(int side) const
 {
@@ -461,8 +460,8 @@ QRectF SingleTitleCard::codeBox(int side) const
     return QRectF(text.left(), text.top(), width(), height() / 4.0);
 }
 
-DoubleTitleCard::DoubleTitleCard(int strip, std::shared_ptr<const CardLook> look, CardResources *resources,
-                                 QWidget *parent)
+DoubleTitleCard::DoubleTitleCard(
+    int strip, std::shared_ptr<const CardLook> look, CardResources *resources, QWidget *parent)
     : TitleCard(strip, 2, std::move(look), resources, parent)
 {
     const auto redraw = [this] { markDirty(); };
@@ -483,7 +482,8 @@ QRectF DoubleTitleCard::titleArea(int side) const
     const double w = width();
     const double h = height();
     const double sectionHeight = h / 2.0 - 2.0 * look().fy;
-    return QRectF(2.0 * look().fx, side == 1 ? 0.0 : sectionHeight, w - 4.0 * look().fx, sectionHeight);
+    return QRectF(
+        2.0 * look().fx, side == 1 ? 0.0 : sectionHeight, w - 4.0 * look().fx, sectionHeight);
 }
 
 QRectF DoubleTitleCard::titleBox(int side) const
@@ -495,7 +495,8 @@ QRectF DoubleTitleCard::titleBox(int side) const
     if (side == 1) {
         return area.adjusted(marginX / 2.0, marginY / 2.0, -marginX / 2.0, -(h / 6.0 - marginY));
     }
-    return QRectF(area.left() + marginX, area.top() + h / 6.0 - marginY, area.width() - 2.0 * marginX, h / 3.0);
+    return QRectF(area.left() + marginX, area.top() + h / 6.0 - marginY,
+        area.width() - 2.0 * marginX, h / 3.0);
 }
 
 QRectF DoubleTitleCard::artistBox() const
@@ -507,10 +508,7 @@ QRectF DoubleTitleCard::artistBox() const
     return QRectF(marginX, h / 3.0 + marginY, w - 2.0 * marginX, h / 3.0);
 }
 
-QRectF DoubleTitleCard::codeBox(int side) const
-{
-    return titleBox(side);
-}
+QRectF DoubleTitleCard::codeBox(int side) const { return titleBox(side); }
 
 int DoubleTitleCard::titleDrawSize(int, const FittedText &own) const
 {
@@ -526,13 +524,16 @@ int DoubleTitleCard::artistDrawSize(const FittedText &own) const
 
 void DoubleTitleCard::fitsChanged(int which)
 {
-    const auto sizeOf = [](const QString &text, const FittedText &fit) { return text.trimmed().isEmpty() ? 0 : fit.pixelSize; };
+    const auto sizeOf = [](const QString &text, const FittedText &fit) {
+        return text.trimmed().isEmpty() ? 0 : fit.pixelSize;
+    };
     if (size().isEmpty()) {
         return;
     }
     for (int side = 1; side <= 2; ++side) {
         if (which == side || which < 0) {
-            resources()->titleSizeGroup.setFit(m_titleMembers[side - 1], sizeOf(titleText(side), ownTitleFit(side)));
+            resources()->titleSizeGroup.setFit(
+                m_titleMembers[side - 1], sizeOf(titleText(side), ownTitleFit(side)));
         }
     }
     if (which <= 0) {

@@ -23,15 +23,15 @@ class QVariantAnimation;
 // grid builds its cards.
 struct CardLook
 {
-    QString stripImage;  // the strip background file, empty for none
+    QString stripImage; // the strip background file, empty for none
     FitTextStyle titleStyle;
     FitTextStyle artistStyle;
     FitTextStyle codeStyle;
-    QColor titleColour;   // a title not coloured yet
+    QColor titleColour; // a title not coloured yet
     QColor artistColour;
-    QColor codeColour;    // the selection code colour (quarter opacity)
+    QColor codeColour; // the selection code colour (quarter opacity)
     bool showCodes = false;
-    double fx = 1.0;      // deck size / design size, across and down
+    double fx = 1.0; // deck size / design size, across and down
     double fy = 1.0;
     double titleMarginX = 0.0;
     double titleMarginY = 0.0;
@@ -47,11 +47,13 @@ public:
     // The strip background at the size, scaled once (null without a readable image).
     const QPixmap &background(const QString &file, const QSize &size);
     // A code in its colour over its grey shadow; the offset places the text's box.
-    struct CodeImage {
+    struct CodeImage
+    {
         QImage image;
         QPointF offset;
     };
-    const CodeImage &codeImage(const QString &code, const QString &family, int pixelSize, const QColor &colour);
+    const CodeImage &codeImage(
+        const QString &code, const QString &family, int pixelSize, const QColor &colour);
 
     TextSizeGroup titleSizeGroup;
     TextSizeGroup artistSizeGroup;
@@ -113,7 +115,8 @@ public:
     static inline const QColor selectingColour = QColor(0xFF, 0x52, 0x52);
 
 protected:
-    TitleCard(int strip, int sides, std::shared_ptr<const CardLook> look, CardResources *resources, QWidget *parent);
+    TitleCard(int strip, int sides, std::shared_ptr<const CardLook> look, CardResources *resources,
+        QWidget *parent);
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -125,8 +128,9 @@ protected:
     // the left (the code a gap in from the box's edge, the title a gap after it) and half a
     // gap at the right, so that a title never covers its code however many lines it wraps to.
     QRectF titleTextBox(int side) const;
-    struct CodeColumn {
-        double width = 0.0;  // the code and a gap on each side of it
+    struct CodeColumn
+    {
+        double width = 0.0; // the code and a gap on each side of it
         double gap = 0.0;
     };
     CodeColumn codeColumn(int side) const;
@@ -137,7 +141,7 @@ protected:
     virtual int artistDrawSize(const FittedText &own) const;
     // A text's own fit may have changed (side 1 or 2 for a title, 0 for the artist line,
     // -1 for all after a resize): two-title cards tell their groups.
-    virtual void fitsChanged(int) {}
+    virtual void fitsChanged(int) { }
 
     FittedText ownTitleFit(int side) const;
     FittedText ownArtistFit() const;
@@ -153,8 +157,8 @@ private:
     QSize layerSize() const;
     // The strip background, the highlights when asked, and the codes.
     void drawStatic(QPainter &painter, bool withHighlights) const;
-    void drawText(QPainter &painter, const QString &text, const FitTextStyle &style, const QRectF &box,
-                  int pixelSize, const QColor &colour) const;
+    void drawText(QPainter &painter, const QString &text, const FitTextStyle &style,
+        const QRectF &box, int pixelSize, const QColor &colour) const;
     void drawCode(QPainter &painter, int side) const;
     void animateHighlight(int side, const QColor &target);
     int sideAt(const QPointF &point) const;
@@ -172,7 +176,7 @@ private:
     QString m_codes[2];
 
     QPixmap m_layer;
-    QPixmap m_static;  // the strip and the codes at the card's size
+    QPixmap m_static; // the strip and the codes at the card's size
     bool m_dirty = true;
     bool m_updatePending = false;
     bool m_focusedA = false;
@@ -183,7 +187,7 @@ private:
 
     // The tap ripple: where it started and how far it has run.
     int m_rippleSide = 0;
-    TapRipple m_ripple {this};
+    TapRipple m_ripple { this };
     TapGesture *m_tapGesture = nullptr;
 };
 
@@ -194,7 +198,7 @@ class SingleTitleCard : public TitleCard
     Q_OBJECT
 public:
     SingleTitleCard(int strip, std::shared_ptr<const CardLook> look, CardResources *resources,
-                    QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
     int sides() const override { return 1; }
     QRectF titleArea(int side) const override;
     QRectF focusArea(int side) const override;
@@ -213,7 +217,7 @@ class DoubleTitleCard : public TitleCard
     Q_OBJECT
 public:
     DoubleTitleCard(int strip, std::shared_ptr<const CardLook> look, CardResources *resources,
-                    QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
     ~DoubleTitleCard() override;
     int sides() const override { return 2; }
     QRectF titleArea(int side) const override;

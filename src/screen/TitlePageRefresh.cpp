@@ -22,8 +22,9 @@ void recolourFocus(int pointer)
         if (slot < 0 || slot >= titlesPerPage || strip >= stripRecords.size()) {
             continue;
         }
-        const std::optional<int> &index
-            = sideOfSlot(slot) == 1 ? stripRecords.at(strip).trackIndexA : stripRecords.at(strip).trackIndexB;
+        const std::optional<int> &index = sideOfSlot(slot) == 1
+            ? stripRecords.at(strip).trackIndexA
+            : stripRecords.at(strip).trackIndexB;
         if (index && *index >= 0) {
             updateCardColour(strip, sideOfSlot(slot), titles, look);
         }
@@ -31,7 +32,7 @@ void recolourFocus(int pointer)
     lastPointer = pointer;
 }
 
-}  // namespace
+} // namespace
 
 PageTitleSource mediaListTitles()
 {
@@ -39,8 +40,8 @@ PageTitleSource mediaListTitles()
     source.count = int(std::min<qsizetype>(trackCount, mediaList.size()));
     source.at = [](int index) {
         const TrackRecord &track = mediaList.at(index);
-        return PageTitle { track.trackTitle.value_or(QString()), track.artistName.value_or(QString()), track.trackId,
-                           track.mediaTypeId.value_or(0) };
+        return PageTitle { track.trackTitle.value_or(QString()),
+            track.artistName.value_or(QString()), track.trackId, track.mediaTypeId.value_or(0) };
     };
     return source;
 }
@@ -50,7 +51,8 @@ void connectTitlePageRefresh()
     if (refreshListener) {
         return;
     }
-    refreshListener = titleCardsRevision.subscribe([](int) { fillPage(mediaListTitles(), stripLookFromSkin()); });
+    refreshListener = titleCardsRevision.subscribe(
+        [](int) { fillPage(mediaListTitles(), stripLookFromSkin()); });
     lastPointer = selectionPointer.value();
     pointerListener = selectionPointer.subscribe(recolourFocus);
 }

@@ -5,7 +5,9 @@
 #include "playback/VideoFrameSource.h"
 #include "screen/PictureBound.h"
 
-VideoSurface::VideoSurface(VideoFrameSource *frames, QWidget *parent) : QWidget(parent), m_frames(frames)
+VideoSurface::VideoSurface(VideoFrameSource *frames, QWidget *parent)
+    : QWidget(parent)
+    , m_frames(frames)
 {
     // Fully opaque it covers what lies beneath, which then need not be painted.
     setAttribute(Qt::WA_OpaquePaintEvent, true);
@@ -60,20 +62,11 @@ void VideoSurface::updateTargetSize()
     m_frames->setTargetSize(wanted ? pictureSize() : QSize());
 }
 
-void VideoSurface::resizeEvent(QResizeEvent *)
-{
-    updateTargetSize();
-}
+void VideoSurface::resizeEvent(QResizeEvent *) { updateTargetSize(); }
 
-void VideoSurface::showEvent(QShowEvent *)
-{
-    updateTargetSize();
-}
+void VideoSurface::showEvent(QShowEvent *) { updateTargetSize(); }
 
-void VideoSurface::hideEvent(QHideEvent *)
-{
-    updateTargetSize();
-}
+void VideoSurface::hideEvent(QHideEvent *) { updateTargetSize(); }
 
 void VideoSurface::paintEvent(QPaintEvent *)
 {

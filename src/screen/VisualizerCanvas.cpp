@@ -19,24 +19,21 @@ QRectF hull(const QRectF &a, const QRectF &b)
     }
     return a.united(b);
 }
-}  // namespace
+} // namespace
 
 VisualizerCanvas::VisualizerCanvas(AudioController &controller, QWidget *parent)
-    : QWidget(parent), m_controller(controller)
+    : QWidget(parent)
+    , m_controller(controller)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     m_repaintTimer.setSingleShot(true);
     m_repaintTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_repaintTimer, &QTimer::timeout, this, [this] { repaintNewest(); });
-    m_subscription = m_controller.frames().subscribe([this](const VisualizationFrame &frame) {
-        onFrame(frame);
-    });
+    m_subscription = m_controller.frames().subscribe(
+        [this](const VisualizationFrame &frame) { onFrame(frame); });
 }
 
-VisualizerCanvas::~VisualizerCanvas()
-{
-    m_controller.frames().unsubscribe(m_subscription);
-}
+VisualizerCanvas::~VisualizerCanvas() { m_controller.frames().unsubscribe(m_subscription); }
 
 void VisualizerCanvas::setPaintOpacity(double opacity)
 {
@@ -108,8 +105,8 @@ void VisualizerCanvas::repaintNewest()
         const QRectF &before = m_paintedRects[i];
         const QRectF &after = next[i];
         const QRectF both = hull(before, after);
-        const QRectF same = before.intersected(after).adjusted(0, insets ? insets->top : 0, 0,
-                                                               insets ? -insets->bottom : 0);
+        const QRectF same = before.intersected(after).adjusted(
+            0, insets ? insets->top : 0, 0, insets ? -insets->bottom : 0);
         if (!insets || before.isEmpty() || after.isEmpty() || same.height() <= 0) {
             add(both);
             continue;
@@ -118,7 +115,7 @@ void VisualizerCanvas::repaintNewest()
         add(QRectF(QPointF(both.left(), same.bottom()), QPointF(both.right(), both.bottom())));
     }
     if (dirty.isEmpty()) {
-        m_repaintPending = false;  // nothing was on screen and nothing will be
+        m_repaintPending = false; // nothing was on screen and nothing will be
         return;
     }
     update(dirty);

@@ -48,8 +48,8 @@ private:
 
     AudioController &m_controller;
     BroadcastStream<VisualizationFrame>::SubscriptionId m_subscription = 0;
-    std::optional<VisualizationFrame> m_newest;  // arrived, not yet asked to be shown
-    std::optional<VisualizationFrame> m_shown;   // the frame every paint shows
+    std::optional<VisualizationFrame> m_newest; // arrived, not yet asked to be shown
+    std::optional<VisualizationFrame> m_shown; // the frame every paint shows
     // What the picture on screen covers, and the size and mode it was painted at.
     std::vector<QRectF> m_paintedRects;
     QSizeF m_paintedSize;
@@ -59,5 +59,5 @@ private:
     bool m_repaintPending = false;
     int m_paintCount = 0;
     double m_opacity = 1.0;
-    QImage m_layer;  // the picture at full opacity, while the opacity is below 1
+    QImage m_layer; // the picture at full opacity, while the opacity is below 1
 };

@@ -32,10 +32,7 @@ QString minutesAndSeconds(AudioDuration d)
     return twoDigits((seconds / 60) % 60) + u':' + twoDigits(seconds % 60);
 }
 
-QCoro::Task<> discardResult(QCoro::Task<EngineError> task)
-{
-    co_await task;
-}
+QCoro::Task<> discardResult(QCoro::Task<EngineError> task) { co_await task; }
 
 QToolButton *iconButton(QWidget *parent, QStyle::StandardPixmap icon, const QString &tip)
 {
@@ -49,16 +46,19 @@ QToolButton *iconButton(QWidget *parent, QStyle::StandardPixmap icon, const QStr
     return button;
 }
 
-}  // namespace
+} // namespace
 
 QString visualizerTimeText(const AudioPlayerEvent &event)
 {
-    return minutesAndSeconds(event.position) + QStringLiteral(" / ") + minutesAndSeconds(event.duration);
+    return minutesAndSeconds(event.position) + QStringLiteral(" / ")
+        + minutesAndSeconds(event.duration);
 }
 
-VisualizerControlRow::VisualizerControlRow(AudioController &controller, const AudioPlayerEvent &lastEvent,
-                                           bool paused, std::function<void()> rebuild, QWidget *parent)
-    : QWidget(parent), m_controller(controller), m_rebuild(std::move(rebuild))
+VisualizerControlRow::VisualizerControlRow(AudioController &controller,
+    const AudioPlayerEvent &lastEvent, bool paused, std::function<void()> rebuild, QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_rebuild(std::move(rebuild))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -72,14 +72,13 @@ VisualizerControlRow::VisualizerControlRow(AudioController &controller, const Au
     column->addWidget(m_time, 0, Qt::AlignHCenter);
 
     auto *modes = new QComboBox(this);
-    for (VisualizerMode mode : {VisualizerMode::waveform, VisualizerMode::bars, VisualizerMode::zoned,
-                                VisualizerMode::zonedLED, VisualizerMode::none}) {
+    for (VisualizerMode mode : { VisualizerMode::waveform, VisualizerMode::bars,
+             VisualizerMode::zoned, VisualizerMode::zonedLED, VisualizerMode::none }) {
         modes->addItem(visualizerModeName(mode), int(mode));
     }
     modes->setCurrentIndex(modes->findData(int(visualizerMode.value())));
-    connect(modes, &QComboBox::activated, this, [modes](int index) {
-        visualizerMode.set(VisualizerMode(modes->itemData(index).toInt()));
-    });
+    connect(modes, &QComboBox::activated, this,
+        [modes](int index) { visualizerMode.set(VisualizerMode(modes->itemData(index).toInt())); });
     auto *modeBox = new QWidget(this);
     auto *modeLayout = new QHBoxLayout(modeBox);
     modeLayout->setContentsMargins(16, 16, 16, 16);
@@ -104,7 +103,8 @@ VisualizerControlRow::VisualizerControlRow(AudioController &controller, const Au
     m_pauseButton = iconButton(this, QStyle::SP_MediaPause, QStringLiteral("Pause"));
     auto *stop = iconButton(this, QStyle::SP_MediaStop, QStringLiteral("Stop"));
     connect(restart, &QToolButton::clicked, this, [this] {
-        startDetached(discardResult(m_controller.play()), QStringLiteral("The visualizer's restart"));
+        startDetached(
+            discardResult(m_controller.play()), QStringLiteral("The visualizer's restart"));
     });
     connect(m_pauseButton, &QToolButton::clicked, this, [this] {
         if (m_paused) {
@@ -116,7 +116,7 @@ VisualizerControlRow::VisualizerControlRow(AudioController &controller, const Au
     connect(stop, &QToolButton::clicked, this, [this] {
         startDetached(discardResult(m_controller.stop()), QStringLiteral("The visualizer's stop"));
     });
-    for (QToolButton *button : {restart, m_pauseButton, stop}) {
+    for (QToolButton *button : { restart, m_pauseButton, stop }) {
         buttons->addStretch(1);
         buttons->addWidget(button);
     }
@@ -128,8 +128,10 @@ VisualizerControlRow::VisualizerControlRow(AudioController &controller, const Au
         auto *sliderRow = new QHBoxLayout;
         auto *slider = new QSlider(Qt::Horizontal, this);
         slider->setRange(minChannels / channelStep, maxChannels / channelStep);
-        slider->setValue(qBound(1, visualizerChannels.value() / channelStep, maxChannels / channelStep));
-        auto *count = new QLabel(QString::number(visualizerChannels.value()) + QStringLiteral(" channels"), this);
+        slider->setValue(
+            qBound(1, visualizerChannels.value() / channelStep, maxChannels / channelStep));
+        auto *count = new QLabel(
+            QString::number(visualizerChannels.value()) + QStringLiteral(" channels"), this);
         const auto apply = [this, slider] {
             visualizerChannels.set(slider->value() * channelStep);
             m_rebuild();
@@ -156,16 +158,11 @@ void VisualizerControlRow::followEvent(const AudioPlayerEvent &event)
 void VisualizerControlRow::showPaused(bool paused)
 {
     m_paused = paused;
-    m_pauseButton->setIcon(style()->standardIcon(paused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
+    m_pauseButton->setIcon(
+        style()->standardIcon(paused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
     m_pauseButton->setToolTip(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
 }
 
-QString VisualizerControlRow::timeText() const
-{
-    return m_time->text();
-}
+QString VisualizerControlRow::timeText() const { return m_time->text(); }
 
-QString VisualizerControlRow::pauseButtonTip() const
-{
-    return m_pauseButton->toolTip();
-}
+QString VisualizerControlRow::pauseButtonTip() const { return m_pauseButton->toolTip(); }

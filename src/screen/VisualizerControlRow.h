@@ -17,8 +17,8 @@ class VisualizerControlRow : public QWidget
 {
     Q_OBJECT
 public:
-    VisualizerControlRow(AudioController &controller, const AudioPlayerEvent &lastEvent, bool paused,
-                         std::function<void()> rebuild, QWidget *parent = nullptr);
+    VisualizerControlRow(AudioController &controller, const AudioPlayerEvent &lastEvent,
+        bool paused, std::function<void()> rebuild, QWidget *parent = nullptr);
 
     void followEvent(const AudioPlayerEvent &event);
     void showPaused(bool paused);

@@ -16,10 +16,7 @@
 
 std::optional<double> visualizerGain = 1.5;
 
-double visualizerGainValue()
-{
-    return visualizerGain.value_or(1.0);
-}
+double visualizerGainValue() { return visualizerGain.value_or(1.0); }
 
 namespace {
 
@@ -35,16 +32,10 @@ constexpr double glowSigma = 4.0;
 constexpr double glowReach = 2.5 * glowSigma;
 constexpr QRgb glowAlpha = 0x80;
 
-double volumePercent()
-{
-    return masterVolume.value();
-}
+double volumePercent() { return masterVolume.value(); }
 
 // A value's magnitude; values that are not numbers count as silence.
-double magnitude(float value)
-{
-    return std::isfinite(value) ? std::fabs(double(value)) : 0.0;
-}
+double magnitude(float value) { return std::isfinite(value) ? std::fabs(double(value)) : 0.0; }
 
 double levelOf(float value, double height, double gain, double volume, double divisor)
 {
@@ -85,7 +76,7 @@ QImage makeGlow(QRgb colour, double width, double height, double dpr)
             const double a = alpha * across[x] * down[y];
             const auto channel = [a](int c) { return int(std::lround(c * a)); };
             line[x] = qRgba(channel(qRed(colour)), channel(qGreen(colour)), channel(qBlue(colour)),
-                            int(std::lround(255 * a)));
+                int(std::lround(255 * a)));
         }
     }
     image.setDevicePixelRatio(dpr);
@@ -105,7 +96,7 @@ std::map<GlowKey, QImage> &glowCache()
 const QImage &glowFor(QRgb colour, double width, double height, double dpr)
 {
     const auto quantise = [](double v) { return qint64(std::llround(v * 64.0)); };
-    const GlowKey key {colour, quantise(width), quantise(height), quantise(dpr)};
+    const GlowKey key { colour, quantise(width), quantise(height), quantise(dpr) };
     auto &cache = glowCache();
     if (auto it = cache.find(key); it != cache.end()) {
         return it->second;
@@ -127,7 +118,7 @@ struct Slots
 {
     double slot;
     double bar;
-    double offset;  // the half gap before the bar
+    double offset; // the half gap before the bar
     double left(std::size_t j) const { return double(j) * slot + offset; }
 };
 
@@ -135,10 +126,10 @@ Slots slotsFor(double width, std::size_t count, double share)
 {
     const double slot = width / double(count);
     const double bar = share * slot;
-    return {slot, bar, (slot - bar) / 2.0};
+    return { slot, bar, (slot - bar) / 2.0 };
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -165,7 +156,7 @@ std::vector<QPointF> wavePoints(std::span<const float> values, double gain, cons
 constexpr double wavePenWidth = 2.0;
 constexpr std::size_t waveStepsPerRect = 16;
 
-}  // namespace
+} // namespace
 
 void WaveformPainter::paint(QPainter &painter, const QSizeF &size) const
 {
@@ -176,7 +167,8 @@ void WaveformPainter::paint(QPainter &painter, const QSizeF &size) const
     const std::vector<QPointF> points = wavePoints(m_values, m_gain, size);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const QColor colour = waveColor.isValid() ? waveColor : QColor::fromRgba(VisualizerColors::defaultWave);
+    const QColor colour
+        = waveColor.isValid() ? waveColor : QColor::fromRgba(VisualizerColors::defaultWave);
     // One stroke per step: Qt's antialiased stroke of a single long zigzag costs a hundred
     // times more. Square caps close the joints.
     painter.setPen(QPen(colour, wavePenWidth, Qt::SolidLine, Qt::SquareCap));
@@ -207,9 +199,9 @@ std::vector<QRectF> WaveformPainter::paintedRects(const QSizeF &size) const
             top = std::min(top, points[j].y());
             bottom = std::max(bottom, points[j].y());
         }
-        const double reach = wavePenWidth;  // half the pen and the square cap
+        const double reach = wavePenWidth; // half the pen and the square cap
         rects.emplace_back(QPointF(points[first].x() - reach, top - reach),
-                           QPointF(points[last].x() + reach, bottom + reach));
+            QPointF(points[last].x() + reach, bottom + reach));
         if (last == points.size() - 1) {
             break;
         }
@@ -299,7 +291,8 @@ namespace {
 // The top of a column of lit segments: its cap or the glow of its top segment.
 double columnTop(int lit, double height)
 {
-    return height - lit * (height / ZonedLedPainter::segmentCount) - std::max(capHeight, 1.0 + glowReach);
+    return height - lit * (height / ZonedLedPainter::segmentCount)
+        - std::max(capHeight, 1.0 + glowReach);
 }
 
 // One whole column of lit segments, painted once in the painter's order (from the
@@ -307,14 +300,15 @@ double columnTop(int lit, double height)
 // as the column and its glow, from the column's top down to the bottom edge.
 QImage makeColumn(int lit, double bar, double height, double dpr)
 {
-    static constexpr std::array<QRgb, 3> solids {VisualizerColors::green, VisualizerColors::yellow,
-                                                 VisualizerColors::red};
+    static constexpr std::array<QRgb, 3> solids { VisualizerColors::green, VisualizerColors::yellow,
+        VisualizerColors::red };
     const double pitch = height / ZonedLedPainter::segmentCount;
     const double segmentHeight = pitch - segmentGap;
     const double spill = 1.0 + glowReach;
     const double top = columnTop(lit, height);
     const QSizeF size(bar + 2 * spill, height - top);
-    QImage image((size * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    QImage image(
+        (size * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     image.setDevicePixelRatio(dpr);
     QPainter painter(&image);
@@ -322,11 +316,13 @@ QImage makeColumn(int lit, double bar, double height, double dpr)
     for (int i = 0; i < lit; ++i) {
         const int zone = i < 45 ? 0 : (i < 48 ? 1 : 2);
         const double y = height - (i + 1) * pitch;
-        painter.drawImage(QPointF(-spill, y - spill), glowFor(solids[zone], bar + 2.0, segmentHeight + 2.0, dpr));
+        painter.drawImage(
+            QPointF(-spill, y - spill), glowFor(solids[zone], bar + 2.0, segmentHeight + 2.0, dpr));
         painter.fillRect(QRectF(0, y, bar, segmentHeight), QColor::fromRgba(solids[zone]));
     }
     const double capBottom = height - lit * pitch;
-    painter.fillRect(QRectF(0, capBottom - capHeight, bar, capHeight), QColor::fromRgba(VisualizerColors::white));
+    painter.fillRect(QRectF(0, capBottom - capHeight, bar, capHeight),
+        QColor::fromRgba(VisualizerColors::white));
     return image;
 }
 
@@ -359,7 +355,7 @@ const QImage &columnFor(int lit, double bar, double height, double dpr)
     return it->second;
 }
 
-}  // namespace
+} // namespace
 
 void ZonedLedPainter::paint(QPainter &painter, const QSizeF &size) const
 {
@@ -375,14 +371,15 @@ void ZonedLedPainter::paint(QPainter &painter, const QSizeF &size) const
     for (std::size_t j = 0; j < n; ++j) {
         const int lit = litSegments(m_values[j], h, m_gain, volume);
         if (lit > 0) {
-            painter.drawImage(QPointF(slots.left(j) - spill, columnTop(lit, h)), columnFor(lit, slots.bar, h, dpr));
+            painter.drawImage(QPointF(slots.left(j) - spill, columnTop(lit, h)),
+                columnFor(lit, slots.bar, h, dpr));
         }
     }
 }
 
 std::optional<VisualizerPainter::StableInsets> ZonedLedPainter::stableInsets() const
 {
-    return StableInsets {2.0 * (1.0 + glowReach), 0.0};
+    return StableInsets { 2.0 * (1.0 + glowReach), 0.0 };
 }
 
 // Per column, from the glow above the cap down to the bottom edge.
@@ -405,12 +402,14 @@ std::vector<QRectF> ZonedLedPainter::paintedRects(const QSizeF &size) const
             continue;
         }
         const double top = columnTop(lit, h);
-        rects.emplace_back(QPointF(slots.left(j) - spill, top), QPointF(slots.left(j) + slots.bar + spill, h));
+        rects.emplace_back(
+            QPointF(slots.left(j) - spill, top), QPointF(slots.left(j) + slots.bar + spill, h));
     }
     return rects;
 }
 
-std::unique_ptr<VisualizerPainter> painterForMode(VisualizerMode mode, const VisualizationFrame &frame)
+std::unique_ptr<VisualizerPainter> painterForMode(
+    VisualizerMode mode, const VisualizationFrame &frame)
 {
     const double gain = visualizerGainValue();
     switch (mode) {

@@ -28,8 +28,8 @@ constexpr QRgb green = 0xFF4CAF50;
 constexpr QRgb yellow = 0xFFFFEB3B;
 constexpr QRgb red = 0xFFF44336;
 constexpr QRgb white = 0xFFFFFFFF;
-constexpr QRgb defaultWave = 0xFFF44336;  // until [Settings] WaveColor is read
-}  // namespace VisualizerColors
+constexpr QRgb defaultWave = 0xFFF44336; // until [Settings] WaveColor is read
+} // namespace VisualizerColors
 
 class VisualizerPainter
 {
@@ -57,7 +57,11 @@ public:
 class WaveformPainter final : public VisualizerPainter
 {
 public:
-    WaveformPainter(std::span<const float> values, double gain) : m_values(values), m_gain(gain) {}
+    WaveformPainter(std::span<const float> values, double gain)
+        : m_values(values)
+        , m_gain(gain)
+    {
+    }
     void paint(QPainter &painter, const QSizeF &size) const override;
     std::vector<QRectF> paintedRects(const QSizeF &size) const override;
 
@@ -70,7 +74,11 @@ private:
 class BarsPainter final : public VisualizerPainter
 {
 public:
-    BarsPainter(std::span<const float> values, double gain) : m_values(values), m_gain(gain) {}
+    BarsPainter(std::span<const float> values, double gain)
+        : m_values(values)
+        , m_gain(gain)
+    {
+    }
     void paint(QPainter &painter, const QSizeF &size) const override;
     std::vector<QRectF> paintedRects(const QSizeF &size) const override;
     std::optional<StableInsets> stableInsets() const override { return StableInsets {}; }
@@ -85,7 +93,11 @@ private:
 class ZonedPainter final : public VisualizerPainter
 {
 public:
-    ZonedPainter(std::span<const float> values, double gain) : m_values(values), m_gain(gain) {}
+    ZonedPainter(std::span<const float> values, double gain)
+        : m_values(values)
+        , m_gain(gain)
+    {
+    }
     void paint(QPainter &painter, const QSizeF &size) const override;
     std::vector<QRectF> paintedRects(const QSizeF &size) const override;
     std::optional<StableInsets> stableInsets() const override { return StableInsets {}; }
@@ -105,7 +117,11 @@ class ZonedLedPainter final : public VisualizerPainter
 public:
     static constexpr int segmentCount = 50;
 
-    ZonedLedPainter(std::span<const float> values, double gain) : m_values(values), m_gain(gain) {}
+    ZonedLedPainter(std::span<const float> values, double gain)
+        : m_values(values)
+        , m_gain(gain)
+    {
+    }
     void paint(QPainter &painter, const QSizeF &size) const override;
     std::vector<QRectF> paintedRects(const QSizeF &size) const override;
     // Below a column's top the cap, the top segment's glow and the glow of the segment
@@ -123,14 +139,15 @@ private:
 class NonePainter final : public VisualizerPainter
 {
 public:
-    void paint(QPainter &, const QSizeF &) const override {}
+    void paint(QPainter &, const QSizeF &) const override { }
     std::vector<QRectF> paintedRects(const QSizeF &) const override { return {}; }
 };
 
 // The painter for a mode over the frame's values (the wave for the waveform, the
 // spectrum for the three spectrum modes), with visualizerGain. The frame must outlive
 // the painter.
-std::unique_ptr<VisualizerPainter> painterForMode(VisualizerMode mode, const VisualizationFrame &frame);
+std::unique_ptr<VisualizerPainter> painterForMode(
+    VisualizerMode mode, const VisualizationFrame &frame);
 
 // Drops the cached glow and column pictures (they are made again on the next paint).
 void clearVisualizerGlowCache();

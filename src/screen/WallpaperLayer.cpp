@@ -17,19 +17,18 @@ namespace {
 
 const QString tag = QStringLiteral("[WALLPAPER]: 🖼️ ");
 
-bool isWallpaperFile(const QString &path)
-{
-    return !path.isEmpty() && QFileInfo(path).isFile();
-}
+bool isWallpaperFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
-}  // namespace
+} // namespace
 
-WallpaperLayer::WallpaperLayer(WallpaperController &controller, MediaPlayer *player, QWidget *parent)
-    : QWidget(parent),
-      m_controller(controller),
-      m_player(player),
-      m_usesGlobalPlayer(player == nullptr),
-      m_fade(fadeMs, [this] { update(); }, controller.opacity.value())
+WallpaperLayer::WallpaperLayer(
+    WallpaperController &controller, MediaPlayer *player, QWidget *parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_player(player)
+    , m_usesGlobalPlayer(player == nullptr)
+    , m_fade(
+          fadeMs, [this] { update(); }, controller.opacity.value())
 {
     setAttribute(Qt::WA_NoSystemBackground);
     connect(&m_loading, &QFutureWatcherBase::finished, this, [this] {
@@ -38,9 +37,11 @@ WallpaperLayer::WallpaperLayer(WallpaperController &controller, MediaPlayer *pla
             return;
         }
         if (loaded.original.isNull()) {
-            logAtLevel(tag + (isWallpaperFile(m_imagePath) ? QStringLiteral("💾 ❌ Cannot read the image: ") + m_imagePath
-                                                       : QStringLiteral("💾 ❌ File not found or empty.")),
-                       1);
+            logAtLevel(tag
+                    + (isWallpaperFile(m_imagePath)
+                            ? QStringLiteral("💾 ❌ Cannot read the image: ") + m_imagePath
+                            : QStringLiteral("💾 ❌ File not found or empty.")),
+                1);
             return;
         }
         m_original = std::move(loaded.original);
@@ -107,10 +108,7 @@ MediaPlayer *WallpaperLayer::player()
     return m_player;
 }
 
-QSize WallpaperLayer::pixelSize() const
-{
-    return (QSizeF(size()) * devicePixelRatioF()).toSize();
-}
+QSize WallpaperLayer::pixelSize() const { return (QSizeF(size()) * devicePixelRatioF()).toSize(); }
 
 bool WallpaperLayer::hasPicture() const
 {
@@ -144,9 +142,9 @@ void WallpaperLayer::rebuild()
     // the controller's rectangle.
     const QRectF area = m_atOrigin ? QRectF(geometry()) : m_controller.rect.value();
     const QRectF local(0, 0, area.width(), area.height());
-    logAtLevel(tag + QStringLiteral("Build Wallpaper:\t") + describeRect(local) + QStringLiteral(" Opacity: ")
-                   + QString::number(m_controller.opacity.value()),
-               5);
+    logAtLevel(tag + QStringLiteral("Build Wallpaper:\t") + describeRect(local)
+            + QStringLiteral(" Opacity: ") + QString::number(m_controller.opacity.value()),
+        5);
     if (!m_atOrigin) {
         setGeometry(area.toRect());
     }
@@ -172,9 +170,9 @@ void WallpaperLayer::fadeTo(double opacity, bool animated)
 
 void WallpaperLayer::showImage(const QString &path)
 {
-    logAtLevel(tag + QStringLiteral("🖌️ Painting static image wallpaper. Width: ") + QString::number(width())
-                   + QStringLiteral(" Height: ") + QString::number(height()),
-               4);
+    logAtLevel(tag + QStringLiteral("🖌️ Painting static image wallpaper. Width: ")
+            + QString::number(width()) + QStringLiteral(" Height: ") + QString::number(height()),
+        4);
     stopVideo();
     m_shows = Shows::image;
     const QSize target = pixelSize();
@@ -198,7 +196,8 @@ void WallpaperLayer::showImage(const QString &path)
             loaded.original = original;
         }
         if (!loaded.original.isNull() && !target.isEmpty()) {
-            loaded.scaled = loaded.original.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            loaded.scaled
+                = loaded.original.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             loaded.scaled.setDevicePixelRatio(dpr);
         }
         return loaded;
@@ -219,17 +218,21 @@ void WallpaperLayer::showVideo(const QString &path)
     if (!m_frames && video->videoFrames()) {
         m_frames = video->videoFrames();
         m_frames->setFit(VideoFrameSource::Fit::stretch);
-        m_frameConnection = connect(m_frames, &VideoFrameSource::frameReady, this, [this] { update(); });
+        m_frameConnection
+            = connect(m_frames, &VideoFrameSource::frameReady, this, [this] { update(); });
     }
     if (m_frames) {
         m_frames->setTargetSize(pixelSize());
     }
     if (!m_errorConnection) {
-        m_errorConnection = connect(video, &MediaPlayer::playerEvent, this, [this](const PlayerEvent &event) {
-            if (event.type == PlayerEventType::error && !m_openedPath.isEmpty()) {
-                logAtLevel(tag + QStringLiteral("📽️ ❌ Failed to open video: ") + event.text(), 1);
-            }
-        });
+        m_errorConnection
+            = connect(video, &MediaPlayer::playerEvent, this, [this](const PlayerEvent &event) {
+                  if (event.type == PlayerEventType::error && !m_openedPath.isEmpty()) {
+                      logAtLevel(
+                          tag + QStringLiteral("📽️ ❌ Failed to open video: ") + event.text(),
+                          1);
+                  }
+              });
     }
     openWallpaperVideo(path);
 }

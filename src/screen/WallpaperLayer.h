@@ -28,8 +28,8 @@ public:
     static constexpr int fadeMs = 1200;
 
     // The player defaults to wallpaperPlayer, taken when a video is first shown.
-    explicit WallpaperLayer(WallpaperController &controller, MediaPlayer *player = nullptr,
-                            QWidget *parent = nullptr);
+    explicit WallpaperLayer(
+        WallpaperController &controller, MediaPlayer *player = nullptr, QWidget *parent = nullptr);
     ~WallpaperLayer() override;
 
     // By default the layer lies at the controller's rectangle in a parent that covers the
@@ -81,12 +81,12 @@ private:
     Shows m_shows = Shows::nothing;
 
     QString m_imagePath;
-    QImage m_original;  // the decoded file, kept for new sizes
-    QImage m_scaled;    // the picture at the layer's size
+    QImage m_original; // the decoded file, kept for new sizes
+    QImage m_scaled; // the picture at the layer's size
     QFutureWatcher<LoadedImage> m_loading;
     quint64 m_loadGeneration = 0;
 
-    QString m_openedPath;  // the video the player plays
+    QString m_openedPath; // the video the player plays
     QMetaObject::Connection m_frameConnection;
     QMetaObject::Connection m_errorConnection;
 

@@ -52,12 +52,15 @@ void bindSection(const IniSection &section)
             continue;
         }
         KeyBinding binding { key.toUpper(), value.toUpper() };
-        logAtLevel(controlsTag + QStringLiteral("Key:\t") + quotedText(binding.keyName).leftJustified(20)
-                + QStringLiteral("\tAction:\t") + quotedText(binding.action),
+        logAtLevel(controlsTag + QStringLiteral("Key:\t")
+                + quotedText(binding.keyName).leftJustified(20) + QStringLiteral("\tAction:\t")
+                + quotedText(binding.action),
             5);
         keyBindings.push_back(std::move(binding));
     }
-    logAtLevel(controlsTag + QStringLiteral("Found %1 valid key/action bindings.").arg(keyBindings.size()), 3);
+    logAtLevel(
+        controlsTag + QStringLiteral("Found %1 valid key/action bindings.").arg(keyBindings.size()),
+        3);
 }
 
 // The key bindings shipped with the jukebox, for when the file cannot be used: the
@@ -70,8 +73,9 @@ void bindShippedControls()
     const std::optional<IniDocument> shipped
         = bytes ? IniDocument::parse(QString::fromUtf8(*bytes), &error) : std::nullopt;
     if (!shipped) {
-        logAtLevel(controlsTag + QStringLiteral("❌ ERROR::\tThe shipped key bindings ") + quotedText(key)
-                + QStringLiteral(" cannot be read either: ") + (bytes ? error : QStringLiteral("no such asset")),
+        logAtLevel(controlsTag + QStringLiteral("❌ ERROR::\tThe shipped key bindings ")
+                + quotedText(key) + QStringLiteral(" cannot be read either: ")
+                + (bytes ? error : QStringLiteral("no such asset")),
             1);
         return;
     }
@@ -91,9 +95,12 @@ QCoro::Task<> loadControlsFile(QString path)
     ensureControlsFile(path);
     const IniLoadResult loaded = loadIniFile(path);
     if (!loaded.document) {
-        const QString reason = loaded.error.isEmpty() ? quotedText(path) + QStringLiteral(" is missing") : loaded.error;
-        logAtLevel(controlsTag + QStringLiteral("❌ file:\t") + quotedText(path) + QStringLiteral(" invalid. (")
-                + reason + QStringLiteral(") The shipped key bindings are used."),
+        const QString reason = loaded.error.isEmpty()
+            ? quotedText(path) + QStringLiteral(" is missing")
+            : loaded.error;
+        logAtLevel(controlsTag + QStringLiteral("❌ file:\t") + quotedText(path)
+                + QStringLiteral(" invalid. (") + reason
+                + QStringLiteral(") The shipped key bindings are used."),
             1);
         bindShippedControls();
         if (controlsFileRefused) {

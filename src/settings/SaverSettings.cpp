@@ -86,7 +86,7 @@ std::set<SaverBlocker> &saverBlockers()
     static std::set<SaverBlocker> blockers { SaverBlocker::startup };
     return blockers;
 }
-}  // namespace
+} // namespace
 
 void holdScreenSaver(SaverBlocker blocker)
 {
@@ -100,10 +100,7 @@ void releaseScreenSaver(SaverBlocker blocker)
     screenSaverAllowed = saverBlockers().empty();
 }
 
-bool screenSaverHeldBy(SaverBlocker blocker)
-{
-    return saverBlockers().count(blocker) > 0;
-}
+bool screenSaverHeldBy(SaverBlocker blocker) { return saverBlockers().count(blocker) > 0; }
 
 void resetSaverSettingsForTesting()
 {

@@ -24,7 +24,7 @@ bool screenSaverHeldBy(SaverBlocker blocker);
 // True while a modal dialog of the screen savers is open.
 extern Observable<bool> screenSaverDialogActive;
 extern Observable<bool> screenSaverActive;
-extern Observable<bool> screenSaverReady;  // a saver is chosen and showing
+extern Observable<bool> screenSaverReady; // a saver is chosen and showing
 extern Observable<bool> screenSaverEnabled; // the idle timer runs only while it is true
 extern QStringList screenSaverNames; // the savers the chooser may pick from
 extern const QStringList builtInScreenSaverNames;

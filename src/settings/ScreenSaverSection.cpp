@@ -156,12 +156,17 @@ void loadLinesKeys(const SaverKeys &keys)
     logAtLevel(3, [&] {
         const QString setting = QStringLiteral("Screen saver setting ");
         QStringList entries {
-            saverTag + QStringLiteral("Screen saver Line Count:\t") + QString::number(linesLineCount) + u'.',
-            settingText(setting, QStringLiteral("LineQuantity"), QString::number(linesLineQuantity)),
+            saverTag + QStringLiteral("Screen saver Line Count:\t")
+                + QString::number(linesLineCount) + u'.',
+            settingText(
+                setting, QStringLiteral("LineQuantity"), QString::number(linesLineQuantity)),
             settingText(setting, QStringLiteral("CornerMirror"), flagText(linesCornerMirror)),
-            settingText(setting, QStringLiteral("FullKaleidoscope"), flagText(linesFullKaleidoscope)),
-            settingText(setting, QStringLiteral("KaleidoscopeSegments"), QString::number(linesKaleidoscopeSegments)),
-            settingText(setting, QStringLiteral("LinesEnableRotation"), flagText(linesEnableRotation)),
+            settingText(
+                setting, QStringLiteral("FullKaleidoscope"), flagText(linesFullKaleidoscope)),
+            settingText(setting, QStringLiteral("KaleidoscopeSegments"),
+                QString::number(linesKaleidoscopeSegments)),
+            settingText(
+                setting, QStringLiteral("LinesEnableRotation"), flagText(linesEnableRotation)),
             settingText(setting, QStringLiteral("RotationSpeed"), realText(linesRotationSpeed)),
             settingText(setting, QStringLiteral("UseRainbowColor"), flagText(linesUseRainbowColor)),
         };
@@ -177,7 +182,8 @@ void loadLinesKeys(const SaverKeys &keys)
             entries << saverTag + QStringLiteral("Screen saver Line ") + QString::fromLatin1(name)
                     + QStringLiteral(":\t") + QString::number(value) + u'.';
         }
-        entries << deprecatedSaverTag + QStringLiteral("Screen saver Line Colour Variance (deprecated):\t")
+        entries << deprecatedSaverTag
+                + QStringLiteral("Screen saver Line Colour Variance (deprecated):\t")
                 + QString::number(colorVariance) + u'.';
         return entries;
     });

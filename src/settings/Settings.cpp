@@ -88,7 +88,6 @@ QString paletteSwatchSortOrder;
 
 double deadZone;
 
-
 std::optional<QString> skinNameAt(int number)
 {
     if (number < 1 || number > skinNames.size()) {

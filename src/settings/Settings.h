@@ -42,7 +42,6 @@ extern bool enableVisualisation;
 extern bool visualizerEnabled; // built-in start value true
 extern QColor waveColor;
 
-
 extern bool selectionNumberDisplayed;
 extern QString selectionNumberFont;
 extern double selectionNumberSize;

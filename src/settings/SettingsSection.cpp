@@ -59,12 +59,14 @@ QStringList acceptedExtensions(const QStringList &pieces, QStringList &ignored)
 void applyMediaExtensions(const IniSection &section)
 {
     QStringList ignored;
-    configuredAudioExtensions = acceptedExtensions(
-        extensionPieces(section.iniLookup(QStringLiteral("ExtensionsAudio")), supportedAudioExtensions),
-        ignored);
-    configuredVideoExtensions = acceptedExtensions(
-        extensionPieces(section.iniLookup(QStringLiteral("ExtensionsVideo")), supportedVideoExtensions),
-        ignored);
+    configuredAudioExtensions
+        = acceptedExtensions(extensionPieces(section.iniLookup(QStringLiteral("ExtensionsAudio")),
+                                 supportedAudioExtensions),
+            ignored);
+    configuredVideoExtensions
+        = acceptedExtensions(extensionPieces(section.iniLookup(QStringLiteral("ExtensionsVideo")),
+                                 supportedVideoExtensions),
+            ignored);
     mediaExtensions.clear();
     for (const QString &piece : configuredAudioExtensions + configuredVideoExtensions) {
         if (!mediaExtensions.contains(piece)) {
@@ -213,7 +215,8 @@ void loadSettingsSection(const IniDocument &document)
     if (selectionNumberSize < 1.0) {
         selectionNumberSize = 20.0;
     }
-    selectionNumberSize = boundedFontSize(settingsTag, QStringLiteral("[Settings] SelectionNumberSize"), selectionNumberSize);
+    selectionNumberSize = boundedFontSize(
+        settingsTag, QStringLiteral("[Settings] SelectionNumberSize"), selectionNumberSize);
     selectionNumberColor = color("SelectionNumberColor", "White");
     videoFileColor = color("VideoFileColor", "Violet");
     ignoreLeadingArticleArtist = flag("IgnoreLeadingArticleArtist");

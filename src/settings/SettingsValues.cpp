@@ -8,10 +8,7 @@
 #include "core/IniDocument.h"
 #include "core/Log.h"
 
-void logAbove(int level, const QString &message)
-{
-    logAtLevel(message, level + 1);
-}
+void logAbove(int level, const QString &message) { logAtLevel(message, level + 1); }
 
 QString quoted(const QString &text) { return u'"' + text + u'"'; }
 
@@ -66,10 +63,10 @@ double boundedFontSize(const QString &tag, const QString &setting, double size)
     if (size <= maxFontPixels) {
         return size;
     }
-    logAtLevel(tag + QStringLiteral("⚠️ ") + setting + QStringLiteral(" = ") + realText(size) + QStringLiteral(" is more than ")
-                   + realText(maxFontPixels) + QStringLiteral(" pixels: ") + realText(maxFontPixels)
-                   + QStringLiteral(" is used."),
-               1);
+    logAtLevel(tag + QStringLiteral("⚠️ ") + setting + QStringLiteral(" = ") + realText(size)
+            + QStringLiteral(" is more than ") + realText(maxFontPixels)
+            + QStringLiteral(" pixels: ") + realText(maxFontPixels) + QStringLiteral(" is used."),
+        1);
     return maxFontPixels;
 }
 

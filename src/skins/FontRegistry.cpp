@@ -27,7 +27,7 @@ void addFolderLogged(const QString &folder)
     fontRegistry().addFolder(folder);
 }
 
-}  // namespace
+} // namespace
 
 void FontRegistry::addFolder(const QString &folder)
 {
@@ -38,13 +38,14 @@ void FontRegistry::addFolder(const QString &folder)
     const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
     for (const QFileInfo &file : files) {
         const QString fileName = file.fileName();
-        if (!fileName.endsWith(QStringLiteral(".ttf")) && !fileName.endsWith(QStringLiteral(".otf"))) {
+        if (!fileName.endsWith(QStringLiteral(".ttf"))
+            && !fileName.endsWith(QStringLiteral(".otf"))) {
             continue;
         }
         const QString name = fileName.left(fileName.size() - 4);
         const QString path = normalizePath(file.absoluteFilePath());
         auto existing = std::find_if(m_entries.begin(), m_entries.end(),
-                                     [&name](const Entry &entry) { return entry.name == name; });
+            [&name](const Entry &entry) { return entry.name == name; });
         if (existing != m_entries.end()) {
             existing->path = path;
         } else {
@@ -60,15 +61,19 @@ QStringList FontRegistry::loadAll()
             continue;
         }
         const int id = QFontDatabase::addApplicationFont(entry.path);
-        const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        const QStringList families
+            = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         entry.loadedPath = entry.path;
         if (families.isEmpty()) {
-            logAtLevel(fontTag + QStringLiteral("ERROR\tUnable to load font:\t") + quoted(entry.path), 1);
+            logAtLevel(
+                fontTag + QStringLiteral("ERROR\tUnable to load font:\t") + quoted(entry.path), 1);
             m_families.remove(entry.name);
             continue;
         }
         m_families.insert(entry.name, families.first());
-        logAtLevel(fontTag + quoted(entry.name) + QStringLiteral(" is the family ") + quoted(families.first()), 5);
+        logAtLevel(fontTag + quoted(entry.name) + QStringLiteral(" is the family ")
+                + quoted(families.first()),
+            5);
     }
     return names();
 }
@@ -127,7 +132,9 @@ QStringList logAvailableFonts()
 {
     const QStringList names = fontRegistry().names();
     for (qsizetype i = 0; i < names.size(); ++i) {
-        logAtLevel(fontTag + QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')) + u'\t' + quoted(names.at(i)), 5);
+        logAtLevel(fontTag + QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')) + u'\t'
+                + quoted(names.at(i)),
+            5);
     }
     logAtLevel(fontTag + QString::number(names.size()) + QStringLiteral(" fonts available."), 4);
     return names;
@@ -147,8 +154,8 @@ std::optional<QString> resolveFontFamily(const QString &name)
     if (!namesReportedMissing().contains(name)) {
         namesReportedMissing().insert(name);
         logAtLevel(fontTag + QStringLiteral("⚠️ Font not found:\t") + quoted(name)
-                       + QStringLiteral(" (no font file of that name and no family)."),
-                   1);
+                + QStringLiteral(" (no font file of that name and no family)."),
+            1);
     }
     return std::nullopt;
 }

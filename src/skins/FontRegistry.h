@@ -33,13 +33,14 @@ public:
     void clear();
 
 private:
-    struct Entry {
+    struct Entry
+    {
         QString name;
         QString path;
-        QString loadedPath;  // the file the family was loaded from, empty until loaded
+        QString loadedPath; // the file the family was loaded from, empty until loaded
     };
     QList<Entry> m_entries;
-    QHash<QString, QString> m_families;  // font name -> family
+    QHash<QString, QString> m_families; // font name -> family
 };
 
 FontRegistry &fontRegistry();

@@ -38,7 +38,7 @@ void logColor(const QString &label, const std::optional<NamedColor> &color)
     }
 }
 
-}  // namespace
+} // namespace
 
 QString skinFontFamily(const QString &value)
 {
@@ -57,14 +57,14 @@ SkinHeader readSkinHeader(const IniDocument &skin)
     header.description = section.iniLookup(QStringLiteral("Description"));
     const std::optional<QString> notes = section.iniLookup(QStringLiteral("Notes"));
     const double version = iniReal(section.iniLookup(QStringLiteral("SkinVersion")));
-    iniReal(section.iniLookup(QStringLiteral("FormatVersion")));  // has no effect
+    iniReal(section.iniLookup(QStringLiteral("FormatVersion"))); // has no effect
     logAtLevel(skinTag + QStringLiteral("ℹ️ (") + currentSkinName
-                   + QStringLiteral(") information:\n\tDescription: ") + quoted(optionalText(header.description))
-                   + QStringLiteral("\n\tVersion:     ") + realText(version)
-                   + QStringLiteral("\n\tAuthor:      ") + optionalText(header.author)
-                   + QStringLiteral("\n\tNotes:       ") + quoted(optionalText(notes))
-                   + QStringLiteral("\n\tBackground:  ") + quoted(optionalText(header.background)) + u'\n',
-               2);
+            + QStringLiteral(") information:\n\tDescription: ")
+            + quoted(optionalText(header.description)) + QStringLiteral("\n\tVersion:     ")
+            + realText(version) + QStringLiteral("\n\tAuthor:      ") + optionalText(header.author)
+            + QStringLiteral("\n\tNotes:       ") + quoted(optionalText(notes))
+            + QStringLiteral("\n\tBackground:  ") + quoted(optionalText(header.background)) + u'\n',
+        2);
     logAtLevel(skinTag + QStringLiteral("ℹ️ Skin header information retrieval complete."), 5);
     return header;
 }
@@ -76,7 +76,10 @@ bool readSelectionSection(const IniDocument &skin)
     const std::optional<QString> letter = section.iniLookup(QStringLiteral("HighLetter"));
     const std::optional<QString> number = section.iniLookup(QStringLiteral("HighNumber"));
     if (!method || !letter || !number) {
-        logAtLevel(skinTag + QStringLiteral("❌ ERROR: [Selection] needs SelectionMethod, HighLetter and HighNumber."), 1);
+        logAtLevel(skinTag
+                + QStringLiteral(
+                    "❌ ERROR: [Selection] needs SelectionMethod, HighLetter and HighNumber."),
+            1);
         return false;
     }
     selectionMethod = method->toLower();
@@ -107,12 +110,15 @@ bool readSelectionSection(const IniDocument &skin)
     logAtLevel(skinTag + QStringLiteral("Selection Method:\t") + quoted(selectionMethod), 5);
     logAtLevel(skinTag + QStringLiteral("HighLetter:      \t") + quoted(highLetter), 5);
     logAtLevel(skinTag + QStringLiteral("HighNumber:      \t") + quoted(highNumber), 5);
-    logAtLevel(skinTag + QStringLiteral("DiscAddress:     \t") + quoted(optionalText(discAddress)), 5);
-    logAtLevel(skinTag + QStringLiteral("UseTrack0:       \t") + quoted(flagText(iniBool(useTrackZero))), 5);
+    logAtLevel(
+        skinTag + QStringLiteral("DiscAddress:     \t") + quoted(optionalText(discAddress)), 5);
+    logAtLevel(
+        skinTag + QStringLiteral("UseTrack0:       \t") + quoted(flagText(iniBool(useTrackZero))),
+        5);
     logAtLevel(skinTag + QStringLiteral("Valid Selection keys:   \t") + quoted(validSelectorKeys)
-                   + QStringLiteral("\t(1st:\t") + quoted(selectorFirstKeys) + QStringLiteral("\t2nd:\t")
-                   + quoted(selectorSecondKeys) + u')',
-               5);
+            + QStringLiteral("\t(1st:\t") + quoted(selectorFirstKeys) + QStringLiteral("\t2nd:\t")
+            + quoted(selectorSecondKeys) + u')',
+        5);
     return true;
 }
 
@@ -151,9 +157,9 @@ QList<SkinSound> readSoundsSection(const IniDocument &skin)
     if (sounds.isEmpty()) {
         logAtLevel(skinTag + QStringLiteral("SOUND: ⚠️ No sounds defined in skin."), 5);
     }
-    logAtLevel(skinTag + QStringLiteral("SOUND: 🎵 Retrieved data for ") + QString::number(sounds.size())
-                   + QStringLiteral(" action sounds."),
-               2);
+    logAtLevel(skinTag + QStringLiteral("SOUND: 🎵 Retrieved data for ")
+            + QString::number(sounds.size()) + QStringLiteral(" action sounds."),
+        2);
     return sounds;
 }
 
@@ -165,18 +171,25 @@ FontSettings readFontsSection(const IniDocument &skin)
 
     fontSettings.titleFont = skinFontFamily(key("TitleFont").value_or(QStringLiteral("Arial")));
     double titleSize = iniReal(key("TitleFontSize"));
-    fontSettings.titleFontSize = boundedFontSize(skinTag + QStringLiteral("FONT: 🔤 "), QStringLiteral("[Fonts] TitleFontSize"), titleSize < 8 ? 99.0 : titleSize);
+    fontSettings.titleFontSize = boundedFontSize(skinTag + QStringLiteral("FONT: 🔤 "),
+        QStringLiteral("[Fonts] TitleFontSize"), titleSize < 8 ? 99.0 : titleSize);
     if (key("TitleFontAddQuotes") == QStringLiteral("True")) {
         fontSettings.titleQuoteSymbol = key("TitleFontQuoteSymbol");
     }
 
     std::optional<QString> titleColor = key("TitleFontColor");
     if (!titleColor) {
-        logAtLevel(skinTag + QStringLiteral("FONT: 🔤 🌈 Title Font Color not specified. Searching TitleStrips section..."), 4);
+        logAtLevel(skinTag
+                + QStringLiteral(
+                    "FONT: 🔤 🌈 Title Font Color not specified. Searching TitleStrips section..."),
+            4);
         titleColor = strips.iniLookup(QStringLiteral("FontColor"));
     }
     if (!titleColor) {
-        logAtLevel(skinTag + QStringLiteral("FONT: 🔤 🌈 Title Font Color not specified. Using default (Black)."), 1);
+        logAtLevel(skinTag
+                + QStringLiteral(
+                    "FONT: 🔤 🌈 Title Font Color not specified. Using default (Black)."),
+            1);
         titleColor = QStringLiteral("Black");
     }
     currentTitleFontColor = lookupColor(titleColor);
@@ -184,16 +197,23 @@ FontSettings readFontsSection(const IniDocument &skin)
 
     fontSettings.artistFont = skinFontFamily(key("ArtistFont").value_or(QStringLiteral("Arial")));
     const double artistSize = iniReal(key("ArtistFontSize"));
-    fontSettings.artistFontSize
-        = boundedFontSize(skinTag + QStringLiteral("FONT: 🔤 "), QStringLiteral("[Fonts] ArtistFontSize"), artistSize < 8 ? fontSettings.titleFontSize : artistSize);
+    fontSettings.artistFontSize = boundedFontSize(skinTag + QStringLiteral("FONT: 🔤 "),
+        QStringLiteral("[Fonts] ArtistFontSize"),
+        artistSize < 8 ? fontSettings.titleFontSize : artistSize);
 
     std::optional<QString> artistColor = key("ArtistFontColor");
     if (!artistColor) {
-        logAtLevel(skinTag + QStringLiteral("FONT: 🔤 🌈 Artist Font Color not specified. Searching TitleStrips section..."), 4);
+        logAtLevel(skinTag
+                + QStringLiteral(
+                    "FONT: 🔤 🌈 Artist Font Color not specified. Searching TitleStrips section..."),
+            4);
         artistColor = strips.iniLookup(QStringLiteral("FontColor"));
     }
     if (!artistColor) {
-        logAtLevel(skinTag + QStringLiteral("FONT: 🔤 🌈 Artist Font Color not specified. Using default (Black)."), 2);
+        logAtLevel(skinTag
+                + QStringLiteral(
+                    "FONT: 🔤 🌈 Artist Font Color not specified. Using default (Black)."),
+            2);
         artistColor = QStringLiteral("Black");
     }
     // The artist colour belongs to this skin as much as the title colour does.
@@ -202,12 +222,18 @@ FontSettings readFontsSection(const IniDocument &skin)
 
     // FixedFont, the case keys, the artist quote keys and the album keys have no effect.
     const QString albumFont = key("AlbumFont").value_or(QStringLiteral("Arial"));
-    logAtLevel(skinTag + QStringLiteral("FONT: 🔤 Title Font:\t") + quoted(fontSettings.titleFont), 4);
-    logAtLevel(skinTag + QStringLiteral("FONT: 🔤 Artist Font:\t") + quoted(fontSettings.artistFont), 4);
+    logAtLevel(
+        skinTag + QStringLiteral("FONT: 🔤 Title Font:\t") + quoted(fontSettings.titleFont), 4);
+    logAtLevel(
+        skinTag + QStringLiteral("FONT: 🔤 Artist Font:\t") + quoted(fontSettings.artistFont), 4);
     logAtLevel(skinTag + QStringLiteral("FONT: 🔤 Album Font:\t") + quoted(albumFont), 4);
     logColor(QStringLiteral("Title Font Color:\t"), fontSettings.titleFontColor);
     logColor(QStringLiteral("Artist Font Color:\t"), fontSettings.artistFontColor);
-    logAtLevel(skinTag + QStringLiteral("FONT: 🔤 📏 Title Font Size: \t") + realText(fontSettings.titleFontSize), 4);
-    logAtLevel(skinTag + QStringLiteral("FONT: 🔤 📏 Artist Font Size:\t") + realText(fontSettings.artistFontSize), 4);
+    logAtLevel(skinTag + QStringLiteral("FONT: 🔤 📏 Title Font Size: \t")
+            + realText(fontSettings.titleFontSize),
+        4);
+    logAtLevel(skinTag + QStringLiteral("FONT: 🔤 📏 Artist Font Size:\t")
+            + realText(fontSettings.artistFontSize),
+        4);
     return fontSettings;
 }

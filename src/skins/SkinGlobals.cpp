@@ -59,12 +59,13 @@ double skinScaleFactor(double screenExtent, double designExtent)
     }
     const double bounded = std::clamp(factor, minSkinScale, maxSkinScale);
     if (bounded != factor) {
-        logAtLevel(QStringLiteral("[SKIN]: ⚠️ Skin scale ") + QString::number(factor) + QStringLiteral(" (")
-                       + QString::number(screenExtent) + QStringLiteral(" screen pixels for ")
-                       + QString::number(designExtent) + QStringLiteral(" design pixels) is outside ")
-                       + QString::number(minSkinScale) + QStringLiteral(" to ") + QString::number(maxSkinScale)
-                       + QStringLiteral(": ") + QString::number(bounded) + QStringLiteral(" is used."),
-                   1);
+        logAtLevel(QStringLiteral("[SKIN]: ⚠️ Skin scale ") + QString::number(factor)
+                + QStringLiteral(" (") + QString::number(screenExtent)
+                + QStringLiteral(" screen pixels for ") + QString::number(designExtent)
+                + QStringLiteral(" design pixels) is outside ") + QString::number(minSkinScale)
+                + QStringLiteral(" to ") + QString::number(maxSkinScale) + QStringLiteral(": ")
+                + QString::number(bounded) + QStringLiteral(" is used."),
+            1);
     }
     return bounded;
 }

@@ -36,7 +36,8 @@ extern Observable<QSizeF> skinDesignSize;
 
 // Screen pixels per design pixel, across and down. The loader sets a first value from
 // the primary display; the wallpaper controller recomputes it from its own area.
-struct SkinScale {
+struct SkinScale
+{
     double across = 1.0;
     double down = 1.0;
     bool operator==(const SkinScale &) const = default;
@@ -56,25 +57,25 @@ extern bool wallpaperIsVideo;
 extern Observable<QString> skinWallpaperFile;
 
 // [Selection]: how selection codes are formed.
-extern QString selectionMethod;   // lower case
-extern QString highLetter;        // upper case
-extern QString highNumber;        // upper case
-extern const QString selectorAlphabet;  // "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-extern QString selectorFirstKeys;   // symbols allowed first, in order
-extern QString selectorSecondKeys;  // symbols allowed second, in order
-extern QString validSelectorKeys;   // both, first then second
-extern int selectorCodeLength;      // 1 or 2
+extern QString selectionMethod; // lower case
+extern QString highLetter; // upper case
+extern QString highNumber; // upper case
+extern const QString selectorAlphabet; // "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+extern QString selectorFirstKeys; // symbols allowed first, in order
+extern QString selectorSecondKeys; // symbols allowed second, in order
+extern QString validSelectorKeys; // both, first then second
+extern int selectorCodeLength; // 1 or 2
 
 // [Fonts]: the colours of the title and artist lines of the loaded skin.
 extern std::optional<NamedColor> currentTitleFontColor;
 extern std::optional<NamedColor> currentArtistFontColor;
 
 // [TitleStrips]
-extern QString titleCardImage;  // full path of the strip image, empty when none
+extern QString titleCardImage; // full path of the strip image, empty when none
 extern std::optional<NamedColor> fontFocusColor;
 extern std::optional<NamedColor> focusColor;
 extern BorderStyleType focusStyle;
-extern int focusBorderDuration;  // milliseconds
+extern int focusBorderDuration; // milliseconds
 extern std::optional<NamedColor> stripShadowColor;
 extern QString songsPerStrip;
 extern int titleStripWidth;
@@ -86,7 +87,7 @@ extern double artistMargin;
 extern QString stripGridOrder;
 extern int stripGridRows;
 extern int stripGridColumns;
-extern int cardsPerPage;  // strips on a page: cols x rows, 0 without a grid
+extern int cardsPerPage; // strips on a page: cols x rows, 0 without a grid
 extern double stripGridWidth;
 extern double stripGridHeight;
 

@@ -19,13 +19,15 @@ const QList<std::pair<QString, QString>> &actionTable()
             { QStringLiteral("REFRESH"), QStringLiteral("Refresh the view") },
             { QStringLiteral("SETTINGS"), QStringLiteral("Open settings") },
             { QStringLiteral("none"), QString() },
-            { QStringLiteral("BTN_BACKSPACE"), QStringLiteral("Clear the last entered (selector) button.") },
+            { QStringLiteral("BTN_BACKSPACE"),
+                QStringLiteral("Clear the last entered (selector) button.") },
             { QStringLiteral("BTN_COIN1"), coin },
             { QStringLiteral("BTN_COIN2"), coin },
             { QStringLiteral("BTN_COIN3"), coin },
             { QStringLiteral("BTN_COIN4"), coin },
             { QStringLiteral("BTN_CLEARQUEUE"), QStringLiteral("Clear the play queue.") },
-            { QStringLiteral("BTN_COMINGUPSCROLL"), QStringLiteral("Scroll through the \"Up Next\" list.") },
+            { QStringLiteral("BTN_COMINGUPSCROLL"),
+                QStringLiteral("Scroll through the \"Up Next\" list.") },
             { QStringLiteral("BTN_EXIT"), QStringLiteral("Exit.") },
             { QStringLiteral("BTN_FIRSTPG"), QStringLiteral("First page.") },
             { QStringLiteral("BTN_FREEPLAY"), QStringLiteral("Toggle \"Free Play\" mode") },
@@ -118,7 +120,7 @@ void showStartImage(int number, const std::optional<QString> &image)
 
 QString numberText(double value) { return realText(value); }
 
-}  // namespace
+} // namespace
 
 const QList<QString> &iconActionNames()
 {
@@ -174,7 +176,9 @@ QList<SkinIcon> readIconSections(const IniDocument &skin)
             showStartImage(j, std::nullopt);
             continue;
         }
-        const auto real = [&section](const char *key) { return iniReal(section.iniLookup(QLatin1String(key))); };
+        const auto real = [&section](const char *key) {
+            return iniReal(section.iniLookup(QLatin1String(key)));
+        };
         SkinIcon icon = emptyIcon(j);
         icon.iconPosition = QPointF(real("x"), real("y"));
         icon.iconSize = QSizeF(real("w"), real("h"));
@@ -187,7 +191,8 @@ QList<SkinIcon> readIconSections(const IniDocument &skin)
         icon.offImage = off.value_or(QString());
         icon.focusColor = section.iniLookup(QStringLiteral("focusColor")).value_or(QString());
         icon.shadowColor = section.iniLookup(QStringLiteral("shadowColor")).value_or(QString());
-        icon.clickable = iniBool(section.iniLookup(QStringLiteral("Clickable"))) && !icon.action.isEmpty();
+        icon.clickable
+            = iniBool(section.iniLookup(QStringLiteral("Clickable"))) && !icon.action.isEmpty();
         icon.filePathOn = imagePath(on);
         icon.filePathOff = imagePath(off);
 
@@ -219,16 +224,19 @@ QList<SkinIcon> readIconSections(const IniDocument &skin)
 
 QString skinIconMapText(const SkinIcon &icon)
 {
-    return QStringLiteral("{iconNum: ") + QString::number(icon.iconNum) + QStringLiteral(", iconName: ")
-        + icon.iconName + QStringLiteral(", iconSize: {width: ") + numberText(icon.iconSize.width())
-        + QStringLiteral(", height: ") + numberText(icon.iconSize.height())
-        + QStringLiteral("}, iconPosition: {dx: ") + numberText(icon.iconPosition.x()) + QStringLiteral(", dy: ")
+    return QStringLiteral("{iconNum: ") + QString::number(icon.iconNum)
+        + QStringLiteral(", iconName: ") + icon.iconName + QStringLiteral(", iconSize: {width: ")
+        + numberText(icon.iconSize.width()) + QStringLiteral(", height: ")
+        + numberText(icon.iconSize.height()) + QStringLiteral("}, iconPosition: {dx: ")
+        + numberText(icon.iconPosition.x()) + QStringLiteral(", dy: ")
         + numberText(icon.iconPosition.y()) + QStringLiteral("}, onImage: ") + icon.onImage
         + QStringLiteral(", offImage: ") + icon.offImage + QStringLiteral(", clickable: ")
-        + flagText(icon.clickable) + QStringLiteral(", action: ") + icon.action + QStringLiteral(", focusColor: ")
-        + icon.focusColor + QStringLiteral(", shadowColor: ") + icon.shadowColor + QStringLiteral(", normallyOn: ")
-        + flagText(icon.normallyOn) + QStringLiteral(", normallyOff: ") + flagText(icon.normallyOff)
-        + QStringLiteral(", filePathOn: ") + icon.filePathOn + QStringLiteral(", filePathOff: ") + icon.filePathOff
-        + QStringLiteral(", isOn: ") + flagText(icon.isOn) + QStringLiteral(", currentImage: ")
-        + optionalText(icon.currentImage) + QStringLiteral(", tooltip: ") + icon.tooltip + u'}';
+        + flagText(icon.clickable) + QStringLiteral(", action: ") + icon.action
+        + QStringLiteral(", focusColor: ") + icon.focusColor + QStringLiteral(", shadowColor: ")
+        + icon.shadowColor + QStringLiteral(", normallyOn: ") + flagText(icon.normallyOn)
+        + QStringLiteral(", normallyOff: ") + flagText(icon.normallyOff)
+        + QStringLiteral(", filePathOn: ") + icon.filePathOn + QStringLiteral(", filePathOff: ")
+        + icon.filePathOff + QStringLiteral(", isOn: ") + flagText(icon.isOn)
+        + QStringLiteral(", currentImage: ") + optionalText(icon.currentImage)
+        + QStringLiteral(", tooltip: ") + icon.tooltip + u'}';
 }

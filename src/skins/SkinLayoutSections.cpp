@@ -14,9 +14,14 @@ namespace {
 const QString skinTag = QStringLiteral("[SKIN]: ");
 
 constexpr BorderStyleType allStyles[] = {
-    BorderStyleType::marchingants, BorderStyleType::rainbow, BorderStyleType::rainbowants,
-    BorderStyleType::rainbowthrob, BorderStyleType::solid,   BorderStyleType::throb,
-    BorderStyleType::throbsquare,  BorderStyleType::none,
+    BorderStyleType::marchingants,
+    BorderStyleType::rainbow,
+    BorderStyleType::rainbowants,
+    BorderStyleType::rainbowthrob,
+    BorderStyleType::solid,
+    BorderStyleType::throb,
+    BorderStyleType::throbsquare,
+    BorderStyleType::none,
 };
 
 std::optional<BorderStyleType> styleNamed(const QString &name)
@@ -30,7 +35,8 @@ std::optional<BorderStyleType> styleNamed(const QString &name)
     return std::nullopt;
 }
 
-std::optional<NamedColor> colorOr(const IniSection &section, const char *key, const char *defaultName)
+std::optional<NamedColor> colorOr(
+    const IniSection &section, const char *key, const char *defaultName)
 {
     return lookupColor(section.iniLookup(QLatin1String(key)).value_or(QLatin1String(defaultName)));
 }
@@ -41,10 +47,11 @@ int cutGridSide(const char *key, int value)
     if (value <= maxStripGridSide) {
         return value;
     }
-    logAtLevel(skinTag + QStringLiteral("📄 ⚠️ [StripGrid] ") + QLatin1String(key) + QStringLiteral(" = ")
-                   + QString::number(value) + QStringLiteral(" is more than ") + QString::number(maxStripGridSide)
-                   + QStringLiteral(": ") + QString::number(maxStripGridSide) + QStringLiteral(" is used."),
-               1);
+    logAtLevel(skinTag + QStringLiteral("📄 ⚠️ [StripGrid] ") + QLatin1String(key)
+            + QStringLiteral(" = ") + QString::number(value) + QStringLiteral(" is more than ")
+            + QString::number(maxStripGridSide) + QStringLiteral(": ")
+            + QString::number(maxStripGridSide) + QStringLiteral(" is used."),
+        1);
     return maxStripGridSide;
 }
 
@@ -55,7 +62,7 @@ void logChosenColor(const QString &label, const std::optional<NamedColor> &color
     }
 }
 
-}  // namespace
+} // namespace
 
 BorderStyleType parseBorderStyle(const std::optional<QString> &text, const QString &defaultName)
 {
@@ -69,13 +76,16 @@ BorderStyleType parseBorderStyle(const std::optional<QString> &text, const QStri
 TitleStripsSettings readTitleStripsSection(const IniDocument &skin)
 {
     const IniSection section = skin.iniSection(QStringLiteral("TitleStrips"));
-    const auto key = [&section](const char *name) { return section.iniLookup(QLatin1String(name)); };
+    const auto key
+        = [&section](const char *name) { return section.iniLookup(QLatin1String(name)); };
 
     const std::optional<QString> background = key("Background");
     titleCardImage.clear();
     if (background) {
         titleCardImage = findSkinResource(*background).value_or(QString());
-        logAtLevel(skinTag + QStringLiteral("🖼️ Title Strip Background:\t") + quoted(titleCardImage), 2);
+        logAtLevel(
+            skinTag + QStringLiteral("🖼️ Title Strip Background:\t") + quoted(titleCardImage),
+            2);
     }
     fontFocusColor = colorOr(section, "FontFocusColor", "Fire Engine Red");
     focusColor = colorOr(section, "FocusColor", "Medium Blue");
@@ -100,16 +110,18 @@ TitleStripsSettings readTitleStripsSection(const IniDocument &skin)
 
     logChosenColor(QStringLiteral("🌈 Font focus color:\t"), fontFocusColor);
     logChosenColor(QStringLiteral("🌈 Strip focus color:\t"), focusColor);
-    logAtLevel(skinTag + QStringLiteral("Strip focus Style:\t") + quoted(optionalText(styleText)), 4);
+    logAtLevel(
+        skinTag + QStringLiteral("Strip focus Style:\t") + quoted(optionalText(styleText)), 4);
     logChosenColor(QStringLiteral("🌈 Strip Shadow color:\t"), stripShadowColor);
     logChosenColor(videoColorFromSkin
-                       ? QStringLiteral("🌈 Video title font color specified (from skin):\t")
-                       : QStringLiteral("🌈 Video title font color specified (from ") + settingsFileName
-                           + QStringLiteral("):\t"),
-                   videoColor);
+            ? QStringLiteral("🌈 Video title font color specified (from skin):\t")
+            : QStringLiteral("🌈 Video title font color specified (from ") + settingsFileName
+                + QStringLiteral("):\t"),
+        videoColor);
 
     // The [Fonts] reader of the same skin can ask for quoted titles too.
-    const bool fontsQuote = skin.iniSection(QStringLiteral("Fonts")).iniLookup(QStringLiteral("TitleFontAddQuotes"))
+    const bool fontsQuote
+        = skin.iniSection(QStringLiteral("Fonts")).iniLookup(QStringLiteral("TitleFontAddQuotes"))
         == QStringLiteral("True");
 
     TitleStripsSettings settings;
@@ -136,7 +148,9 @@ TitleStripsSettings readTitleStripsSection(const IniDocument &skin)
 StripGridSettings readStripGridSection(const IniDocument &skin)
 {
     const IniSection section = skin.iniSection(QStringLiteral("StripGrid"));
-    const auto number = [&section](const char *name) { return iniIntSetting(section.iniLookup(QLatin1String(name))); };
+    const auto number = [&section](const char *name) {
+        return iniIntSetting(section.iniLookup(QLatin1String(name)));
+    };
 
     QString order = section.iniLookup(QStringLiteral("order")).value_or(QStringLiteral("Vertical"));
     if (order == QStringLiteral("Error")) {
@@ -158,12 +172,13 @@ StripGridSettings readStripGridSection(const IniDocument &skin)
     const qint64 strips = grid.rows > 0 && grid.cols > 0 ? qint64(grid.rows) * grid.cols : 0;
     if (strips > maxCardsPerPage) {
         const int rows = std::max(1, maxCardsPerPage / grid.cols);
-        logAtLevel(skinTag + QStringLiteral("📄 ⚠️ [StripGrid] rows = ") + QString::number(grid.rows)
-                       + QStringLiteral(" with cols = ") + QString::number(grid.cols) + QStringLiteral(" is ")
-                       + QString::number(strips) + QStringLiteral(" strips, more than ")
-                       + QString::number(maxCardsPerPage) + QStringLiteral(" on a page: rows = ")
-                       + QString::number(rows) + QStringLiteral(" is used."),
-                   1);
+        logAtLevel(skinTag + QStringLiteral("📄 ⚠️ [StripGrid] rows = ")
+                + QString::number(grid.rows) + QStringLiteral(" with cols = ")
+                + QString::number(grid.cols) + QStringLiteral(" is ") + QString::number(strips)
+                + QStringLiteral(" strips, more than ") + QString::number(maxCardsPerPage)
+                + QStringLiteral(" on a page: rows = ") + QString::number(rows)
+                + QStringLiteral(" is used."),
+            1);
         grid.rows = rows;
     }
     stripGridRows = grid.rows;
@@ -189,9 +204,12 @@ QList<DisplayDefinition> readDisplaySections(const IniDocument &skin)
 {
     QList<DisplayDefinition> displays;
     for (int j = 1; j <= 5; ++j) {
-        logAtLevel(skinTag + QStringLiteral("🪟 DISPLAY: [Display") + QString::number(j) + u']', 5);
+        logAtLevel(
+            skinTag + QStringLiteral("🪟 DISPLAY: [Display") + QString::number(j) + u']', 5);
         const IniSection section = skin.iniSection(QStringLiteral("Display") + QString::number(j));
-        const auto number = [&section](const char *name) { return iniIntSetting(section.iniLookup(QLatin1String(name))); };
+        const auto number = [&section](const char *name) {
+            return iniIntSetting(section.iniLookup(QLatin1String(name)));
+        };
         DisplayDefinition display;
         display.number = j;
         display.x = number("x");
@@ -200,11 +218,12 @@ QList<DisplayDefinition> readDisplaySections(const IniDocument &skin)
         display.h = number("h");
         display.lines = std::max(1, number("lines"));
         if (display.lines > maxDisplayLines) {
-            logAtLevel(skinTag + QStringLiteral("🪟 ⚠️ [Display") + QString::number(j) + QStringLiteral("] lines = ")
-                           + QString::number(display.lines) + QStringLiteral(" is more than ")
-                           + QString::number(maxDisplayLines) + QStringLiteral(": ") + QString::number(maxDisplayLines)
-                           + QStringLiteral(" are used."),
-                       1);
+            logAtLevel(skinTag + QStringLiteral("🪟 ⚠️ [Display") + QString::number(j)
+                    + QStringLiteral("] lines = ") + QString::number(display.lines)
+                    + QStringLiteral(" is more than ") + QString::number(maxDisplayLines)
+                    + QStringLiteral(": ") + QString::number(maxDisplayLines)
+                    + QStringLiteral(" are used."),
+                1);
             display.lines = maxDisplayLines;
         }
         display.enabled = iniBool(section.iniLookup(QStringLiteral("enabled")));
@@ -212,25 +231,33 @@ QList<DisplayDefinition> readDisplaySections(const IniDocument &skin)
             display.fontColorName = color;
             display.fontColorHex = colorNameToHex(*color);
         }
-        const QString background = section.iniLookup(QStringLiteral("bgcolor")).value_or(QStringLiteral("transparent"));
+        const QString background
+            = section.iniLookup(QStringLiteral("bgcolor")).value_or(QStringLiteral("transparent"));
         display.backgroundColorHex = colorNameToHex(background);
         display.backgroundColorName = toTitleCase(background);
         if (display.w != 0) {
             logAtLevel(QStringLiteral("Pos: ") + QString::number(display.x) + QStringLiteral(" ,")
-                           + QString::number(display.y) + QStringLiteral("\t Size: (") + QString::number(display.w)
-                           + QStringLiteral(" x ") + QString::number(display.h) + QStringLiteral(")\tLines: ")
-                           + QString::number(display.lines) + QStringLiteral("\tBackground 🌈: ") + quoted(background)
-                           + QStringLiteral(" ( ") + optionalText(display.backgroundColorHex)
-                           + QStringLiteral(" )\tEnabled: ") + flagText(display.enabled),
-                       3);
+                    + QString::number(display.y) + QStringLiteral("\t Size: (")
+                    + QString::number(display.w) + QStringLiteral(" x ")
+                    + QString::number(display.h) + QStringLiteral(")\tLines: ")
+                    + QString::number(display.lines) + QStringLiteral("\tBackground 🌈: ")
+                    + quoted(background) + QStringLiteral(" ( ")
+                    + optionalText(display.backgroundColorHex) + QStringLiteral(" )\tEnabled: ")
+                    + flagText(display.enabled),
+                3);
         } else {
-            logAtLevel(QStringLiteral("⚠️ Display") + QString::number(j) + QStringLiteral(":\tUNDEFINED"), 3);
+            logAtLevel(QStringLiteral("⚠️ Display") + QString::number(j)
+                    + QStringLiteral(":\tUNDEFINED"),
+                3);
         }
         displays.append(display);
     }
     DisplayDefinition &media = displays[4];
     if (media.w == 0) {
-        logAtLevel(skinTag + QStringLiteral("🪟⚠️ DISPLAY:\t[Display5]:\tUNDEFINED. Setting to match [DISPLAY2] (Up Next display)"), 3);
+        logAtLevel(skinTag
+                + QStringLiteral("🪟⚠️ DISPLAY:\t[Display5]:\tUNDEFINED. Setting to match "
+                                 "[DISPLAY2] (Up Next display)"),
+            3);
         media.x = displays[1].x;
         media.y = displays[1].y;
         media.w = displays[1].w;

@@ -40,15 +40,15 @@ std::optional<QString> findSkinFile(const QString &name)
         return path;
     }
     const QString ini = name + QStringLiteral(".ini");
-    logAtLevel(skinTag + QStringLiteral("⚠️ File not found: ") + quoted(skn) + QStringLiteral(". Trying ")
-                   + quoted(ini) + QStringLiteral("..."),
-               2);
+    logAtLevel(skinTag + QStringLiteral("⚠️ File not found: ") + quoted(skn)
+            + QStringLiteral(". Trying ") + quoted(ini) + QStringLiteral("..."),
+        2);
     if (auto path = findSkinResource(ini)) {
         return path;
     }
-    logAtLevel(skinTag + QStringLiteral("⚠️ File not found: ") + quoted(ini) + QStringLiteral(". Trying ")
-                   + quoted(name) + QStringLiteral("..."),
-               2);
+    logAtLevel(skinTag + QStringLiteral("⚠️ File not found: ") + quoted(ini)
+            + QStringLiteral(". Trying ") + quoted(name) + QStringLiteral("..."),
+        2);
     return findSkinResource(name);
 }
 
@@ -91,9 +91,10 @@ QString readError(QImageReader &reader, const QString &path)
 }
 
 // What a background picture gives the design canvas: its size, or why it gives none.
-struct BackgroundPicture {
+struct BackgroundPicture
+{
     QSize size;
-    QString refusal;  // empty when the size is the canvas
+    QString refusal; // empty when the size is the canvas
 };
 
 // Runs on a worker: it only reads and returns.
@@ -116,7 +117,7 @@ BackgroundPicture probeBackgroundPicture(const QString &path)
     return { size, QString() };
 }
 
-}  // namespace
+} // namespace
 
 std::optional<QSize> readVideoSize(const QString &path)
 {
@@ -141,20 +142,24 @@ std::optional<QSize> readVideoSize(const QString &path)
         }
         return QSize(int(width), int(height));
     } catch (const std::exception &) {
-        return std::nullopt;  // a broken file simply has no known size
+        return std::nullopt; // a broken file simply has no known size
     }
 }
 
 std::optional<QString> designCanvasProblem(QSize size)
 {
     if (size.width() < minDesignSide || size.height() < minDesignSide) {
-        return QStringLiteral("is ") + sizeText(size) + QStringLiteral(" pixels, smaller than the least design canvas of ")
+        return QStringLiteral("is ") + sizeText(size)
+            + QStringLiteral(" pixels, smaller than the least design canvas of ")
             + sizeText(QSize(minDesignSide, minDesignSide));
     }
-    const qint64 limitMiB = QImageReader::allocationLimit() > 0 ? QImageReader::allocationLimit() : 128;
+    const qint64 limitMiB
+        = QImageReader::allocationLimit() > 0 ? QImageReader::allocationLimit() : 128;
     const qint64 bytes = qint64(size.width()) * size.height() * 4;
-    if (size.width() > maxDesignSide || size.height() > maxDesignSide || bytes > limitMiB * 1024 * 1024) {
-        return QStringLiteral("is ") + sizeText(size) + QStringLiteral(" pixels, over the decode limit (")
+    if (size.width() > maxDesignSide || size.height() > maxDesignSide
+        || bytes > limitMiB * 1024 * 1024) {
+        return QStringLiteral("is ") + sizeText(size)
+            + QStringLiteral(" pixels, over the decode limit (")
             + sizeText(QSize(maxDesignSide, maxDesignSide)) + QStringLiteral(" pixels and ")
             + QString::number(limitMiB) + QStringLiteral(" MiB)");
     }
@@ -183,19 +188,25 @@ QCoro::Task<> applySkinBackground(std::optional<QString> backgroundName)
         std::optional<QSize> videoSize = co_await reading;
         if (videoSize) {
             if (const std::optional<QString> problem = designCanvasProblem(*videoSize)) {
-                logAtLevel(skinTag + QStringLiteral("📽️⚠️ Video wallpaper:\t[skin] background ") + quoted(file) + u' '
-                               + *problem + QStringLiteral("; the default size is used."),
-                           1);
+                logAtLevel(skinTag
+                        + QStringLiteral("📽️⚠️ Video wallpaper:\t[skin] background ")
+                        + quoted(file) + u' ' + *problem
+                        + QStringLiteral("; the default size is used."),
+                    1);
                 videoSize.reset();
             }
         }
         size = videoSize.value_or(QSize(defaultVideoWidth, defaultVideoHeight));
         if (!videoSize) {
-            logAtLevel(skinTag + QStringLiteral("📽️⚠️ Video wallpaper:\tVideo (dimensions) metadata not found. Using default."), 3);
+            logAtLevel(skinTag
+                    + QStringLiteral("📽️⚠️ Video wallpaper:\tVideo (dimensions) metadata "
+                                     "not found. Using default."),
+                3);
         }
-        logAtLevel(skinTag + QStringLiteral("📽️ Video wallpaper:\tWidth: ") + QString::number(size.width())
-                       + QStringLiteral(", Height: ") + QString::number(size.height()),
-                   3);
+        logAtLevel(skinTag + QStringLiteral("📽️ Video wallpaper:\tWidth: ")
+                + QString::number(size.width()) + QStringLiteral(", Height: ")
+                + QString::number(size.height()),
+            3);
     } else {
         wallpaperIsVideo = false;
         auto probing = QtConcurrent::run([file] { return probeBackgroundPicture(file); });
@@ -205,9 +216,11 @@ QCoro::Task<> applySkinBackground(std::optional<QString> backgroundName)
             // A picture that cannot give a sane canvas is no background at all: a tiny one
             // would blow every skin coordinate up to many screens, a huge one shrink the
             // skin into a corner.
-            logAtLevel(skinTag + QStringLiteral("❌ ERROR: Background image refused: [skin] background ") + quoted(file)
-                           + u' ' + picture.refusal + QStringLiteral("; the skin has no background."),
-                       1);
+            logAtLevel(skinTag
+                    + QStringLiteral("❌ ERROR: Background image refused: [skin] background ")
+                    + quoted(file) + u' ' + picture.refusal
+                    + QStringLiteral("; the skin has no background."),
+                1);
             file.clear();
             size = primaryDisplaySize();
         }
@@ -215,12 +228,14 @@ QCoro::Task<> applySkinBackground(std::optional<QString> backgroundName)
     size = usableDesignSize(size);
 
     skinDesignSize = QSizeF(size);
-    logAtLevel(skinTag + QStringLiteral("🖼️ Image dimensions:\t") + QString::number(size.width())
-                   + QStringLiteral(" (w) X ") + QString::number(size.height()) + QStringLiteral(" (h)"),
-               3);
+    logAtLevel(skinTag + QStringLiteral("🖼️ Image dimensions:\t")
+            + QString::number(size.width()) + QStringLiteral(" (w) X ")
+            + QString::number(size.height()) + QStringLiteral(" (h)"),
+        3);
     skinWallpaperFile = file;
     const QRectF primary = userPrimaryRect.value();
-    const SkinScale scale { skinScaleFactor(primary.width(), size.width()), skinScaleFactor(primary.height(), size.height()) };
+    const SkinScale scale { skinScaleFactor(primary.width(), size.width()),
+        skinScaleFactor(primary.height(), size.height()) };
     // A first factor for the layout before the main screen is up. From then on the
     // wallpaper controller keeps the scale of its own area (and follows the design size):
     // the display's factor would move every part of the skin off the wallpaper in a window
@@ -229,16 +244,18 @@ QCoro::Task<> applySkinBackground(std::optional<QString> backgroundName)
         skinScale = scale;
     }
     logAtLevel(skinTag + QStringLiteral("🖼️ Background image - original dimensions:\t\t\tw:")
-                   + QString::number(size.width()) + QStringLiteral("\th:") + QString::number(size.height()),
-               4);
+            + QString::number(size.width()) + QStringLiteral("\th:")
+            + QString::number(size.height()),
+        4);
     logAtLevel(skinTag + QStringLiteral("📐 Background image - (initial) scaling factor:\tw:")
-                   + realText(scale.across) + QStringLiteral("\th:") + realText(scale.down),
-               4);
+            + realText(scale.across) + QStringLiteral("\th:") + realText(scale.down),
+        4);
 }
 
 QCoro::Task<bool> processSkinIni()
 {
-    logAtLevel(u'\n' + logSeparator() + QStringLiteral("\n(Process skin.ini)\n") + logSeparator(), 4);
+    logAtLevel(
+        u'\n' + logSeparator() + QStringLiteral("\n(Process skin.ini)\n") + logSeparator(), 4);
     if (currentSkinNumber < 1 || currentSkinNumber > skinNames.size()) {
         co_return false;
     }
@@ -249,14 +266,16 @@ QCoro::Task<bool> processSkinIni()
 QCoro::Task<bool> processNamedSkin(QString name)
 {
     currentSkinName = name;
-    logAtLevel(skinTag + QStringLiteral("Processing Skin#: ") + quoted(currentSkinName) + QStringLiteral(" (Skin# ")
-                   + QString::number(currentSkinNumber) + u')',
-               2);
-    const QString skinsPath = resourcePaths.isEmpty() ? QStringLiteral("skins") : resourcePaths.first();
+    logAtLevel(skinTag + QStringLiteral("Processing Skin#: ") + quoted(currentSkinName)
+            + QStringLiteral(" (Skin# ") + QString::number(currentSkinNumber) + u')',
+        2);
+    const QString skinsPath
+        = resourcePaths.isEmpty() ? QStringLiteral("skins") : resourcePaths.first();
     skinsFolder = normalizePath(appFolder + u'/' + skinsPath);
     // Files are sought first where the last one was found: that must be this skin's.
     lastResourceFolder.clear();
-    logAtLevel(skinTag + QStringLiteral("Processing: ") + quoted(skinsFolder) + QStringLiteral("..."), 2);
+    logAtLevel(
+        skinTag + QStringLiteral("Processing: ") + quoted(skinsFolder) + QStringLiteral("..."), 2);
 
     const std::optional<QString> path = findSkinFile(currentSkinName);
     if (!path || !fileExists(*path)) {
@@ -265,8 +284,8 @@ QCoro::Task<bool> processNamedSkin(QString name)
     logAtLevel(skinTag + QStringLiteral("File found: ") + quoted(*path), 2);
     if (QFileInfo(*path).size() > maxSkinFileBytes) {
         logAtLevel(skinTag + QStringLiteral("❌ ERROR: Skin file refused: ") + quoted(*path)
-                       + QStringLiteral(" is larger than 1 MiB."),
-                   1);
+                + QStringLiteral(" is larger than 1 MiB."),
+            1);
         co_return false;
     }
     IniLoadResult loaded = loadIniFile(*path);

@@ -11,14 +11,22 @@ QList<DisplayDefinition> displayDefinitions;
 QString borderStyleName(BorderStyleType style)
 {
     switch (style) {
-    case BorderStyleType::marchingants: return QStringLiteral("marchingants");
-    case BorderStyleType::rainbow: return QStringLiteral("rainbow");
-    case BorderStyleType::rainbowants: return QStringLiteral("rainbowants");
-    case BorderStyleType::rainbowthrob: return QStringLiteral("rainbowthrob");
-    case BorderStyleType::solid: return QStringLiteral("solid");
-    case BorderStyleType::throb: return QStringLiteral("throb");
-    case BorderStyleType::throbsquare: return QStringLiteral("throbsquare");
-    case BorderStyleType::none: return QStringLiteral("none");
+    case BorderStyleType::marchingants:
+        return QStringLiteral("marchingants");
+    case BorderStyleType::rainbow:
+        return QStringLiteral("rainbow");
+    case BorderStyleType::rainbowants:
+        return QStringLiteral("rainbowants");
+    case BorderStyleType::rainbowthrob:
+        return QStringLiteral("rainbowthrob");
+    case BorderStyleType::solid:
+        return QStringLiteral("solid");
+    case BorderStyleType::throb:
+        return QStringLiteral("throb");
+    case BorderStyleType::throbsquare:
+        return QStringLiteral("throbsquare");
+    case BorderStyleType::none:
+        return QStringLiteral("none");
     }
     return QStringLiteral("none");
 }

@@ -17,37 +17,40 @@
 // the icon deck draws the icons.
 
 // One [IconN] section (N from 1 to 49); entry 0 of skinIcons is the fixed record Icon0.
-struct SkinIcon {
+struct SkinIcon
+{
     int iconNum = 0;
-    QString iconName;       // "Icon" and the number
-    QSizeF iconSize;        // design pixels
-    QPointF iconPosition;   // top-left corner, design pixels
-    QString onImage;        // as written, empty when missing
+    QString iconName; // "Icon" and the number
+    QSizeF iconSize; // design pixels
+    QPointF iconPosition; // top-left corner, design pixels
+    QString onImage; // as written, empty when missing
     QString offImage;
     bool clickable = false;
-    QString action;         // the message or button action the icon answers to, as written
+    QString action; // the message or button action the icon answers to, as written
     QString focusColor;
     QString shadowColor;
-    QString filePathOn;     // full paths, empty when there is none
+    QString filePathOn; // full paths, empty when there is none
     QString filePathOff;
     bool normallyOn = false;
     bool normallyOff = false;
     bool isOn = false;
-    std::optional<QString> currentImage;  // the path now shown
+    std::optional<QString> currentImage; // the path now shown
     QString tooltip;
 
     bool operator==(const SkinIcon &) const = default;
 };
 
 // One key of the [Sounds] section.
-struct SkinSound {
-    QString action;               // the key, lower case
-    QString file;                 // the value as written
-    std::optional<QString> path;  // the resolved full path, absent when not found
+struct SkinSound
+{
+    QString action; // the key, lower case
+    QString file; // the value as written
+    std::optional<QString> path; // the resolved full path, absent when not found
 };
 
 // [skin]: who made the skin and what its background is.
-struct SkinHeader {
+struct SkinHeader
+{
     std::optional<QString> author;
     std::optional<QString> background;
     std::optional<QString> description;
@@ -55,23 +58,34 @@ struct SkinHeader {
 
 // [Fonts]: the fonts and colours of the title strips. One instance, filled in place by
 // every load.
-struct FontSettings {
+struct FontSettings
+{
     QString titleFont;
     double titleFontSize = 0.0;
     std::optional<NamedColor> titleFontColor;
-    std::optional<QString> titleQuoteSymbol;  // put before and after quoted titles
+    std::optional<QString> titleQuoteSymbol; // put before and after quoted titles
     QString artistFont;
     double artistFontSize = 0.0;
     std::optional<NamedColor> artistFontColor;
 };
 
 // The focus-border styles of the title strips, in their fixed order.
-enum class BorderStyleType { marchingants, rainbow, rainbowants, rainbowthrob, solid, throb, throbsquare, none };
-QString borderStyleName(BorderStyleType style);   // "throbsquare"
-QString borderStyleText(BorderStyleType style);   // "BorderStyleType.throbsquare"
+enum class BorderStyleType {
+    marchingants,
+    rainbow,
+    rainbowants,
+    rainbowthrob,
+    solid,
+    throb,
+    throbsquare,
+    none
+};
+QString borderStyleName(BorderStyleType style); // "throbsquare"
+QString borderStyleText(BorderStyleType style); // "BorderStyleType.throbsquare"
 
 // [TitleStrips]: the look of one title strip.
-struct TitleStripsSettings {
+struct TitleStripsSettings
+{
     std::optional<QString> background;
     std::optional<NamedColor> videoColor;
     bool addQuotes = false;
@@ -86,7 +100,8 @@ struct TitleStripsSettings {
 };
 
 // [StripGrid]: where the strips stand, in design pixels.
-struct StripGridSettings {
+struct StripGridSettings
+{
     int x = -1;
     int y = -1;
     int rows = -1;
@@ -98,7 +113,8 @@ struct StripGridSettings {
 
 // [Display1] to [Display5]: 1 Now Playing, 2 Song Queue, 3 Song Selector, 4 Credits,
 // 5 the media display.
-struct DisplayDefinition {
+struct DisplayDefinition
+{
     int number = 0;
     int x = -1;
     int y = -1;
@@ -129,6 +145,6 @@ extern std::map<int, std::unique_ptr<Observable<QString>>> iconImages;
 extern FontSettings fontSettings;
 extern TitleStripsSettings titleStripsSettings;
 extern StripGridSettings stripGridSettings;
-extern QList<DisplayDefinition> displayDefinitions;  // the five displays in order
+extern QList<DisplayDefinition> displayDefinitions; // the five displays in order
 
 void resetSkinModelsForTesting();

@@ -22,15 +22,18 @@ QString withSlashes(const QString &name)
 
 // The file in the folder when it is there; a path that cannot be looked at (a folder
 // that may not be searched) is noted in problem, so the search does not call it missing.
-std::optional<QString> existingFile(const QString &folder, const QString &name, std::optional<QString> &problem)
+std::optional<QString> existingFile(
+    const QString &folder, const QString &name, std::optional<QString> &problem)
 {
     if (folder.isEmpty()) {
-        return std::nullopt;  // never let an unset folder turn the name into a root path
+        return std::nullopt; // never let an unset folder turn the name into a root path
     }
     const QString path = normalizePath(folder + u'/' + name);
     if (!QFileInfo(path).isFile()) {
         if (const std::optional<QString> reason = pathAccessProblem(path)) {
-            logAtLevel(QStringLiteral("SCAN: 📂❌ Cannot be read:\t") + quoted(path) + QStringLiteral(" (") + *reason + u')', 1);
+            logAtLevel(QStringLiteral("SCAN: 📂❌ Cannot be read:\t") + quoted(path)
+                    + QStringLiteral(" (") + *reason + u')',
+                1);
             problem = reason;
         }
         return std::nullopt;
@@ -39,7 +42,7 @@ std::optional<QString> existingFile(const QString &folder, const QString &name, 
     return path;
 }
 
-}  // namespace
+} // namespace
 
 bool isConfinedResourceName(const QString &name)
 {
@@ -60,8 +63,8 @@ std::optional<QString> findSkinResource(const QString &name)
     logAtLevel(QStringLiteral("SCAN: 📂 Scanning resource paths for ") + quoted(name) + u'.', 3);
     if (!isConfinedResourceName(name)) {
         logAtLevel(QStringLiteral("SCAN: 📂❌ Refused:\t") + quoted(name)
-                       + QStringLiteral(" (absolute names and \"..\" may not leave the skin folders)."),
-                   1);
+                + QStringLiteral(" (absolute names and \"..\" may not leave the skin folders)."),
+            1);
         return std::nullopt;
     }
     const QString file = withSlashes(name);
@@ -98,8 +101,8 @@ std::optional<QString> findSkinResource(const QString &name)
     for (qsizetype i = 0; i < resourcePaths.size(); ++i) {
         const QString &resource = resourcePaths.at(i);
         logAtLevel(QStringLiteral("SCAN: 📂 Scanning ResourcePath ") + QString::number(i)
-                       + QStringLiteral(" :\t") + quoted(resource),
-                   3);
+                + QStringLiteral(" :\t") + quoted(resource),
+            3);
         if (appFolder.isEmpty()) {
             continue;
         }
@@ -114,7 +117,9 @@ std::optional<QString> findSkinResource(const QString &name)
         logAtLevel(QStringLiteral("SCAN: 📂❗ Not found."), 1);
     }
     if (problem) {
-        logAtLevel(QStringLiteral("📂❌ File cannot be read:\t") + quoted(name) + QStringLiteral(" (") + *problem + u')', 1);
+        logAtLevel(QStringLiteral("📂❌ File cannot be read:\t") + quoted(name) + QStringLiteral(" (")
+                + *problem + u')',
+            1);
     } else {
         logAtLevel(QStringLiteral("📂❌ File not Found:\t") + quoted(name), 1);
     }

@@ -24,7 +24,7 @@ std::optional<NamedTitleColour> titleColour(const std::optional<NamedColor> &col
     return NamedTitleColour { colour->name, namedColorToColor(*colour) };
 }
 
-}  // namespace
+} // namespace
 
 QSizeF stripGridDeckSize()
 {
@@ -34,13 +34,14 @@ QSizeF stripGridDeckSize()
     }
     // In reals: a skin's sizes and gaps may each be as large as an int holds.
     return QSizeF((double(titleStripWidth) + gap(grid.colspace)) * grid.cols,
-                  (double(titleStripHeight) + gap(grid.rowspace)) * grid.rows);
+        (double(titleStripHeight) + gap(grid.rowspace)) * grid.rows);
 }
 
 void placeCardDeck(const QSizeF &size)
 {
     const QRectF primary = userPrimaryRect.value();
-    cardDeckOffset = QPointF((primary.width() - size.width()) / 2.0, (primary.height() - size.height()) / 2.0);
+    cardDeckOffset
+        = QPointF((primary.width() - size.width()) / 2.0, (primary.height() - size.height()) / 2.0);
     cardDeckSize = size;
     cardDeckColour = QColor(Qt::transparent);
     cardDeckEnabled = true;
@@ -84,52 +85,60 @@ void layoutStripGrid()
     logAtLevel(5, [&] {
         return QStringList {
             gridTag + QStringLiteral("Using Title Card image:\t") + quoted(titleCardImage),
-            gridTag + QStringLiteral("Title Cards will be organised as:\t") + QString::number(grid.cols)
-                           + QStringLiteral("\t columns by \t") + QString::number(grid.rows) + QStringLiteral("\trows."),
-            gridTag + QStringLiteral("Title Card dimensions (unscaled):\t") + QString::number(titleStripWidth)
-                           + QStringLiteral(" x ") + QString::number(titleStripHeight),
+            gridTag + QStringLiteral("Title Cards will be organised as:\t")
+                + QString::number(grid.cols) + QStringLiteral("\t columns by \t")
+                + QString::number(grid.rows) + QStringLiteral("\trows."),
+            gridTag + QStringLiteral("Title Card dimensions (unscaled):\t")
+                + QString::number(titleStripWidth) + QStringLiteral(" x ")
+                + QString::number(titleStripHeight),
         };
     });
 
-    stripOrdering = stripGridOrder == QStringLiteral("Vertical") ? QStringLiteral("V") : QStringLiteral("H");
+    stripOrdering
+        = stripGridOrder == QStringLiteral("Vertical") ? QStringLiteral("V") : QStringLiteral("H");
     if (stripOrdering == QStringLiteral("V")) {
-        logAtLevel(gridTag + QStringLiteral("(V)ertical card ordering - Draw ") + QString::number(grid.cols)
-                       + QStringLiteral(" columns of ") + QString::number(grid.rows) + QStringLiteral(" rows."),
-                   4);
+        logAtLevel(gridTag + QStringLiteral("(V)ertical card ordering - Draw ")
+                + QString::number(grid.cols) + QStringLiteral(" columns of ")
+                + QString::number(grid.rows) + QStringLiteral(" rows."),
+            4);
     } else {
-        logAtLevel(gridTag + QStringLiteral("(H)orizontal card ordering - Draw ") + QString::number(grid.rows)
-                       + QStringLiteral(" rows of ") + QString::number(grid.cols) + QStringLiteral(" columns."),
-                   4);
+        logAtLevel(gridTag + QStringLiteral("(H)orizontal card ordering - Draw ")
+                + QString::number(grid.rows) + QStringLiteral(" rows of ")
+                + QString::number(grid.cols) + QStringLiteral(" columns."),
+            4);
     }
 
     songsPerCard = songsPerCardFor(songsPerStrip);
-    logAtLevel(songsPerCard == 2 ? gridTag + QStringLiteral("DoubleStrip (two songs per card) layout mode selected.")
-                                 : gridTag + QStringLiteral("SingleStrip (one song per card) layout mode selected."),
-               4);
+    logAtLevel(songsPerCard == 2
+            ? gridTag + QStringLiteral("DoubleStrip (two songs per card) layout mode selected.")
+            : gridTag + QStringLiteral("SingleStrip (one song per card) layout mode selected."),
+        4);
 
     const SkinScale scale = skinScale.value();
     titleMarginX = titleMargin * scale.across;
     artistMarginX = artistMargin * scale.down;
     titleMarginY = 0.0;
     artistMarginY = 0.0;
-    logAtLevel(gridTag + QStringLiteral("Title card margins: \tX:") + realText(titleMarginX) + QStringLiteral(" \tY:")
-                   + realText(titleMarginY),
-               4);
-    logAtLevel(gridTag + QStringLiteral("Artist card margins:\tX:") + realText(artistMarginX) + QStringLiteral(" \tY:")
-                   + realText(artistMarginY),
-               4);
+    logAtLevel(gridTag + QStringLiteral("Title card margins: \tX:") + realText(titleMarginX)
+            + QStringLiteral(" \tY:") + realText(titleMarginY),
+        4);
+    logAtLevel(gridTag + QStringLiteral("Artist card margins:\tX:") + realText(artistMarginX)
+            + QStringLiteral(" \tY:") + realText(artistMarginY),
+        4);
 
     titlesPerPage = cardsPerPage * songsPerCard;
     logAtLevel(5, [&] {
         return QStringList {
-            gridTag + QStringLiteral("Display:\t") + QString::number(titlesPerPage) + QStringLiteral(" media titles."),
-            gridTag + QStringLiteral("Total area size:\tX:") + realText(stripGridWidth) + QStringLiteral("\tY:")
-                           + realText(stripGridHeight),
-            gridTag + QStringLiteral("Area start position:\tX:") + QString::number(grid.x) + QStringLiteral("\tY:")
-                           + QString::number(grid.y),
+            gridTag + QStringLiteral("Display:\t") + QString::number(titlesPerPage)
+                + QStringLiteral(" media titles."),
+            gridTag + QStringLiteral("Total area size:\tX:") + realText(stripGridWidth)
+                + QStringLiteral("\tY:") + realText(stripGridHeight),
+            gridTag + QStringLiteral("Area start position:\tX:") + QString::number(grid.x)
+                + QStringLiteral("\tY:") + QString::number(grid.y),
             gridTag + QStringLiteral("Card Column/Row area size: \tX:")
-                           + QString::number(qint64(titleStripWidth) + gap(grid.colspace)) + QStringLiteral("\tY:")
-                           + QString::number(qint64(titleStripHeight) + gap(grid.rowspace)),
+                + QString::number(qint64(titleStripWidth) + gap(grid.colspace))
+                + QStringLiteral("\tY:")
+                + QString::number(qint64(titleStripHeight) + gap(grid.rowspace)),
         };
     });
 
@@ -140,7 +149,8 @@ void layoutStripGrid()
     cardDeckSize = deckSize;
     cardDeckOffset = grid.x == -1 || grid.y == -1 ? QPointF(0, 0) : QPointF(grid.x, grid.y);
 
-    rebuildPageSlots(cardsPerPage, songsPerCard, titleCardImage, selectorFirstKeys, selectorSecondKeys);
+    rebuildPageSlots(
+        cardsPerPage, songsPerCard, titleCardImage, selectorFirstKeys, selectorSecondKeys);
     logAtLevel(QStringLiteral("\n\n\t\t\t****** StripGrid Calculations Complete. ******\n"), 5);
     if (cardDeckMounted) {
         setCardDeckEnabled(true);

@@ -33,9 +33,9 @@ std::optional<TagMap> readAiffTags(MediaTagReader &, const QByteArray &bytes)
             break;
         }
         const QString key = id == u"NAME" ? QStringLiteral("title")
-                            : id == u"AUTH" ? QStringLiteral("artist")
-                            : id == u"ANNO" ? QStringLiteral("comment")
-                                            : QString();
+            : id == u"AUTH"               ? QStringLiteral("artist")
+            : id == u"ANNO"               ? QStringLiteral("comment")
+                                          : QString();
         if (!key.isEmpty()) {
             tags.insert(key, aiffText(view.sub(offset + 8, size)));
         }

@@ -45,10 +45,14 @@ class ByteView
 public:
     ByteView() = default;
     ByteView(const char *data, qint64 size)
-        : m_data(reinterpret_cast<const uint8_t *>(data)), m_size(size < 0 || !data ? 0 : size)
+        : m_data(reinterpret_cast<const uint8_t *>(data))
+        , m_size(size < 0 || !data ? 0 : size)
     {
     }
-    explicit ByteView(const QByteArray &bytes) : ByteView(bytes.constData(), bytes.size()) {}
+    explicit ByteView(const QByteArray &bytes)
+        : ByteView(bytes.constData(), bytes.size())
+    {
+    }
 
     qint64 size() const { return m_size; }
     bool isEmpty() const { return m_size == 0; }
@@ -79,7 +83,7 @@ public:
     {
         const uint8_t *p = at(offset, 4);
         return (uint32_t(p[0] & 0x7f) << 21) | (uint32_t(p[1] & 0x7f) << 14)
-               | (uint32_t(p[2] & 0x7f) << 7) | uint32_t(p[3] & 0x7f);
+            | (uint32_t(p[2] & 0x7f) << 7) | uint32_t(p[3] & 0x7f);
     }
 
     // The count bytes from offset as a view of their own.
@@ -97,7 +101,7 @@ public:
             return {};
         }
         return ByteView(reinterpret_cast<const char *>(m_data + offset),
-                        count < m_size - offset ? count : m_size - offset);
+            count < m_size - offset ? count : m_size - offset);
     }
 
     // A copy of the viewed bytes (the only place a reader allocates for content).
@@ -118,9 +122,9 @@ public:
         if (!has(offset, length)) {
             return false;
         }
-        return std::char_traits<char>::compare(reinterpret_cast<const char *>(m_data + offset),
-                                               text, size_t(length))
-               == 0;
+        return std::char_traits<char>::compare(
+                   reinterpret_cast<const char *>(m_data + offset), text, size_t(length))
+            == 0;
     }
     // Index of the first byte equal to value at or after from, or -1.
     qint64 indexOf(uint8_t value, qint64 from = 0) const
@@ -138,7 +142,7 @@ private:
     {
         if (!has(offset, count)) {
             throw TagReadError("range error: " + std::to_string(count) + " bytes at offset "
-                               + std::to_string(offset) + " of " + std::to_string(m_size));
+                + std::to_string(offset) + " of " + std::to_string(m_size));
         }
         return m_data + offset;
     }

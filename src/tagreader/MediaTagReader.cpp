@@ -65,7 +65,8 @@ std::optional<TagMap> mediaTagsToJson(MediaTagReader &reader)
         QVariant value = entry.second;
         if (value.metaType() == QMetaType::fromType<QDateTime>()) {
             value = isoText(value.toDateTime());
-        } else if (entry.first == u"cover" && value.metaType() == QMetaType::fromType<QByteArray>()) {
+        } else if (entry.first == u"cover"
+            && value.metaType() == QMetaType::fromType<QByteArray>()) {
             value = QVariant();
         }
         if (value.isValid()) {
@@ -74,7 +75,8 @@ std::optional<TagMap> mediaTagsToJson(MediaTagReader &reader)
     }
     const QVariant cover = tags->value(QStringLiteral("cover"));
     if (cover.metaType() == QMetaType::fromType<QByteArray>()) {
-        json.insert(QStringLiteral("coverArtBase64"), QString::fromLatin1(cover.toByteArray().toBase64()));
+        json.insert(
+            QStringLiteral("coverArtBase64"), QString::fromLatin1(cover.toByteArray().toBase64()));
     }
     return json;
 }

@@ -17,10 +17,10 @@
 // TagReadError thrown to the caller, who treats the file as having no tags.
 struct MediaTagReader
 {
-    QByteArray bytes;           // the file content; never modified
-    ByteView view;              // over bytes, set once by initMediaTagReader
-    qint64 position = 0;        // the MP4 walk's one read position
-    qint64 mdatByteTotal = 0;   // sum of the sizes of the top-level mdat boxes
+    QByteArray bytes; // the file content; never modified
+    ByteView view; // over bytes, set once by initMediaTagReader
+    qint64 position = 0; // the MP4 walk's one read position
+    qint64 mdatByteTotal = 0; // sum of the sizes of the top-level mdat boxes
     QVariantList tracks;
     QVariantList uuidAtoms;
     QVariantList fragments;

@@ -12,10 +12,7 @@ namespace {
 const QString musicBrainzOwner = QStringLiteral("http://musicbrainz.org");
 
 // Any fault inside one frame ends that frame only; this marks the faults found by checks.
-[[noreturn]] void frameFault(const char *what)
-{
-    throw TagReadError(what);
-}
+[[noreturn]] void frameFault(const char *what) { throw TagReadError(what); }
 
 // The text of an ID3 field: decoded and cleaned, or, when the bytes are not valid in their
 // encoding, the bytes as character codes, trimmed.
@@ -77,13 +74,14 @@ TextPair splitDescriptionAndValue(ByteView payload, TextEncoding encoding)
 {
     const qint64 t = findTextTerminator(payload, 0, encoding);
     if (t < 0) {
-        return {decodeId3Text(payload, encoding), QString()};
+        return { decodeId3Text(payload, encoding), QString() };
     }
     const qint64 valueStart = t + terminatorLength(encoding);
     if (valueStart > payload.size()) {
         frameFault("text without terminator");
     }
-    return {decodeId3Text(payload.sub(0, t), encoding), decodeId3Text(payload.from(valueStart), encoding)};
+    return { decodeId3Text(payload.sub(0, t), encoding),
+        decodeId3Text(payload.from(valueStart), encoding) };
 }
 
 void readTxxxFrame(ByteView payload, TextEncoding encoding, TagMap &tags)
@@ -140,21 +138,26 @@ QVariant numberOrNone(const QString &text)
 void readNumberPair(ByteView payload, TextEncoding encoding, TagMap &tags, bool track)
 {
     const QStringList parts = decodeId3Text(payload, encoding).split(u'/');
-    tags.insert(track ? QStringLiteral("trackNumber") : QStringLiteral("discNumber"), numberOrNone(parts[0]));
+    tags.insert(track ? QStringLiteral("trackNumber") : QStringLiteral("discNumber"),
+        numberOrNone(parts[0]));
     if (parts.size() > 1) {
-        tags.insert(track ? QStringLiteral("trackTotal") : QStringLiteral("discTotal"), numberOrNone(parts[1]));
+        tags.insert(track ? QStringLiteral("trackTotal") : QStringLiteral("discTotal"),
+            numberOrNone(parts[1]));
     }
 }
 
-void readId3v2Frame(const QString &id, ByteView payload, ByteView data, TextEncoding encoding, TagMap &tags)
+void readId3v2Frame(
+    const QString &id, ByteView payload, ByteView data, TextEncoding encoding, TagMap &tags)
 {
     if (id == u"TYER" || id == u"TDRC") {
         tags.insert(QStringLiteral("year"), decodeId3Text(payload, encoding));
     } else if (id == u"TCON") {
         tags.insert(QStringLiteral("genre"), decodeId3Text(payload, encoding));
     } else if (id == u"COMM" || id == u"USLT") {
-        const TextPair pair = splitDescriptionAndValue(payload.clamped(3, payload.size()), encoding);
-        tags.insert(id == u"COMM" ? QStringLiteral("comment") : QStringLiteral("lyrics"), pair.value);
+        const TextPair pair
+            = splitDescriptionAndValue(payload.clamped(3, payload.size()), encoding);
+        tags.insert(
+            id == u"COMM" ? QStringLiteral("comment") : QStringLiteral("lyrics"), pair.value);
     } else if (id == u"TXXX") {
         readTxxxFrame(payload, encoding, tags);
     } else if (id == u"UFID") {
@@ -168,7 +171,8 @@ void readId3v2Frame(const QString &id, ByteView payload, ByteView data, TextEnco
     }
 }
 
-void readPictureFrame(const MediaTagReader &reader, ByteView data, TextEncoding encoding, TagMap &tags)
+void readPictureFrame(
+    const MediaTagReader &reader, ByteView data, TextEncoding encoding, TagMap &tags)
 {
     const auto textOf = [&tags](const char *key) {
         const QVariant value = tags.value(QLatin1String(key));
@@ -192,7 +196,8 @@ void readPictureFrame(const MediaTagReader &reader, ByteView data, TextEncoding 
     if (descriptionEnd < 0) {
         return;
     }
-    const QString description = decodeId3Text(data.sub(descriptionStart, descriptionEnd - descriptionStart), encoding);
+    const QString description
+        = decodeId3Text(data.sub(descriptionStart, descriptionEnd - descriptionStart), encoding);
     const qint64 pictureStart = descriptionEnd + terminatorLength(encoding);
     if (pictureStart >= data.size()) {
         return;
@@ -205,17 +210,19 @@ void readPictureFrame(const MediaTagReader &reader, ByteView data, TextEncoding 
     tags.insert(QStringLiteral("cover"), toVariant(cover));
 }
 
-void readId3v2Tag(const MediaTagReader &reader, ByteView view, TagMap &tags, std::optional<double> &tlen)
+void readId3v2Tag(
+    const MediaTagReader &reader, ByteView view, TagMap &tags, std::optional<double> &tlen)
 {
     // The size bytes are used whole, as tags written with stray top bits are still read
     // the same way by other programs.
     const qint64 tagSize = (qint64(view.u8(6)) << 21) | (qint64(view.u8(7)) << 14)
-                           | (qint64(view.u8(8)) << 7) | qint64(view.u8(9));
+        | (qint64(view.u8(8)) << 7) | qint64(view.u8(9));
     const int version = view.u8(3);
     qint64 offset = 10;
     while (view.has(offset, 10) && offset < tagSize + 10) {
         const QString id = view.latin1(offset, 4);
-        const qint64 size = version == 4 ? qint64(view.synchsafe32(offset + 4)) : qint64(view.u32be(offset + 4));
+        const qint64 size
+            = version == 4 ? qint64(view.synchsafe32(offset + 4)) : qint64(view.u32be(offset + 4));
         if (size == 0 || !view.has(offset + 10, size)) {
             break;
         }
@@ -224,10 +231,11 @@ void readId3v2Tag(const MediaTagReader &reader, ByteView view, TagMap &tags, std
         const ByteView payload = data.from(1);
         try {
             if (id == u"TIT2" || id == u"TPE1" || id == u"TPE2" || id == u"TALB") {
-                static const QHash<QString, QString> keys = {{QStringLiteral("TIT2"), QStringLiteral("title")},
-                                                             {QStringLiteral("TPE1"), QStringLiteral("artist")},
-                                                             {QStringLiteral("TPE2"), QStringLiteral("albumArtist")},
-                                                             {QStringLiteral("TALB"), QStringLiteral("album")}};
+                static const QHash<QString, QString> keys
+                    = { { QStringLiteral("TIT2"), QStringLiteral("title") },
+                          { QStringLiteral("TPE1"), QStringLiteral("artist") },
+                          { QStringLiteral("TPE2"), QStringLiteral("albumArtist") },
+                          { QStringLiteral("TALB"), QStringLiteral("album") } };
                 tags.insert(keys.value(id), decodeId3Text(payload, encoding));
             } else if (id == u"TLEN") {
                 bool ok = false;
@@ -254,7 +262,7 @@ qint64 id3v2TagLength(ByteView view)
         return 0;
     }
     const qint64 tagSize = (qint64(view.u8(6)) << 21) | (qint64(view.u8(7)) << 14)
-                           | (qint64(view.u8(8)) << 7) | qint64(view.u8(9));
+        | (qint64(view.u8(8)) << 7) | qint64(view.u8(9));
     const bool footer = view.u8(3) == 4 && (view.u8(5) & 0x10);
     return std::min(view.size(), 10 + tagSize + (footer ? 10 : 0));
 }
@@ -284,13 +292,17 @@ TagMap readMp3Tags(MediaTagReader &reader, const QByteArray &bytes)
 
 std::optional<double> estimateMp3Duration(ByteView bytes)
 {
-    static constexpr int mpeg1Rates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-    static constexpr int mpeg2Rates[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
-    static constexpr int sampleRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+    static constexpr int mpeg1Rates[]
+        = { 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 };
+    static constexpr int mpeg2Rates[]
+        = { 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 };
+    static constexpr int sampleRates[3][3]
+        = { { 44100, 48000, 32000 }, { 22050, 24000, 16000 }, { 11025, 12000, 8000 } };
     // Only the bytes between a leading ID3v2 tag (its cover included) and a trailing ID3v1
     // block are audio; a tag counted as audio doubles the time of a file with a cover.
     const qint64 start = id3v2TagLength(bytes);
-    const qint64 end = bytes.size() - (bytes.size() - start >= 128 && bytes.matches(bytes.size() - 128, "TAG") ? 128 : 0);
+    const qint64 end = bytes.size()
+        - (bytes.size() - start >= 128 && bytes.matches(bytes.size() - 128, "TAG") ? 128 : 0);
     const uint8_t *p = bytes.data();
     for (qint64 i = start; i < end - 4; ++i) {
         if (p[i] != 0xFF || (p[i + 1] & 0xE0) != 0xE0) {
@@ -300,7 +312,8 @@ std::optional<double> estimateMp3Duration(ByteView bytes)
         const int layer = (p[i + 1] >> 1) & 3;
         const int bitRateIndex = p[i + 2] >> 4;
         const int sampleRateIndex = (p[i + 2] >> 2) & 3;
-        if (version == 1 || layer != 1 || bitRateIndex == 0 || bitRateIndex == 15 || sampleRateIndex == 3) {
+        if (version == 1 || layer != 1 || bitRateIndex == 0 || bitRateIndex == 15
+            || sampleRateIndex == 3) {
             continue;
         }
         const bool mpeg1 = version == 3;

@@ -20,7 +20,7 @@ struct Mp4Box
 {
     qint64 start = 0;
     qint64 size = 0;
-    qint64 payload = 0;   // first byte after the header
+    qint64 payload = 0; // first byte after the header
     QString type;
     bool valid = false;
     qint64 end() const { return start + size; }
@@ -40,8 +40,9 @@ QString printableBoxType(const QString &type);
 // Visits the children of box in order and ends at the first invalid one; each next child
 // starts at the end of the one before, so the walk always advances. A visitor that returns
 // bool ends the walk by returning false.
-template<typename Visit>
-void walkChildren(MediaTagReader &reader, const Mp4Box &box, Visit visit, qint64 sizeZeroRunsTo = -1)
+template <typename Visit>
+void walkChildren(
+    MediaTagReader &reader, const Mp4Box &box, Visit visit, qint64 sizeZeroRunsTo = -1)
 {
     for (qint64 at = box.payload; at < box.end();) {
         const Mp4Box child = readBoxHeader(reader, at, sizeZeroRunsTo);

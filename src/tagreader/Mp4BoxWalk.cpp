@@ -12,14 +12,15 @@ namespace {
 
 const QSet<QString> &knownBrands()
 {
-    static const QSet<QString> brands = {
-        QStringLiteral("isom"), QStringLiteral("iso2"), QStringLiteral("mp41"), QStringLiteral("mp42"),
-        QStringLiteral("avc1"), QStringLiteral("mmp4"), QStringLiteral("dash"), QStringLiteral("cmfc"),
-        QStringLiteral("MSNV"), QStringLiteral("heic"), QStringLiteral("heix"), QStringLiteral("hev1"),
-        QStringLiteral("hvc1"), QStringLiteral("avif"), QStringLiteral("av01"), QStringLiteral("qt  "),
-        QStringLiteral("3gp4"), QStringLiteral("3gp5"), QStringLiteral("3g2a"), QStringLiteral("3g2b"),
-        QStringLiteral("3gr6"), QStringLiteral("3gr9"), QStringLiteral("M4V "), QStringLiteral("M4A "),
-        QStringLiteral("M4P ")};
+    static const QSet<QString> brands = { QStringLiteral("isom"), QStringLiteral("iso2"),
+        QStringLiteral("mp41"), QStringLiteral("mp42"), QStringLiteral("avc1"),
+        QStringLiteral("mmp4"), QStringLiteral("dash"), QStringLiteral("cmfc"),
+        QStringLiteral("MSNV"), QStringLiteral("heic"), QStringLiteral("heix"),
+        QStringLiteral("hev1"), QStringLiteral("hvc1"), QStringLiteral("avif"),
+        QStringLiteral("av01"), QStringLiteral("qt  "), QStringLiteral("3gp4"),
+        QStringLiteral("3gp5"), QStringLiteral("3g2a"), QStringLiteral("3g2b"),
+        QStringLiteral("3gr6"), QStringLiteral("3gr9"), QStringLiteral("M4V "),
+        QStringLiteral("M4A "), QStringLiteral("M4P ") };
     return brands;
 }
 
@@ -30,7 +31,8 @@ bool isFourCharCode(const QString &type)
     }
     for (QChar c : type) {
         const char16_t u = c.unicode();
-        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == ' ')) {
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
+                || u == ' ')) {
             return false;
         }
     }
@@ -40,9 +42,11 @@ bool isFourCharCode(const QString &type)
 // 1904-01-01 00:00:00 UTC plus seconds; no value when the sum leaves the representable range.
 QVariant mp4Time(qint64 seconds)
 {
-    static const qint64 epoch1904 = QDateTime(QDate(1904, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    static const qint64 epoch1904
+        = QDateTime(QDate(1904, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
     qint64 ms = 0;
-    if (__builtin_mul_overflow(seconds, qint64(1000), &ms) || __builtin_add_overflow(ms, epoch1904, &ms)) {
+    if (__builtin_mul_overflow(seconds, qint64(1000), &ms)
+        || __builtin_add_overflow(ms, epoch1904, &ms)) {
         return QVariant();
     }
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
@@ -94,7 +98,8 @@ TagMap readMvhdAtom(MediaTagReader &reader, const Mp4Box &box)
         return record;
     }
     // A timescale of 0 gives no duration rather than an infinite or undefined one.
-    record.insert(QStringLiteral("duration"), timescale > 0 ? QVariant(double(duration) / double(timescale)) : QVariant());
+    record.insert(QStringLiteral("duration"),
+        timescale > 0 ? QVariant(double(duration) / double(timescale)) : QVariant());
     record.insert(QStringLiteral("creationTime"), mp4Time(creation));
     record.insert(QStringLiteral("modificationTime"), mp4Time(modification));
     return record;
@@ -147,7 +152,8 @@ TagMap readMoovAtom(MediaTagReader &reader, const Mp4Box &box)
         } else if (child.type == u"trak") {
             tracks.append(toVariant(readTrakAtom(reader, child)));
         } else if (child.type == u"udta" || child.type == u"meta") {
-            userMetadata.merge(child.type == u"udta" ? readUdtaAtom(reader, child) : readMetaAtom(reader, child));
+            userMetadata.merge(
+                child.type == u"udta" ? readUdtaAtom(reader, child) : readMetaAtom(reader, child));
         } else if (child.type == u"uuid") {
             if (auto uuid = readUuidAtom(reader, child)) {
                 uuids.append(toVariant(*uuid));
@@ -198,7 +204,7 @@ TagMap readMp4Tags(MediaTagReader &reader, const QByteArray &)
             tags.merge(readMetaAtom(reader, box));
         } else if (box.type == u"moov") {
             const TagMap movie = readMoovAtom(reader, box);
-            for (const char *key : {"duration", "creationTime", "modificationTime"}) {
+            for (const char *key : { "duration", "creationTime", "modificationTime" }) {
                 const QVariant value = movie.value(QLatin1String(key));
                 if (value.isValid()) {
                     (key[0] == 'd' ? duration : key[0] == 'c' ? creation : modification) = value;
@@ -258,7 +264,8 @@ TagMap readMp4Tags(MediaTagReader &reader, const QByteArray &)
     QVariant bitRate;
     const double seconds = duration.isValid() ? duration.toDouble() : 0.0;
     if (std::isfinite(seconds) && seconds > 0) {
-        const double bytes = reader.mdatByteTotal > 0 ? double(reader.mdatByteTotal) : double(length);
+        const double bytes
+            = reader.mdatByteTotal > 0 ? double(reader.mdatByteTotal) : double(length);
         if (bytes > 0) {
             const double rate = std::round(bytes * 8.0 / seconds);
             // A tiny duration over a large file can give a rate beyond any integer.
@@ -271,7 +278,8 @@ TagMap readMp4Tags(MediaTagReader &reader, const QByteArray &)
     TagMap result;
     setIfValid(result, QStringLiteral("creationTime"), creation);
     setIfValid(result, QStringLiteral("modificationTime"), modification);
-    setIfValid(result, QStringLiteral("duration"), duration.isValid() ? QVariant(seconds * 1000.0) : QVariant());
+    setIfValid(result, QStringLiteral("duration"),
+        duration.isValid() ? QVariant(seconds * 1000.0) : QVariant());
     setIfValid(result, QStringLiteral("width"), width);
     setIfValid(result, QStringLiteral("height"), height);
     setIfValid(result, QStringLiteral("videoCodec"), videoCodec);

@@ -35,14 +35,16 @@ TagMap readTfhdAtom(MediaTagReader &reader, const Mp4Box &box)
     record.insert(QStringLiteral("track_ID"), qint64(view.u32be(4)));
     qint64 at = 8;
     if (flags & 0x01) {
-        record.insert(QStringLiteral("base_data_offset"), QVariant::fromValue(quint64(view.u64be(at))));
+        record.insert(
+            QStringLiteral("base_data_offset"), QVariant::fromValue(quint64(view.u64be(at))));
         at += 8;
     }
-    const struct {
+    const struct
+    {
         uint32_t flag;
         const char *key;
-    } fields[] = {{0x02, "sample_description_index"}, {0x08, "default_sample_duration"},
-                  {0x10, "default_sample_size"}, {0x20, "default_sample_flags"}};
+    } fields[] = { { 0x02, "sample_description_index" }, { 0x08, "default_sample_duration" },
+        { 0x10, "default_sample_size" }, { 0x20, "default_sample_flags" } };
     for (const auto &field : fields) {
         if (flags & field.flag) {
             record.insert(QLatin1String(field.key), qint64(view.u32be(at)));
@@ -72,8 +74,8 @@ TagMap readTrunAtom(MediaTagReader &reader, const Mp4Box &box)
         record.insert(QStringLiteral("first_sample_flags"), qint64(view.u32be(at)));
         at += 4;
     }
-    const int perSample = ((flags & 0x100) ? 4 : 0) + ((flags & 0x200) ? 4 : 0) + ((flags & 0x400) ? 4 : 0)
-                          + ((flags & 0x800) ? 4 : 0);
+    const int perSample = ((flags & 0x100) ? 4 : 0) + ((flags & 0x200) ? 4 : 0)
+        + ((flags & 0x400) ? 4 : 0) + ((flags & 0x800) ? 4 : 0);
     if (perSample > 0 && count > view.remaining(at) / perSample) {
         throw TagReadError("range error: trun samples pass the end of their box");
     }
@@ -96,7 +98,8 @@ TagMap readTrunAtom(MediaTagReader &reader, const Mp4Box &box)
         }
         if (flags & 0x800) {
             const uint32_t offset = view.u32be(at);
-            sample.insert(QStringLiteral("composition_time_offset"), version != 0 ? qint64(int32_t(offset)) : qint64(offset));
+            sample.insert(QStringLiteral("composition_time_offset"),
+                version != 0 ? qint64(int32_t(offset)) : qint64(offset));
             at += 4;
         }
         samples.append(toVariant(sample));
@@ -113,7 +116,8 @@ TagMap readTrafAtom(MediaTagReader &reader, const Mp4Box &box)
         if (child.type == u"tfhd") {
             record.merge(readTfhdAtom(reader, child));
         } else if (child.type == u"trun") {
-            valueInPlace<QVariantList>(record, QStringLiteral("truns")).append(toVariant(readTrunAtom(reader, child)));
+            valueInPlace<QVariantList>(record, QStringLiteral("truns"))
+                .append(toVariant(readTrunAtom(reader, child)));
         }
     });
     return record;
@@ -166,23 +170,30 @@ QVariantList readChapterListAtom(MediaTagReader &reader, const Mp4Box &box)
 QString identifierText(ByteView id)
 {
     const QString hex = QString::fromLatin1(id.toByteArray().toHex());
-    return hex.mid(0, 8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-'
-           + hex.mid(20, 12);
+    return hex.mid(0, 8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4)
+        + u'-' + hex.mid(20, 12);
 }
 
 QString uuidDescription(const QString &id)
 {
     static const QHash<QString, QString> names = {
-        {QStringLiteral("a2394f52-5a9b-4f14-a244-6c427c648df4"), QStringLiteral("Dolby Vision")},
-        {QStringLiteral("9a04f079-9840-4286-ab92-e65be0885f95"), QStringLiteral("PlayReady DRM")},
-        {QStringLiteral("94ce86fb-07ff-4f43-adb8-93d2fa968ca2"), QStringLiteral("Content Protection System (CPS)")},
-        {QStringLiteral("6d1d9b05-42d5-44e6-80e2-14cbbf3f2400"), QStringLiteral("FairPlay DRM")},
-        {QStringLiteral("b4413586-cb94-5188-ae86-17fae6a70a5a"), QStringLiteral("QuickTime Metadata")},
-        {QStringLiteral("fbffecb5-bb5c-4c4b-95e3-7e03eb807b18"), QStringLiteral("Atom Feed ID (Namespace 5)")},
-        {QStringLiteral("f7f7f7f7-f7f7-f7f7-f7f7-f7f7f7f7f7f7"), QStringLiteral("Sample Placeholder UUID")},
-        {QStringLiteral("00000000-0000-0000-0000-000000000000"), QStringLiteral("Nil UUID")},
-        {QStringLiteral("00000000-0000-0000-0000-000000000001"), QStringLiteral("Reserved for future use")},
-        {QStringLiteral("00000000-0000-0000-0000-000000000002"), QStringLiteral("Reserved for future use")}};
+        { QStringLiteral("a2394f52-5a9b-4f14-a244-6c427c648df4"), QStringLiteral("Dolby Vision") },
+        { QStringLiteral("9a04f079-9840-4286-ab92-e65be0885f95"), QStringLiteral("PlayReady DRM") },
+        { QStringLiteral("94ce86fb-07ff-4f43-adb8-93d2fa968ca2"),
+            QStringLiteral("Content Protection System (CPS)") },
+        { QStringLiteral("6d1d9b05-42d5-44e6-80e2-14cbbf3f2400"), QStringLiteral("FairPlay DRM") },
+        { QStringLiteral("b4413586-cb94-5188-ae86-17fae6a70a5a"),
+            QStringLiteral("QuickTime Metadata") },
+        { QStringLiteral("fbffecb5-bb5c-4c4b-95e3-7e03eb807b18"),
+            QStringLiteral("Atom Feed ID (Namespace 5)") },
+        { QStringLiteral("f7f7f7f7-f7f7-f7f7-f7f7-f7f7f7f7f7f7"),
+            QStringLiteral("Sample Placeholder UUID") },
+        { QStringLiteral("00000000-0000-0000-0000-000000000000"), QStringLiteral("Nil UUID") },
+        { QStringLiteral("00000000-0000-0000-0000-000000000001"),
+            QStringLiteral("Reserved for future use") },
+        { QStringLiteral("00000000-0000-0000-0000-000000000002"),
+            QStringLiteral("Reserved for future use") }
+    };
     return names.value(id, QStringLiteral("Unknown UUID"));
 }
 
@@ -200,20 +211,23 @@ PayloadParser rawParser(const char *key)
 const QHash<QString, PayloadParser> &uuidPayloadParsers()
 {
     static const QHash<QString, PayloadParser> parsers = {
-        {QStringLiteral("be7acfcb-97a9-42e8-9c71-999491e3afac"),
-         [](const QByteArray &payload) {
-             TagMap map;
-             map.insert(QStringLiteral("xmp"), QString::fromLatin1(payload));
-             return map;
-         }},
-        {QStringLiteral("a2394f52-5a9b-4f14-a244-6b0f2f797f1c"), rawParser("gaplessInfoRaw")},
-        {QStringLiteral("d263fd48-25b8-4f87-b0c4-63c70306c1f5"), rawParser("dolbyVisionRaw")},
-        {QStringLiteral("9a04f079-9840-4286-ab92-e65be0885f95"), readPlayReadyPayload},
-        {QStringLiteral("6d1d9b05-42d5-44e6-80e2-14cbbf3f2400"), rawParser("fairPlayRaw")},
-        {QStringLiteral("b4413586-cb94-5188-ae86-17fae6a70a5a"), rawParser("quickTimeMetadataRaw")},
-        {QStringLiteral("94ce86fb-07ff-4f43-adb8-93d2fa968ca2"), rawParser("cpsRaw")},
-        {QStringLiteral("fbffecb5-bb5c-4c4b-95e3-7e03eb807b18"), readAtomFeedPayload},
-        {QStringLiteral("f7f7f7f7-f7f7-f7f7-f7f7-f7f7f7f7f7f7"), rawParser("samplePlaceholderRaw")}};
+        { QStringLiteral("be7acfcb-97a9-42e8-9c71-999491e3afac"),
+            [](const QByteArray &payload) {
+                TagMap map;
+                map.insert(QStringLiteral("xmp"), QString::fromLatin1(payload));
+                return map;
+            } },
+        { QStringLiteral("a2394f52-5a9b-4f14-a244-6b0f2f797f1c"), rawParser("gaplessInfoRaw") },
+        { QStringLiteral("d263fd48-25b8-4f87-b0c4-63c70306c1f5"), rawParser("dolbyVisionRaw") },
+        { QStringLiteral("9a04f079-9840-4286-ab92-e65be0885f95"), readPlayReadyPayload },
+        { QStringLiteral("6d1d9b05-42d5-44e6-80e2-14cbbf3f2400"), rawParser("fairPlayRaw") },
+        { QStringLiteral("b4413586-cb94-5188-ae86-17fae6a70a5a"),
+            rawParser("quickTimeMetadataRaw") },
+        { QStringLiteral("94ce86fb-07ff-4f43-adb8-93d2fa968ca2"), rawParser("cpsRaw") },
+        { QStringLiteral("fbffecb5-bb5c-4c4b-95e3-7e03eb807b18"), readAtomFeedPayload },
+        { QStringLiteral("f7f7f7f7-f7f7-f7f7-f7f7-f7f7f7f7f7f7"),
+            rawParser("samplePlaceholderRaw") }
+    };
     return parsers;
 }
 
@@ -232,11 +246,12 @@ XmlFind findXmlElement(const QString &text, const QString &name, bool asXml)
     XmlFind result;
     QString written;
     QXmlStreamWriter writer(&written);
-    int depth = 0;   // inside the element when > 0
+    int depth = 0; // inside the element when > 0
     bool done = false;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
-        if (!done && depth == 0 && token == QXmlStreamReader::StartElement && xml.qualifiedName() == name) {
+        if (!done && depth == 0 && token == QXmlStreamReader::StartElement
+            && xml.qualifiedName() == name) {
             depth = 1;
             if (asXml) {
                 writer.writeCurrentToken(xml);
@@ -260,10 +275,10 @@ XmlFind findXmlElement(const QString &text, const QString &name, bool asXml)
         }
     }
     if (xml.hasError()) {
-        return {QString(), xml.errorString()};
+        return { QString(), xml.errorString() };
     }
     if (!done) {
-        return {QString(), QStringLiteral("no %1 element").arg(name)};
+        return { QString(), QStringLiteral("no %1 element").arg(name) };
     }
     if (asXml) {
         result.found = written;
@@ -280,7 +295,8 @@ TagMap readMvexAtom(MediaTagReader &reader, const Mp4Box &box)
         if (child.type == u"trex") {
             reader.position = child.payload + 4;
             TagMap entry;
-            for (const char *key : {"trackId", "sampleDescIndex", "sampleDuration", "sampleSize", "sampleFlags"}) {
+            for (const char *key :
+                { "trackId", "sampleDescIndex", "sampleDuration", "sampleSize", "sampleFlags" }) {
                 entry.insert(QLatin1String(key), qint64(readUint32Be(reader)));
             }
             trex.append(toVariant(entry));
@@ -304,12 +320,15 @@ TagMap readMoofAtom(MediaTagReader &reader, const Mp4Box &box)
         qint64 next = child.end();
         if (child.type == u"mfhd") {
             record.insert(QStringLiteral("sequenceNumber"),
-                          reader.view.has(child.payload, 8) ? qint64(reader.view.u32be(child.payload + 4)) : qint64(0));
+                reader.view.has(child.payload, 8) ? qint64(reader.view.u32be(child.payload + 4))
+                                                  : qint64(0));
             next = child.payload + 8;
         } else if (child.type == u"traf") {
-            valueInPlace<QVariantList>(record, QStringLiteral("traf")).append(toVariant(readTrafAtom(reader, child)));
+            valueInPlace<QVariantList>(record, QStringLiteral("traf"))
+                .append(toVariant(readTrafAtom(reader, child)));
         } else if (child.type == u"chap" || child.type == u"chpl") {
-            valueInPlace<QVariantList>(record, QStringLiteral("chapters")).append(toVariant(readChapterAtom(reader, child)));
+            valueInPlace<QVariantList>(record, QStringLiteral("chapters"))
+                .append(toVariant(readChapterAtom(reader, child)));
             next = reader.position > child.start ? reader.position : child.end();
         }
         at = next;
@@ -350,7 +369,8 @@ TagMap readChapterAtom(MediaTagReader &reader, const Mp4Box &box)
                 record.insert(QStringLiteral("name"), readChapterName(reader, child));
             } else if (child.type == u"time") {
                 record.insert(QStringLiteral("time"),
-                              reader.view.has(child.payload, 4) ? qint64(reader.view.u32be(child.payload)) : qint64(0));
+                    reader.view.has(child.payload, 4) ? qint64(reader.view.u32be(child.payload))
+                                                      : qint64(0));
             } else if (child.type == u"chpl") {
                 record.insert(QStringLiteral("chapterList"), readChapterListAtom(reader, child));
             } else if (child.type == u"ctts") {

@@ -11,19 +11,37 @@ namespace {
 const QHash<QString, QString> &itemKeys()
 {
     static const QHash<QString, QString> keys = [] {
-        const char *pairs[][2] = {
-            {"\xA9nam", "title"}, {"\xA9" "ART", "artist"}, {"\xA9" "alb", "album"}, {"\xA9gen", "genre"},
-            {"\xA9wrt", "composer"}, {"\xA9too", "encoder"}, {"desc", "description"}, {"\xA9" "day", "year"},
-            {"\xA9" "cmt", "comment"}, {"aART", "albumArtist"}, {"trkn", "trackNumber"}, {"disk", "discNumber"},
-            {"covr", "coverArt"}, {"cpil", "compilation"}, {"tmpo", "tempo"}, {"purd", "purchaseDate"},
-            {"pcst", "podcast"}, {"ldes", "longDescription"}, {"rtng", "rating"}, {"stik", "mediaType"},
-            {"catg", "category"}, {"keyw", "keywords"}, {"purl", "podcastUrl"}, {"egid", "episodeGuid"},
-            {"tvsh", "tvShow"}, {"tvsn", "tvSeason"}, {"tves", "tvEpisode"}, {"tvnn", "tvNetwork"},
-            {"soal", "sortAlbum"}, {"soar", "sortArtist"}, {"sonm", "sortName"}, {"soco", "sortComposer"},
-            {"sosn", "sortShow"}, {"sfID", "storeFrontID"}, {"cnID", "catalogID"}, {"atID", "artistID"},
-            {"plID", "playlistID"}, {"geID", "genreID"}, {"xid ", "vendorID"}, {"cprt", "copyright"},
-            {"\xA9grp", "grouping"}, {"\xA9" "enc", "encodedBy"}, {"\xA9lyr", "lyrics"}, {"\xA9url", "userURL"},
-            {"apID", "accountID"}, {"akID", "accountKind"}};
+        const char *pairs[][2] = { { "\xA9nam", "title" },
+            { "\xA9"
+              "ART",
+                "artist" },
+            { "\xA9"
+              "alb",
+                "album" },
+            { "\xA9gen", "genre" }, { "\xA9wrt", "composer" }, { "\xA9too", "encoder" },
+            { "desc", "description" },
+            { "\xA9"
+              "day",
+                "year" },
+            { "\xA9"
+              "cmt",
+                "comment" },
+            { "aART", "albumArtist" }, { "trkn", "trackNumber" }, { "disk", "discNumber" },
+            { "covr", "coverArt" }, { "cpil", "compilation" }, { "tmpo", "tempo" },
+            { "purd", "purchaseDate" }, { "pcst", "podcast" }, { "ldes", "longDescription" },
+            { "rtng", "rating" }, { "stik", "mediaType" }, { "catg", "category" },
+            { "keyw", "keywords" }, { "purl", "podcastUrl" }, { "egid", "episodeGuid" },
+            { "tvsh", "tvShow" }, { "tvsn", "tvSeason" }, { "tves", "tvEpisode" },
+            { "tvnn", "tvNetwork" }, { "soal", "sortAlbum" }, { "soar", "sortArtist" },
+            { "sonm", "sortName" }, { "soco", "sortComposer" }, { "sosn", "sortShow" },
+            { "sfID", "storeFrontID" }, { "cnID", "catalogID" }, { "atID", "artistID" },
+            { "plID", "playlistID" }, { "geID", "genreID" }, { "xid ", "vendorID" },
+            { "cprt", "copyright" }, { "\xA9grp", "grouping" },
+            { "\xA9"
+              "enc",
+                "encodedBy" },
+            { "\xA9lyr", "lyrics" }, { "\xA9url", "userURL" }, { "apID", "accountID" },
+            { "akID", "accountKind" } };
         QHash<QString, QString> map;
         for (const auto &pair : pairs) {
             map.insert(QString::fromLatin1(pair[0]), QString::fromLatin1(pair[1]));
@@ -35,36 +53,53 @@ const QHash<QString, QString> &itemKeys()
 
 const QHash<QString, QString> &freeformKeys()
 {
-    static const QHash<QString, QString> keys = {
-        {QStringLiteral("org.musicbrainz:albumid"), QStringLiteral("musicbrainzAlbumID")},
-        {QStringLiteral("org.musicbrainz:artistid"), QStringLiteral("musicbrainzArtistID")},
-        {QStringLiteral("org.musicbrainz:trackid"), QStringLiteral("musicbrainzTrackID")},
-        {QStringLiteral("org.musicbrainz:releasegroupid"), QStringLiteral("musicbrainzReleaseGroupID")},
-        {QStringLiteral("com.apple.iTunes:iTunNORM"), QStringLiteral("soundCheck")},
-        {QStringLiteral("com.apple.iTunes:iTunSMPB"), QStringLiteral("gaplessPlayback")},
-        {QStringLiteral("com.apple.iTunes:Encoding Params"), QStringLiteral("encodingParams")}};
+    static const QHash<QString, QString> keys = { { QStringLiteral("org.musicbrainz:albumid"),
+                                                      QStringLiteral("musicbrainzAlbumID") },
+        { QStringLiteral("org.musicbrainz:artistid"), QStringLiteral("musicbrainzArtistID") },
+        { QStringLiteral("org.musicbrainz:trackid"), QStringLiteral("musicbrainzTrackID") },
+        { QStringLiteral("org.musicbrainz:releasegroupid"),
+            QStringLiteral("musicbrainzReleaseGroupID") },
+        { QStringLiteral("com.apple.iTunes:iTunNORM"), QStringLiteral("soundCheck") },
+        { QStringLiteral("com.apple.iTunes:iTunSMPB"), QStringLiteral("gaplessPlayback") },
+        { QStringLiteral("com.apple.iTunes:Encoding Params"), QStringLiteral("encodingParams") } };
     return keys;
 }
 
 QString mediaKindName(int value)
 {
     switch (value) {
-    case 0: return QStringLiteral("Movie");
-    case 1: return QStringLiteral("Normal");
-    case 2: return QStringLiteral("Audiobook");
-    case 3: return QStringLiteral("Whacked Bookmark");
-    case 4: return QStringLiteral("Music Video");
-    case 5: return QStringLiteral("Short Film");
-    case 6: return QStringLiteral("TV Show");
-    case 7: return QStringLiteral("Booklet");
-    case 8: return QStringLiteral("Ringtone");
-    case 9: return QStringLiteral("Podcast");
-    case 10: return QStringLiteral("iTunes U");
-    case 11: return QStringLiteral("eBook");
-    case 14: return QStringLiteral("Voice Memo");
-    case 21: return QStringLiteral("Home Video");
-    case 36: return QStringLiteral("Music");
-    default: return QStringLiteral("Unknown");
+    case 0:
+        return QStringLiteral("Movie");
+    case 1:
+        return QStringLiteral("Normal");
+    case 2:
+        return QStringLiteral("Audiobook");
+    case 3:
+        return QStringLiteral("Whacked Bookmark");
+    case 4:
+        return QStringLiteral("Music Video");
+    case 5:
+        return QStringLiteral("Short Film");
+    case 6:
+        return QStringLiteral("TV Show");
+    case 7:
+        return QStringLiteral("Booklet");
+    case 8:
+        return QStringLiteral("Ringtone");
+    case 9:
+        return QStringLiteral("Podcast");
+    case 10:
+        return QStringLiteral("iTunes U");
+    case 11:
+        return QStringLiteral("eBook");
+    case 14:
+        return QStringLiteral("Voice Memo");
+    case 21:
+        return QStringLiteral("Home Video");
+    case 36:
+        return QStringLiteral("Music");
+    default:
+        return QStringLiteral("Unknown");
     }
 }
 
@@ -72,26 +107,27 @@ QString mediaKindName(int value)
 // in the spelling that MP4 writers use.
 QString codedGenreName(int code)
 {
-    static const char *names[] = {
-        "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop", "Jazz", "Metal",
-        "New Age", "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock", "Techno", "Industrial",
-        "Alternative", "Ska", "Death Metal", "Pranks", "Soundtrack", "Euro-Techno", "Ambient", "Trip-Hop",
-        "Vocal", "Jazz+Funk", "Fusion", "Trance", "Classical", "Instrumental", "Acid", "House", "Game",
-        "Sound Clip", "Gospel", "Noise", "AlternRock", "Bass", "Soul", "Punk", "Space", "Meditative",
-        "Instrumental Pop", "Instrumental Rock", "Ethnic", "Gothic", "Darkwave", "Techno-Industrial",
-        "Electronic", "Pop-Folk", "Eurodance", "Dream", "Southern Rock", "Comedy", "Cult", "Gangsta",
-        "Top 40", "Christian Rap", "Pop/Funk", "Jungle", "Native American", "Cabaret", "New Wave",
-        "Psychadelic", "Rave", "Showtunes", "Trailer", "Lo-Fi", "Tribal", "Acid Punk", "Acid Jazz", "Polka",
-        "Retro", "Musical", "Rock & Roll", "Hard Rock", "Folk", "Folk-Rock", "National Folk", "Swing",
-        "Fast Fusion", "Bebob", "Latin", "Revival", "Celtic", "Bluegrass", "Avantgarde", "Gothic Rock",
-        "Progressive Rock", "Psychedelic Rock", "Symphonic Rock", "Slow Rock", "Big Band", "Chorus",
-        "Easy Listening", "Acoustic", "Humour", "Speech", "Chanson", "Opera", "Chamber Music", "Sonata",
-        "Symphony", "Booty Bass", "Primus", "Porn Groove", "Satire", "Slow Jam", "Club", "Tango", "Samba",
-        "Folklore", "Ballad", "Power Ballad", "Rhythmic Soul", "Freestyle", "Duet", "Punk Rock", "Drum Solo",
-        "A capella", "Euro-House", "Dance Hall", "Goa", "Drum & Bass", "Club-House", "Hardcore", "Terror",
+    static const char *names[] = { "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk",
+        "Grunge", "Hip-Hop", "Jazz", "Metal", "New Age", "Oldies", "Other", "Pop", "R&B", "Rap",
+        "Reggae", "Rock", "Techno", "Industrial", "Alternative", "Ska", "Death Metal", "Pranks",
+        "Soundtrack", "Euro-Techno", "Ambient", "Trip-Hop", "Vocal", "Jazz+Funk", "Fusion",
+        "Trance", "Classical", "Instrumental", "Acid", "House", "Game", "Sound Clip", "Gospel",
+        "Noise", "AlternRock", "Bass", "Soul", "Punk", "Space", "Meditative", "Instrumental Pop",
+        "Instrumental Rock", "Ethnic", "Gothic", "Darkwave", "Techno-Industrial", "Electronic",
+        "Pop-Folk", "Eurodance", "Dream", "Southern Rock", "Comedy", "Cult", "Gangsta", "Top 40",
+        "Christian Rap", "Pop/Funk", "Jungle", "Native American", "Cabaret", "New Wave",
+        "Psychadelic", "Rave", "Showtunes", "Trailer", "Lo-Fi", "Tribal", "Acid Punk", "Acid Jazz",
+        "Polka", "Retro", "Musical", "Rock & Roll", "Hard Rock", "Folk", "Folk-Rock",
+        "National Folk", "Swing", "Fast Fusion", "Bebob", "Latin", "Revival", "Celtic", "Bluegrass",
+        "Avantgarde", "Gothic Rock", "Progressive Rock", "Psychedelic Rock", "Symphonic Rock",
+        "Slow Rock", "Big Band", "Chorus", "Easy Listening", "Acoustic", "Humour", "Speech",
+        "Chanson", "Opera", "Chamber Music", "Sonata", "Symphony", "Booty Bass", "Primus",
+        "Porn Groove", "Satire", "Slow Jam", "Club", "Tango", "Samba", "Folklore", "Ballad",
+        "Power Ballad", "Rhythmic Soul", "Freestyle", "Duet", "Punk Rock", "Drum Solo", "A capella",
+        "Euro-House", "Dance Hall", "Goa", "Drum & Bass", "Club-House", "Hardcore", "Terror",
         "Indie", "BritPop", "Negerpunk", "Polsk Punk", "Beat", "Christian Gangsta", "Heavy Metal",
         "Black Metal", "Crossover", "Contemporary Christian", "Christian Rock", "Merengue", "Salsa",
-        "Thrash Metal", "Anime", "JPop", "Synthpop"};
+        "Thrash Metal", "Anime", "JPop", "Synthpop" };
     static_assert(std::size(names) == 148);
     if (code >= 1 && code <= 148) {
         return QString::fromLatin1(names[code - 1]);
@@ -103,8 +139,11 @@ bool isPlainTextItem(const QString &id)
 {
     static const QSet<QString> ids = [] {
         QSet<QString> set;
-        for (const char *id : {"cprt", "\xA9" "cmt", "purd", "tvsn", "tves", "tvsh", "tvnn", "catg", "desc",
-                               "ldes", "keyw", "sonm", "soar", "soal", "soco", "sosn", "\xA9lyr"}) {
+        for (const char *id : { "cprt",
+                 "\xA9"
+                 "cmt",
+                 "purd", "tvsn", "tves", "tvsh", "tvnn", "catg", "desc", "ldes", "keyw", "sonm",
+                 "soar", "soal", "soco", "sosn", "\xA9lyr" }) {
             set.insert(QString::fromLatin1(id));
         }
         return set;
@@ -121,7 +160,7 @@ void storeGathered(TagMap &map, const QString &key, const QVariant &value)
     } else if (existing->metaType() == QMetaType::fromType<QVariantList>()) {
         valueInPlace<QVariantList>(map, key).append(value);
     } else {
-        *existing = QVariantList{*existing, value};
+        *existing = QVariantList { *existing, value };
     }
 }
 
@@ -163,10 +202,12 @@ void readFreeformItem(MediaTagReader &reader, const Mp4Box &item, TagMap &map)
             break;
         }
         if (child.type == u"mean" || child.type == u"name") {
-            const QString text = decodeUtf8OrBase64(view.clamped(child.payload + 4, child.end() - child.payload - 4));
+            const QString text = decodeUtf8OrBase64(
+                view.clamped(child.payload + 4, child.end() - child.payload - 4));
             (child.type == u"mean" ? mean : name) = text;
         } else if (child.type == u"data") {
-            data = decodeUtf8OrBase64(view.clamped(child.payload + 8, child.end() - child.payload - 8));
+            data = decodeUtf8OrBase64(
+                view.clamped(child.payload + 8, child.end() - child.payload - 8));
         }
         childStart = child.end();
     }
@@ -180,7 +221,8 @@ void readFreeformItem(MediaTagReader &reader, const Mp4Box &item, TagMap &map)
     map.insert(freeformKeys().value(id, id), cleanTagText(data.value_or(QString())));
 }
 
-void readPlainItem(MediaTagReader &reader, const Mp4Box &item, const QString &key, TagMap &map, GenreChoice &genre)
+void readPlainItem(
+    MediaTagReader &reader, const Mp4Box &item, const QString &key, TagMap &map, GenreChoice &genre)
 {
     const ByteView &view = reader.view;
     const QString &id = item.type;
@@ -208,9 +250,11 @@ void readPlainItem(MediaTagReader &reader, const Mp4Box &item, const QString &ke
         } else if (id == u"trkn" || id == u"disk") {
             if (value.size() >= 6) {
                 const bool track = id == u"trkn";
-                map.insert(track ? QStringLiteral("trackNumber") : QStringLiteral("discNumber"), qint64(value.u16be(2)));
+                map.insert(track ? QStringLiteral("trackNumber") : QStringLiteral("discNumber"),
+                    qint64(value.u16be(2)));
                 const qint64 total = value.u16be(4); // 0: no total given
-                map.insert(track ? QStringLiteral("trackTotal") : QStringLiteral("discTotal"), total ? QVariant(total) : QVariant());
+                map.insert(track ? QStringLiteral("trackTotal") : QStringLiteral("discTotal"),
+                    total ? QVariant(total) : QVariant());
             }
             continue;
         } else if (isPlainTextItem(id)) {
@@ -219,7 +263,8 @@ void readPlainItem(MediaTagReader &reader, const Mp4Box &item, const QString &ke
             if (value.size() >= 2) {
                 entry = qint64(value.u16be(0));
             }
-        } else if (id == u"cpil" || id == u"pgap" || id == u"pcst" || id == u"hdvd" || id == u"stik") {
+        } else if (id == u"cpil" || id == u"pgap" || id == u"pcst" || id == u"hdvd"
+            || id == u"stik") {
             const int number = value.u8(value.size() - 1);
             TagMap kind;
             kind.insert(QStringLiteral("value"), qint64(number));

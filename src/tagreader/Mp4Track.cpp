@@ -7,18 +7,23 @@ namespace {
 
 QString codecName(const QString &type)
 {
-    static const QHash<QString, QString> names = {
-        {QStringLiteral("avc1"), QStringLiteral("H.264")},  {QStringLiteral("hvc1"), QStringLiteral("HEVC (H.265)")},
-        {QStringLiteral("hev1"), QStringLiteral("HEVC (H.265)")}, {QStringLiteral("vp08"), QStringLiteral("VP8")},
-        {QStringLiteral("vp09"), QStringLiteral("VP9")},    {QStringLiteral("mp4a"), QStringLiteral("AAC")},
-        {QStringLiteral("ac-3"), QStringLiteral("AC-3")},   {QStringLiteral("ec-3"), QStringLiteral("E-AC-3")},
-        {QStringLiteral("opus"), QStringLiteral("Opus")}};
+    static const QHash<QString, QString> names
+        = { { QStringLiteral("avc1"), QStringLiteral("H.264") },
+              { QStringLiteral("hvc1"), QStringLiteral("HEVC (H.265)") },
+              { QStringLiteral("hev1"), QStringLiteral("HEVC (H.265)") },
+              { QStringLiteral("vp08"), QStringLiteral("VP8") },
+              { QStringLiteral("vp09"), QStringLiteral("VP9") },
+              { QStringLiteral("mp4a"), QStringLiteral("AAC") },
+              { QStringLiteral("ac-3"), QStringLiteral("AC-3") },
+              { QStringLiteral("ec-3"), QStringLiteral("E-AC-3") },
+              { QStringLiteral("opus"), QStringLiteral("Opus") } };
     return names.value(type, type);
 }
 
 bool isAudioEntry(const QString &type)
 {
-    return type == u"mp4a" || type == u"alac" || type == u"ac-3" || type == u"ec-3" || type == u"enca";
+    return type == u"mp4a" || type == u"alac" || type == u"ac-3" || type == u"ec-3"
+        || type == u"enca";
 }
 
 // The fields of a box that ends before them are treated as absent: a short box must not
@@ -102,8 +107,10 @@ TagMap readStsdAtom(MediaTagReader &reader, const Mp4Box &box)
         if (isAudioEntry(entry.type)) {
             const qint64 q = entry.payload;
             const bool holds = boxHolds(view, entry, q + 16, 2) && boxHolds(view, entry, q + 24, 4);
-            map.insert(QStringLiteral("audioChannelCount"), holds ? QVariant(qint64(view.u16be(q + 16))) : QVariant());
-            map.insert(QStringLiteral("audioSampleRate"), holds ? QVariant(qint64(view.u32be(q + 24) >> 16)) : QVariant());
+            map.insert(QStringLiteral("audioChannelCount"),
+                holds ? QVariant(qint64(view.u16be(q + 16))) : QVariant());
+            map.insert(QStringLiteral("audioSampleRate"),
+                holds ? QVariant(qint64(view.u32be(q + 24) >> 16)) : QVariant());
         }
         entryStart = entry.end();
     }
@@ -129,7 +136,7 @@ TagMap readStblAtom(MediaTagReader &reader, const Mp4Box &box)
     walkChildren(reader, box, [&](const Mp4Box &child) {
         if (child.type == u"stsd") {
             const TagMap stsd = readStsdAtom(reader, child);
-            for (const char *key : {"codec", "audioChannelCount", "audioSampleRate"}) {
+            for (const char *key : { "codec", "audioChannelCount", "audioSampleRate" }) {
                 map.insert(QLatin1String(key), stsd.value(QLatin1String(key)));
             }
         } else if (child.type == u"stsz") {
@@ -161,7 +168,9 @@ TagMap readMdiaAtom(MediaTagReader &reader, const Mp4Box &box)
         if (child.type == u"mdhd") {
             language = readMdhdLanguage(reader, child);
         } else if (child.type == u"hdlr") {
-            handler = reader.view.has(child.payload + 8, 4) ? reader.view.latin1(child.payload + 8, 4) : QString();
+            handler = reader.view.has(child.payload + 8, 4)
+                ? reader.view.latin1(child.payload + 8, 4)
+                : QString();
         } else if (child.type == u"minf") {
             minf = readMinfAtom(reader, child);
         }
@@ -169,7 +178,7 @@ TagMap readMdiaAtom(MediaTagReader &reader, const Mp4Box &box)
     TagMap map;
     map.insert(QStringLiteral("isVideo"), handler == u"vide");
     map.insert(QStringLiteral("isAudio"), handler == u"soun");
-    for (const char *key : {"codec", "frameCount", "audioChannelCount", "audioSampleRate"}) {
+    for (const char *key : { "codec", "frameCount", "audioChannelCount", "audioSampleRate" }) {
         map.insert(QLatin1String(key), minf.value(QLatin1String(key)));
     }
     map.insert(QStringLiteral("language"), language);
@@ -210,26 +219,30 @@ TagMap readTrakAtom(MediaTagReader &reader, const Mp4Box &box)
     TagMap user;
     bool referencesFirst = false;
     // A child of 32-bit size 0 runs to the end of the track box.
-    walkChildren(reader, box, [&](const Mp4Box &child) {
-        if (child.type == u"tkhd") {
-            header = readTkhdAtom(reader, child);
-        } else if (child.type == u"mdia") {
-            media = readMdiaAtom(reader, child);
-        } else if (child.type == u"udta") {
-            user.merge(readUdtaAtom(reader, child));
-        } else if (child.type == u"tref") {
-            references = readTrefAtom(reader, child);
-            referencesFirst = !editList.isValid();
-        } else if (child.type == u"edts") {
-            editList = toVariant(readEdtsAtom(reader, child));
-        } else {
-            noteLogLine(reader.logLines, 4, [&] {
-                return QStringLiteral("[METADATA]: 🏷️⚠️\tTRACK:\tUnknown atom in trak: ")
-                    + printableBoxType(child.type) + QStringLiteral(" @ offset ")
-                    + QString::number(child.payload);
-            });
-        }
-    }, box.end());
+    walkChildren(
+        reader, box,
+        [&](const Mp4Box &child) {
+            if (child.type == u"tkhd") {
+                header = readTkhdAtom(reader, child);
+            } else if (child.type == u"mdia") {
+                media = readMdiaAtom(reader, child);
+            } else if (child.type == u"udta") {
+                user.merge(readUdtaAtom(reader, child));
+            } else if (child.type == u"tref") {
+                references = readTrefAtom(reader, child);
+                referencesFirst = !editList.isValid();
+            } else if (child.type == u"edts") {
+                editList = toVariant(readEdtsAtom(reader, child));
+            } else {
+                noteLogLine(reader.logLines, 4, [&] {
+                    return QStringLiteral(
+                               "[METADATA]: 🏷️⚠️\tTRACK:\tUnknown atom in trak: ")
+                        + printableBoxType(child.type) + QStringLiteral(" @ offset ")
+                        + QString::number(child.payload);
+                });
+            }
+        },
+        box.end());
     TagMap track;
     const auto addReferences = [&] {
         if (references.isValid()) {
@@ -250,9 +263,13 @@ TagMap readTrakAtom(MediaTagReader &reader, const Mp4Box &box)
     }
     track.insert(QStringLiteral("isAudio"), media.value(QStringLiteral("isAudio")).toBool());
     track.insert(QStringLiteral("isVideo"), media.value(QStringLiteral("isVideo")).toBool());
-    track.insert(QStringLiteral("width"), header.contains(QStringLiteral("width")) ? header.value(QStringLiteral("width")) : QVariant(qint64(0)));
-    track.insert(QStringLiteral("height"), header.contains(QStringLiteral("height")) ? header.value(QStringLiteral("height")) : QVariant(qint64(0)));
-    for (const char *key : {"codec", "frameCount", "audioChannelCount", "audioSampleRate"}) {
+    track.insert(QStringLiteral("width"),
+        header.contains(QStringLiteral("width")) ? header.value(QStringLiteral("width"))
+                                                 : QVariant(qint64(0)));
+    track.insert(QStringLiteral("height"),
+        header.contains(QStringLiteral("height")) ? header.value(QStringLiteral("height"))
+                                                  : QVariant(qint64(0)));
+    for (const char *key : { "codec", "frameCount", "audioChannelCount", "audioSampleRate" }) {
         track.insert(QLatin1String(key), media.value(QLatin1String(key)));
     }
     track.insert(QStringLiteral("trackId"), header.value(QStringLiteral("trackId")));

@@ -9,22 +9,22 @@ namespace {
 QString infoKey(const QString &id)
 {
     static const QHash<QString, QString> keys = {
-        {QStringLiteral("INAM"), QStringLiteral("title")},
-        {QStringLiteral("IART"), QStringLiteral("artist")},
-        {QStringLiteral("IPRD"), QStringLiteral("album")},
-        {QStringLiteral("IGNR"), QStringLiteral("genre")},
-        {QStringLiteral("ICMT"), QStringLiteral("comment")},
-        {QStringLiteral("ICRD"), QStringLiteral("creationDate")},
-        {QStringLiteral("ISFT"), QStringLiteral("software")},
-        {QStringLiteral("AART"), QStringLiteral("albumArtist")},
-        {QStringLiteral("ITRK"), QStringLiteral("trackNumber")},
+        { QStringLiteral("INAM"), QStringLiteral("title") },
+        { QStringLiteral("IART"), QStringLiteral("artist") },
+        { QStringLiteral("IPRD"), QStringLiteral("album") },
+        { QStringLiteral("IGNR"), QStringLiteral("genre") },
+        { QStringLiteral("ICMT"), QStringLiteral("comment") },
+        { QStringLiteral("ICRD"), QStringLiteral("creationDate") },
+        { QStringLiteral("ISFT"), QStringLiteral("software") },
+        { QStringLiteral("AART"), QStringLiteral("albumArtist") },
+        { QStringLiteral("ITRK"), QStringLiteral("trackNumber") },
         // IPRT ("part") is where writers keep the track number.
-        {QStringLiteral("IPRT"), QStringLiteral("trackNumber")},
-        {QStringLiteral("ICOP"), QStringLiteral("copyright")},
-        {QStringLiteral("IENG"), QStringLiteral("engineer")},
-        {QStringLiteral("ISBJ"), QStringLiteral("subject")},
-        {QStringLiteral("IGND"), QStringLiteral("genreDescription")},
-        {QStringLiteral("IARL"), QStringLiteral("archivalLocation")},
+        { QStringLiteral("IPRT"), QStringLiteral("trackNumber") },
+        { QStringLiteral("ICOP"), QStringLiteral("copyright") },
+        { QStringLiteral("IENG"), QStringLiteral("engineer") },
+        { QStringLiteral("ISBJ"), QStringLiteral("subject") },
+        { QStringLiteral("IGND"), QStringLiteral("genreDescription") },
+        { QStringLiteral("IARL"), QStringLiteral("archivalLocation") },
     };
     return keys.value(id, id);
 }

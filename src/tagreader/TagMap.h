@@ -23,7 +23,7 @@ public:
             *existing = value;
         } else {
             m_index.insert(key, m_entries.size());
-            m_entries.append({key, value});
+            m_entries.append({ key, value });
         }
     }
     // Inserts every entry of other (later entries replace earlier ones of the same key).
@@ -69,19 +69,16 @@ public:
 
 private:
     QList<Entry> m_entries;
-    QHash<QString, qsizetype> m_index;   // key to position in m_entries, so a map of many keys stays fast
+    QHash<QString, qsizetype>
+        m_index; // key to position in m_entries, so a map of many keys stays fast
 };
 Q_DECLARE_METATYPE(TagMap)
 
 // A nested map as a value of another map.
-inline QVariant toVariant(const TagMap &map)
-{
-    return QVariant::fromValue(map);
-}
+inline QVariant toVariant(const TagMap &map) { return QVariant::fromValue(map); }
 // The value of type T under key, created empty when absent (or of another type), for changes
 // in place: repeated frames add to one map or list without copying it each time.
-template<typename T>
-T &valueInPlace(TagMap &map, const QString &key)
+template <typename T> T &valueInPlace(TagMap &map, const QString &key)
 {
     QVariant *value = map.find(key);
     if (!value || value->metaType() != QMetaType::fromType<T>()) {
@@ -92,7 +89,4 @@ T &valueInPlace(TagMap &map, const QString &key)
 }
 
 // The nested map held by value; an empty map when it holds none.
-inline TagMap toTagMap(const QVariant &value)
-{
-    return value.value<TagMap>();
-}
+inline TagMap toTagMap(const QVariant &value) { return value.value<TagMap>(); }

@@ -40,13 +40,14 @@ qint64 findTerminator(ByteView bytes, qint64 start, TextEncoding encoding)
 
 QString decodeLatin1(ByteView bytes)
 {
-    return QString::fromLatin1(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+    return QString::fromLatin1(
+        reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
 }
 
 std::optional<QString> decodeUtf8Strict(ByteView bytes)
 {
     QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
     if (decoder.hasError()) {
         return std::nullopt;
@@ -57,7 +58,7 @@ std::optional<QString> decodeUtf8Strict(ByteView bytes)
 QString decodeUtf8Lenient(ByteView bytes)
 {
     QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 
@@ -70,22 +71,16 @@ static std::optional<QString> decodeUtf16Units(ByteView bytes, bool littleEndian
     QString text(qsizetype(bytes.size() / 2), Qt::Uninitialized);
     QChar *out = text.data();
     for (qint64 i = 0; i + 1 < bytes.size(); i += 2) {
-        const uint16_t unit = littleEndian ? uint16_t(p[i] | (p[i + 1] << 8))
-                                           : uint16_t((p[i] << 8) | p[i + 1]);
+        const uint16_t unit
+            = littleEndian ? uint16_t(p[i] | (p[i + 1] << 8)) : uint16_t((p[i] << 8) | p[i + 1]);
         *out++ = QChar(unit);
     }
     return text;
 }
 
-std::optional<QString> decodeUtf16Le(ByteView bytes)
-{
-    return decodeUtf16Units(bytes, true);
-}
+std::optional<QString> decodeUtf16Le(ByteView bytes) { return decodeUtf16Units(bytes, true); }
 
-std::optional<QString> decodeUtf16Be(ByteView bytes)
-{
-    return decodeUtf16Units(bytes, false);
-}
+std::optional<QString> decodeUtf16Be(ByteView bytes) { return decodeUtf16Units(bytes, false); }
 
 std::optional<QString> decodeUtf16WithBom(ByteView bytes, TextEncoding withoutBom)
 {

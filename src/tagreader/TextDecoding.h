@@ -9,10 +9,10 @@
 // The text encodings of tag fields, numbered as ID3 numbers its encoding byte.
 enum class TextEncoding {
     Latin1 = 0,
-    Utf16 = 1,    // UTF-16 with an optional byte-order mark (little-endian without one)
+    Utf16 = 1, // UTF-16 with an optional byte-order mark (little-endian without one)
     Utf16Be = 2,
     Utf8 = 3,
-    Utf16Le = 4,  // no ID3 number of its own; MP4 and RIFF texts use it
+    Utf16Le = 4, // no ID3 number of its own; MP4 and RIFF texts use it
 };
 
 // The encoding an ID3 encoding byte names; values above 3 read as UTF-8.
@@ -36,7 +36,8 @@ std::optional<QString> decodeUtf16Le(ByteView bytes);
 std::optional<QString> decodeUtf16Be(ByteView bytes);
 // FF FE: the rest little-endian; FE FF: the rest big-endian; otherwise all bytes as
 // withoutBom. An odd length gives no text.
-std::optional<QString> decodeUtf16WithBom(ByteView bytes, TextEncoding withoutBom = TextEncoding::Utf16Le);
+std::optional<QString> decodeUtf16WithBom(
+    ByteView bytes, TextEncoding withoutBom = TextEncoding::Utf16Le);
 // Dispatch by encoding; no text when the bytes are not valid in it.
 std::optional<QString> decodeText(ByteView bytes, TextEncoding encoding);
 // Strict UTF-8, or on failure the standard Base64 text (with padding) of the bytes.
@@ -47,7 +48,10 @@ QString decodeUtf8OrBase64(ByteView bytes);
 class Utf16Codec
 {
 public:
-    explicit Utf16Codec(bool littleEndian) : m_littleEndian(littleEndian) {}
+    explicit Utf16Codec(bool littleEndian)
+        : m_littleEndian(littleEndian)
+    {
+    }
     // Throws TagReadError on an odd number of bytes.
     QString decode(ByteView bytes) const;
 

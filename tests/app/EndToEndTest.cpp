@@ -116,7 +116,7 @@ TEST_F(EndToEnd, WithoutAnySoundOutputItSaysSoOncePlaysOnAndCountsNothing)
 {
     QTemporaryDir nowhere;
     ASSERT_TRUE(nowhere.isValid());
-    writeFileBytes(nowhere.filePath("alsa.conf"), QByteArray());  // no ALSA device at all
+    writeFileBytes(nowhere.filePath("alsa.conf"), QByteArray()); // no ALSA device at all
     QProcessEnvironment noOutput;
     noOutput.insert("PULSE_SERVER", "unix:" + nowhere.filePath("no-server"));
     noOutput.insert("PIPEWIRE_REMOTE", nowhere.filePath("no-server"));
@@ -129,10 +129,11 @@ TEST_F(EndToEnd, WithoutAnySoundOutputItSaysSoOncePlaysOnAndCountsNothing)
         ASSERT_TRUE(makeToneMp3(music + "/one.mp3", 1.0, "One", "First Artist", "Album"));
         ASSERT_TRUE(makeToneMp3(music + "/two.mp3", 1.0, "Two", "Second Artist", "Album"));
         ASSERT_TRUE(jukebox.writeSettings({ { "SongPath", music }, { "DebugLevel", "3" },
-                                            { "EnableVisualisation", visualizer } }));
+            { "EnableVisualisation", visualizer } }));
         ASSERT_TRUE(jukebox.start("offscreen", JukeboxProcess::Sound::systemDefault, noOutput));
         // Two titles run to their end, one after the other.
-        ASSERT_TRUE(waitUntil([&] { return jukebox.log().count("End of playback reached.") >= 2; }, 30000))
+        ASSERT_TRUE(
+            waitUntil([&] { return jukebox.log().count("End of playback reached.") >= 2; }, 30000))
             << jukebox.log().toStdString();
         EXPECT_EQ(jukebox.terminate(), 0);
         const QString text = jukebox.log();

@@ -45,9 +45,11 @@ protected:
     // The shipped jukebox.ini with some keys set to other values.
     void writeIni(const QList<QPair<QString, QString>> &values)
     {
-        QString text = QString::fromUtf8(*loadAssetBytes(QStringLiteral("assets/settings/jukebox.ini")));
+        QString text
+            = QString::fromUtf8(*loadAssetBytes(QStringLiteral("assets/settings/jukebox.ini")));
         for (const auto &[key, value] : values) {
-            const QRegularExpression line(QStringLiteral("(?im)^\\s*") + key + QStringLiteral("\\s*=.*$"));
+            const QRegularExpression line(
+                QStringLiteral("(?im)^\\s*") + key + QStringLiteral("\\s*=.*$"));
             ASSERT_TRUE(text.contains(line)) << key.toStdString();
             text.replace(line, key + QStringLiteral(" = ") + value);
         }
@@ -108,8 +110,9 @@ protected:
     void makeLongTitles()
     {
         for (int n = 1; n <= 2; ++n) {
-            ASSERT_TRUE(makeToneMp3(path(QStringLiteral("music/%1.mp3").arg(n)), 12, QStringLiteral("Long Title %1").arg(n),
-                                    QStringLiteral("Band"), QStringLiteral("Album"), 300 + 100 * n));
+            ASSERT_TRUE(makeToneMp3(path(QStringLiteral("music/%1.mp3").arg(n)), 12,
+                QStringLiteral("Long Title %1").arg(n), QStringLiteral("Band"),
+                QStringLiteral("Album"), 300 + 100 * n));
         }
     }
 
@@ -122,7 +125,8 @@ protected:
     // The most memory the program has held so far, in MiB (the kernel's high-water mark).
     qint64 peakMemoryMiB() const
     {
-        const QString status = readFileText(QStringLiteral("/proc/%1/status").arg(m_jukebox.processId()));
+        const QString status
+            = readFileText(QStringLiteral("/proc/%1/status").arg(m_jukebox.processId()));
         static const QRegularExpression peak(QStringLiteral("VmHWM:\\s+(\\d+) kB"));
         const auto match = peak.match(status);
         return match.hasMatch() ? match.captured(1).toLongLong() / 1024 : -1;
@@ -176,7 +180,8 @@ TEST_F(FaultRun, AStartThatFailsOnItsIniTouchesNoDatabaseFile)
     start();
     EXPECT_GT(m_jukebox.waitForExit(), 0);
     for (qsizetype i = 0; i < files.size(); ++i) {
-        EXPECT_TRUE(readFileBytes(path(files[i])) == before[i]) << files[i].toStdString() << " changed";
+        EXPECT_TRUE(readFileBytes(path(files[i])) == before[i])
+            << files[i].toStdString() << " changed";
     }
     EXPECT_EQ(QDir(path("data")).entryList(QDir::Files), namesBefore);
 
@@ -201,7 +206,8 @@ TEST_F(FaultRun, ASecondJukeboxInTheSameFolderStopsAndTouchesNothing)
 
     const OtherRun second = runAnother();
     EXPECT_GT(second.exitCode, 0);
-    EXPECT_TRUE(second.standardError.contains("already running")) << second.standardError.toStdString();
+    EXPECT_TRUE(second.standardError.contains("already running"))
+        << second.standardError.toStdString();
     EXPECT_TRUE(log().startsWith(logBefore)); // not emptied by the second start
     EXPECT_TRUE(readFileBytes(path("data/jukebox.db")) == databaseBefore);
     EXPECT_EQ(m_jukebox.terminate(), 0);
@@ -226,11 +232,14 @@ TEST_F(FaultRun, HostileIniFilesAreRefusedOrReadQuickly)
         const char *name;
         std::function<void(const QString &)> make;
     } cases[] = {
-        { "a FIFO", [](const QString &ini) { ASSERT_EQ(::mkfifo(QFile::encodeName(ini), 0600), 0); } },
-        { "a link to /dev/zero", [](const QString &ini) { ASSERT_TRUE(QFile::link("/dev/zero", ini)); } },
+        { "a FIFO",
+            [](const QString &ini) { ASSERT_EQ(::mkfifo(QFile::encodeName(ini), 0600), 0); } },
+        { "a link to /dev/zero",
+            [](const QString &ini) { ASSERT_TRUE(QFile::link("/dev/zero", ini)); } },
         { "too large",
             [](const QString &ini) {
-                writeFileBytes(ini, "[Settings]\nDebugLevel = 2\n;" + QByteArray(iniFileSizeLimit, 'x'));
+                writeFileBytes(
+                    ini, "[Settings]\nDebugLevel = 2\n;" + QByteArray(iniFileSizeLimit, 'x'));
             } },
     };
     for (const Case &c : cases) {
@@ -259,7 +268,8 @@ TEST_F(FaultRun, HostileIniFilesAreRefusedOrReadQuickly)
     start();
     // A parse that grew with the square of the keys would take hours; a loaded machine
     // still starts within two minutes.
-    EXPECT_TRUE(m_jukebox.waitForLog("System initialisation finished", 120000)) << log().toStdString();
+    EXPECT_TRUE(m_jukebox.waitForLog("System initialisation finished", 120000))
+        << log().toStdString();
     EXPECT_EQ(m_jukebox.terminate(), 0);
 }
 
@@ -273,7 +283,8 @@ TEST_F(FaultRun, WhatTheJukeboxMayNotReadIsNamedAndNotImported)
     }
     writeIni({ { "DebugLevel", "2" }, { "SongPath", path("music") } });
     ASSERT_TRUE(QDir().rename(path("music/0"), path("music/locked folder")));
-    writeFileBytes(path("music/readable.mp3"), readFileBytes(path("music/locked folder/Artist 0 - Title 0.mp3")));
+    writeFileBytes(path("music/readable.mp3"),
+        readFileBytes(path("music/locked folder/Artist 0 - Title 0.mp3")));
     writeFileBytes(path("music/locked.mp3"), readFileBytes(path("music/readable.mp3")));
     ASSERT_EQ(::chmod(QFile::encodeName(path("music/locked.mp3")), 0), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(path("music/locked folder")), 0), 0);
@@ -281,7 +292,9 @@ TEST_F(FaultRun, WhatTheJukeboxMayNotReadIsNamedAndNotImported)
     QStringList command { path("jukebox") };
     if (::geteuid() == 0) {
         ASSERT_EQ(QProcess::execute("chown", { "-R", "nobody:nogroup", m_jukebox.folder() }), 0);
-        command = QStringList { "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--" } + command;
+        command
+            = QStringList { "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--" }
+            + command;
     }
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -299,9 +312,11 @@ TEST_F(FaultRun, WhatTheJukeboxMayNotReadIsNamedAndNotImported)
     ASSERT_TRUE(ready) << log().toStdString() << run.readAllStandardError().toStdString();
     EXPECT_EQ(run.exitCode(), 0);
     const QString text = log();
-    EXPECT_TRUE(text.contains("Skipped \"" + path("music/locked folder") + "\": folder cannot be read: "))
+    EXPECT_TRUE(
+        text.contains("Skipped \"" + path("music/locked folder") + "\": folder cannot be read: "))
         << text.toStdString();
-    EXPECT_TRUE(text.contains("Cannot open \"" + path("music/locked.mp3") + "\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Cannot open \"" + path("music/locked.mp3") + "\""))
+        << text.toStdString();
 
     SQLite::Database db(path("data/jukebox.db").toStdString(), SQLite::OPEN_READONLY);
     SQLite::Statement titles(db, "SELECT Filename FROM Tracks WHERE IsAvailable = 1");
@@ -334,66 +349,78 @@ TEST_F(FaultRun, TheExitNeverWaitsForATagRead)
 
 namespace {
 
-// A skin of sane sizes, section by section: each hostile case changes some of its keys.
-using SkinSections = QList<std::pair<QString, QList<std::pair<QString, QString>>>>;
+    // A skin of sane sizes, section by section: each hostile case changes some of its keys.
+    using SkinSections = QList<std::pair<QString, QList<std::pair<QString, QString>>>>;
 
-SkinSections saneSkin()
-{
-    return {
-        { "skin", { { "background", "bg.png" }, { "Author", "Hostile" } } },
-        { "Selection", { { "SelectionMethod", "alphanumeric" }, { "HighLetter", "C" }, { "HighNumber", "8" } } },
-        { "Fonts", { { "TitleFontSize", "30" }, { "ArtistFontSize", "24" } } },
-        { "TitleStrips", { { "Width", "440" }, { "Height", "160" }, { "SongsPerStrip", "double" } } },
-        { "StripGrid", { { "x", "100" }, { "y", "60" }, { "cols", "3" }, { "rows", "4" }, { "colspace", "20" },
-                         { "rowspace", "20" } } },
-        { "Display1", { { "x", "100" }, { "y", "800" }, { "w", "800" }, { "h", "200" }, { "lines", "5" },
-                        { "enabled", "true" }, { "bgcolor", "Black" } } },
-        { "Display2", { { "x", "1000" }, { "y", "800" }, { "w", "800" }, { "h", "200" }, { "lines", "5" },
-                        { "enabled", "true" } } },
-        { "Display3", { { "x", "1500" }, { "y", "60" }, { "w", "200" }, { "h", "80" }, { "enabled", "true" } } },
-        { "Display4", { { "x", "1500" }, { "y", "160" }, { "w", "200" }, { "h", "80" }, { "enabled", "true" } } },
-    };
-}
+    SkinSections saneSkin()
+    {
+        return {
+            { "skin", { { "background", "bg.png" }, { "Author", "Hostile" } } },
+            { "Selection",
+                { { "SelectionMethod", "alphanumeric" }, { "HighLetter", "C" },
+                    { "HighNumber", "8" } } },
+            { "Fonts", { { "TitleFontSize", "30" }, { "ArtistFontSize", "24" } } },
+            { "TitleStrips",
+                { { "Width", "440" }, { "Height", "160" }, { "SongsPerStrip", "double" } } },
+            { "StripGrid",
+                { { "x", "100" }, { "y", "60" }, { "cols", "3" }, { "rows", "4" },
+                    { "colspace", "20" }, { "rowspace", "20" } } },
+            { "Display1",
+                { { "x", "100" }, { "y", "800" }, { "w", "800" }, { "h", "200" }, { "lines", "5" },
+                    { "enabled", "true" }, { "bgcolor", "Black" } } },
+            { "Display2",
+                { { "x", "1000" }, { "y", "800" }, { "w", "800" }, { "h", "200" }, { "lines", "5" },
+                    { "enabled", "true" } } },
+            { "Display3",
+                { { "x", "1500" }, { "y", "60" }, { "w", "200" }, { "h", "80" },
+                    { "enabled", "true" } } },
+            { "Display4",
+                { { "x", "1500" }, { "y", "160" }, { "w", "200" }, { "h", "80" },
+                    { "enabled", "true" } } },
+        };
+    }
 
-QString skinText(SkinSections sections, const QList<std::pair<QString, std::pair<QString, QString>>> &changes)
-{
-    for (const auto &[section, change] : changes) {
-        for (auto &[name, keys] : sections) {
-            if (name != section) {
-                continue;
-            }
-            bool replaced = false;
-            for (auto &key : keys) {
-                if (key.first == change.first) {
-                    key.second = change.second;
-                    replaced = true;
+    QString skinText(SkinSections sections,
+        const QList<std::pair<QString, std::pair<QString, QString>>> &changes)
+    {
+        for (const auto &[section, change] : changes) {
+            for (auto &[name, keys] : sections) {
+                if (name != section) {
+                    continue;
+                }
+                bool replaced = false;
+                for (auto &key : keys) {
+                    if (key.first == change.first) {
+                        key.second = change.second;
+                        replaced = true;
+                    }
+                }
+                if (!replaced) {
+                    keys.append(change);
                 }
             }
-            if (!replaced) {
-                keys.append(change);
+        }
+        QString text;
+        for (const auto &[name, keys] : sections) {
+            text += u'[' + name + QStringLiteral("]\n");
+            for (const auto &[key, value] : keys) {
+                text += key + QStringLiteral(" = ") + value + u'\n';
             }
         }
+        return text;
     }
-    QString text;
-    for (const auto &[name, keys] : sections) {
-        text += u'[' + name + QStringLiteral("]\n");
-        for (const auto &[key, value] : keys) {
-            text += key + QStringLiteral(" = ") + value + u'\n';
-        }
-    }
-    return text;
-}
 
-QByteArray pngOfSize(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(0x20, 0x30, 0x60));
-    const QString file = QDir::tempPath() + QStringLiteral("/hostile-background-%1.png").arg(::getpid());
-    image.save(file, "PNG");
-    const QByteArray bytes = readFileBytes(file);
-    QFile::remove(file);
-    return bytes;
-}
+    QByteArray pngOfSize(int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor(0x20, 0x30, 0x60));
+        const QString file
+            = QDir::tempPath() + QStringLiteral("/hostile-background-%1.png").arg(::getpid());
+        image.save(file, "PNG");
+        const QByteArray bytes = readFileBytes(file);
+        QFile::remove(file);
+        return bytes;
+    }
 
 } // namespace
 
@@ -407,7 +434,8 @@ TEST_F(FaultRun, HostileSkinsStartQuicklyStayWithinBoundsAndStopInOrder)
         return;
     }
     const QByteArray screenSized = pngOfSize(1920, 1080);
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray background;
         QList<std::pair<QString, std::pair<QString, QString>>> changes;
@@ -415,28 +443,32 @@ TEST_F(FaultRun, HostileSkinsStartQuicklyStayWithinBoundsAndStopInOrder)
     };
     const Case cases[] = {
         { "a background of one pixel", pngOfSize(1, 1), {},
-          "\" is 1 x 1 pixels, smaller than the least design canvas of 100 x 100; the skin has no background." },
+            "\" is 1 x 1 pixels, smaller than the least design canvas of 100 x 100; the skin has "
+            "no background." },
         { "a background whose header claims 65535 x 65535", pngWithOneRow(65535, 65535), {},
-          "\" is 65535 x 65535 pixels, over the decode limit" },
+            "\" is 65535 x 65535 pixels, over the decode limit" },
         { "a real 30000 x 30000 background", blackOneBitPng(30000, 30000), {},
-          "\" is 30000 x 30000 pixels, over the decode limit" },
+            "\" is 30000 x 30000 pixels, over the decode limit" },
         { "a strip grid of 100000 x 100000", screenSized,
-          { { "StripGrid", { "cols", "100000" } }, { "StripGrid", { "rows", "100000" } } },
-          "[SKIN]: 📄 ⚠️ [StripGrid] rows = 100 with cols = 100 is 10000 strips, more than 1000 on a page: rows = 10 is used." },
-        { "a queue display of 1000000 lines", screenSized, { { "Display2", { "lines", "1000000" } } },
-          "[SKIN]: 🪟 ⚠️ [Display2] lines = 1000000 is more than 100: 100 are used." },
+            { { "StripGrid", { "cols", "100000" } }, { "StripGrid", { "rows", "100000" } } },
+            "[SKIN]: 📄 ⚠️ [StripGrid] rows = 100 with cols = 100 is 10000 strips, more than 1000 "
+            "on a page: rows = 10 is used." },
+        { "a queue display of 1000000 lines", screenSized,
+            { { "Display2", { "lines", "1000000" } } },
+            "[SKIN]: 🪟 ⚠️ [Display2] lines = 1000000 is more than 100: 100 are used." },
         { "a queue display of 10000 lines", screenSized, { { "Display2", { "lines", "10000" } } },
-          "[SKIN]: 🪟 ⚠️ [Display2] lines = 10000 is more than 100: 100 are used." },
+            "[SKIN]: 🪟 ⚠️ [Display2] lines = 10000 is more than 100: 100 are used." },
         { "displays, strips and fonts larger than any screen", screenSized,
-          { { "Display1", { "w", "2000000000" } }, { "Display1", { "h", "2000000000" } },
-            { "Display2", { "x", "-2000000000" } }, { "Display2", { "w", "2147483647" } },
-            { "TitleStrips", { "Width", "1000000" } }, { "TitleStrips", { "Height", "1000000" } },
-            { "Fonts", { "TitleFontSize", "1e12" } } },
-          "[SKIN]: FONT: 🔤 ⚠️ [Fonts] TitleFontSize = " },
+            { { "Display1", { "w", "2000000000" } }, { "Display1", { "h", "2000000000" } },
+                { "Display2", { "x", "-2000000000" } }, { "Display2", { "w", "2147483647" } },
+                { "TitleStrips", { "Width", "1000000" } },
+                { "TitleStrips", { "Height", "1000000" } },
+                { "Fonts", { "TitleFontSize", "1e12" } } },
+            "[SKIN]: FONT: 🔤 ⚠️ [Fonts] TitleFontSize = " },
     };
     const QString nowPlaying = path("display.txt");
     writeIni({ { "DebugLevel", "2" }, { "SongPath", path("music") }, { "Skin0", "Hostile" },
-               { "WriteDisplayTxt", "true" }, { "DisplayOutputFile", nowPlaying } });
+        { "WriteDisplayTxt", "true" }, { "DisplayOutputFile", nowPlaying } });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path("JBDEBUG.LOG"));
@@ -444,13 +476,15 @@ TEST_F(FaultRun, HostileSkinsStartQuicklyStayWithinBoundsAndStopInOrder)
         writeFileBytes(path("skins/Hostile/bg.png"), c.background);
         writeFileBytes(path("skins/Hostile/Hostile.skn"), skinText(saneSkin(), c.changes).toUtf8());
         start();
-        ASSERT_TRUE(m_jukebox.waitForLog("System initialisation finished", 30000)) << log().toStdString();
+        ASSERT_TRUE(m_jukebox.waitForLog("System initialisation finished", 30000))
+            << log().toStdString();
         EXPECT_TRUE(log().contains(QString::fromUtf8(c.logged))) << log().toStdString();
         // The displays have shown a title for a second when the file says so.
         EXPECT_TRUE(waitForDisplayFile(nowPlaying, "Run Time: 00:01/")) << log().toStdString();
         EXPECT_LT(peakMemoryMiB(), 400);
         EXPECT_EQ(m_jukebox.terminate(), 0);
-        EXPECT_TRUE(log().contains("Shutdown complete. Exiting.")) << log().right(2000).toStdString();
+        EXPECT_TRUE(log().contains("Shutdown complete. Exiting."))
+            << log().right(2000).toStdString();
     }
 }
 
@@ -471,16 +505,18 @@ TEST_F(FaultRun, AFullDiskLeavesTheNowPlayingFileAsItWas)
     writeFileBytes(nowPlaying, before);
     ASSERT_TRUE(disk.fill());
     writeIni({ { "DebugLevel", "5" }, { "SongPath", path("music") }, { "WriteDisplayTxt", "true" },
-               { "DisplayOutputFile", nowPlaying } });
+        { "DisplayOutputFile", nowPlaying } });
     start();
     ASSERT_TRUE(m_jukebox.waitForLog("Position: \t❌ Unable to write \"" + nowPlaying + "\"", 30000))
         << log().toStdString();
     // A few more texts that cannot be written either.
-    EXPECT_TRUE(waitUntil([this] { return log().count("Position: \twrite to \"display.txt\".") >= 4; }, 30000));
+    EXPECT_TRUE(waitUntil(
+        [this] { return log().count("Position: \twrite to \"display.txt\".") >= 4; }, 30000));
     EXPECT_EQ(m_jukebox.terminate(), 0);
     EXPECT_EQ(readFileBytes(nowPlaying), before);
     EXPECT_EQ(log().count("Unable to write \"" + nowPlaying + "\""), 1);
-    EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden), (QStringList { ".filler", "display.txt" }));
+    EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden),
+        (QStringList { ".filler", "display.txt" }));
 }
 
 // A named pipe as the now-playing file (a program that shows the text reads it): the text
@@ -493,10 +529,11 @@ TEST_F(FaultRun, ANamedPipeAsTheNowPlayingFileReceivesTheText)
     }
     const QString pipe = path("now-playing");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int reader
+        = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     writeIni({ { "DebugLevel", "2" }, { "SongPath", path("music") }, { "WriteDisplayTxt", "true" },
-               { "DisplayOutputFile", pipe } });
+        { "DisplayOutputFile", pipe } });
     start();
     QByteArray received;
     const bool arrived = waitUntil(
@@ -513,7 +550,9 @@ TEST_F(FaultRun, ANamedPipeAsTheNowPlayingFileReceivesTheText)
     EXPECT_TRUE(received.contains("Long Title ")) << received.toStdString();
     EXPECT_EQ(m_jukebox.terminate(), 0);
     ::close(reader);
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }

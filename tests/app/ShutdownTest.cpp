@@ -11,7 +11,11 @@ namespace {
 class CountingState : public AsyncCleanupState
 {
 public:
-    explicit CountingState(QStringList *calls, QString name) : m_calls(calls), m_name(std::move(name)) {}
+    explicit CountingState(QStringList *calls, QString name)
+        : m_calls(calls)
+        , m_name(std::move(name))
+    {
+    }
     QCoro::Task<> asyncCleanup() override
     {
         *m_calls << "cleanup " + m_name;
@@ -29,9 +33,10 @@ class OtherState : public CountingState
     using CountingState::CountingState;
 };
 
-}  // namespace
+} // namespace
 
-class ShutdownTest : public AppFolderTest {
+class ShutdownTest : public AppFolderTest
+{
 protected:
     void SetUp() override
     {
@@ -58,7 +63,7 @@ TEST_F(ShutdownTest, OrderAndLogLinesAtLevelFour)
     second.registerForCleanup();
     runTask(ShutdownApp());
     const QStringList expected = { "disposeAudioController", "cleanup first", "cleanup second",
-                                   "backupMediaDatabase", "closeMediaDatabase", "exitProcess 0" };
+        "backupMediaDatabase", "closeMediaDatabase", "exitProcess 0" };
     EXPECT_EQ(services.calls, expected);
     const QString log = readFileText(logFilePath);
     const qsizetype backing = log.indexOf("[ShutdownApp]:\t[DB]:🗄️💾\tBacking up database.");
@@ -78,7 +83,7 @@ TEST_F(ShutdownTest, LevelTwoWritesOnlyTheClosingBlockAndNoBackupWhenOff)
     EXPECT_FALSE(services.calls.contains("backupMediaDatabase"));
     EXPECT_FALSE(services.calls.contains("disposeAudioController"));
     const QString log = readFileText(logFilePath);
-    EXPECT_EQ(log.count("\n20"), 0);  // one entry only
+    EXPECT_EQ(log.count("\n20"), 0); // one entry only
     EXPECT_TRUE(log.contains("Shutdown complete. Exiting."));
 }
 

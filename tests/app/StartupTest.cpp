@@ -16,7 +16,8 @@
 
 using namespace std::chrono;
 
-class StartupTest : public AppFolderTest {
+class StartupTest : public AppFolderTest
+{
 protected:
     void SetUp() override
     {
@@ -46,16 +47,33 @@ TEST_F(StartupTest, StepsRunInTheirFixedOrder)
     runStartup();
     const QStringList expected = {
         "setScreenSaverAllowed 0",
-        "createAppFolders", "processJukeboxIni", "ensureSkinsFolder", "loadSettings",
-        "initMediaPlayerLibrary", "subscribeTrackPlayerEvents", "applyVolume", "initAudioController",
+        "createAppFolders",
+        "processJukeboxIni",
+        "ensureSkinsFolder",
+        "loadSettings",
+        "initMediaPlayerLibrary",
+        "subscribeTrackPlayerEvents",
+        "applyVolume",
+        "initAudioController",
         "playIntroMusic " + path("intro.mp3"),
-        "registerFontFolders", "logAvailableFonts", "setWindowTitle Tessaly V0.967(Beta)", "initScreens",
-        "detectGamepads", "resetSongCardIndex",
-        "setReadyToLoadSkin", "changeSkin 1", "initMediaLibrary", "stopIntroMusic",
+        "registerFontFolders",
+        "logAvailableFonts",
+        "setWindowTitle Tessaly V0.967(Beta)",
+        "initScreens",
+        "detectGamepads",
+        "resetSongCardIndex",
+        "setReadyToLoadSkin",
+        "changeSkin 1",
+        "initMediaLibrary",
+        "stopIntroMusic",
         "playSound MSG_START",
-        "updateDisplayLine 1 1 ", "updateDisplayLine 1 2 ", "updateDisplayLine 1 3 ",
-        "updateDisplayLine 1 4 ", "updateDisplayLine 1 5 ",
-        "updateDisplayLine 2 2 ", "updateDisplayLine 2 3 ",
+        "updateDisplayLine 1 1 ",
+        "updateDisplayLine 1 2 ",
+        "updateDisplayLine 1 3 ",
+        "updateDisplayLine 1 4 ",
+        "updateDisplayLine 1 5 ",
+        "updateDisplayLine 2 2 ",
+        "updateDisplayLine 2 3 ",
         "updateDisplayLine 2 1 Jukebox ready.",
         "raiseMsgIdle",
         "startPlayIfIdle",
@@ -129,7 +147,8 @@ TEST_F(StartupTest, FontFailureIsLoggedAndStartupGoesOn)
     services.throwInFonts = true;
     runStartup();
     EXPECT_TRUE(services.calls.contains("initScreens"));
-    EXPECT_TRUE(logText().contains("FONT:\tERROR:\tUnable to load system fonts:\n\t\"no fonts here\""));
+    EXPECT_TRUE(
+        logText().contains("FONT:\tERROR:\tUnable to load system fonts:\n\t\"no fonts here\""));
 }
 
 TEST_F(StartupTest, CheckpointLinesFollowTheLevel)
@@ -142,11 +161,14 @@ TEST_F(StartupTest, CheckpointLinesFollowTheLevel)
         openLog(level);
         runStartup();
         const QString log = logText();
-        const qsizetype finished = log.indexOf("[STARTUP]: ⏱️🥁 System initialisation finished. Took ");
+        const qsizetype finished
+            = log.indexOf("[STARTUP]: ⏱️🥁 System initialisation finished. Took ");
         ASSERT_GE(finished, 0) << level;
-        const qsizetype ready = log.indexOf("[STARTUP]: ⏱️📣 Checkpoint: Ready to load skin:\t");
+        const qsizetype ready
+            = log.indexOf("[STARTUP]: ⏱️📣 Checkpoint: Ready to load skin:\t");
         const qsizetype skin = log.indexOf("[STARTUP]: ⏱️📣 Checkpoint: Skin loaded:\t");
-        const qsizetype media = log.indexOf("[STARTUP]: ⏱️📣 Checkpoint: Media data initialised:\t");
+        const qsizetype media
+            = log.indexOf("[STARTUP]: ⏱️📣 Checkpoint: Media data initialised:\t");
         if (level == 2) {
             EXPECT_EQ(ready, -1);
             EXPECT_EQ(skin, -1);
@@ -166,7 +188,8 @@ TEST(StartupFormat, ElapsedTime)
 
 TEST(StartupCommandLine, EveryFormIsAcceptedAndChangesNothing)
 {
-    struct Case {
+    struct Case
+    {
         QStringList args;
         QString reset;
         bool fullscreen;
@@ -212,8 +235,8 @@ TEST_F(StartupTest, TheServicesWireTheGameControllersIntoTheScreen)
     pageRumble(5, true, true);
     using Vibration = FakeGamepadBackend::Vibration;
     ASSERT_TRUE(waitUntil([&] { return pads.vibrations.size() == 4; }));
-    EXPECT_EQ(pads.vibrations.mid(0, 2),
-        QList<Vibration>({ { 0, 0, 65535 }, { 0, 65535, 65535 } }));
+    EXPECT_EQ(
+        pads.vibrations.mid(0, 2), QList<Vibration>({ { 0, 0, 65535 }, { 0, 65535, 65535 } }));
     setAppServices(nullptr);
     EXPECT_FALSE(pageRumble);
     EXPECT_FALSE(homeHooks().startGamepadPolling);

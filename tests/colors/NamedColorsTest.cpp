@@ -90,7 +90,8 @@ TEST_F(NamedColorsTest, PublicListsHoldTheirKnownRowsInOrder)
         return rows[position < 0 ? rows.size() + position : position];
     };
     using Row = std::pair<QString, qint64>;
-    const struct {
+    const struct
+    {
         std::size_t list;
         qsizetype position; // from the end when negative
         Row row;
@@ -118,7 +119,8 @@ TEST_F(NamedColorsTest, PublicListsHoldTheirKnownRowsInOrder)
         EXPECT_EQ(rowAt(p.list, p.position), p.row)
             << lists[p.list].label.toStdString() << " " << p.position;
     }
-    const struct {
+    const struct
+    {
         std::size_t list;
         Row row;
     } contained[] = {
@@ -146,7 +148,8 @@ TEST_F(NamedColorsTest, PublicListsHoldTheirKnownRowsInOrder)
     }
     // Wiki: accented names; Crayola: alphabetical without regard to case, one name with
     // parentheses; Prisma: 18 greys first; PMS: "PMS <number>" from 100 to 5875.
-    for (const char *accented : { "Café au lait", "Café noir", "Raspberry glacé", "Tenné (tawny)" }) {
+    for (const char *accented :
+        { "Café au lait", "Café noir", "Raspberry glacé", "Tenné (tawny)" }) {
         const auto &rows = lists[2].rows;
         EXPECT_NE(std::find_if(rows.begin(), rows.end(),
                       [&](const Row &r) { return r.first == QString::fromUtf8(accented); }),

@@ -30,7 +30,7 @@ public:
     bool writeSettings(const QList<std::pair<QString, QString>> &settings);
     // Starts the program on the given Qt platform ("offscreen", "xcb").
     bool start(const QString &platform, Sound sound = Sound::none,
-               const QProcessEnvironment &extra = QProcessEnvironment());
+        const QProcessEnvironment &extra = QProcessEnvironment());
     QString log() const;
     bool waitForLog(const QString &text, int timeoutMs = 20000) const;
     // Sends SIGTERM and waits for the exit; the exit code, or -1 when it did not end.

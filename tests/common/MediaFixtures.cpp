@@ -9,14 +9,14 @@ bool runFfmpeg(const QStringList &inputs, const QStringList &args, const QString
     QDir().mkpath(QFileInfo(output).path());
     QProcess process;
     process.start(QStringLiteral("ffmpeg"),
-                  QStringList { "-hide_banner", "-loglevel", "error", "-y" } + inputs + args
-                      + QStringList { output });
+        QStringList { "-hide_banner", "-loglevel", "error", "-y" } + inputs + args
+            + QStringList { output });
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
         && process.exitCode() == 0;
 }
 
-bool makeToneMp3(const QString &output, double seconds, const QString &title,
-                 const QString &artist, const QString &album, int frequency)
+bool makeToneMp3(const QString &output, double seconds, const QString &title, const QString &artist,
+    const QString &album, int frequency)
 {
     QStringList args = { "-c:a", "libmp3lame", "-id3v2_version", "3" };
     const QStringList tags = { "title=" + title, "artist=" + artist, "album=" + album };
@@ -25,7 +25,8 @@ bool makeToneMp3(const QString &output, double seconds, const QString &title,
             args << "-metadata" << tag;
         }
     }
-    return runFfmpeg({ "-f", "lavfi", "-i",
-                       QStringLiteral("sine=frequency=%1:duration=%2").arg(frequency).arg(seconds) },
-                     args, output);
+    return runFfmpeg(
+        { "-f", "lavfi", "-i",
+            QStringLiteral("sine=frequency=%1:duration=%2").arg(frequency).arg(seconds) },
+        args, output);
 }

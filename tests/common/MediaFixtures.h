@@ -9,5 +9,4 @@
 bool runFfmpeg(const QStringList &inputs, const QStringList &args, const QString &output);
 // A sine tone of the given length as a tagged mp3 (title, artist and album tags).
 bool makeToneMp3(const QString &output, double seconds, const QString &title = QString(),
-                 const QString &artist = QString(), const QString &album = QString(),
-                 int frequency = 440);
+    const QString &artist = QString(), const QString &album = QString(), int frequency = 440);

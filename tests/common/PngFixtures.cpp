@@ -18,7 +18,8 @@ QByteArray chunk(const char *type, const QByteArray &data)
     QByteArray bytes;
     appendBigEndian(bytes, quint32(data.size()));
     bytes += body;
-    appendBigEndian(bytes, quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))));
+    appendBigEndian(bytes,
+        quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))));
     return bytes;
 }
 
@@ -29,11 +30,11 @@ QByteArray header(int width, int height, char bitDepth, char colourType)
     appendBigEndian(ihdr, quint32(height));
     ihdr += bitDepth;
     ihdr += colourType;
-    ihdr += QByteArray(3, '\0');  // compression, filter, no interlace
+    ihdr += QByteArray(3, '\0'); // compression, filter, no interlace
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -41,7 +42,7 @@ namespace {
 QByteArray deflatedBlackRows(qsizetype rowBytes, int height)
 {
     // Row by row through deflate: the rows together may be too large to hold.
-    const QByteArray row(rowBytes, '\0');  // the filter byte "none", then black
+    const QByteArray row(rowBytes, '\0'); // the filter byte "none", then black
     z_stream stream {};
     deflateInit(&stream, Z_BEST_COMPRESSION);
     QByteArray deflated;
@@ -61,16 +62,18 @@ QByteArray deflatedBlackRows(qsizetype rowBytes, int height)
     return deflated;
 }
 
-}  // namespace
+} // namespace
 
 QByteArray blackOneBitPng(int width, int height)
 {
-    return header(width, height, 1, 0) + chunk("IDAT", deflatedBlackRows(1 + (width + 7) / 8, height))
+    return header(width, height, 1, 0)
+        + chunk("IDAT", deflatedBlackRows(1 + (width + 7) / 8, height))
         + chunk("IEND", QByteArray());
 }
 
 QByteArray pngWithOneRow(int width, int height)
 {
-    return header(width, height, 8, 2) + chunk("IDAT", deflatedBlackRows(1 + 3 * qsizetype(width), 1))
+    return header(width, height, 8, 2)
+        + chunk("IDAT", deflatedBlackRows(1 + 3 * qsizetype(width), 1))
         + chunk("IEND", QByteArray());
 }

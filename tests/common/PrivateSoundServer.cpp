@@ -13,7 +13,8 @@ PrivateSoundServer::PrivateSoundServer()
 {
     for (const char *tool : { "pulseaudio", "pactl", "parec" }) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            m_whyNot = QStringLiteral("%1 is missing (packages pulseaudio, pulseaudio-utils)").arg(tool);
+            m_whyNot
+                = QStringLiteral("%1 is missing (packages pulseaudio, pulseaudio-utils)").arg(tool);
             return;
         }
     }
@@ -23,11 +24,11 @@ PrivateSoundServer::PrivateSoundServer()
     }
     const QString folder = m_dir.path();
     writeFileBytes(folder + QStringLiteral("/server.pa"),
-                   QStringLiteral("load-module module-native-protocol-unix socket=%1/native auth-anonymous=1\n"
-                                  "load-module module-null-sink sink_name=rec\n"
-                                  "set-default-sink rec\n")
-                       .arg(folder)
-                       .toUtf8());
+        QStringLiteral("load-module module-native-protocol-unix socket=%1/native auth-anonymous=1\n"
+                       "load-module module-null-sink sink_name=rec\n"
+                       "set-default-sink rec\n")
+            .arg(folder)
+            .toUtf8());
     // Its own home and runtime folder: no user's configuration, no other server's socket.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), folder);
@@ -37,15 +38,20 @@ PrivateSoundServer::PrivateSoundServer()
     m_server.setStandardOutputFile(folder + QStringLiteral("/server.log"));
     m_server.setStandardErrorFile(folder + QStringLiteral("/server.log"), QIODevice::Append);
     m_server.start(QStringLiteral("pulseaudio"),
-                   { QStringLiteral("-n"), QStringLiteral("-F"), folder + QStringLiteral("/server.pa"),
-                     QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1") });
+        { QStringLiteral("-n"), QStringLiteral("-F"), folder + QStringLiteral("/server.pa"),
+            QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1") });
     const bool up = m_server.waitForStarted(5000)
-        && waitUntil([this] { return m_server.state() != QProcess::Running
-                                     || pactl({ QStringLiteral("info") }).contains(QStringLiteral("rec")); },
-                     10000);
+        && waitUntil(
+            [this] {
+                return m_server.state() != QProcess::Running
+                    || pactl({ QStringLiteral("info") }).contains(QStringLiteral("rec"));
+            },
+            10000);
     if (!up || m_server.state() != QProcess::Running) {
         m_whyNot = QStringLiteral("pulseaudio did not start: ")
-            + QString::fromUtf8(readFileBytes(folder + QStringLiteral("/server.log"))).trimmed().right(300);
+            + QString::fromUtf8(readFileBytes(folder + QStringLiteral("/server.log")))
+                  .trimmed()
+                  .right(300);
     }
 }
 
@@ -65,7 +71,8 @@ PrivateSoundServer::~PrivateSoundServer()
 QProcessEnvironment PrivateSoundServer::clientEnvironment() const
 {
     QProcessEnvironment env;
-    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + m_dir.path() + QStringLiteral("/native"));
+    env.insert(QStringLiteral("PULSE_SERVER"),
+        QStringLiteral("unix:") + m_dir.path() + QStringLiteral("/native"));
     // Outputs that try PipeWire first would find the desktop's own server, where one runs.
     env.insert(QStringLiteral("PIPEWIRE_REMOTE"), m_dir.path() + QStringLiteral("/no-pipewire"));
     return env;
@@ -102,12 +109,13 @@ bool PrivateSoundServer::startRecording()
     m_recorder.setProcessEnvironment(env);
     m_recorder.setStandardOutputFile(m_dir.path() + QStringLiteral("/recorded.raw"));
     m_recorder.start(QStringLiteral("parec"),
-                     { QStringLiteral("-d"), QStringLiteral("rec.monitor"), QStringLiteral("--format=s16le"),
-                       QStringLiteral("--rate=%1").arg(sampleRate), QStringLiteral("--channels=1"),
-                       QStringLiteral("--latency-msec=20") });
+        { QStringLiteral("-d"), QStringLiteral("rec.monitor"), QStringLiteral("--format=s16le"),
+            QStringLiteral("--rate=%1").arg(sampleRate), QStringLiteral("--channels=1"),
+            QStringLiteral("--latency-msec=20") });
     // Recording once the null sink's clock has delivered its first samples.
     return m_recorder.waitForStarted(5000)
-        && waitUntil([this] { return m_recorder.state() != QProcess::Running || !recorded().empty(); }, 5000)
+        && waitUntil(
+            [this] { return m_recorder.state() != QProcess::Running || !recorded().empty(); }, 5000)
         && m_recorder.state() == QProcess::Running;
 }
 
@@ -116,7 +124,8 @@ std::vector<qint16> PrivateSoundServer::recorded() const
     const QByteArray bytes = readFileBytes(m_dir.path() + QStringLiteral("/recorded.raw"));
     std::vector<qint16> samples(size_t(bytes.size()) / 2);
     for (size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = qint16(quint8(bytes[qsizetype(2 * i)]) | (quint8(bytes[qsizetype(2 * i + 1)]) << 8));
+        samples[i]
+            = qint16(quint8(bytes[qsizetype(2 * i)]) | (quint8(bytes[qsizetype(2 * i + 1)]) << 8));
     }
     return samples;
 }
@@ -141,7 +150,8 @@ double toneLevel(const std::vector<qint16> &samples, size_t from, size_t to, dou
         return 0.0;
     }
     // Goertzel's filter at the one frequency; a sine of amplitude A gives A / sqrt(2).
-    const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / PrivateSoundServer::sampleRate);
+    const double coefficient
+        = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / PrivateSoundServer::sampleRate);
     double previous = 0.0;
     double beforePrevious = 0.0;
     for (size_t i = from; i < to; ++i) {
@@ -149,7 +159,8 @@ double toneLevel(const std::vector<qint16> &samples, size_t from, size_t to, dou
         beforePrevious = previous;
         previous = current;
     }
-    const double power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+    const double power = previous * previous + beforePrevious * beforePrevious
+        - coefficient * previous * beforePrevious;
     const double n = double(to - from);
     return std::sqrt(std::max(0.0, power)) * std::sqrt(2.0) / n;
 }

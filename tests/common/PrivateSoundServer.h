@@ -13,7 +13,7 @@
 class PrivateSoundServer
 {
 public:
-    static constexpr int sampleRate = 22050;  // of the recording: mono, 16 bits
+    static constexpr int sampleRate = 22050; // of the recording: mono, 16 bits
 
     // Starts the server; isRunning() tells whether that worked, whyNot() why not.
     PrivateSoundServer();

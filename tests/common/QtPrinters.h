@@ -20,7 +20,8 @@ inline void PrintTo(const QString &value, std::ostream *out)
 
 inline void PrintTo(const QColor &value, std::ostream *out)
 {
-    *out << (value.isValid() ? value.name(QColor::HexArgb).toStdString() : std::string("invalid colour"));
+    *out << (value.isValid() ? value.name(QColor::HexArgb).toStdString()
+                             : std::string("invalid colour"));
 }
 
 inline void PrintTo(const QPoint &value, std::ostream *out)
@@ -45,10 +46,12 @@ inline void PrintTo(const QSizeF &value, std::ostream *out)
 
 inline void PrintTo(const QRect &value, std::ostream *out)
 {
-    *out << value.width() << 'x' << value.height() << " at (" << value.x() << ", " << value.y() << ')';
+    *out << value.width() << 'x' << value.height() << " at (" << value.x() << ", " << value.y()
+         << ')';
 }
 
 inline void PrintTo(const QRectF &value, std::ostream *out)
 {
-    *out << value.width() << 'x' << value.height() << " at (" << value.x() << ", " << value.y() << ')';
+    *out << value.width() << 'x' << value.height() << " at (" << value.x() << ", " << value.y()
+         << ')';
 }

@@ -20,7 +20,8 @@ public:
     bool closeLater = false;
 
     QRectF defaultBounds() const override { return bounds; }
-    void present(const SnackbarRequest &request, QRectF where, std::function<void()> closed) override
+    void present(
+        const SnackbarRequest &request, QRectF where, std::function<void()> closed) override
     {
         shown.emplace_back(request, where);
         m_closed = std::move(closed);

@@ -24,8 +24,16 @@ public:
 
     void record(const QString &call) { calls << call; }
 
-    bool createAppFolders() override { record("createAppFolders"); return true; }
-    QCoro::Task<bool> processJukeboxIni() override { record("processJukeboxIni"); co_return iniUsable; }
+    bool createAppFolders() override
+    {
+        record("createAppFolders");
+        return true;
+    }
+    QCoro::Task<bool> processJukeboxIni() override
+    {
+        record("processJukeboxIni");
+        co_return iniUsable;
+    }
     void ensureSkinsFolder() override { record("ensureSkinsFolder"); }
     void loadSettings() override { record("loadSettings"); }
     void initMediaPlayerLibrary() override
@@ -35,8 +43,16 @@ public:
             throw std::runtime_error("libmpv missing");
         }
     }
-    QCoro::Task<> subscribeTrackPlayerEvents() override { record("subscribeTrackPlayerEvents"); co_return; }
-    QCoro::Task<> applyVolume() override { record("applyVolume"); co_return; }
+    QCoro::Task<> subscribeTrackPlayerEvents() override
+    {
+        record("subscribeTrackPlayerEvents");
+        co_return;
+    }
+    QCoro::Task<> applyVolume() override
+    {
+        record("applyVolume");
+        co_return;
+    }
     bool audioControllerInitialised() override { return audioInitialised; }
     QCoro::Task<> initAudioController() override
     {
@@ -45,10 +61,22 @@ public:
         co_return;
     }
     std::optional<QString> introMusic() override { return intro; }
-    QCoro::Task<> playIntroMusic(QString path) override { record("playIntroMusic " + path); co_return; }
-    QCoro::Task<> stopIntroMusic() override { record("stopIntroMusic"); co_return; }
+    QCoro::Task<> playIntroMusic(QString path) override
+    {
+        record("playIntroMusic " + path);
+        co_return;
+    }
+    QCoro::Task<> stopIntroMusic() override
+    {
+        record("stopIntroMusic");
+        co_return;
+    }
     bool exportPaletteSwatchesEnabled() override { return false; }
-    QCoro::Task<> exportPaletteSwatches() override { record("exportPaletteSwatches"); co_return; }
+    QCoro::Task<> exportPaletteSwatches() override
+    {
+        record("exportPaletteSwatches");
+        co_return;
+    }
     QCoro::Task<> registerFontFolders() override
     {
         record("registerFontFolders");
@@ -59,13 +87,25 @@ public:
     }
     void logAvailableFonts() override { record("logAvailableFonts"); }
     void setWindowTitle(const QString &title) override { record("setWindowTitle " + title); }
-    QCoro::Task<bool> initScreens() override { record("initScreens"); co_return screensFound; }
+    QCoro::Task<bool> initScreens() override
+    {
+        record("initScreens");
+        co_return screensFound;
+    }
     void detectGamepads() override { record("detectGamepads"); }
     void resetSongCardIndex() override { record("resetSongCardIndex"); }
     void setReadyToLoadSkin() override { record("setReadyToLoadSkin"); }
     int currentSkinNumber() override { return 1; }
-    QCoro::Task<int> changeSkin(int n) override { record(QString("changeSkin %1").arg(n)); co_return n; }
-    QCoro::Task<> initMediaLibrary() override { record("initMediaLibrary"); co_return; }
+    QCoro::Task<int> changeSkin(int n) override
+    {
+        record(QString("changeSkin %1").arg(n));
+        co_return n;
+    }
+    QCoro::Task<> initMediaLibrary() override
+    {
+        record("initMediaLibrary");
+        co_return;
+    }
     void setCurrentMessageName(const QString &name) override { messageName = name; }
     QString currentMessageName() override { return messageName; }
     void playSound(const QString &name) override { record("playSound " + name); }
@@ -82,12 +122,32 @@ public:
     {
         record(QString("setScreenSaverAllowed %1").arg(allowed));
     }
-    QCoro::Task<> startPlayIfIdle() override { record("startPlayIfIdle"); co_return; }
-    void disposeAudioController() override { record("disposeAudioController"); audioInitialised = false; }
-    QCoro::Task<> backupMediaDatabase() override { record("backupMediaDatabase"); co_return; }
-    QCoro::Task<> closeMediaDatabase() override { record("closeMediaDatabase"); co_return; }
+    QCoro::Task<> startPlayIfIdle() override
+    {
+        record("startPlayIfIdle");
+        co_return;
+    }
+    void disposeAudioController() override
+    {
+        record("disposeAudioController");
+        audioInitialised = false;
+    }
+    QCoro::Task<> backupMediaDatabase() override
+    {
+        record("backupMediaDatabase");
+        co_return;
+    }
+    QCoro::Task<> closeMediaDatabase() override
+    {
+        record("closeMediaDatabase");
+        co_return;
+    }
     bool backupDBOnExit() override { return backup; }
-    QCoro::Task<> hideMainWindow() override { record("hideMainWindow"); co_return; }
+    QCoro::Task<> hideMainWindow() override
+    {
+        record("hideMainWindow");
+        co_return;
+    }
     void exitProcess(int code) override
     {
         record(QString("exitProcess %1").arg(code));

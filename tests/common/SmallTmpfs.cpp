@@ -16,8 +16,11 @@ SmallTmpfs::SmallTmpfs(qint64 bytes)
         return;
     }
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
-    if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData()) != 0) {
-        m_whyNot = QStringLiteral("mounting a tmpfs was refused: ") + QString::fromLocal8Bit(std::strerror(errno));
+    if (::mount(
+            "tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData())
+        != 0) {
+        m_whyNot = QStringLiteral("mounting a tmpfs was refused: ")
+            + QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
     m_mounted = true;
@@ -47,8 +50,7 @@ bool SmallTmpfs::fill()
         }
     }
     // The last partial page as well: one byte at a time until none fits.
-    while (full && ::write(fd, chunk, 1) == 1) {
-    }
+    while (full && ::write(fd, chunk, 1) == 1) { }
     ::close(fd);
     return full;
 }

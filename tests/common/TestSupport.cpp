@@ -41,8 +41,8 @@ GestureTimes::~GestureTimes()
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(m_doubleClickMs);
 }
 
-Clock::TimePoint localTimePoint(int year, int month, int day, int hour, int minute, int second,
-                                long microseconds)
+Clock::TimePoint localTimePoint(
+    int year, int month, int day, int hour, int minute, int second, long microseconds)
 {
     std::tm tm {};
     tm.tm_year = year - 1900;
@@ -60,7 +60,7 @@ QString runFfmpeg(const QString &folder, QStringList arguments)
 {
     QProcess process;
     process.setWorkingDirectory(folder);
-    arguments = QStringList {"-loglevel", "error", "-y"} + arguments;
+    arguments = QStringList { "-loglevel", "error", "-y" } + arguments;
     process.start(QStringLiteral("ffmpeg"), arguments);
     if (!process.waitForFinished(60000)) {
         return QStringLiteral("ffmpeg did not finish: ") + process.errorString();
@@ -81,10 +81,7 @@ QByteArray readFileBytes(const QString &path)
     return file.readAll();
 }
 
-QString readFileText(const QString &path)
-{
-    return QString::fromUtf8(readFileBytes(path));
-}
+QString readFileText(const QString &path) { return QString::fromUtf8(readFileBytes(path)); }
 
 void writeFileBytes(const QString &path, const QByteArray &bytes)
 {
@@ -101,10 +98,7 @@ void AppFolderTest::SetUp()
     setAppFolderForTesting(m_dir.path());
 }
 
-void AppFolderTest::TearDown()
-{
-    resetLogForTesting();
-}
+void AppFolderTest::TearDown() { resetLogForTesting(); }
 
 void AppFolderTest::openLog(int level)
 {

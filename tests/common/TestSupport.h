@@ -14,22 +14,15 @@
 #include "core/Clock.h"
 
 // Runs a task to its end on the event loop and returns its result.
-template<typename T>
-T runTask(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-inline void runTask(QCoro::Task<> task)
-{
-    QCoro::waitFor(std::move(task));
-}
+template <typename T> T runTask(QCoro::Task<T> task) { return QCoro::waitFor(std::move(task)); }
+inline void runTask(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
 
 // Runs the event loop until the condition holds or the time is up; returns the condition.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 
 // A local date and time as a clock time point, for fixed time stamps in tests.
-Clock::TimePoint localTimePoint(int year, int month, int day, int hour, int minute, int second,
-                                long microseconds = 0);
+Clock::TimePoint localTimePoint(
+    int year, int month, int day, int hour, int minute, int second, long microseconds = 0);
 
 // Runs ffmpeg quietly in the folder (overwriting outputs); returns its error text, empty
 // on success. For media fixtures made at test time.

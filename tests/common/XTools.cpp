@@ -17,10 +17,7 @@ QString runTool(const QString &program, const QStringList &arguments)
     return QString::fromLocal8Bit(tool.readAllStandardOutput());
 }
 
-void xdotool(const QStringList &arguments)
-{
-    runTool(QStringLiteral("xdotool"), arguments);
-}
+void xdotool(const QStringList &arguments) { runTool(QStringLiteral("xdotool"), arguments); }
 
 bool typeKeysInto(const QString &findBy, const QString &text, const QStringList &keys)
 {

@@ -12,7 +12,8 @@
 
 namespace {
 
-struct ZipEntry {
+struct ZipEntry
+{
     QByteArray name;
     QByteArray data;
     bool isLink = false;
@@ -29,28 +30,32 @@ void writeZip(const QString &path, const std::vector<ZipEntry> &entries)
             ASSERT_GE(zip_dir_add(archive, entry.name.constData(), ZIP_FL_ENC_UTF_8), 0);
             continue;
         }
-        zip_source_t *source = zip_source_buffer(archive, entry.data.constData(),
-                                                 static_cast<zip_uint64_t>(entry.data.size()), 0);
-        const zip_int64_t index = zip_file_add(archive, entry.name.constData(), source,
-                                               ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        zip_source_t *source = zip_source_buffer(
+            archive, entry.data.constData(), static_cast<zip_uint64_t>(entry.data.size()), 0);
+        const zip_int64_t index = zip_file_add(
+            archive, entry.name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         ASSERT_GE(index, 0) << entry.name.constData();
         if (entry.isLink) {
-            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
-                                             ZIP_OPSYS_UNIX, (0120777u) << 16);
+            zip_file_set_external_attributes(
+                archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, (0120777u) << 16);
         }
     }
     ASSERT_EQ(zip_close(archive), 0);
 }
 
-}  // namespace
+} // namespace
 
-class AssetsTest : public AppFolderTest {};
+class AssetsTest : public AppFolderTest
+{
+};
 
 TEST_F(AssetsTest, CopyAssetWritesTheBundledFile)
 {
     EXPECT_TRUE(copyAsset("jukebox.ini", path("sub"), "assets/settings/jukebox.ini"));
-    EXPECT_EQ(readFileBytes(path("sub/jukebox.ini")), *loadAssetBytes("assets/settings/jukebox.ini"));
-    EXPECT_TRUE(startupLogBuffer.contains("ASSETS:\tCopying asset \"assets/settings/jukebox.ini\""));
+    EXPECT_EQ(
+        readFileBytes(path("sub/jukebox.ini")), *loadAssetBytes("assets/settings/jukebox.ini"));
+    EXPECT_TRUE(
+        startupLogBuffer.contains("ASSETS:\tCopying asset \"assets/settings/jukebox.ini\""));
 }
 
 TEST_F(AssetsTest, CopyAssetOfAMissingKeyWritesNothing)
@@ -75,8 +80,9 @@ TEST_F(AssetsTest, EnsureSkinsFolderUnpacksTheArchiveOnce)
     EXPECT_EQ(pathKind(path("skins")), pathKindDir);
     EXPECT_FALSE(QDir(path("skins")).isEmpty());
     // No staging folder is left behind.
-    const QStringList leftovers = QDir(m_dir.path()).entryList(QStringList() << ".skins-unpacking-*",
-                                                               QDir::Dirs | QDir::Hidden);
+    const QStringList leftovers
+        = QDir(m_dir.path())
+              .entryList(QStringList() << ".skins-unpacking-*", QDir::Dirs | QDir::Hidden);
     EXPECT_TRUE(leftovers.isEmpty());
     const QString log = logText();
     EXPECT_TRUE(log.contains("ASSETS:\tWARNING:\tSkins folder"));
@@ -96,14 +102,15 @@ TEST_F(AssetsTest, ExtractZipRefusesEntriesOutsideTheTarget)
 {
     openLog(1);
     const QString zip = path("hostile.zip");
-    writeZip(zip, {
-                      { "skins/", {} },
-                      { "skins/good.txt", "good" },
-                      { "../escape.txt", "bad" },
-                      { "/tmp/jb-absolute-escape.txt", "bad" },
-                      { "skins/../../up.txt", "bad" },
-                      { "skins/link", "/etc/passwd", true },
-                  });
+    writeZip(zip,
+        {
+            { "skins/", {} },
+            { "skins/good.txt", "good" },
+            { "../escape.txt", "bad" },
+            { "/tmp/jb-absolute-escape.txt", "bad" },
+            { "skins/../../up.txt", "bad" },
+            { "skins/link", "/etc/passwd", true },
+        });
     EXPECT_FALSE(extractZipToFolder(path("target"), zip));
     EXPECT_EQ(readFileBytes(path("target/skins/good.txt")), QByteArray("good"));
     EXPECT_FALSE(QFileInfo::exists(path("escape.txt")));

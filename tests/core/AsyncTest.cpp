@@ -31,7 +31,7 @@ QCoro::Task<> countEmissions(Emitter *emitter, int *count)
     ++*count;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CompletionSignalTest, WaitersResumeOnALaterTurnInTheOrderTheyBegan)
 {
@@ -42,22 +42,24 @@ TEST(CompletionSignalTest, WaitersResumeOnALaterTurnInTheOrderTheyBegan)
     signal.complete();
     EXPECT_TRUE(order.empty()) << "resumed inside complete()";
     ASSERT_TRUE(waitUntil([&] { return order.size() == 2; }));
-    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(order, (std::vector<int> { 1, 2 }));
 
     // After the completion a wait returns at once, and a second completion changes nothing.
     signal.complete();
     startDetached(recordAfterWait(&signal, &order, 3), QStringLiteral("late"));
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(order, (std::vector<int> { 1, 2, 3 }));
 }
 
 TEST(CompletionSignalTest, ALimitedWaitTellsWhetherTheSignalCameInTime)
 {
     CompletionSignal signal;
     std::optional<bool> timedOut;
-    startDetached([](CompletionSignal *s, std::optional<bool> *out) -> QCoro::Task<> {
-        auto waiting = s->waitFor(20);
-        *out = co_await waiting;
-    }(&signal, &timedOut), QStringLiteral("limited"));
+    startDetached(
+        [](CompletionSignal *s, std::optional<bool> *out) -> QCoro::Task<> {
+            auto waiting = s->waitFor(20);
+            *out = co_await waiting;
+        }(&signal, &timedOut),
+        QStringLiteral("limited"));
     ASSERT_TRUE(waitUntil([&] { return timedOut.has_value(); }));
     EXPECT_FALSE(*timedOut);
 
@@ -65,10 +67,12 @@ TEST(CompletionSignalTest, ALimitedWaitTellsWhetherTheSignalCameInTime)
     signal.complete();
     std::optional<bool> inTime;
     CompletionSignal second;
-    startDetached([](CompletionSignal *s, std::optional<bool> *out) -> QCoro::Task<> {
-        auto waiting = s->waitFor(60000);
-        *out = co_await waiting;
-    }(&second, &inTime), QStringLiteral("in time"));
+    startDetached(
+        [](CompletionSignal *s, std::optional<bool> *out) -> QCoro::Task<> {
+            auto waiting = s->waitFor(60000);
+            *out = co_await waiting;
+        }(&second, &inTime),
+        QStringLiteral("in time"));
     second.complete();
     ASSERT_TRUE(waitUntil([&] { return inTime.has_value(); }));
     EXPECT_TRUE(*inTime);
@@ -85,7 +89,7 @@ TEST(CompletionSignalTest, AResetLetsEarlierWaitersGoForGood)
     signal.complete();
     ASSERT_TRUE(waitUntil([&] { return !order.empty(); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(order, (std::vector<int>{2}));
+    EXPECT_EQ(order, (std::vector<int> { 2 }));
 }
 
 TEST(CompletionSignalTest, ASignalDestroyedBeforeItsResumptionRunsWakesNobody)

@@ -17,16 +17,14 @@ using namespace std::chrono;
 
 TEST(FileUtils, NormalizePath)
 {
-    struct Case {
+    struct Case
+    {
         const char *in;
         const char *out;
     } cases[] = {
-        { "/a//b/./c/", "/a/b/c" },
-        { "/a/b/../c", "/a/c" },
-        { "relative/./x/..", "relative" },
-        { "/", "/" },
-        { "", "" },
-        { "/music/AC\\DC", "/music/AC\\DC" },  // a backslash is a file-name character here
+        { "/a//b/./c/", "/a/b/c" }, { "/a/b/../c", "/a/c" }, { "relative/./x/..", "relative" },
+        { "/", "/" }, { "", "" },
+        { "/music/AC\\DC", "/music/AC\\DC" }, // a backslash is a file-name character here
     };
     for (const Case &c : cases) {
         EXPECT_EQ(normalizePath(c.in), QString(c.out)) << c.in;
@@ -35,7 +33,8 @@ TEST(FileUtils, NormalizePath)
 
 TEST(FileUtils, FormatDuration)
 {
-    struct Case {
+    struct Case
+    {
         std::optional<microseconds> in;
         const char *out;
     } cases[] = {
@@ -57,7 +56,8 @@ TEST(FileUtils, DescribeRect)
 {
     const QRectF rect(QPointF(10.4, 20.6), QPointF(110.4, 220.6));
     EXPECT_EQ(describeRect(rect, false), QString("Position: 10,21\tSize: 100 x 200"));
-    EXPECT_EQ(describeRect(rect), QString("Position: ⬅️10,⬆️21\tSize: ↔️100 x ↕️200"));
+    EXPECT_EQ(
+        describeRect(rect), QString("Position: ⬅️10,⬆️21\tSize: ↔️100 x ↕️200"));
 }
 
 TEST(FileUtils, SubstituteEnvironmentVariables)
@@ -66,13 +66,14 @@ TEST(FileUtils, SubstituteEnvironmentVariables)
     qputenv("HOME", "/home/owner");
     qunsetenv("UserProfile");
     qunsetenv("JB_TEST_UNSET");
-    struct Case {
+    struct Case
+    {
         const char *in;
         const char *out;
     } cases[] = {
         { "%JB_TEST_MUSIC%/rock", "/srv/music/rock" },
         { "$JB_TEST_MUSIC/rock", "/srv/music/rock" },
-        { "%jb_test_music%/rock", "/srv/music/rock" },  // Windows-written names ignore case
+        { "%jb_test_music%/rock", "/srv/music/rock" }, // Windows-written names ignore case
         { "%home%/Music", "/home/owner/Music" },
         { "%UserProfile%/Music", "/home/owner/Music" },
         { "%JB_TEST_UNSET%/x", "%JB_TEST_UNSET%/x" },
@@ -93,7 +94,9 @@ TEST(FileUtils, ExpandPath)
     EXPECT_EQ(expandPath("$JB_TEST_MUSIC//a/"), QString("$JB_TEST_MUSIC/a"));
 }
 
-class FileOpsTest : public AppFolderTest {};
+class FileOpsTest : public AppFolderTest
+{
+};
 
 TEST_F(FileOpsTest, FileExistsAndPathKind)
 {
@@ -151,7 +154,7 @@ TEST_F(FileOpsTest, MakeDirectory)
     EXPECT_EQ(pathKind(path("p/q/r")), pathKindDir);
     EXPECT_TRUE(logText().contains("Creating directory: " + path("p/q/r")));
     writeFileBytes(path("file"), "f");
-    makeDirectory(path("file/sub"));  // fails quietly, with a log line
+    makeDirectory(path("file/sub")); // fails quietly, with a log line
     EXPECT_TRUE(logText().contains("MAKEDIR:\tERROR:\tError creating dir:"));
 }
 
@@ -159,21 +162,24 @@ namespace {
 
 bool isFifo(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
 // The names in a folder besides the given ones: what a write left behind.
 QStringList leftovers(const QString &folder, const QStringList &expected)
 {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList names = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : expected) {
         names.removeAll(name);
     }
     return names;
 }
 
-}  // namespace
+} // namespace
 
 // A regular file is replaced whole and keeps its permissions; through a link the target
 // is written and the link stays; a folder is refused and stays.
@@ -181,11 +187,13 @@ TEST_F(FileOpsTest, WriteFileSafelyReplacesRegularFilesWholeAndLeavesFoldersAlon
 {
     EXPECT_EQ(writeFileSafely(path("new.txt"), "first"), std::nullopt);
     EXPECT_EQ(readFileBytes(path("new.txt")), QByteArray("first"));
-    ASSERT_TRUE(QFile::setPermissions(path("new.txt"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    ASSERT_TRUE(QFile::setPermissions(path("new.txt"),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
     EXPECT_EQ(writeFileSafely(path("new.txt"), "second, longer"), std::nullopt);
     EXPECT_EQ(readFileBytes(path("new.txt")), QByteArray("second, longer"));
-    EXPECT_EQ(QFile::permissions(path("new.txt")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-        | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(QFile::permissions(path("new.txt")),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+            | QFileDevice::ReadUser | QFileDevice::WriteUser);
 
     ASSERT_TRUE(QFile::link(path("new.txt"), path("link.txt")));
     EXPECT_EQ(writeFileSafely(path("link.txt"), "through the link"), std::nullopt);
@@ -213,7 +221,8 @@ TEST_F(FileOpsTest, WriteFileSafelyWritesIntoPipesAndDevices)
     EXPECT_EQ(*unread, QString("no program reads the pipe"));
     EXPECT_TRUE(isFifo(pipe));
 
-    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int reader
+        = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     EXPECT_EQ(writeFileSafely(pipe, "Title\nArtist\n"), std::nullopt);
     char received[64] = {};

@@ -20,7 +20,7 @@ std::optional<QString> lookup(const QString &text, const QString &section, const
     return parseOk(text).iniSection(section).iniLookup(key);
 }
 
-}  // namespace
+} // namespace
 
 TEST(IniDocument, SectionAndKeyNamesIgnoreCase)
 {
@@ -34,7 +34,8 @@ TEST(IniDocument, SectionAndKeyNamesIgnoreCase)
 
 TEST(IniDocument, ValuesAreCleaned)
 {
-    struct Case {
+    struct Case
+    {
         const char *line;
         const char *expected;
     } cases[] = {
@@ -48,8 +49,8 @@ TEST(IniDocument, ValuesAreCleaned)
     };
     for (const Case &c : cases) {
         const QString key = QString(c.line).section('=', 0, 0).trimmed();
-        EXPECT_EQ(lookup(QString("[s]\n") + c.line, "s", key).value_or("<none>"),
-                  QString(c.expected))
+        EXPECT_EQ(
+            lookup(QString("[s]\n") + c.line, "s", key).value_or("<none>"), QString(c.expected))
             << c.line;
     }
 }
@@ -127,11 +128,14 @@ TEST(IniDocument, StoreThroughAViewChangesTheDocument)
     EXPECT_TRUE(doc.iniSection("s").iniContainsKey("newkey"));
 }
 
-class IniFileTest : public AppFolderTest {};
+class IniFileTest : public AppFolderTest
+{
+};
 
 TEST_F(IniFileTest, LoadsFilesWrittenOnWindows)
 {
-    writeFileBytes(path("win.ini"), "\xEF\xBB\xBF[Settings]\r\nDebugLevel=4\r\nName=caf\xC3\xA9\r\n");
+    writeFileBytes(
+        path("win.ini"), "\xEF\xBB\xBF[Settings]\r\nDebugLevel=4\r\nName=caf\xC3\xA9\r\n");
     IniLoadResult result = loadIniFile(path("win.ini"));
     ASSERT_EQ(result.status, IniLoadResult::Status::Loaded) << result.error.toStdString();
     EXPECT_EQ(result.document->iniSection("settings").iniLookup("debuglevel"), QString("4"));
@@ -190,7 +194,8 @@ TEST(IniDocument, ManyKeysAndSections)
 
 TEST(IniValues, IniInt)
 {
-    struct Case {
+    struct Case
+    {
         std::optional<QString> text;
         long long expected;
     } cases[] = {
@@ -215,13 +220,21 @@ TEST(IniValues, IniInt)
 
 TEST(IniValues, IniReal)
 {
-    struct Case {
+    struct Case
+    {
         std::optional<QString> text;
         double expected;
     } cases[] = {
-        { "7.5", 7.5 }, { "off", -1.0 }, { std::nullopt, -1.0 }, { "-2", -2.0 },
-        { "1e3", 1000.0 }, { ".5", 0.5 }, { "1e999", -1.0 }, { "nan", -1.0 },
-        { "inf", -1.0 }, { "1,5", -1.0 },
+        { "7.5", 7.5 },
+        { "off", -1.0 },
+        { std::nullopt, -1.0 },
+        { "-2", -2.0 },
+        { "1e3", 1000.0 },
+        { ".5", 0.5 },
+        { "1e999", -1.0 },
+        { "nan", -1.0 },
+        { "inf", -1.0 },
+        { "1,5", -1.0 },
     };
     for (const Case &c : cases) {
         EXPECT_DOUBLE_EQ(iniReal(c.text), c.expected) << c.text.value_or("<none>").toStdString();

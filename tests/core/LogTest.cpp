@@ -15,19 +15,20 @@ using namespace std::chrono;
 TEST(Clock, TimestampFormat)
 {
     EXPECT_EQ(Clock::formatLocalTimestamp(localTimePoint(2025, 11, 26, 14, 46, 11, 947827)),
-              QString("2025-11-26 14:46:11.947827"));
+        QString("2025-11-26 14:46:11.947827"));
     EXPECT_EQ(Clock::formatLocalTimestamp(localTimePoint(2025, 1, 2, 3, 4, 5, 6000)),
-              QString("2025-01-02 03:04:05.006"));
+        QString("2025-01-02 03:04:05.006"));
     EXPECT_EQ(Clock::formatLocalTimestamp(localTimePoint(2025, 1, 2, 3, 4, 5, 0)),
-              QString("2025-01-02 03:04:05.000"));
+        QString("2025-01-02 03:04:05.000"));
     // The next second, and back to an earlier one: the date part is never stale.
     EXPECT_EQ(Clock::formatLocalTimestamp(localTimePoint(2025, 1, 2, 3, 4, 6, 123456)),
-              QString("2025-01-02 03:04:06.123456"));
+        QString("2025-01-02 03:04:06.123456"));
     EXPECT_EQ(Clock::formatLocalTimestamp(localTimePoint(2025, 1, 2, 3, 4, 5, 999000)),
-              QString("2025-01-02 03:04:05.999"));
+        QString("2025-01-02 03:04:05.999"));
 }
 
-class LogTest : public AppFolderTest {
+class LogTest : public AppFolderTest
+{
 protected:
     void TearDown() override
     {
@@ -84,10 +85,7 @@ TEST_F(LogTest, OpeningEmptiesTheFileAndWorksOncePerProcess)
     EXPECT_TRUE(text.contains("new run"));
 }
 
-TEST_F(LogTest, FlushWithoutSinkFails)
-{
-    EXPECT_FALSE(flushLogFile());
-}
+TEST_F(LogTest, FlushWithoutSinkFails) { EXPECT_FALSE(flushLogFile()); }
 
 TEST_F(LogTest, WritersOnManyThreadsKeepEveryEntryWholeAndInOrder)
 {
@@ -128,7 +126,7 @@ TEST_F(LogTest, DeleteLogFile)
     writeFileBytes(logFilePath, "old");
     deleteLogFile(logFilePath);
     EXPECT_FALSE(QFile::exists(logFilePath));
-    deleteLogFile(logFilePath);  // a missing file is no error
+    deleteLogFile(logFilePath); // a missing file is no error
 }
 
 TEST_F(LogTest, StartupBufferEntries)
@@ -150,7 +148,8 @@ TEST(LogBanner, FrameAndVersionText)
     ASSERT_TRUE(banner.startsWith("\n\n"));
     EXPECT_TRUE(banner.endsWith(QString(79, '*') + "\n" + QString(79, '*') + "\n\n"));
     EXPECT_TRUE(banner.contains(versionText));
-    EXPECT_EQ(versionText, QString("Tessaly V0.967(Beta) (build: 4470) (2025-11-26T14:46:11.947827)"));
+    EXPECT_EQ(
+        versionText, QString("Tessaly V0.967(Beta) (build: 4470) (2025-11-26T14:46:11.947827)"));
     const QStringList lines = banner.mid(2).split('\n');
     // Frame: stars, blank frame, six letter rows, blank frame, stars.
     for (int i = 0; i < 10; ++i) {

@@ -14,7 +14,8 @@ namespace {
 JsonValue parsed(const QByteArray &text)
 {
     JsonParseResult result = parseOrderedJson(text);
-    EXPECT_TRUE(result.value.has_value()) << text.toStdString() << ": " << result.error.toStdString();
+    EXPECT_TRUE(result.value.has_value())
+        << text.toStdString() << ": " << result.error.toStdString();
     return result.value.value_or(JsonValue());
 }
 
@@ -35,13 +36,15 @@ TEST(OrderedJson, CompactTextRoundTripsByteForByte)
         JsonValue again = parsed(writeOrderedJson(value));
         EXPECT_EQ(writeOrderedJson(again), writeOrderedJson(value)) << text.toStdString();
     }
-    const QByteArray ordered = R"({"zeta":1,"alpha":2.50,"mid":{"b":true,"a":null},"list":[1,-0,1e3,"x"]})";
+    const QByteArray ordered
+        = R"({"zeta":1,"alpha":2.50,"mid":{"b":true,"a":null},"list":[1,-0,1e3,"x"]})";
     EXPECT_EQ(writeOrderedJson(parsed(ordered)), ordered);
 }
 
 TEST(OrderedJson, NumbersKeepTheirKind)
 {
-    const JsonValue v = parsed(R"({"i":10,"r":10.0,"e":1e1,"big":123456789012345678901234,"n":-7})");
+    const JsonValue v
+        = parsed(R"({"i":10,"r":10.0,"e":1e1,"big":123456789012345678901234,"n":-7})");
     EXPECT_TRUE(v.member(u"i")->isInteger());
     EXPECT_EQ(v.member(u"i")->toInteger(), 10);
     EXPECT_EQ(v.member(u"r")->kind(), JsonValue::Kind::Real);
@@ -75,21 +78,21 @@ TEST(OrderedJson, MembersKeepTheirOrderAndAReplacedMemberItsPlace)
 TEST(OrderedJson, RefusesMalformedInputWithAReason)
 {
     const QByteArray bad[] = {
-        R"({"a":1)",          // truncated
-        R"({"a":1,})",        // trailing comma
-        R"([01])",            // leading zero
+        R"({"a":1)", // truncated
+        R"({"a":1,})", // trailing comma
+        R"([01])", // leading zero
         R"([1.])",
         R"([.5])",
         R"([1e])",
         R"(["a)",
-        "[\"a\nb\"]",         // raw control character
+        "[\"a\nb\"]", // raw control character
         R"(["\x"])",
-        R"(["\ud800"])",      // unpaired surrogate
-        R"([1e400])",         // beyond double
+        R"(["\ud800"])", // unpaired surrogate
+        R"([1e400])", // beyond double
         R"({a:1})",
         R"([tru])",
         R"({"a":1} x)",
-        "[\"\xC3\x28\"]",     // invalid UTF-8
+        "[\"\xC3\x28\"]", // invalid UTF-8
         "",
     };
     for (const QByteArray &text : bad) {
@@ -97,7 +100,7 @@ TEST(OrderedJson, RefusesMalformedInputWithAReason)
         EXPECT_FALSE(result.value.has_value()) << text.toStdString();
         EXPECT_FALSE(result.error.isEmpty()) << text.toStdString();
     }
-    EXPECT_TRUE(parseOrderedJson("\xEF\xBB\xBF{\"a\":1}").value.has_value());  // BOM
+    EXPECT_TRUE(parseOrderedJson("\xEF\xBB\xBF{\"a\":1}").value.has_value()); // BOM
 }
 
 TEST(OrderedJson, DepthAndSizeAreCapped)
@@ -122,7 +125,7 @@ TEST(OrderedJson, FilesAreReadWithinTheCapAndReplacedWhole)
     EXPECT_EQ(readOrderedJsonFile(path).status, JsonFileStatus::Missing);
 
     JsonValue v = JsonValue::object({ { QStringLiteral("b"), JsonValue::integer(1) },
-                                      { QStringLiteral("a"), JsonValue::real(2.0) } });
+        { QStringLiteral("a"), JsonValue::real(2.0) } });
     ASSERT_TRUE(writeOrderedJsonFile(path, v));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -145,6 +148,7 @@ TEST(OrderedJson, FilesAreReadWithinTheCapAndReplacedWhole)
 
     // A write into a folder that does not exist fails and says why.
     QString error;
-    EXPECT_FALSE(writeOrderedJsonFile(dir.filePath(QStringLiteral("no/such/file.json")), v, &error));
+    EXPECT_FALSE(
+        writeOrderedJsonFile(dir.filePath(QStringLiteral("no/such/file.json")), v, &error));
     EXPECT_FALSE(error.isEmpty());
 }

@@ -2,25 +2,27 @@
 
 namespace {
 
-struct UnderCase {
+struct UnderCase
+{
     const char *what;
     QRectF window;
-    const char *expectedId;  // nullptr: no display
+    const char *expectedId; // nullptr: no display
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(DisplayTest, DisplayUnderWindowTakesLargestOverlapOnly)
 {
     useTwoDisplays();
     const UnderCase cases[] = {
-        {"wholly on the left", QRectF(100, 100, 800, 600), "L"},
-        {"straddling, mostly right", QRectF(1800, 100, 800, 600), "R"},
-        {"straddling, mostly left", QRectF(1000, 100, 1000, 600), "L"},
-        {"touching the left display's right edge from the right", QRectF(1920, 1024, 100, 50), nullptr},
+        { "wholly on the left", QRectF(100, 100, 800, 600), "L" },
+        { "straddling, mostly right", QRectF(1800, 100, 800, 600), "R" },
+        { "straddling, mostly left", QRectF(1000, 100, 1000, 600), "L" },
+        { "touching the left display's right edge from the right", QRectF(1920, 1024, 100, 50),
+            nullptr },
         // Diagonal to both displays: negative width and height must not make an area.
-        {"below and left of everything", QRectF(-500, 1200, 200, 200), nullptr},
-        {"entirely outside", QRectF(5000, 5000, 100, 100), nullptr},
+        { "below and left of everything", QRectF(-500, 1200, 200, 200), nullptr },
+        { "entirely outside", QRectF(5000, 5000, 100, 100), nullptr },
     };
     for (const UnderCase &c : cases) {
         window.windowBounds = c.window;
@@ -39,17 +41,17 @@ TEST_F(DisplayTest, LargestDisplayKeepsTheFirstOfEqualOnesAndNeedsAVisibleArea)
 {
     DisplayInfo a = makeDisplay("A", "DISPLAY1", QRectF(0, 0, 1920, 1080));
     DisplayInfo b = makeDisplay("B", "DISPLAY2", QRectF(1920, 0, 1920, 1080));
-    displays.displays = {a, b};
-    EXPECT_EQ(largestDisplay({a, b})->id, QString("A"));
+    displays.displays = { a, b };
+    EXPECT_EQ(largestDisplay({ a, b })->id, QString("A"));
     EXPECT_EQ(largestOfAllDisplays()->id, QString("A"));
 
     a.visibleSize.reset();
     b.visibleSize = QSizeF(0, 0);
-    EXPECT_FALSE(largestDisplay({a, b}).has_value());
+    EXPECT_FALSE(largestDisplay({ a, b }).has_value());
     // Full size counts for the largest of all displays.
-    displays.displays = {a, b};
+    displays.displays = { a, b };
     EXPECT_EQ(largestOfAllDisplays()->id, QString("A"));
-    EXPECT_EQ(displaysBoundingRect({a, b}), QRectF(0, 0, 3840, 1080));
+    EXPECT_EQ(displaysBoundingRect({ a, b }), QRectF(0, 0, 3840, 1080));
     EXPECT_EQ(displaysBoundingRect({}), QRectF());
 }
 
@@ -78,7 +80,7 @@ TEST_F(DisplayTest, ConcurrentStartsShareOneInitialisation)
     runTask(std::move(first));
     runTask(std::move(second));
     runTask(startDisplayManager());
-    EXPECT_EQ(countOf("🚀 Initializing..."), 2);  // the manager's and the watcher's
+    EXPECT_EQ(countOf("🚀 Initializing..."), 2); // the manager's and the watcher's
     EXPECT_EQ(countOf("[DisplayManager]: 🖥️👨🏻💼🚀 Initializing..."), 1);
     ASSERT_EQ(secondaries.size(), 1);
     EXPECT_EQ(secondaries.first().id, QString("R"));

@@ -28,27 +28,23 @@ protected:
         resetAll();
         AppFolderTest::TearDown();
     }
-    static void resetAll()
-    {
-        resetMonitorHandlingForTesting();
-    }
+    static void resetAll() { resetMonitorHandlingForTesting(); }
 
     // Two 1920 x 1080 and 1280 x 1024 displays side by side, the left one primary.
     void useTwoDisplays()
     {
-        displays.displays = {makeDisplay("L", "DISPLAY1", QRectF(0, 0, 1920, 1080)),
-                             makeDisplay("R", "DISPLAY2", QRectF(1920, 0, 1280, 1024))};
+        displays.displays = { makeDisplay("L", "DISPLAY1", QRectF(0, 0, 1920, 1080)),
+            makeDisplay("R", "DISPLAY2", QRectF(1920, 0, 1280, 1024)) };
         displays.primary = displays.displays.first();
     }
     void useOneDisplay()
     {
-        displays.displays = {makeDisplay("L", "DISPLAY1", QRectF(0, 0, 1920, 1080))};
+        displays.displays = { makeDisplay("L", "DISPLAY1", QRectF(0, 0, 1920, 1080)) };
         displays.primary = displays.displays.first();
     }
 
     // Runs the event loop until the condition holds or a second has passed.
-    template<typename Condition>
-    static bool waitUntil(Condition condition, int limitMs = 1000)
+    template <typename Condition> static bool waitUntil(Condition condition, int limitMs = 1000)
     {
         QElapsedTimer timer;
         timer.start();

@@ -1,6 +1,5 @@
 #include "DisplayTestFixture.h"
 
-
 class DisplayWatcherTest : public DisplayTest
 {
 protected:
@@ -17,7 +16,7 @@ TEST_F(DisplayWatcherTest, FirstRefreshSetsEverythingAndReportsReadyOnce)
     useTwoDisplays();
     window.windowBounds = QRectF(100, 100, 800, 600);
     DisplayWatcher &w = started();
-    runTask(w.refreshDisplays());  // a later refresh must not repeat the ready line
+    runTask(w.refreshDisplays()); // a later refresh must not repeat the ready line
 
     EXPECT_EQ(w.displays.value()->size(), 2);
     EXPECT_EQ(w.currentDisplay.value()->id, QString("L"));
@@ -35,7 +34,8 @@ TEST_F(DisplayWatcherTest, FirstRefreshSetsEverythingAndReportsReadyOnce)
 
 TEST_F(DisplayWatcherTest, PreferredPrimaryNumberChoosesByTrailingNumber)
 {
-    struct Case {
+    struct Case
+    {
         int preferred;
         const char *primaryId;
         const char *secondaryId;
@@ -44,17 +44,17 @@ TEST_F(DisplayWatcherTest, PreferredPrimaryNumberChoosesByTrailingNumber)
     };
     // The displays are named so that the largest one is the second.
     const Case cases[] = {
-        {0, "R", "L", true, false},
-        {1, "L", "R", false, false},
-        {2, "R", "L", false, false},
-        {3, "R", "L", false, false},  // 3 is not above 2 + 1: no warning, largest taken
-        {4, "R", "L", false, true},
+        { 0, "R", "L", true, false },
+        { 1, "L", "R", false, false },
+        { 2, "R", "L", false, false },
+        { 3, "R", "L", false, false }, // 3 is not above 2 + 1: no warning, largest taken
+        { 4, "R", "L", false, true },
     };
     for (const Case &c : cases) {
         resetAll();
         setDisplayPlatform(&displays, &window);
-        displays.displays = {makeDisplay("L", "DISPLAY1", QRectF(0, 0, 1280, 1024)),
-                             makeDisplay("R", "DISPLAY2", QRectF(1280, 0, 1920, 1080))};
+        displays.displays = { makeDisplay("L", "DISPLAY1", QRectF(0, 0, 1280, 1024)),
+            makeDisplay("R", "DISPLAY2", QRectF(1280, 0, 1920, 1080)) };
         displays.primary = displays.displays.first();
         window.windowBounds = QRectF(0, 0, 800, 600);
         DisplayWatcher &w = started();
@@ -66,8 +66,9 @@ TEST_F(DisplayWatcherTest, PreferredPrimaryNumberChoosesByTrailingNumber)
         EXPECT_EQ(w.secondaryDisplay.value()->id, QString(c.secondaryId)) << c.preferred;
         const QString log = logText().mid(logStart);
         EXPECT_EQ(log.contains("No preferred display specified"), c.noPreference) << c.preferred;
-        EXPECT_EQ(log.contains("WARNING: Invalid display specified. Selecting \"Largest Available\"."),
-                  c.invalidWarning)
+        EXPECT_EQ(
+            log.contains("WARNING: Invalid display specified. Selecting \"Largest Available\"."),
+            c.invalidWarning)
             << c.preferred;
     }
 }
@@ -90,13 +91,13 @@ TEST_F(DisplayWatcherTest, SingleScreenOverrideLeavesNoSecondary)
 
 TEST_F(DisplayWatcherTest, NamesWithoutNumberAreReportedOnce)
 {
-    displays.displays = {makeDisplay("A", "Built-in", QRectF(0, 0, 1920, 1080))};
+    displays.displays = { makeDisplay("A", "Built-in", QRectF(0, 0, 1920, 1080)) };
     displays.primary = displays.displays.first();
     window.windowBounds = QRectF(0, 0, 800, 600);
     DisplayWatcher &w = started();
     setPreferredPrimaryDisplay(1);
     setPreferredPrimaryDisplay(1);
-    EXPECT_EQ(w.userPrimaryDisplay.value()->id, QString("A"));  // the largest instead
+    EXPECT_EQ(w.userPrimaryDisplay.value()->id, QString("A")); // the largest instead
     EXPECT_EQ(countOf("Display name \"Built-in\" has no numeric suffix."), 1);
 }
 
@@ -105,26 +106,26 @@ TEST_F(DisplayWatcherTest, RemovedDisplayMovesTheWindowToWhereItWasLastSeenOrThe
     DisplayInfo a = makeDisplay("A", "DISPLAY1", QRectF(0, 0, 1920, 1080));
     DisplayInfo b = makeDisplay("B", "DISPLAY2", QRectF(1920, 0, 1920, 1080));
     DisplayInfo c = makeDisplay("C", "DISPLAY3", QRectF(3840, 0, 1920, 1080));
-    displays.displays = {a, b, c};
+    displays.displays = { a, b, c };
     displays.primary = a;
-    window.windowBounds = QRectF(3900, 100, 800, 600);  // on C
+    window.windowBounds = QRectF(3900, 100, 800, 600); // on C
     DisplayWatcher &w = started();
     ASSERT_EQ(w.currentDisplayId, QString("C"));
 
     // C goes: no display holds the corner, and C is not there any more: the first display.
-    displays.displays = {a, b};
+    displays.displays = { a, b };
     runTask(w.refreshDisplays());
     EXPECT_EQ(window.windowBounds.topLeft(), QPointF(0, 0));
-    EXPECT_EQ(w.currentDisplay.value()->id, QString("C"));  // nothing else updated yet
+    EXPECT_EQ(w.currentDisplay.value()->id, QString("C")); // nothing else updated yet
     EXPECT_TRUE(waitUntil([&] { return w.currentDisplay.value()->id == QString("A"); }));
 
     // The window's display left while the window was seen on B: back to B.
-    displays.displays = {a, b, c};
+    displays.displays = { a, b, c };
     window.windowBounds = QRectF(2000, 100, 800, 600);
     runTask(w.refreshDisplays());
     ASSERT_EQ(w.currentDisplayId, QString("B"));
     window.windowBounds = QRectF(6000, 100, 800, 600);
-    displays.displays = {a, b};
+    displays.displays = { a, b };
     runTask(w.refreshDisplays());
     EXPECT_EQ(window.windowBounds.topLeft(), QPointF(1920, 0));
 }
@@ -151,8 +152,8 @@ TEST_F(DisplayWatcherTest, UnchangedBoundsSendNoChange)
 
     window.windowBounds = QRectF(50, 0, 900, 600);
     window.emitEvent("resized");
-    EXPECT_EQ(changes, 2);  // size and position
-    window.emitEvent("docked");  // not followed
+    EXPECT_EQ(changes, 2); // size and position
+    window.emitEvent("docked"); // not followed
     EXPECT_EQ(countOf("Updated:\t"), updatedBefore + 2);
 }
 
@@ -198,7 +199,8 @@ TEST_F(DisplayWatcherTest, SnapOnlyInMultiScreenMode)
     w.setMultiScreenOverride(false);
     w.snapWindowAcrossDisplays(allDisplays);
     EXPECT_EQ(window.windowBounds, QRectF(0, 0, 3200, 1080));
-    EXPECT_TRUE(logText().contains("Snapped across 2 display(s) → Position: 0,0\tSize: 3200 x 1080"));
+    EXPECT_TRUE(
+        logText().contains("Snapped across 2 display(s) → Position: 0,0\tSize: 3200 x 1080"));
 }
 
 TEST_F(DisplayWatcherTest, DisposalClearsValuesAndStopsListening)

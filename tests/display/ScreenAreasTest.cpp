@@ -7,7 +7,7 @@ protected:
     {
         runTask(startDisplayManager());
         DisplayWatcher &w = displayWatcher();
-        w.stopDisplayPolling();  // the test drives the refreshes
+        w.stopDisplayPolling(); // the test drives the refreshes
         w.setMultiScreenOverride(singleScreen);
         setPreferredPrimaryDisplay(preferred);
         return w;
@@ -29,8 +29,8 @@ TEST_F(ScreenAreasTest, OneDisplayBothAreasAreTheWindow)
 
 TEST_F(ScreenAreasTest, TwoDisplaysMultiScreenAreasAreTheDisplaysInWindowCoordinates)
 {
-    displays.displays = {makeDisplay("L", "DISPLAY1", QRectF(0, 0, 1920, 1080)),
-                         makeDisplay("R", "DISPLAY2", QRectF(1920, 0, 1920, 1080))};
+    displays.displays = { makeDisplay("L", "DISPLAY1", QRectF(0, 0, 1920, 1080)),
+        makeDisplay("R", "DISPLAY2", QRectF(1920, 0, 1920, 1080)) };
     displays.primary = displays.displays.first();
     window.windowBounds = QRectF(0, 0, 3840, 1080);
     startedWith(false);
@@ -57,11 +57,11 @@ TEST_F(ScreenAreasTest, OnlySizeOrOrientationChangesRecomputeTheAreas)
     tracker.updateScreenSizes();
     ASSERT_EQ(layoutRevision.value(), 1);
 
-    window.windowBounds = QRectF(100, 100, 1600, 900);  // moved only
+    window.windowBounds = QRectF(100, 100, 1600, 900); // moved only
     window.emitEvent("moved");
     EXPECT_EQ(layoutRevision.value(), 1);
 
-    w.orientation = Orientation::portrait;  // same size, other orientation
+    w.orientation = Orientation::portrait; // same size, other orientation
     EXPECT_EQ(layoutRevision.value(), 2);
 
     window.windowBounds = QRectF(100, 100, 1200, 900);
@@ -77,7 +77,7 @@ TEST_F(ScreenAreasTest, OnlySizeOrOrientationChangesRecomputeTheAreas)
 
 TEST_F(ScreenAreasTest, DisplayCountChangeSnapsAStraddlingWindowOnlyInMultiScreenMode)
 {
-    for (const bool singleScreen : {false, true}) {
+    for (const bool singleScreen : { false, true }) {
         resetAll();
         setDisplayPlatform(&displays, &window);
         useOneDisplay();
@@ -86,7 +86,7 @@ TEST_F(ScreenAreasTest, DisplayCountChangeSnapsAStraddlingWindowOnlyInMultiScree
         ScreenAreaTracker areas;
         areas.addDisplayWatcherListeners();
         areas.knownDisplayCount = 1;
-        areas.lastMovedDisplayId = QString("L");  // keep the move out of this test
+        areas.lastMovedDisplayId = QString("L"); // keep the move out of this test
 
         displays.displays << makeDisplay("R", "DISPLAY2", QRectF(1920, 0, 1280, 1024));
         runTask(w.refreshDisplays());
@@ -120,5 +120,6 @@ TEST_F(ScreenAreasTest, FirstCountChangeMovesTheWindowOntoItsDisplayOnce)
 TEST(RectsBoundingRect, HoldsEveryRectangle)
 {
     EXPECT_EQ(rectsBoundingRect({}), QRectF());
-    EXPECT_EQ(rectsBoundingRect({QRectF(10, 10, 5, 5), QRectF(-5, 0, 2, 30)}), QRectF(-5, 0, 20, 30));
+    EXPECT_EQ(
+        rectsBoundingRect({ QRectF(10, 10, 5, 5), QRectF(-5, 0, 2, 30) }), QRectF(-5, 0, 20, 30));
 }

@@ -44,7 +44,8 @@ TEST_F(ScreenSetupTest, OneDisplayOpensWindowedWithTitleBar)
     EXPECT_TRUE(activeScreenSettings.singleScreenMode);
     EXPECT_TRUE(singleScreenActive); // the global that later code reads
     EXPECT_EQ(userPrimaryRect.value(), QRectF(0, 0, 1920, 1080 - 56));
-    EXPECT_TRUE(logText().contains("Only one display found. Disabling multi-screen functionality."));
+    EXPECT_TRUE(
+        logText().contains("Only one display found. Disabling multi-screen functionality."));
     EXPECT_TRUE(logText().contains("[SCREEN]: 🟢 Viewport window is ready."));
 }
 
@@ -52,7 +53,7 @@ TEST_F(ScreenSetupTest, OneDisplayFullScreenKeepsTheFullHeight)
 {
     useOneDisplay();
     window.windowBounds = QRectF(0, 0, 800, 600);
-    ASSERT_TRUE(setUpWith({.startFullscreen = true}));
+    ASSERT_TRUE(setUpWith({ .startFullscreen = true }));
     EXPECT_TRUE(isFullscreen.value());
     EXPECT_TRUE(window.shownWith->fullScreen);
     EXPECT_FALSE(window.maximized);
@@ -64,7 +65,7 @@ TEST_F(ScreenSetupTest, TwoDisplaysSpanFramelessAndSingleScreenModeStaysOnOne)
     useTwoDisplays();
     window.windowBounds = QRectF(0, 0, 800, 600);
     startFullscreen = true;
-    ASSERT_TRUE(setUpWith({.startFullscreen = true}));
+    ASSERT_TRUE(setUpWith({ .startFullscreen = true }));
     EXPECT_FALSE(startFullscreen); // multi-screen mode turns full screen off for good
     EXPECT_FALSE(singleScreenActive);
     EXPECT_EQ(window.windowBounds, QRectF(0, 0, 3200, 1080));
@@ -81,7 +82,7 @@ TEST_F(ScreenSetupTest, TwoDisplaysSpanFramelessAndSingleScreenModeStaysOnOne)
     setDisplayPlatform(&displays, &window);
     window = FakeWindowService();
     ready.resetForTesting();
-    ASSERT_TRUE(setUpWith({.primaryDisplayNumber = 2, .singleScreenMode = true}));
+    ASSERT_TRUE(setUpWith({ .primaryDisplayNumber = 2, .singleScreenMode = true }));
     EXPECT_EQ(window.windowBounds, QRectF(1920, 0, 1280, 1024));
     EXPECT_FALSE(window.shownWith->titleBarHidden);
     EXPECT_TRUE(window.maximized);
@@ -92,7 +93,11 @@ TEST_F(ScreenSetupTest, FailingWindowCallsAreLoggedAndTheScreenStillOpens)
 {
     useOneDisplay();
     window.windowBounds = QRectF(0, 0, 800, 600);
-    window.failingCalls << "setTitle" << "setBounds" << "showWhenReady" << "maximize" << "focus";
+    window.failingCalls << "setTitle"
+                        << "setBounds"
+                        << "showWhenReady"
+                        << "maximize"
+                        << "focus";
     ASSERT_TRUE(setUpWith({}));
     EXPECT_TRUE(ready.isCompleted());
     EXPECT_TRUE(logText().contains("[SCREEN]: ❌ Window show failed: showWhenReady failed"));
@@ -101,7 +106,7 @@ TEST_F(ScreenSetupTest, FailingWindowCallsAreLoggedAndTheScreenStillOpens)
 
 TEST_F(ScreenSetupTest, NoDisplayGivesFalseWithoutSetUp)
 {
-    displays.displays = {makeDisplay("L", "DISPLAY1", QRectF(0, 0, 1920, 1080))};
+    displays.displays = { makeDisplay("L", "DISPLAY1", QRectF(0, 0, 1920, 1080)) };
     displays.primary.reset();
     window.windowBounds = QRectF(0, 0, 800, 600);
     EXPECT_FALSE(runTask(initScreens({}, &ready)));

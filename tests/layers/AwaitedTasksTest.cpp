@@ -22,7 +22,7 @@ TEST(SourceRules, EveryAwaitInSrcAwaitsANamedTask)
     QStringList found;
     int awaits = 0;
     QDirIterator it(root, { QStringLiteral("*.h"), QStringLiteral("*.cpp") }, QDir::Files,
-                    QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile file(path);
@@ -33,7 +33,7 @@ TEST(SourceRules, EveryAwaitInSrcAwaitsANamedTask)
             awaits += int(code.count(QStringLiteral("co_await")));
             if (temporary.match(code).hasMatch()) {
                 found.append(QDir(root).relativeFilePath(path) + u':' + QString::number(i + 1)
-                             + QStringLiteral(": ") + code.trimmed());
+                    + QStringLiteral(": ") + code.trimmed());
             }
         }
     }

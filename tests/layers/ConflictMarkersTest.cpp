@@ -13,17 +13,18 @@
 TEST(SourceRules, NoFileHoldsMergeConflictMarkers)
 {
     const QString root = sourceDirPath();
-    static const QRegularExpression marker(QStringLiteral("^(<{7}|>{7}) "),
-                                           QRegularExpression::MultilineOption);
+    static const QRegularExpression marker(
+        QStringLiteral("^(<{7}|>{7}) "), QRegularExpression::MultilineOption);
     QStringList found;
     int read = 0;
-    for (const QString &folder : { "src", "tests", "docs", "scripts", "assets", "cmake", "fuzz",
-                                   "bench", "tools", ".ci" }) {
+    for (const QString &folder :
+        { "src", "tests", "docs", "scripts", "assets", "cmake", "fuzz", "bench", "tools", ".ci" }) {
         QDirIterator it(root + u'/' + folder, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (path.contains(QStringLiteral("/corpus/")) || path.contains(QStringLiteral("/crashes/"))) {
-                continue;  // fuzzing inputs are bytes, not text
+            if (path.contains(QStringLiteral("/corpus/"))
+                || path.contains(QStringLiteral("/crashes/"))) {
+                continue; // fuzzing inputs are bytes, not text
             }
             QFile file(path);
             if (file.size() > 4 * 1024 * 1024 || !file.open(QIODevice::ReadOnly)) {
@@ -37,7 +38,8 @@ TEST(SourceRules, NoFileHoldsMergeConflictMarkers)
     }
     for (const QString &top : { "README.md", "CMakeLists.txt" }) {
         QFile file(root + u'/' + top);
-        if (file.open(QIODevice::ReadOnly) && marker.match(QString::fromUtf8(file.readAll())).hasMatch()) {
+        if (file.open(QIODevice::ReadOnly)
+            && marker.match(QString::fromUtf8(file.readAll())).hasMatch()) {
             found.append(top);
         }
     }

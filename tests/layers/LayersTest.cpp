@@ -15,8 +15,8 @@
 
 namespace {
 
-using FloorTable = QMap<QString, QSet<QString>>;      // folder -> folders it may include
-using IncludeMap = QMap<QString, QStringList>;         // file (relative to src) -> includes
+using FloorTable = QMap<QString, QSet<QString>>; // folder -> folders it may include
+using IncludeMap = QMap<QString, QStringList>; // file (relative to src) -> includes
 
 const QString sourceDir = sourceDirPath();
 
@@ -40,7 +40,7 @@ FloorTable readFloorTable(const QString &markdown)
         }
         const auto folder = ticked.match(cells.at(1));
         if (!folder.hasMatch()) {
-            continue;  // the header and the rule line
+            continue; // the header and the rule line
         }
         QSet<QString> allowed;
         auto it = ticked.globalMatch(cells.at(cells.size() - 2));
@@ -55,10 +55,10 @@ FloorTable readFloorTable(const QString &markdown)
 IncludeMap readIncludes(const QString &root)
 {
     IncludeMap includes;
-    static const QRegularExpression includeLine(QStringLiteral(R"re(^\s*#\s*include\s+"([^"]+)")re"),
-                                                QRegularExpression::MultilineOption);
+    static const QRegularExpression includeLine(
+        QStringLiteral(R"re(^\s*#\s*include\s+"([^"]+)")re"), QRegularExpression::MultilineOption);
     QDirIterator it(root, { QStringLiteral("*.h"), QStringLiteral("*.cpp") }, QDir::Files,
-                    QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile file(path);
@@ -94,18 +94,18 @@ QStringList forbiddenIncludes(const FloorTable &table, const IncludeMap &include
         }
         if (!table.contains(folder)) {
             problems.append(it.key() + QStringLiteral(": folder \"") + folder
-                            + QStringLiteral("\" is not in the floor table"));
+                + QStringLiteral("\" is not in the floor table"));
             continue;
         }
         for (const QString &include : it.value()) {
             const QString target = folderOf(include);
             if (target.isEmpty() || target == folder || !table.contains(target)) {
-                continue;  // same folder, or not one of our folders
+                continue; // same folder, or not one of our folders
             }
             if (!table.value(folder).contains(target)) {
                 problems.append(it.key() + QStringLiteral(": includes \"") + include
-                                + QStringLiteral("\" but ") + folder
-                                + QStringLiteral(" may not include ") + target);
+                    + QStringLiteral("\" but ") + folder + QStringLiteral(" may not include ")
+                    + target);
             }
         }
     }
@@ -115,7 +115,7 @@ QStringList forbiddenIncludes(const FloorTable &table, const IncludeMap &include
 // A cycle among folders, as "a -> b -> a", or empty.
 QString findCycle(const QMap<QString, QSet<QString>> &edges)
 {
-    QMap<QString, int> state;  // 0 unseen, 1 on the path, 2 done
+    QMap<QString, int> state; // 0 unseen, 1 on the path, 2 done
     QStringList path;
     std::function<QString(const QString &)> visit = [&](const QString &node) -> QString {
         state[node] = 1;
@@ -171,16 +171,17 @@ FloorTable documentedTable()
     return readFloorTable(QString::fromUtf8(doc.readAll()));
 }
 
-}  // namespace
+} // namespace
 
 TEST(SourceLayers, TheDocumentedTableCoversEverySourceFolderAndHasNoCycle)
 {
     const FloorTable table = documentedTable();
     ASSERT_FALSE(table.isEmpty()) << "no floor table under \"## Floors\" in docs/architecture.md";
-    const QStringList folders = QDir(sourceDir + QStringLiteral("/src"))
-                                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList folders
+        = QDir(sourceDir + QStringLiteral("/src")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &folder : folders) {
-        EXPECT_TRUE(table.contains(folder)) << "src/" << folder.toStdString() << " is not in the table";
+        EXPECT_TRUE(table.contains(folder))
+            << "src/" << folder.toStdString() << " is not in the table";
     }
     EXPECT_TRUE(table.value(QStringLiteral("core")).isEmpty()) << "core includes nothing else";
     for (auto it = table.cbegin(); it != table.cend(); ++it) {
@@ -210,16 +211,19 @@ TEST(SourceLayers, TheCheckNamesTheFileAndTheIncludeThatBreakTheLayers)
     ASSERT_EQ(table.size(), 3);
     const IncludeMap includes {
         { QStringLiteral("library/Scan.cpp"),
-          { QStringLiteral("library/Scan.h"), QStringLiteral("core/Log.h"),
-            QStringLiteral("screen/DisplayLines.h"), QStringLiteral("kissfft/kiss_fft.h") } },
+            { QStringLiteral("library/Scan.h"), QStringLiteral("core/Log.h"),
+                QStringLiteral("screen/DisplayLines.h"), QStringLiteral("kissfft/kiss_fft.h") } },
         { QStringLiteral("screen/Page.cpp"), { QStringLiteral("library/Scan.h") } },
         { QStringLiteral("main.cpp"), { QStringLiteral("screen/Page.h") } },
         { QStringLiteral("extra/Thing.cpp"), {} },
     };
     const QStringList problems = forbiddenIncludes(table, includes);
-    EXPECT_EQ(problems, QStringList({
-        QStringLiteral("extra/Thing.cpp: folder \"extra\" is not in the floor table"),
-        QStringLiteral("library/Scan.cpp: includes \"screen/DisplayLines.h\" but library may not include screen"),
-    }));
-    EXPECT_EQ(findCycle(folderGraph(table, includes)), QStringLiteral("library -> screen -> library"));
+    EXPECT_EQ(problems,
+        QStringList({
+            QStringLiteral("extra/Thing.cpp: folder \"extra\" is not in the floor table"),
+            QStringLiteral("library/Scan.cpp: includes \"screen/DisplayLines.h\" but library may "
+                           "not include screen"),
+        }));
+    EXPECT_EQ(
+        findCycle(folderGraph(table, includes)), QStringLiteral("library -> screen -> library"));
 }

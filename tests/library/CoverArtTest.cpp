@@ -1,5 +1,5 @@
-#include "LibraryFixture.h"
 #include "library/CoverArt.h"
+#include "LibraryFixture.h"
 #include "library/MimeType.h"
 
 namespace {

@@ -132,7 +132,8 @@ TEST_F(ImportTest, RememberedIdsMatchTheRowsOfTheOpenDatabase)
     ASSERT_TRUE(mediaDatabase().getMediaDb());
     for (const char *file : { "a.mp3", "b.mp3", "a.mp3" }) { // a.mp3 is known the second time
         const TrackRecord stored = addOrUpdateTrack(record(file, "Singer"));
-        EXPECT_EQ(stored.artistId, idOf("SELECT ArtistID FROM Artists WHERE ArtistName = ?", "Singer"))
+        EXPECT_EQ(
+            stored.artistId, idOf("SELECT ArtistID FROM Artists WHERE ArtistName = ?", "Singer"))
             << file;
         EXPECT_EQ(stored.albumId, idOf("SELECT AlbumID FROM Albums WHERE AlbumTitle = ?", "Album"))
             << file;
@@ -146,7 +147,8 @@ TEST_F(ImportTest, RememberedIdsMatchTheRowsOfTheOpenDatabase)
     mediaDatabase().insertArtist(QStringLiteral("Someone Else"));
     mediaDatabase().insertGenre(QStringLiteral("Polka"));
     const TrackRecord fresh = addOrUpdateTrack(record("c.mp3", "Singer"));
-    EXPECT_EQ(fresh.albumArtistId, idOf("SELECT ArtistID FROM Artists WHERE ArtistName = ?", "Band"));
+    EXPECT_EQ(
+        fresh.albumArtistId, idOf("SELECT ArtistID FROM Artists WHERE ArtistName = ?", "Band"));
     EXPECT_EQ(fresh.artistId, idOf("SELECT ArtistID FROM Artists WHERE ArtistName = ?", "Singer"));
     EXPECT_EQ(fresh.albumId, idOf("SELECT AlbumID FROM Albums WHERE AlbumTitle = ?", "Album"));
     EXPECT_EQ(fresh.genreId, idOf("SELECT GenreID FROM Genres WHERE Name = ?", "Skiffle"));
@@ -168,9 +170,10 @@ TEST_F(ImportTest, AnAlbumAddedDuringTheScanIsFoundByTheKnownFilesAfterIt)
         return r;
     };
     const auto albumOf = [this](const char *artist) {
-        return std::get<qint64>(scalar(QStringLiteral("SELECT AlbumID FROM Albums JOIN Artists "
-                                                      "ON AlbumArtistID = ArtistID WHERE ArtistName = ?"),
-            { QString::fromLatin1(artist) }));
+        return std::get<qint64>(
+            scalar(QStringLiteral("SELECT AlbumID FROM Albums JOIN Artists "
+                                  "ON AlbumArtistID = ArtistID WHERE ArtistName = ?"),
+                { QString::fromLatin1(artist) }));
     };
     ASSERT_TRUE(mediaDatabase().getMediaDb());
     {
@@ -189,7 +192,8 @@ TEST_F(ImportTest, AnAlbumAddedDuringTheScanIsFoundByTheKnownFilesAfterIt)
     const auto solo = std::get<qint64>(
         scalar(QStringLiteral("SELECT ArtistID FROM Artists WHERE ArtistName = 'Solo'")));
     mediaDatabase().insertAlbum(QStringLiteral("Shared"), solo);
-    ASSERT_EQ(count("SELECT COUNT(*) FROM Albums WHERE AlbumArtistID = " + QString::number(solo)), 2);
+    ASSERT_EQ(
+        count("SELECT COUNT(*) FROM Albums WHERE AlbumArtistID = " + QString::number(solo)), 2);
     RememberedRowIds rowIds;
     EXPECT_EQ(addOrUpdateTrack(record("a.mp3", "Various")).albumId, first);
 }

@@ -263,7 +263,9 @@ TEST_F(BackupTest, TheSwapKeepsTheLiveFilesPermissions)
 {
     makeLiveDatabase(2);
     const auto mode = [](const QString &file) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
     };
     ASSERT_EQ(::chmod(QFile::encodeName(mediaDatabasePath()).constData(), 0440), 0);

@@ -52,9 +52,8 @@ TEST(MediaListSort, Orders)
     EXPECT_FALSE(sortedMediaList(list, "genre"));
 
     // Tracks whose keys tie keep their order; only the lower-cased orders tie "Same" and "same".
-    const QList<TrackRecord> ties
-        = { item(7, "Same", "Song", "A", 1, 1), item(8, "same", "song", "A", 1, 1),
-              item(9, "Same", "Song", "A", 1, 1) };
+    const QList<TrackRecord> ties = { item(7, "Same", "Song", "A", 1, 1),
+        item(8, "same", "song", "A", 1, 1), item(9, "Same", "Song", "A", 1, 1) };
     const QList<QPair<QString, QList<qint64>>> tieCases = {
         { "album", { 7, 9, 8 } },
         { "artist", { 7, 8, 9 } },

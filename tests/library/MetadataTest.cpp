@@ -137,10 +137,10 @@ TEST_F(MetadataTest, Id3v1OnlyAndNumericGenreAreReadByTheId3Parser)
 TEST_F(MetadataTest, TextChunksOfWaveAndAiffTakeTheStreamFactsOfALaterSource)
 {
     const QStringList more = { "track=5", "genre=(17)" };
-    ASSERT_TRUE(ffmpeg(tone(2.0), tags("Wave Title", "Wave Artist", "Wave Album", more),
-        music("t.wav")));
-    ASSERT_TRUE(ffmpeg(tone(2.0), tags("Aiff Title", "Aiff Artist", "Aiff Album", more),
-        music("t.aiff")));
+    ASSERT_TRUE(
+        ffmpeg(tone(2.0), tags("Wave Title", "Wave Artist", "Wave Album", more), music("t.wav")));
+    ASSERT_TRUE(
+        ffmpeg(tone(2.0), tags("Aiff Title", "Aiff Artist", "Aiff Album", more), music("t.aiff")));
     for (const char *name : { "t.wav", "t.aiff" }) {
         const auto record = read(music(name));
         ASSERT_TRUE(record) << name;
@@ -167,12 +167,12 @@ TEST_F(MetadataTest, FallbackSourcesReadYearsAlbumArtistsAndTrackNumbers)
     ASSERT_TRUE(ffmpeg(tone(),
         QStringList { "-c:a", "libmp3lame", "-id3v2_version", "4" } + tags("T", "A", "B", more),
         music("v24.mp3")));
-    ASSERT_TRUE(ffmpeg(tone(), QStringList { "-c:a", "flac" } + tags("T", "A", "B", more),
-        music("t.flac")));
-    ASSERT_TRUE(ffmpeg(tone(), QStringList { "-c:a", "libvorbis" } + tags("T", "A", "B", more),
-        music("t.ogg")));
-    ASSERT_TRUE(ffmpeg(tone(), QStringList { "-c:a", "aac" } + tags("T", "A", "B", more),
-        music("t.m4a")));
+    ASSERT_TRUE(ffmpeg(
+        tone(), QStringList { "-c:a", "flac" } + tags("T", "A", "B", more), music("t.flac")));
+    ASSERT_TRUE(ffmpeg(
+        tone(), QStringList { "-c:a", "libvorbis" } + tags("T", "A", "B", more), music("t.ogg")));
+    ASSERT_TRUE(
+        ffmpeg(tone(), QStringList { "-c:a", "aac" } + tags("T", "A", "B", more), music("t.m4a")));
     LogLines lines;
     for (const char *name : { "v23.mp3", "v24.mp3", "t.flac", "t.ogg", "t.m4a" }) {
         const auto embedded = readEmbeddedMetadata(music(name), lines);
@@ -206,8 +206,8 @@ TEST_F(MetadataTest, Id3ParserGathersPlainAndSynchronisedLyrics)
         return bytes + QByteArray(2, '\0') + data;
     };
     const QByteArray words("\0engdescription\0Plain words", 28);
-    const QByteArray synced = QByteArray("\0eng\x02\x01\0", 7) + QByteArray("Line one\0\0\0\x03\xE8", 13)
-        + QByteArray("\nLine two\0\0\0\x07\xD0", 14);
+    const QByteArray synced = QByteArray("\0eng\x02\x01\0", 7)
+        + QByteArray("Line one\0\0\0\x03\xE8", 13) + QByteArray("\nLine two\0\0\0\x07\xD0", 14);
     const QByteArray frames = frame("TIT2", QByteArray("\0Sung", 5)) + frame("USLT", words)
         + frame("SYLT", synced) + frame("USLT", words);
     QByteArray tag("ID3\x03\0\0", 6);
@@ -267,7 +267,8 @@ TEST_F(MetadataTest, AFileCutWhileItIsReadIsAReadErrorOfThatFileAlone)
 {
     // The Ogg reader walks every page of the file.
     ASSERT_TRUE(ffmpeg(tone(60),
-        QStringList { "-c:a", "libvorbis", "-q:a", "10" } + tags("Cut Title", "Cut Artist", "Cut Album"),
+        QStringList { "-c:a", "libvorbis", "-q:a", "10" }
+            + tags("Cut Title", "Cut Artist", "Cut Album"),
         music("cut.ogg")));
     const qint64 size = QFileInfo(music("cut.ogg")).size();
 

@@ -150,11 +150,12 @@ TEST_F(ScanTest, ScansEveryFormatSurvivesBrokenFilesAndLoopsAndMarksRemovedFiles
 // result, so every file's lines stand together and the log stays whole.
 TEST_F(ScanTest, ReaderLinesOfManyFilesOnThePoolStayWithTheirFile)
 {
-    ASSERT_TRUE(video(music("seed.mp4"),
-        { "-c:v", "libx264", "-map_metadata", "-1", "-fflags", "+bitexact" }));
+    ASSERT_TRUE(video(
+        music("seed.mp4"), { "-c:v", "libx264", "-map_metadata", "-1", "-fflags", "+bitexact" }));
     QByteArray bytes = readFileBytes(music("seed.mp4"));
     // A box of an unknown type in the first track box.
-    ASSERT_TRUE(appendToMp4Box(bytes, { "moov", "trak" }, QByteArray("\0\0\0\x0czzzz\0\0\0\0", 12)));
+    ASSERT_TRUE(
+        appendToMp4Box(bytes, { "moov", "trak" }, QByteArray("\0\0\0\x0czzzz\0\0\0\0", 12)));
     QFile::remove(music("seed.mp4"));
     constexpr int files = 300;
     for (int i = 0; i < files; ++i) {
@@ -315,7 +316,8 @@ TEST_F(ScanTest, EntriesThatCannotBeTakenAreNamedWithTheirReason)
     EXPECT_TRUE(log.contains(QStringLiteral("Skipped \"") + music("bad\uFFFD\uFFFD.mp3")
         + QStringLiteral("\": the file name is not valid UTF-8.")))
         << log.toStdString();
-    EXPECT_TRUE(log.contains("\": the path is longer than the system allows.")) << log.toStdString();
+    EXPECT_TRUE(log.contains("\": the path is longer than the system allows."))
+        << log.toStdString();
     EXPECT_TRUE(log.contains("link loop), skipped: \"" + music("loop-a.mp3"))) << log.toStdString();
     EXPECT_EQ(log.count("link loop"), 2) << log.toStdString();
     QProcess::execute("rm", { "-rf", music(QString::fromLatin1(segment)) });
@@ -355,8 +357,8 @@ TEST_F(ScanTest, ListedExtensionsBeyondTheBuiltInListsAreImported)
     ASSERT_TRUE(ini);
     loadSettingsSection(*ini);
     ASSERT_TRUE(ffmpeg(tone(), tags("Aiff Song", "A", "B"), music("a.aiff")));
-    ASSERT_TRUE(ffmpeg(tone(), QStringList { "-c:a", "libopus" } + tags("Opus Song", "A", "B"),
-        music("a.opus")));
+    ASSERT_TRUE(ffmpeg(
+        tone(), QStringList { "-c:a", "libopus" } + tags("Opus Song", "A", "B"), music("a.opus")));
     ASSERT_TRUE(ffmpeg(tone(), QStringList { "-c:a", "aac", "-f", "ipod" } + tags("Book", "A", "B"),
         music("a.m4b")));
     ASSERT_TRUE(video(music("a.mov"), tags("Mov Clip", "A", "B")));
@@ -364,7 +366,8 @@ TEST_F(ScanTest, ListedExtensionsBeyondTheBuiltInListsAreImported)
     songPaths = { music() };
     runTask(initMediaLibrary());
     EXPECT_EQ(trackCount, 4);
-    const struct {
+    const struct
+    {
         const char *file;
         const char *title;
         qint64 type;
@@ -425,7 +428,8 @@ TEST_F(ScanTest, AScanCutShortByTheShutdownMarksNoTitleUnavailable)
 // a removed one becomes unavailable.
 TEST_F(ScanTest, ARescanReadsOnlyTheFilesThatChanged)
 {
-    for (const char *name : { "Ann - One.mp3", "Bob - Two.mp3", "Cy - Three.mp3", "Ed - Five.mp3" }) {
+    for (const char *name :
+        { "Ann - One.mp3", "Bob - Two.mp3", "Cy - Three.mp3", "Ed - Five.mp3" }) {
         ASSERT_TRUE(untaggedMp3(music(QString::fromLatin1(name))));
     }
     songPaths = { music() };
@@ -434,8 +438,7 @@ TEST_F(ScanTest, ARescanReadsOnlyTheFilesThatChanged)
 
     QFile touched(music("Bob - Two.mp3"));
     ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(touched.setFileTime(
-        touched.fileTime(QFileDevice::FileModificationTime).addSecs(60),
+    ASSERT_TRUE(touched.setFileTime(touched.fileTime(QFileDevice::FileModificationTime).addSecs(60),
         QFileDevice::FileModificationTime));
     touched.close();
     QFile grown(music("Ed - Five.mp3"));
@@ -484,7 +487,8 @@ TEST_F(ScanTest, ARescanReadsOnlyTheFilesThatChanged)
             { normalizePath(music(QString::fromLatin1(row.file))) });
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(optionalInt(found.front(), "IsAvailable"), row.available);
-        EXPECT_EQ(optionalText(found.front(), "TrackLastUpdated") == QStringLiteral("2024-03-06 10:00:00.000"),
+        EXPECT_EQ(optionalText(found.front(), "TrackLastUpdated")
+                == QStringLiteral("2024-03-06 10:00:00.000"),
             row.available == 1);
     }
 }
@@ -501,11 +505,12 @@ TEST_F(ScanTest, StampsThatCannotBeUsedMeanEveryFileIsReadAgain)
         bool warned;
     } cases[] = {
         { "as they were", [] {}, 0, false },
-        { "the stamps damaged", [] { writeFileBytes(fileStampsPath(), QByteArray(4096, 'x')); },
-            2, true },
+        { "the stamps damaged", [] { writeFileBytes(fileStampsPath(), QByteArray(4096, 'x')); }, 2,
+            true },
         { "the stamps gone", [] { QFile::remove(fileStampsPath()); }, 2, false },
         { "stamps of an earlier version", makeStampsOfEarlierVersion, 2, true },
-        { "a new database beside old stamps", [] { QFile::remove(mediaDatabasePath()); }, 2, false },
+        { "a new database beside old stamps", [] { QFile::remove(mediaDatabasePath()); }, 2,
+            false },
     };
     ASSERT_TRUE(untaggedMp3(music("Ann - One.mp3")));
     ASSERT_TRUE(untaggedMp3(music("Bob - Two.mp3")));
@@ -546,7 +551,8 @@ TEST_F(ScanTest, EmptyLibraryIsReportedAndNotReady)
 // not overwrite at its end still show the last file stored.
 TEST_F(ScanTest, TheLastFileStoredIsShownAfterTheScan)
 {
-    for (const char *name : { "Ann - One.mp3", "Bob - Two.mp3", "Cy - Three.mp3", "Di - Four.mp3" }) {
+    for (const char *name :
+        { "Ann - One.mp3", "Bob - Two.mp3", "Cy - Three.mp3", "Di - Four.mp3" }) {
         ASSERT_TRUE(untaggedMp3(music(QString::fromLatin1(name))));
     }
     songPaths = { music() };
@@ -665,7 +671,9 @@ TEST_F(TagScanTest, ARescanOfALibraryStoredBeforeKeepsEveryRowItsNamesAndItsCove
     QList<TrackStamp> stamps;
     for (const SqlRow &row : rows("SELECT TrackID, Filename FROM Tracks")) {
         const QString file = optionalText(row, "Filename").value_or(QString());
-        struct stat info {};
+        struct stat info
+        {
+        };
         ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
         stamps.append({ optionalInt(row, "TrackID").value_or(0), file,
             { qint64(info.st_size),
@@ -714,8 +722,8 @@ TEST_F(TagScanTest, ARescanOfALibraryStoredBeforeKeepsEveryRowItsNamesAndItsCove
         QColor cover;
     } covers[] = { { "Bob's Best", Qt::red }, { "Bob Alone", Qt::yellow } };
     for (const auto &c : covers) {
-        const qint64 id = count("SELECT TrackID FROM Tracks WHERE TrackTitle = ?",
-            { QString::fromUtf8(c.title) });
+        const qint64 id = count(
+            "SELECT TrackID FROM Tracks WHERE TrackTitle = ?", { QString::fromUtf8(c.title) });
         const QImage cover(runTask(coverArtPathForTrack(id)).value_or(QString()));
         EXPECT_TRUE(!cover.isNull() && sameColour(cover.pixelColor(32, 32), c.cover)) << c.title;
     }

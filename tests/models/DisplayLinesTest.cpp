@@ -22,9 +22,8 @@ protected:
 TEST_F(DisplayLinesTest, LinesWrittenAtOnceEndAsWrittenOneByOne)
 {
     // Lines 2 to 6 of a display of five: line 6 is dropped with its warning; "null" clears.
-    const QList<std::optional<QString>> texts
-        = { QStringLiteral("7: song"), QStringLiteral("Album"), QStringLiteral("null"),
-              std::nullopt, QStringLiteral("beyond") };
+    const QList<std::optional<QString>> texts = { QStringLiteral("7: song"),
+        QStringLiteral("Album"), QStringLiteral("null"), std::nullopt, QStringLiteral("beyond") };
     openLog(5);
     const auto run = [&](bool atOnce) {
         resetDisplayLinesForTesting();

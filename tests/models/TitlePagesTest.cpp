@@ -10,7 +10,8 @@
 
 namespace {
 
-struct Title {
+struct Title
+{
     QString title;
     QString artist;
     qint64 mediaType = 1;
@@ -35,8 +36,8 @@ protected:
     {
         songsPerCard = titlesPerStrip;
         titlesPerPage = strips * titlesPerStrip;
-        rebuildPageSlots(strips, titlesPerStrip, QStringLiteral("strip.png"), QStringLiteral("ABCDEFGHIJ"),
-                         QStringLiteral("123456789"));
+        rebuildPageSlots(strips, titlesPerStrip, QStringLiteral("strip.png"),
+            QStringLiteral("ABCDEFGHIJ"), QStringLiteral("123456789"));
     }
     PageTitleSource source() const
     {
@@ -51,7 +52,8 @@ protected:
     void addTitles(int count)
     {
         for (int i = 0; i < count; ++i) {
-            m_titles.append({ QStringLiteral("Title %1").arg(i), QStringLiteral("Artist %1").arg(i) });
+            m_titles.append(
+                { QStringLiteral("Title %1").arg(i), QStringLiteral("Artist %1").arg(i) });
         }
     }
     static QString slotText(int slot) { return titleSlotTexts.at(size_t(slot))->value(); }
@@ -66,17 +68,24 @@ TEST_F(TitlePages, SlotCodesRunThroughBothAlphabetsAndWrapWithAWarning)
     openLog(1);
     const QString first = QStringLiteral("ABCDEFGHIJ");
     const QString second = QStringLiteral("123456789");
-    const struct {
+    const struct
+    {
         int slot;
         const char *code;
         bool warned;
     } cases[] = {
-        { 0, "A1", false }, { 8, "A9", false }, { 9, "B1", false }, { 89, "J9", false },
-        { 90, "A1", true }, { -1, "J9", true }, { 181, "A2", true },
+        { 0, "A1", false },
+        { 8, "A9", false },
+        { 9, "B1", false },
+        { 89, "J9", false },
+        { 90, "A1", true },
+        { -1, "J9", true },
+        { 181, "A2", true },
     };
     for (const auto &c : cases) {
         EXPECT_EQ(selectorCodeForSlot(c.slot, first, second), QString(c.code)) << c.slot;
-        const QString warning = QStringLiteral("Card:\tWARNING::\tInvalid cardnum: %1 — out of selector range. Wrapping.")
+        const QString warning = QStringLiteral(
+            "Card:\tWARNING::\tInvalid cardnum: %1 — out of selector range. Wrapping.")
                                     .arg(c.slot);
         EXPECT_EQ(logText().contains(warning), c.warned) << c.slot;
     }
@@ -93,10 +102,12 @@ TEST_F(TitlePages, APageBeyondTheCodesWarnsOnce)
     layOut(1000, 2);
     ASSERT_EQ(slotCodes.size(), 2000);
     EXPECT_EQ(slotCodes.at(90), QStringLiteral("A1"));
-    EXPECT_EQ(slotCodes.at(1999), selectorCodeForSlot(1999 % 90, QStringLiteral("ABCDEFGHIJ"), QStringLiteral("123456789")));
+    EXPECT_EQ(slotCodes.at(1999),
+        selectorCodeForSlot(1999 % 90, QStringLiteral("ABCDEFGHIJ"), QStringLiteral("123456789")));
     const QString log = logText();
     EXPECT_EQ(log.count(QStringLiteral("Invalid cardnum")), 1) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("Card:\tWARNING::\tInvalid cardnum: 90 to 1999 — out of selector range. Wrapping.")));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "Card:\tWARNING::\tInvalid cardnum: 90 to 1999 — out of selector range. Wrapping.")));
 }
 
 TEST_F(TitlePages, ALayoutGivesEachSlotItsTextColourAndCode)
@@ -125,7 +136,7 @@ TEST_F(TitlePages, StripsStandDownTheColumnsOrAlongTheRows)
     EXPECT_EQ(stripCell(5, "V", 4, 3), (GridCell { 1, 2 }));
     EXPECT_EQ(stripCell(3, "H", 3, 4), (GridCell { 0, 1 }));
     EXPECT_EQ(stripCell(7, "H", 3, 4), (GridCell { 1, 2 }));
-    EXPECT_EQ(slotFor(2, 2), 3);  // with one title a strip the side is counted on
+    EXPECT_EQ(slotFor(2, 2), 3); // with one title a strip the side is counted on
     songsPerCard = 2;
     EXPECT_EQ(slotFor(2, 2), 5);
     EXPECT_EQ(stripOfSlot(5), 2);
@@ -170,7 +181,8 @@ TEST_F(TitlePages, AnOddCountLeavesSideBOfTheLastStripEmptyWithSideAsArtistAlone
 
 TEST_F(TitlePages, TheArtistLineJoinsTwoArtistsAndQuotesFrameTitles)
 {
-    const struct {
+    const struct
+    {
         const char *titleA;
         const char *artistA;
         const char *titleB;
@@ -208,7 +220,7 @@ TEST_F(TitlePages, SideBUpdatedAloneTakesSideAsArtistFromTheTitleBeforeIt)
     EXPECT_EQ(stripRecords.at(0).artists[0], QString("Ann"));
     EXPECT_EQ(stripRecords.at(0).artists[1], QString("Bob"));
     EXPECT_EQ(slotText(1), QString("Two"));
-    EXPECT_EQ(slotText(0), QString(" "));  // side A untouched
+    EXPECT_EQ(slotText(0), QString(" ")); // side A untouched
 }
 
 TEST_F(TitlePages, AnEmptyListLeavesThePageAsItWas)
@@ -226,7 +238,8 @@ TEST_F(TitlePages, ATitleTakesTheFocusVideoOrTitleColourInThatOrder)
     const NamedTitleColour video { "Violet", QColor(0xEE, 0x82, 0xEE) };
     const NamedTitleColour title { "Ivory", QColor(0xFF, 0xFF, 0xF0) };
     const NamedTitleColour current { "Snow", QColor(0xFF, 0xFA, 0xFA) };
-    const struct {
+    const struct
+    {
         bool focused;
         bool isVideo;
         bool hasFocus;
@@ -234,13 +247,13 @@ TEST_F(TitlePages, ATitleTakesTheFocusVideoOrTitleColourInThatOrder)
         bool hasTitle;
         const char *expected;
     } cases[] = {
-        { true, true, true, true, true, "Gold" },      // the focused slot, even a video
+        { true, true, true, true, true, "Gold" }, // the focused slot, even a video
         { true, false, true, true, true, "Gold" },
-        { false, true, true, true, true, "Violet" },   // a video elsewhere
-        { false, true, true, false, true, "Ivory" },   // no video colour: the title colour
-        { false, true, true, false, false, "Snow" },   // then the current title colour
-        { false, false, true, true, true, "Ivory" },   // audio
-        { true, false, false, true, true, "Ivory" },   // no focus colour: the title's own
+        { false, true, true, true, true, "Violet" }, // a video elsewhere
+        { false, true, true, false, true, "Ivory" }, // no video colour: the title colour
+        { false, true, true, false, false, "Snow" }, // then the current title colour
+        { false, false, true, true, true, "Ivory" }, // audio
+        { true, false, false, true, true, "Ivory" }, // no focus colour: the title's own
         { false, false, false, false, false, "Snow" },
     };
     for (const auto &c : cases) {
@@ -308,4 +321,4 @@ TEST_F(TitlePages, ColouringChecksTheTitleBeforeLookingItUpAndMarksTheSideAsked)
     EXPECT_TRUE(stripRecords.at(0).titleColourA.has_value());
 }
 
-}  // namespace
+} // namespace

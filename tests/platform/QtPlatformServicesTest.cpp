@@ -36,7 +36,7 @@ TEST(QtWindowService, ReportsEventsByNameAndKeepsAPreventedWindowOpen)
     QStringList events;
     service.addListener([&](const QString &name) { events << name; });
     ASSERT_TRUE(service.setBounds(QRectF(40, 30, 320, 200)).ok());
-    ASSERT_TRUE(runTask(service.showWhenReady({.size = QSizeF(320, 200), .title = "T"})).ok());
+    ASSERT_TRUE(runTask(service.showWhenReady({ .size = QSizeF(320, 200), .title = "T" })).ok());
     QCoreApplication::processEvents();
     EXPECT_EQ(*service.bounds().value, QRectF(40, 30, 320, 200));
     EXPECT_EQ(widget.windowTitle(), QString("T"));

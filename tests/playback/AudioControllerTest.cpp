@@ -62,7 +62,7 @@ protected:
     {
         runTask(controller->loadFile(file));
         ASSERT_TRUE(controller->isPlaying());
-        controller->stopPolling();  // tests drive the ticks themselves
+        controller->stopPolling(); // tests drive the ticks themselves
         kinds();
     }
     FakeAudioEngine::Voice &voice() { return engine.voices.at(*controller->handle()); }
@@ -89,13 +89,13 @@ TEST_F(AudioControllerTest, TrackEndRuleCountsWholeMilliseconds)
         bool atEnd;
     };
     const Case cases[] = {
-        {1925ms, 2000ms, true},               // 75 ms left
-        {1924ms, 2000ms, false},              // 76 ms left
-        {AudioDuration(1924999), 2000ms, false},  // the fraction is dropped
-        {2000ms, 2000ms, true},               // over-run
-        {2500ms, 2000ms, true},
-        {std::nullopt, 2000ms, false},
-        {1000ms, std::nullopt, false},
+        { 1925ms, 2000ms, true }, // 75 ms left
+        { 1924ms, 2000ms, false }, // 76 ms left
+        { AudioDuration(1924999), 2000ms, false }, // the fraction is dropped
+        { 2000ms, 2000ms, true }, // over-run
+        { 2500ms, 2000ms, true },
+        { std::nullopt, 2000ms, false },
+        { 1000ms, std::nullopt, false },
     };
     for (const auto &c : cases) {
         EXPECT_EQ(controller->isAtTrackEnd(c.position, c.duration), c.atEnd)
@@ -105,14 +105,14 @@ TEST_F(AudioControllerTest, TrackEndRuleCountsWholeMilliseconds)
 
 TEST_F(AudioControllerTest, PlayingAFileEmitsTheStartSequenceAndKeepsTheSavedVolume)
 {
-    controller->setVolume(0.4);  // start-up applies the saved volume before any voice
-    EXPECT_EQ(kinds(), (std::vector<K> {K::volume}));
+    controller->setVolume(0.4); // start-up applies the saved volume before any voice
+    EXPECT_EQ(kinds(), (std::vector<K> { K::volume }));
     runTask(controller->loadFile(trackA));
     drainEvents();
     ASSERT_EQ(events.size(), 5u);
-    EXPECT_EQ(kinds(), (std::vector<K> {K::buffering, K::volume, K::rate, K::pitch, K::playing}));
+    EXPECT_EQ(kinds(), (std::vector<K> { K::buffering, K::volume, K::rate, K::pitch, K::playing }));
     EXPECT_DOUBLE_EQ(voice().volume, 0.4);
-    EXPECT_DOUBLE_EQ(voice().pitchParameter, 0.5);  // natural pitch at rate 1
+    EXPECT_DOUBLE_EQ(voice().pitchParameter, 0.5); // natural pitch at rate 1
     EXPECT_EQ(controller->state(), PlayState::playing);
     EXPECT_TRUE(controller->isPolling());
     EXPECT_EQ(controller->pollIntervalMs(), 33);
@@ -127,7 +127,7 @@ TEST_F(AudioControllerTest, FileChangesFollowTheSettingsAndChooseThePollPeriod)
     EXPECT_TRUE(controller->isPlaying());
     EXPECT_EQ(controller->pollIntervalMs(), 4);
 
-    visualizerMode = VisualizerMode::none;  // keeps the period it had
+    visualizerMode = VisualizerMode::none; // keeps the period it had
     fileListener(trackB);
     drainEvents();
     EXPECT_EQ(controller->pollIntervalMs(), 4);
@@ -149,7 +149,7 @@ TEST_F(AudioControllerTest, FileChangesFollowTheSettingsAndChooseThePollPeriod)
 TEST_F(AudioControllerTest, BadFilesAreReportedAndLoadNothing)
 {
     runTask(controller->loadFile(path("missing.mp3")));
-    EXPECT_EQ(kinds(), (std::vector<K> {K::error}));
+    EXPECT_EQ(kinds(), (std::vector<K> { K::error }));
     EXPECT_TRUE(logText().contains("💾❌ File not found: " + path("missing.mp3")));
 
     // A file the engine cannot play is an error too, with the engine's reason, so the
@@ -168,7 +168,8 @@ TEST_F(AudioControllerTest, FailedEngineStartIsRetriedByTheNextLoad)
 {
     FakeAudioEngine failing;
     failing.initFails = true;
-    AudioController other(failing, AudioControllerInputs {[] { return true; }, [] { return true; }});
+    AudioController other(
+        failing, AudioControllerInputs { [] { return true; }, [] { return true; } });
     runTask(other.init());
     EXPECT_TRUE(other.initialised());
     EXPECT_TRUE(logText().contains("Initialisation failed:\t\"no output device\""));
@@ -182,7 +183,7 @@ TEST_F(AudioControllerTest, FailedEngineStartIsRetriedByTheNextLoad)
 TEST_F(AudioControllerTest, PositionAndDurationEventsAreThinnedToWholeSeconds)
 {
     playTrack(trackA);
-    for (double t : {0.1, 0.5, 1.2, 1.9, 2.0, 2.3}) {
+    for (double t : { 0.1, 0.5, 1.2, 1.9, 2.0, 2.3 }) {
         tickAt(t);
     }
     drainEvents();
@@ -190,8 +191,8 @@ TEST_F(AudioControllerTest, PositionAndDurationEventsAreThinnedToWholeSeconds)
     for (const auto &e : events) {
         seen.emplace_back(e.kind, e.position.count() / 1000);
     }
-    const std::vector<std::pair<K, long long>> expected = {
-        {K::duration, 100}, {K::position, 1200}, {K::position, 2000}};
+    const std::vector<std::pair<K, long long>> expected
+        = { { K::duration, 100 }, { K::position, 1200 }, { K::position, 2000 } };
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(events.front().duration, 10s);
     events.clear();
@@ -202,21 +203,21 @@ TEST_F(AudioControllerTest, PositionAndDurationEventsAreThinnedToWholeSeconds)
     playTrack(trackB);
     tickAt(2.5);
     tickAt(3.0);
-    EXPECT_EQ(kinds(), (std::vector<K> {K::position}));
+    EXPECT_EQ(kinds(), (std::vector<K> { K::position }));
 }
 
 TEST_F(AudioControllerTest, TrackEndCompletesOnceAndReleasesTheSource)
 {
     playTrack(trackA);
     const auto source = *controller->source();
-    tickAt(9.925);  // 75 ms left
+    tickAt(9.925); // 75 ms left
     EXPECT_EQ(controller->state(), PlayState::endTrack);
-    runTask(controller->pollEvents());  // no voice and no source: nothing more
+    runTask(controller->pollEvents()); // no voice and no source: nothing more
     const auto seen = kinds();
     EXPECT_EQ(std::count(seen.begin(), seen.end(), K::completed), 1);
     EXPECT_FALSE(controller->handle());
     EXPECT_FALSE(controller->source());
-    EXPECT_EQ(engine.disposedSources, std::vector<AudioSourceId> {source});
+    EXPECT_EQ(engine.disposedSources, std::vector<AudioSourceId> { source });
     EXPECT_FALSE(controller->isPolling());
     EXPECT_TRUE(controller->isZeroing());
 }
@@ -226,8 +227,8 @@ TEST_F(AudioControllerTest, VoiceGoneEndsTheTrackAndTheSourceCanPlayAgain)
     playTrack(trackA);
     engine.endVoice(*controller->handle());
     runTask(controller->pollEvents());
-    EXPECT_EQ(kinds(), (std::vector<K> {K::completed}));
-    EXPECT_TRUE(controller->source());  // stays until the next load
+    EXPECT_EQ(kinds(), (std::vector<K> { K::completed }));
+    EXPECT_TRUE(controller->source()); // stays until the next load
 
     // Playing the same source again must not trip over its already active pitch filter.
     EXPECT_FALSE(runTask(controller->play()));
@@ -245,7 +246,7 @@ TEST_F(AudioControllerTest, PlayTwiceAndResumeWhilePlaying)
     // Resume outside a pause only reports nothing playing; the voice goes on.
     EXPECT_FALSE(controller->resume());
     EXPECT_EQ(controller->state(), PlayState::nothingPlaying);
-    EXPECT_EQ(kinds(), (std::vector<K> {K::stopped}));
+    EXPECT_EQ(kinds(), (std::vector<K> { K::stopped }));
     EXPECT_EQ(engine.voices.size(), 1u);
 }
 
@@ -262,7 +263,7 @@ TEST_F(AudioControllerTest, PauseResumeAndStop)
     EXPECT_FALSE(controller->isZeroing());
     EXPECT_TRUE(controller->isPolling());
     EXPECT_FALSE(runTask(controller->stop()));
-    EXPECT_EQ(kinds(), (std::vector<K> {K::paused, K::playing, K::stopped}));
+    EXPECT_EQ(kinds(), (std::vector<K> { K::paused, K::playing, K::stopped }));
     EXPECT_TRUE(engine.voices.empty());
     EXPECT_TRUE(engine.sources.empty());
     EXPECT_EQ(controller->state(), PlayState::stopped);
@@ -271,21 +272,21 @@ TEST_F(AudioControllerTest, PauseResumeAndStop)
 TEST_F(AudioControllerTest, RateWithoutVoiceAndClamps)
 {
     controller->setRate(2.0);
-    controller->setPitch(2.0);  // nothing without a voice
-    EXPECT_EQ(kinds(), (std::vector<K> {K::buffering}));
+    controller->setPitch(2.0); // nothing without a voice
+    EXPECT_EQ(kinds(), (std::vector<K> { K::buffering }));
     playTrack(trackA);
     controller->setRate(9.0);
     controller->setVolume(-1.0);
     EXPECT_DOUBLE_EQ(voice().speed, 4.0);
     EXPECT_DOUBLE_EQ(voice().volume, 0.0);
     controller->setPitch(2.0);
-    EXPECT_DOUBLE_EQ(voice().pitchParameter, 1.0);  // one octave up
-    EXPECT_EQ(kinds(), (std::vector<K> {K::rate, K::volume, K::pitch}));
+    EXPECT_DOUBLE_EQ(voice().pitchParameter, 1.0); // one octave up
+    EXPECT_EQ(kinds(), (std::vector<K> { K::rate, K::volume, K::pitch }));
 }
 
 TEST_F(AudioControllerTest, OverlappingLoadsPlayOnlyTheNewestAndReleaseTheRest)
 {
-    for (bool newestFirst : {false, true}) {
+    for (bool newestFirst : { false, true }) {
         SCOPED_TRACE(newestFirst);
         engine.holdLoads = true;
         const QString older = path(newestFirst ? "c.wav" : "a2.wav");
@@ -329,11 +330,12 @@ TEST_F(AudioControllerTest, DisposeTwiceAndNothingAfterwards)
 
 TEST_F(AudioControllerTest, EventTextAndEqualityIgnoreVolumeAndRate)
 {
-    const AudioPlayerEvent a {K::position, 61s, 0s, 0.5, 1.0};
-    const AudioPlayerEvent b {K::position, 61s, 0s, 1.0, 2.0};
+    const AudioPlayerEvent a { K::position, 61s, 0s, 0.5, 1.0 };
+    const AudioPlayerEvent b { K::position, 61s, 0s, 1.0, 2.0 };
     EXPECT_EQ(a, b);
-    EXPECT_EQ(a.toString(), "Status: PlayerEventType.position, Position: 01:01, Duration: 00:00, "
-                            "Volume: 0.50, Rate: 1.00");
+    EXPECT_EQ(a.toString(),
+        "Status: PlayerEventType.position, Position: 01:01, Duration: 00:00, "
+        "Volume: 0.50, Rate: 1.00");
 }
 
 TEST_F(AudioControllerTest, EventStreamsFilterByKindAndDeliverLater)
@@ -346,7 +348,7 @@ TEST_F(AudioControllerTest, EventStreamsFilterByKindAndDeliverLater)
     playTrack(trackA);
     EXPECT_EQ(volumes, 1);
     controller->setVolume(0.3);
-    EXPECT_EQ(volumes, 1);  // not inside the call that added it
+    EXPECT_EQ(volumes, 1); // not inside the call that added it
     drainEvents();
     EXPECT_EQ(volumes, 2);
     EXPECT_EQ(completed, 0);
@@ -390,18 +392,18 @@ TEST_F(AudioControllerTest, SpectrumModeAndModeNoneFrames)
     controller->frames().subscribe([&](const VisualizationFrame &f) { frames.push_back(f); });
     playTrack(trackA);
     engine.data.fill(0.0f);
-    engine.data[100] = 1.0f;  // one loud bin
+    engine.data[100] = 1.0f; // one loud bin
     visualizerMode = VisualizerMode::zoned;
     tickAt(0.1);
     visualizerMode = VisualizerMode::none;
     tickAt(0.2);
-    engine.visualizationOn = false;  // the engine refuses its data: no frame, logged
+    engine.visualizationOn = false; // the engine refuses its data: no frame, logged
     tickAt(0.3);
     drainEvents();
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].wave, FloatList(256, 0.0f));
     ASSERT_EQ(frames[0].fft.size(), 32u);
-    EXPECT_FLOAT_EQ(frames[0].fft[26], 0.025f);  // band 26 holds bin 100, normalised to 1
+    EXPECT_FLOAT_EQ(frames[0].fft[26], 0.025f); // band 26 holds bin 100, normalised to 1
     EXPECT_EQ(frames[1].fft, FloatList(256, 0.0f));
     EXPECT_TRUE(logText().contains("Polling timer error: visualization off"));
 }
@@ -414,7 +416,8 @@ TEST_F(AudioControllerTest, VisualizerModeChangesAreBroadcastOnce)
     controller->setVisualizerMode(VisualizerMode::bars);
     controller->setVisualizerMode(VisualizerMode::waveform);
     drainEvents();
-    EXPECT_EQ(modes, (std::vector<VisualizerMode> {VisualizerMode::bars, VisualizerMode::waveform}));
+    EXPECT_EQ(
+        modes, (std::vector<VisualizerMode> { VisualizerMode::bars, VisualizerMode::waveform }));
 }
 
-}  // namespace
+} // namespace

@@ -32,10 +32,7 @@ long long framesUntilEnd(MixerState &mixer)
     return frames;
 }
 
-int peakBin(const float *bins)
-{
-    return int(std::max_element(bins, bins + 256) - bins);
-}
+int peakBin(const float *bins) { return int(std::max_element(bins, bins + 256) - bins); }
 
 TEST(AudioMixerTest, SpeedVolumeAndPitchShift)
 {
@@ -48,7 +45,7 @@ TEST(AudioMixerTest, SpeedVolumeAndPitchShift)
     std::vector<float> out(64 * 2);
     mixAudio(mixer, out.data(), 64);
     const float peak = *std::max_element(out.begin(), out.end());
-    EXPECT_NEAR(peak, 0.25f, 0.01);  // a 440 Hz crest lies within 64 frames
+    EXPECT_NEAR(peak, 0.25f, 0.01); // a 440 Hz crest lies within 64 frames
 
     // Twice the speed, half the playing time.
     mixer.voices.front().speed = 2.0;
@@ -72,7 +69,7 @@ double shiftedPeakHz(double factor)
     voice.setPitchFactor(factor, 44100);
     mixer.voices.push_back(std::move(voice));
     std::vector<float> out(2048 * 2);
-    for (int block = 0; block < 10; ++block) {  // past the shifter's latency
+    for (int block = 0; block < 10; ++block) { // past the shifter's latency
         mixAudio(mixer, out.data(), 2048);
     }
     std::array<float, SpectrumAnalyzer::size> mono;
@@ -86,7 +83,7 @@ double shiftedPeakHz(double factor)
 
 TEST(AudioMixerTest, PitchShiftMovesTheSpectrumPeak)
 {
-    const double bin = 44100.0 / SpectrumAnalyzer::size;  // 86 Hz
+    const double bin = 44100.0 / SpectrumAnalyzer::size; // 86 Hz
     EXPECT_NEAR(shiftedPeakHz(1.0), 1000.0, 1.5 * bin);
     EXPECT_NEAR(shiftedPeakHz(2.0), 2000.0, 1.5 * bin);
     EXPECT_NEAR(shiftedPeakHz(0.5), 500.0, 1.5 * bin);
@@ -112,10 +109,10 @@ TEST(AudioMixerTest, HistoryGenerationMovesWithEveryVisualizedBlock)
     MixerState mixer;
     std::vector<float> out(256 * 2);
     mixAudio(mixer, out.data(), 256);
-    EXPECT_EQ(mixer.historyGeneration, 0u);  // visualization off: the history stays
+    EXPECT_EQ(mixer.historyGeneration, 0u); // visualization off: the history stays
     mixer.visualizationEnabled = true;
     mixAudio(mixer, out.data(), 256);
-    mixAudio(mixer, out.data(), 256);  // silence too is a new block
+    mixAudio(mixer, out.data(), 256); // silence too is a new block
     EXPECT_EQ(mixer.historyGeneration, 2u);
     mixAudio(mixer, out.data(), 0);
     EXPECT_EQ(mixer.historyGeneration, 2u);
@@ -132,7 +129,7 @@ TEST(SpectrumAnalyzerTest, FullScaleSinePeaksNearOneInItsBin)
     float bins[256];
     analyzer.compute(mono, bins);
     const int bin = peakBin(bins);
-    EXPECT_TRUE(bin == 11 || bin == 12) << bin;  // 1000 Hz / 86.1 Hz per bin
+    EXPECT_TRUE(bin == 11 || bin == 12) << bin; // 1000 Hz / 86.1 Hz per bin
     EXPECT_GT(bins[bin], 0.7f);
     EXPECT_LT(bins[bin], 1.05f);
 }
@@ -146,12 +143,12 @@ TEST_F(DecoderTest, DecodesWavAndRefusesBadInput)
     writeFileBytes(path("tone.wav"), wav::bytes(wav::sine(440, 1.0, 0.5, 22050), 22050));
     const auto decoded = decodeAudioFile(path("tone.wav"), 44100);
     ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
-    EXPECT_NEAR((*decoded.value)->seconds(), 1.0, 0.01);  // resampled to the engine's rate
+    EXPECT_NEAR((*decoded.value)->seconds(), 1.0, 0.01); // resampled to the engine's rate
 
     writeFileBytes(path("empty.wav"), {});
     writeFileBytes(path("text.mp3"), "this is not audio at all, just some words");
     writeFileBytes(path("nodata.wav"), wav::bytes({}));
-    for (const char *name : {"empty.wav", "text.mp3", "nodata.wav", "missing.wav"}) {
+    for (const char *name : { "empty.wav", "text.mp3", "nodata.wav", "missing.wav" }) {
         const auto result = decodeAudioFile(path(name), 44100);
         EXPECT_FALSE(result.ok()) << name;
         EXPECT_FALSE(result.error.isEmpty()) << name;
@@ -219,16 +216,16 @@ protected:
 
 TEST_F(SdlEngineTest, OneSecondFileCompletesExactlyOnceThroughTheController)
 {
-    AudioController controller(engine, AudioControllerInputs {[] { return true; }, [] { return true; }});
+    AudioController controller(
+        engine, AudioControllerInputs { [] { return true; }, [] { return true; } });
     runTask(controller.init());
     int completed = 0;
-    controller.events().subscribe([&](const AudioPlayerEvent &e) {
-        completed += e.kind == PlayerEventType::completed;
-    });
+    controller.events().subscribe(
+        [&](const AudioPlayerEvent &e) { completed += e.kind == PlayerEventType::completed; });
     runTask(controller.loadFile(fixture(wav::sine(440, 1.0, 0.5))));
     ASSERT_TRUE(controller.isPlaying());
     waitUntil([&] { return completed > 0; }, 3000);
-    waitUntil([] { return false; }, 200);  // a late second completion would show now
+    waitUntil([] { return false; }, 200); // a late second completion would show now
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(controller.state(), PlayState::endTrack);
     controller.dispose();
@@ -239,16 +236,18 @@ TEST_F(SdlEngineTest, SineOfOneKilohertzPeaksInItsBin)
     ASSERT_FALSE(engine.setVisualizationEnabled(true));
     start(fixture(wav::sine(1000, 1.0)));
     VisualizationData data {};
-    waitUntil([&] {
-        engine.readVisualization(data);
-        return *std::max_element(data.begin(), data.begin() + 256) > 0.5f;
-    }, 1000);
+    waitUntil(
+        [&] {
+            engine.readVisualization(data);
+            return *std::max_element(data.begin(), data.begin() + 256) > 0.5f;
+        },
+        1000);
     const int bin = peakBin(data.data());
     EXPECT_TRUE(bin == 11 || bin == 12) << bin;
-    EXPECT_GT(*std::max_element(data.begin() + 256, data.end()), 0.5f);  // the waveform half
+    EXPECT_GT(*std::max_element(data.begin() + 256, data.end()), 0.5f); // the waveform half
 
     ASSERT_FALSE(engine.setVisualizationEnabled(false));
-    EXPECT_TRUE(engine.readVisualization(data));  // refused while off
+    EXPECT_TRUE(engine.readVisualization(data)); // refused while off
 }
 
 TEST_F(SdlEngineTest, PauseStopsThePosition)
@@ -256,7 +255,7 @@ TEST_F(SdlEngineTest, PauseStopsThePosition)
     const VoiceHandle voice = start(fixture(wav::silence(1.0)));
     waitUntil([&] { return *engine.position(voice).value > 0.1; }, 1000);
     ASSERT_FALSE(engine.setPause(voice, true));
-    waitUntil([] { return false; }, 60);  // let a block already in the mixer finish
+    waitUntil([] { return false; }, 60); // let a block already in the mixer finish
     const double paused = *engine.position(voice).value;
     waitUntil([] { return false; }, 200);
     EXPECT_EQ(*engine.position(voice).value, paused);
@@ -278,9 +277,9 @@ TEST_F(SdlEngineTest, DoubleSpeedHalvesThePlayingTimeAndPitchShiftKeepsIt)
     const auto loaded = runTask(engine.loadFile(file));
     source = *loaded.value;
     ASSERT_FALSE(engine.activatePitchShift(source));
-    ASSERT_FALSE(engine.activatePitchShift(source));  // a second activation is harmless
+    ASSERT_FALSE(engine.activatePitchShift(source)); // a second activation is harmless
     const VoiceHandle shifted = *engine.play(source, 1.0, 0.0, false, false).value;
-    EXPECT_TRUE(engine.setFilterParameter(shifted, pitchShiftParameter, 1.5));  // out of range
+    EXPECT_TRUE(engine.setFilterParameter(shifted, pitchShiftParameter, 1.5)); // out of range
     ASSERT_FALSE(engine.setFilterParameter(shifted, pitchShiftParameter, 1.0));
     const qint64 shiftedMs = playingTime(shifted);
     EXPECT_GT(shiftedMs, 850);
@@ -303,11 +302,15 @@ TEST_F(SdlEngineTest, PitchShiftParameterMovesTheSpectrumPeak)
         ASSERT_FALSE(engine.setFilterParameter(voice, pitchShiftParameter, parameter));
         VisualizationData data {};
         int bin = -1;
-        waitUntil([&] {
-            engine.readVisualization(data);
-            bin = *std::max_element(data.begin(), data.begin() + 256) > 0.2f ? peakBin(data.data()) : -1;
-            return std::abs(bin * binHz - hz) < 1.5 * binHz;
-        }, 1500);
+        waitUntil(
+            [&] {
+                engine.readVisualization(data);
+                bin = *std::max_element(data.begin(), data.begin() + 256) > 0.2f
+                    ? peakBin(data.data())
+                    : -1;
+                return std::abs(bin * binHz - hz) < 1.5 * binHz;
+            },
+            1500);
         EXPECT_NEAR(bin * binHz, hz, 1.5 * binHz) << parameter;
         runTask(engine.stop(voice));
         runTask(engine.disposeSource(*loaded.value));
@@ -318,7 +321,7 @@ TEST_F(SdlEngineTest, PitchShiftParameterMovesTheSpectrumPeak)
 // it awake: the engine holds its output only while a voice plays.
 TEST_F(SdlEngineTest, TheOutputIsOpenOnlyWhileAVoicePlays)
 {
-    EXPECT_FALSE(engine.outputOpen());  // initialised, nothing plays
+    EXPECT_FALSE(engine.outputOpen()); // initialised, nothing plays
     AudioSourceId source = 0;
     const VoiceHandle voice = start(fixture(wav::sine(440, 0.6)), &source);
     struct Step
@@ -332,7 +335,8 @@ TEST_F(SdlEngineTest, TheOutputIsOpenOnlyWhileAVoicePlays)
         { "paused", [&] { ASSERT_FALSE(engine.setPause(voice, true)); }, false },
         { "resumed", [&] { ASSERT_FALSE(engine.setPause(voice, false)); }, true },
         { "played to its end", [&] { playingTime(voice); }, false },
-        { "another voice", [&] { ASSERT_TRUE(engine.play(source, 1.0, 0.0, false, false).ok()); }, true },
+        { "another voice", [&] { ASSERT_TRUE(engine.play(source, 1.0, 0.0, false, false).ok()); },
+            true },
         { "its source freed", [&] { ASSERT_FALSE(runTask(engine.disposeSource(source))); }, false },
     };
     for (const Step &step : steps) {
@@ -342,7 +346,7 @@ TEST_F(SdlEngineTest, TheOutputIsOpenOnlyWhileAVoicePlays)
     }
     const VoiceHandle waiting = start(fixture(wav::silence(1.0)));
     ASSERT_FALSE(runTask(engine.stop(waiting)));
-    EXPECT_FALSE(engine.outputOpen());  // stopped
+    EXPECT_FALSE(engine.outputOpen()); // stopped
     EXPECT_FALSE(engine.missingOutput());
 }
 
@@ -358,7 +362,8 @@ TEST_F(SdlEngineTest, WithoutAWorkingOutputVoicesPlayInSilenceAndTheReasonIsKept
     ASSERT_FALSE(initialised);
     const VoiceHandle voice = start(fixture(wav::silence(0.5)));
     ASSERT_TRUE(engine.missingOutput());
-    EXPECT_TRUE(engine.missingOutput()->contains("no-such-output")) << engine.missingOutput()->toStdString();
+    EXPECT_TRUE(engine.missingOutput()->contains("no-such-output"))
+        << engine.missingOutput()->toStdString();
     const qint64 ms = playingTime(voice);
     EXPECT_GT(ms, 350);
     EXPECT_LT(ms, 2000);
@@ -379,9 +384,9 @@ TEST_F(SdlEngineTest, OperationsFailCleanlyWithoutTheEngine)
     EXPECT_TRUE(engine.setVolume(voice, 0.5));
     EXPECT_FALSE(runTask(engine.loadFile(path("f1.wav"))).ok());
     ASSERT_FALSE(engine.init());
-    EXPECT_EQ(engine.sourceCount(), 0);  // deinit freed every source
+    EXPECT_EQ(engine.sourceCount(), 0); // deinit freed every source
     const auto broken = runTask(engine.loadFile(fixture({})));
     EXPECT_FALSE(broken.ok());
 }
 
-}  // namespace
+} // namespace

@@ -1,5 +1,5 @@
-#include "TestSupport.h"
 #include "playback/BeatDetector.h"
+#include "TestSupport.h"
 
 using namespace std::chrono_literals;
 
@@ -30,7 +30,7 @@ protected:
         return detectOnset(quiet, loud, 1.5);
     }
 
-    BeatClock::TimePoint now {std::chrono::hours(1)};
+    BeatClock::TimePoint now { std::chrono::hours(1) };
 };
 
 TEST_F(BeatDetectorTest, FirstFrameIsOnlyStoredAndTinyRisesAreNoBeat)
@@ -45,17 +45,17 @@ TEST_F(BeatDetectorTest, FirstFrameIsOnlyStoredAndTinyRisesAreNoBeat)
 
     FloatList silent(256, 0.0f);
     FloatList faint = silent;
-    faint[20] = 0.008f;  // a huge ratio, but not above the floor
+    faint[20] = 0.008f; // a huge ratio, but not above the floor
     EXPECT_FALSE(detectOnset(silent, faint, 1.0));
-    EXPECT_FALSE(detectOnset(silent, FloatList(100, 1.0f), 1.0));  // lengths differ
+    EXPECT_FALSE(detectOnset(silent, FloatList(100, 1.0f), 1.0)); // lengths differ
 }
 
 TEST_F(BeatDetectorTest, BeatsAreSpacedByThirtyPercentOfABeat)
 {
     EXPECT_TRUE(onsetAfter(0ms));
-    EXPECT_FALSE(onsetAfter(149ms));  // 120 BPM when none is known: 150 ms
+    EXPECT_FALSE(onsetAfter(149ms)); // 120 BPM when none is known: 150 ms
     EXPECT_TRUE(onsetAfter(1ms));
-    currentBpm = 100.0;               // 180 ms
+    currentBpm = 100.0; // 180 ms
     EXPECT_FALSE(onsetAfter(179ms));
     EXPECT_TRUE(onsetAfter(1ms));
 }
@@ -67,14 +67,15 @@ TEST_F(BeatDetectorTest, IntervalBounds)
         int ms;
         bool accepted;
     };
-    for (const Case c : {Case {199, false}, Case {200, true}, Case {2500, true}, Case {2501, false}}) {
+    for (const Case c :
+        { Case { 199, false }, Case { 200, true }, Case { 2500, true }, Case { 2501, false } }) {
         SCOPED_TRACE(c.ms);
         resetBeatDetectorForTesting();
         BeatClock::setSource([this] { return now; });
         beatAfter(0ms);
         beatAfter(std::chrono::milliseconds(c.ms));
         EXPECT_EQ(beatIntervals.size(), c.accepted ? 1u : 0u);
-        EXPECT_EQ(lastBeatTime, now);  // moves even when rejected
+        EXPECT_EQ(lastBeatTime, now); // moves even when rejected
     }
 }
 
@@ -84,9 +85,9 @@ TEST_F(BeatDetectorTest, TempoShiftMedianAndClamps)
     for (int i = 0; i < 3; ++i) {
         beatAfter(500ms);
     }
-    EXPECT_DOUBLE_EQ(*currentBpm.value(), 120.0);  // the first value is taken unchanged
-    beatAfter(1000ms);                             // > 1.8 x the mean: history starts again
-    EXPECT_EQ(beatIntervals, std::vector<int> {1000});
+    EXPECT_DOUBLE_EQ(*currentBpm.value(), 120.0); // the first value is taken unchanged
+    beatAfter(1000ms); // > 1.8 x the mean: history starts again
+    EXPECT_EQ(beatIntervals, std::vector<int> { 1000 });
     EXPECT_DOUBLE_EQ(*currentBpm.value(), 0.8 * 120.0 + 0.2 * 60.0);
 
     resetBeatDetectorForTesting();
@@ -94,13 +95,13 @@ TEST_F(BeatDetectorTest, TempoShiftMedianAndClamps)
     beatAfter(0ms);
     beatAfter(400ms);
     beatAfter(600ms);
-    EXPECT_DOUBLE_EQ(*currentBpm.value(), 0.8 * 150.0 + 0.2 * 100.0);  // upper middle of 400, 600
+    EXPECT_DOUBLE_EQ(*currentBpm.value(), 0.8 * 150.0 + 0.2 * 100.0); // upper middle of 400, 600
 
     resetBeatDetectorForTesting();
     BeatClock::setSource([this] { return now; });
     beatAfter(0ms);
     beatAfter(2500ms);
-    EXPECT_DOUBLE_EQ(*currentBpm.value(), 30.0);  // 24 raised to the lower limit
+    EXPECT_DOUBLE_EQ(*currentBpm.value(), 30.0); // 24 raised to the lower limit
 }
 
 TEST_F(BeatDetectorTest, KeepsTwelveIntervalsAndForgetsAfterFiveSeconds)
@@ -112,9 +113,9 @@ TEST_F(BeatDetectorTest, KeepsTwelveIntervalsAndForgetsAfterFiveSeconds)
     ASSERT_EQ(beatIntervals.size(), 12u);
     EXPECT_EQ(beatIntervals.front(), 301);
 
-    beatAfter(5001ms);  // rejected, and every old time ages out
+    beatAfter(5001ms); // rejected, and every old time ages out
     EXPECT_TRUE(beatTimes.empty());
-    beatAfter(500ms);   // counts as a first beat
+    beatAfter(500ms); // counts as a first beat
     EXPECT_EQ(beatTimes.size(), 1u);
     EXPECT_EQ(beatIntervals.size(), 12u);
 }
@@ -126,7 +127,8 @@ TEST_F(BeatDetectorTest, ClassificationByStrongestRange)
         int bin;
         BeatType type;
     };
-    for (const Case c : {Case {0, BeatType::kick}, Case {8, BeatType::snare}, Case {100, BeatType::hat}}) {
+    for (const Case c :
+        { Case { 0, BeatType::kick }, Case { 8, BeatType::snare }, Case { 100, BeatType::hat } }) {
         FloatList frame(256, 0.0f);
         frame[c.bin] = 1.0f;
         EXPECT_EQ(classifyBeat(frame), c.type) << c.bin;
@@ -135,4 +137,4 @@ TEST_F(BeatDetectorTest, ClassificationByStrongestRange)
     EXPECT_EQ(beatTypeName(BeatType::hat), "BeatType.hat");
 }
 
-}  // namespace
+} // namespace

@@ -18,7 +18,8 @@ namespace {
 class DisplayWritersTest : public PlaybackTest
 {
 protected:
-    void playingItem(const QString &title, std::optional<double> durationMs, PlayerTimeSpan position)
+    void playingItem(
+        const QString &title, std::optional<double> durationMs, PlayerTimeSpan position)
     {
         QueueItem item;
         item.title = title;
@@ -49,7 +50,8 @@ TEST_F(DisplayWritersTest, TheCreditCountHasAtLeastTwoDigitsWithTheFreePlayBonus
         int bonus;
         const char *text;
     };
-    for (const Case &c : { Case { 0, 0, "00" }, Case { 0, 1, "01" }, Case { 7, 0, "07" }, Case { 123, 0, "123" } }) {
+    for (const Case &c :
+        { Case { 0, 0, "00" }, Case { 0, 1, "01" }, Case { 7, 0, "07" }, Case { 123, 0, "123" } }) {
         creditCount.set(c.credits);
         freePlayCreditBonus = c.bonus;
         updateCreditDisplay();
@@ -60,12 +62,12 @@ TEST_F(DisplayWritersTest, TheCreditCountHasAtLeastTwoDigitsWithTheFreePlayBonus
 TEST_F(DisplayWritersTest, TheQueueViewAndTheUpNextLine)
 {
     for (int i = 0; i < 6; ++i) {
-        runTask(AddTrackToPlayQueue(i));  // durations 1 s to 6 s
+        runTask(AddTrackToPlayQueue(i)); // durations 1 s to 6 s
     }
     queuePosition = 0;
     updateQueueDisplay();
     EXPECT_EQ(displayLines(2).value(), (QStringList { "Title 1", "Title 2", "Title 3" }));
-    EXPECT_EQ(queueTotalMs, 20'000.0);  // items 1 to 5, shown or not
+    EXPECT_EQ(queueTotalMs, 20'000.0); // items 1 to 5, shown or not
     EXPECT_EQ(line(1, 5), QStringLiteral("Up Next: 5 songs. Total: 00:20"));
 
     queuePosition = 4;
@@ -78,7 +80,7 @@ TEST_F(DisplayWritersTest, TheQueueViewAndTheUpNextLine)
     EXPECT_EQ(displayLines(2).value(), (QStringList { "", "", "" }));
     EXPECT_EQ(line(1, 5), QString());
 
-    queuePosition = 9;  // past the end: clamped to the length
+    queuePosition = 9; // past the end: clamped to the length
     updateQueueDisplay();
     EXPECT_EQ(queuePosition, 6);
 }
@@ -126,9 +128,10 @@ TEST_F(DisplayWritersTest, TheNowPlayingFileIsWrittenWhenItsTextChanges)
     playingItem(QStringLiteral("Song"), 222'000.0, std::chrono::seconds(75));
     updatePlayPositionDisplay();
     ASSERT_TRUE(written());
-    EXPECT_EQ(readFileText(displayOutputFile), QStringLiteral("Song\nArtist\nRun Time: 01:15/03:42\nAlbum\n"));
+    EXPECT_EQ(readFileText(displayOutputFile),
+        QStringLiteral("Song\nArtist\nRun Time: 01:15/03:42\nAlbum\n"));
     QFile::remove(displayOutputFile);
-    updatePlayPositionDisplay();  // the same text: not written again
+    updatePlayPositionDisplay(); // the same text: not written again
     ASSERT_TRUE(written());
     EXPECT_FALSE(QFileInfo::exists(displayOutputFile));
     playingItem(QStringLiteral("Other"), 222'000.0, std::chrono::seconds(75));
@@ -159,13 +162,14 @@ TEST_F(DisplayWritersTest, ANowPlayingFileThatCannotBeWrittenIsReportedAndTriedA
     updatePlayPositionDisplay();
     ASSERT_TRUE(written());
     EXPECT_FALSE(lastDisplayFileText.has_value());
-    updatePlayPositionDisplay();  // the same content again: a new attempt, reported once
+    updatePlayPositionDisplay(); // the same content again: a new attempt, reported once
     ASSERT_TRUE(written());
     EXPECT_EQ(logText().count("Unable to write"), 1);
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("missing-folder"))));
     updatePlayPositionDisplay();
     ASSERT_TRUE(written());
-    EXPECT_EQ(readFileText(displayOutputFile), QStringLiteral("Song\nArtist\nRun Time: 01:15/03:42\nAlbum\n"));
+    EXPECT_EQ(readFileText(displayOutputFile),
+        QStringLiteral("Song\nArtist\nRun Time: 01:15/03:42\nAlbum\n"));
     // Changes that arrive while a write runs: only the newest is written after it.
     playingItem(QStringLiteral("Two"), 222'000.0, std::chrono::seconds(75));
     updatePlayPositionDisplay();
@@ -173,7 +177,9 @@ TEST_F(DisplayWritersTest, ANowPlayingFileThatCannotBeWrittenIsReportedAndTriedA
     updatePlayPositionDisplay();
     playingItem(QStringLiteral("Four"), 222'000.0, std::chrono::seconds(75));
     updatePlayPositionDisplay();
-    ASSERT_TRUE(waitUntil([] { return !displayFileWriteRunning() && lastDisplayFileText.value_or("").startsWith("Four"); }));
+    ASSERT_TRUE(waitUntil([] {
+        return !displayFileWriteRunning() && lastDisplayFileText.value_or("").startsWith("Four");
+    }));
     EXPECT_TRUE(readFileText(displayOutputFile).startsWith(QStringLiteral("Four\n")));
 }
 
@@ -205,7 +211,8 @@ TEST_F(DisplayWritersTest, TheNowPlayingFileKeepsItsTextOnAFullDiskAndAPipeRecei
 
     const QString pipe = path(QStringLiteral("now-playing"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int reader
+        = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     displayOutputFile = pipe;
     playingItem(QStringLiteral("Piped"), 222'000.0, std::chrono::seconds(75));
@@ -214,8 +221,11 @@ TEST_F(DisplayWritersTest, TheNowPlayingFileKeepsItsTextOnAFullDiskAndAPipeRecei
     char received[256] = {};
     const ssize_t got = ::read(reader, received, sizeof received);
     ::close(reader);
-    EXPECT_EQ(QByteArray(received, int(std::max<ssize_t>(got, 0))), QByteArray("Piped\nArtist\nRun Time: 01:15/03:42\nAlbum\n"));
-    struct stat info {};
+    EXPECT_EQ(QByteArray(received, int(std::max<ssize_t>(got, 0))),
+        QByteArray("Piped\nArtist\nRun Time: 01:15/03:42\nAlbum\n"));
+    struct stat info
+    {
+    };
     ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 
@@ -236,13 +246,16 @@ TEST_F(DisplayWritersTest, TheNowPlayingFileKeepsItsTextOnAFullDiskAndAPipeRecei
         ASSERT_TRUE(written());
         EXPECT_EQ(readFileBytes(displayOutputFile), before) << title;
     }
-    EXPECT_EQ(logText().count(QStringLiteral("Position: \t❌ Unable to write \"") + displayOutputFile), 1) << logText().toStdString();
-    EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden), (QStringList { ".filler", "display.txt" }));
+    EXPECT_EQ(
+        logText().count(QStringLiteral("Position: \t❌ Unable to write \"") + displayOutputFile), 1)
+        << logText().toStdString();
+    EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden),
+        (QStringList { ".filler", "display.txt" }));
 }
 
 TEST_F(DisplayWritersTest, TimedMessagesClearTheMessageLine)
 {
-    showDisplayMessage(QStringLiteral("A"), 0);  // 0 means one second
+    showDisplayMessage(QStringLiteral("A"), 0); // 0 means one second
     EXPECT_EQ(line(1, 5), QStringLiteral("A"));
     EXPECT_EQ(currentMessageName, QStringLiteral("MSG_DISPLAY"));
     settle(700);
@@ -254,7 +267,7 @@ TEST_F(DisplayWritersTest, TimedMessagesClearTheMessageLine)
     settle(100);
     showDisplayMessage(QStringLiteral("B"), 600);
     EXPECT_EQ(line(1, 5), QStringLiteral("B"));
-    settle(400);  // past A's time
+    settle(400); // past A's time
     EXPECT_EQ(line(1, 5), QStringLiteral("B"));
     EXPECT_TRUE(waitUntil([] { return line(1, 5).isEmpty(); }, 1500));
 }

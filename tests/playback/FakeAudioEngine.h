@@ -26,16 +26,16 @@ public:
     bool initFails = false;
     int initCount = 0;
     int deinitCount = 0;
-    double nextLength = 10.0;              // seconds, for the next loaded source
-    std::map<QString, QString> loadErrors;  // path -> error text
-    bool holdLoads = false;                 // loads wait for releaseLoad
+    double nextLength = 10.0; // seconds, for the next loaded source
+    std::map<QString, QString> loadErrors; // path -> error text
+    bool holdLoads = false; // loads wait for releaseLoad
     std::map<AudioSourceId, double> sources;
     std::set<AudioSourceId> pitchShifted;
     std::vector<AudioSourceId> disposedSources;
     std::map<VoiceHandle, Voice> voices;
     bool visualizationOn = false;
     VisualizationData data {};
-    std::optional<QString> noOutput;  // the reason the voices play into no output
+    std::optional<QString> noOutput; // the reason the voices play into no output
 
     void releaseLoad(const QString &path) { gate(path).complete(); }
     // Plays the voice to its end the way the engine would: the handle goes invalid.
@@ -77,7 +77,7 @@ public:
         const AudioSourceId id = ++m_lastSource;
         sources[id] = length;
         loadedPaths[id] = path;
-        co_return EngineResult<AudioSourceId> {id, {}};
+        co_return EngineResult<AudioSourceId> { id, {} };
     }
     QCoro::Task<EngineError> disposeSource(AudioSourceId source) override
     {
@@ -85,16 +85,18 @@ public:
             co_return QStringLiteral("invalid source");
         }
         disposedSources.push_back(source);
-        std::erase_if(voices, [source](const auto &entry) { return entry.second.source == source; });
+        std::erase_if(
+            voices, [source](const auto &entry) { return entry.second.source == source; });
         co_return std::nullopt;
     }
-    EngineResult<VoiceHandle> play(AudioSourceId source, double volume, double, bool paused, bool) override
+    EngineResult<VoiceHandle> play(
+        AudioSourceId source, double volume, double, bool paused, bool) override
     {
         if (!m_initialised || !sources.count(source)) {
             return EngineResult<VoiceHandle>::failure(QStringLiteral("invalid source"));
         }
-        voices[++m_lastVoice] = Voice {source, 0.0, volume, 1.0, 0.5, paused};
-        return {m_lastVoice, {}};
+        voices[++m_lastVoice] = Voice { source, 0.0, volume, 1.0, 0.5, paused };
+        return { m_lastVoice, {} };
     }
     EngineError setPause(VoiceHandle voice, bool paused) override
     {
@@ -112,7 +114,7 @@ public:
         if (it == voices.end()) {
             return EngineResult<double>::failure(QStringLiteral("invalid voice"));
         }
-        return {it->second.position, {}};
+        return { it->second.position, {} };
     }
     EngineResult<double> length(AudioSourceId source) const override
     {
@@ -120,7 +122,7 @@ public:
         if (it == sources.end()) {
             return EngineResult<double>::failure(QStringLiteral("invalid source"));
         }
-        return {it->second, {}};
+        return { it->second, {} };
     }
     EngineError setVolume(VoiceHandle voice, double volume) override
     {
@@ -165,8 +167,7 @@ public:
     std::map<AudioSourceId, QString> loadedPaths;
 
 private:
-    template<typename F>
-    EngineError change(VoiceHandle voice, F f)
+    template <typename F> EngineError change(VoiceHandle voice, F f)
     {
         auto it = voices.find(voice);
         if (it == voices.end()) {

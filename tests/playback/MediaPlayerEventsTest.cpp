@@ -44,9 +44,8 @@ protected:
     void SetUp() override
     {
         player = std::make_unique<MediaPlayer>(QStringLiteral("test player"));
-        QObject::connect(player.get(), &MediaPlayer::playerEvent, [this](const PlayerEvent &event) {
-            all.append(event);
-        });
+        QObject::connect(player.get(), &MediaPlayer::playerEvent,
+            [this](const PlayerEvent &event) { all.append(event); });
     }
 
     // The events that carry the play state, in order, since the last call.
@@ -66,14 +65,16 @@ protected:
     bool waitFor(PlayerEventType type, int timeoutMs = 5000)
     {
         const int from = int(all.size());
-        return waitUntil([&] {
-            for (int i = from; i < all.size(); ++i) {
-                if (all.at(i).type == type) {
-                    return true;
+        return waitUntil(
+            [&] {
+                for (int i = from; i < all.size(); ++i) {
+                    if (all.at(i).type == type) {
+                        return true;
+                    }
                 }
-            }
-            return false;
-        }, timeoutMs);
+                return false;
+            },
+            timeoutMs);
     }
     QList<PlayerEvent> since(int from, PlayerEventType type) const
     {
@@ -100,41 +101,49 @@ TEST_F(MediaPlayerEvents, LoadPauseSeekStopEndAndABrokenFile)
     {
         const char *what;
         std::function<void()> action;
-        PlayerEventType waitFor;  // position: just let it run for a while
+        PlayerEventType waitFor; // position: just let it run for a while
         QStringList expected;
     };
     const QString longFile = folder->filePath("long.mp3");
     const QString shortFile = folder->filePath("short.mp3");
     const std::vector<Step> steps = {
-        { "load", [&] { player->open(longFile); }, PlayerEventType::playing, { "buffer", "playing(true)" } },
+        { "load", [&] { player->open(longFile); }, PlayerEventType::playing,
+            { "buffer", "playing(true)" } },
         { "pause", [&] { player->pause(); }, PlayerEventType::playing, { "playing(false)" } },
         { "seek while paused", [&] { player->seek(2.0); }, PlayerEventType::position, {} },
         { "resume", [&] { player->play(); }, PlayerEventType::playing, { "playing(true)" } },
         { "stop", [&] { player->stop(); }, PlayerEventType::position, {} },
         { "pause with nothing loaded", [&] { player->pause(); }, PlayerEventType::position, {} },
-        { "load after a stop", [&] { player->open(shortFile); }, PlayerEventType::playing, { "buffer", "playing(true)" } },
+        { "load after a stop", [&] { player->open(shortFile); }, PlayerEventType::playing,
+            { "buffer", "playing(true)" } },
         { "end", [] {}, PlayerEventType::completed, { "completed(true)" } },
-        { "broken file", [&] { player->open(folder->filePath("broken.mp3")); }, PlayerEventType::error, { "buffer", "error" } },
-        { "missing file", [&] { player->open(folder->filePath("none.mp3")); }, PlayerEventType::error, { "buffer", "error" } },
-        { "load", [&] { player->open(longFile); }, PlayerEventType::playing, { "buffer", "playing(true)" } },
-        { "next file while playing", [&] { player->open(shortFile); }, PlayerEventType::playing, { "buffer", "playing(true)" } },
+        { "broken file", [&] { player->open(folder->filePath("broken.mp3")); },
+            PlayerEventType::error, { "buffer", "error" } },
+        { "missing file", [&] { player->open(folder->filePath("none.mp3")); },
+            PlayerEventType::error, { "buffer", "error" } },
+        { "load", [&] { player->open(longFile); }, PlayerEventType::playing,
+            { "buffer", "playing(true)" } },
+        { "next file while playing", [&] { player->open(shortFile); }, PlayerEventType::playing,
+            { "buffer", "playing(true)" } },
         { "its end", [] {}, PlayerEventType::completed, { "completed(true)" } },
         // The event loop is busy while a file ends, so its end is still waiting to be read
         // when the next file is opened or the player is stopped: that end reports nothing.
-        { "load", [&] { player->open(shortFile); }, PlayerEventType::playing, { "buffer", "playing(true)" } },
+        { "load", [&] { player->open(shortFile); }, PlayerEventType::playing,
+            { "buffer", "playing(true)" } },
         { "an end read after the next open",
-          [&] {
-              QThread::msleep(1500);
-              player->open(longFile);
-          },
-          PlayerEventType::playing, { "buffer", "playing(true)" } },
-        { "next file while playing", [&] { player->open(shortFile); }, PlayerEventType::playing, { "buffer", "playing(true)" } },
+            [&] {
+                QThread::msleep(1500);
+                player->open(longFile);
+            },
+            PlayerEventType::playing, { "buffer", "playing(true)" } },
+        { "next file while playing", [&] { player->open(shortFile); }, PlayerEventType::playing,
+            { "buffer", "playing(true)" } },
         { "an end read after a stop",
-          [&] {
-              QThread::msleep(1500);
-              player->stop();
-          },
-          PlayerEventType::position, {} },
+            [&] {
+                QThread::msleep(1500);
+                player->stop();
+            },
+            PlayerEventType::position, {} },
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
@@ -145,7 +154,7 @@ TEST_F(MediaPlayerEvents, LoadPauseSeekStopEndAndABrokenFile)
         } else {
             ASSERT_TRUE(waitFor(step.waitFor)) << stateEvents().join(u' ').toStdString();
         }
-        waitUntil([] { return false; }, 100);  // nothing else may follow
+        waitUntil([] { return false; }, 100); // nothing else may follow
         EXPECT_EQ(stateEvents(), step.expected);
         if (QString::fromLatin1(step.what) == QStringLiteral("seek while paused")) {
             const QList<PlayerEvent> positions = since(from, PlayerEventType::position);
@@ -189,7 +198,8 @@ TEST_F(MediaPlayerEvents, PositionsComeAboutFourTimesASecondWithTheDuration)
     EXPECT_EQ(since(from, PlayerEventType::rate).last().number(), 1.5);
     const QList<PlayerEvent> playlists = since(0, PlayerEventType::playlist);
     ASSERT_FALSE(playlists.isEmpty());
-    EXPECT_EQ(std::get<QStringList>(playlists.last().value), QStringList { folder->filePath("long.mp3") });
+    EXPECT_EQ(std::get<QStringList>(playlists.last().value),
+        QStringList { folder->filePath("long.mp3") });
 }
 
 TEST_F(MediaPlayerEvents, ASingleItemLoopNeverCompletes)
@@ -197,7 +207,7 @@ TEST_F(MediaPlayerEvents, ASingleItemLoopNeverCompletes)
     player->setPlaylistMode(PlaylistMode::single);
     player->open(folder->filePath("short.mp3"));
     ASSERT_TRUE(waitFor(PlayerEventType::playing));
-    waitUntil([] { return false; }, 2000);  // more than two rounds
+    waitUntil([] { return false; }, 2000); // more than two rounds
     EXPECT_EQ(stateEvents(), (QStringList { "buffer", "playing(true)" }));
     player->setPlaylistMode(PlaylistMode::none);
     EXPECT_TRUE(waitFor(PlayerEventType::completed, 3000));
@@ -208,7 +218,8 @@ TEST_F(MediaPlayerEvents, ASingleItemLoopNeverCompletes)
 // that nothing of it was heard. The null output asked for by name is no missing output.
 TEST_F(MediaPlayerEvents, WhereNoOutputOpensAFilePlaysToItsEndInSilence)
 {
-    for (const auto &[output, missing] : { std::pair { "null", false }, std::pair { "no-such-output", true } }) {
+    for (const auto &[output, missing] :
+        { std::pair { "null", false }, std::pair { "no-such-output", true } }) {
         SCOPED_TRACE(output);
         qputenv("JUKEBOX_AUDIO_OUTPUT", output);
         MediaPlayer silent(QStringLiteral("silent player"));
@@ -221,11 +232,12 @@ TEST_F(MediaPlayerEvents, WhereNoOutputOpensAFilePlaysToItsEndInSilence)
                 events << eventText(event);
             }
             if (event.type == PlayerEventType::playing) {
-                EXPECT_EQ(silent.soundOutputMissing(), missing);  // known when it plays
+                EXPECT_EQ(silent.soundOutputMissing(), missing); // known when it plays
             }
         });
         silent.open(folder->filePath("short.mp3"));
-        EXPECT_TRUE(waitUntil([&] { return events.contains("completed(true)") || events.contains("error"); }, 5000));
+        EXPECT_TRUE(waitUntil(
+            [&] { return events.contains("completed(true)") || events.contains("error"); }, 5000));
         EXPECT_EQ(events, (QStringList { "buffer", "playing(true)", "completed(true)" }));
         EXPECT_EQ(noSoundOutputReported(), missing);
         resetSoundOutputForTesting();

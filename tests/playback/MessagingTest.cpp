@@ -55,13 +55,13 @@ TEST_F(MessagingTest, SetIconStateSwitchesEveryBoundIconOnceAndShowsItsPicture)
     EXPECT_EQ(skinIcons.at(1).currentImage, skinIcons.at(1).filePathOn);
     const int lines = int(logText().count("[SETICONSTATE]"));
     EXPECT_EQ(lines, 2);
-    setIconState(QStringLiteral("MSG_RADIO"), true);  // same state: untouched, nothing logged
+    setIconState(QStringLiteral("MSG_RADIO"), true); // same state: untouched, nothing logged
     EXPECT_EQ(logText().count("[SETICONSTATE]"), lines);
     EXPECT_TRUE(logText().contains("[SETICONSTATE]: ⚪ Icon1 OFF→ON | img: \""));
 
-    setIconState(QStringLiteral("MSG_SHUFFLE"), true);  // a picture that is not there
+    setIconState(QStringLiteral("MSG_SHUFFLE"), true); // a picture that is not there
     EXPECT_EQ(iconImages.at(4)->value(), QStringLiteral("assets/images/blank.png"));
-    setIconState(QStringLiteral("msg_loop"), true);  // names compare exactly
+    setIconState(QStringLiteral("msg_loop"), true); // names compare exactly
     EXPECT_FALSE(skinIcons.at(2).isOn);
 }
 
@@ -72,31 +72,55 @@ struct MessageCase
     std::function<void()> raise;
     bool iconOn;
     bool sound;
-    const char *text;  // display 1 line 5 afterwards; nullptr: not looked at
+    const char *text; // display 1 line 5 afterwards; nullptr: not looked at
 };
 
 TEST_F(MessagingTest, EachMessageSwitchesItsIconsPlaysItsSoundAndShowsItsText)
 {
     const std::vector<MessageCase> cases = {
-        { "MSG_SONGPAUSE", [] { playState.set(PlayState::paused); }, raiseMsgSongPause, true, true, "Playback Paused." },
-        { "MSG_SONGPAUSE", [] { playState.set(PlayState::playing); }, raiseMsgSongPause, false, false, "" },
-        { "MSG_SHUFFLE", [] { shuffleMode = true; }, raiseMsgShuffle, true, true, "Shuffle mode: Activated." },
-        { "MSG_SHUFFLE", [] { shuffleMode = false; }, raiseMsgShuffle, false, false, "Shuffle mode: Deactivated." },
-        { "MSG_RADIO", [] { radioMode = true; }, raiseMsgRadio, true, true, "Radio Mode: 📻 Activated" },
-        { "MSG_FREEPLAY", [] { freePlay = false; }, raiseMsgFreePlay, false, false, "Freeplay: deactivated" },
+        { "MSG_SONGPAUSE", [] { playState.set(PlayState::paused); }, raiseMsgSongPause, true, true,
+            "Playback Paused." },
+        { "MSG_SONGPAUSE", [] { playState.set(PlayState::playing); }, raiseMsgSongPause, false,
+            false, "" },
+        { "MSG_SHUFFLE", [] { shuffleMode = true; }, raiseMsgShuffle, true, true,
+            "Shuffle mode: Activated." },
+        { "MSG_SHUFFLE", [] { shuffleMode = false; }, raiseMsgShuffle, false, false,
+            "Shuffle mode: Deactivated." },
+        { "MSG_RADIO", [] { radioMode = true; }, raiseMsgRadio, true, true,
+            "Radio Mode: 📻 Activated" },
+        { "MSG_FREEPLAY", [] { freePlay = false; }, raiseMsgFreePlay, false, false,
+            "Freeplay: deactivated" },
         { "MSG_MUTE", [] { volumeMuted = true; }, raiseMsgMute, true, false, "Volume muted." },
         { "MSG_MUTE", [] { volumeMuted = false; }, raiseMsgMute, false, false, "Volume un-muted." },
-        { "MSG_INVALID", [] { selectionValid = false; }, raiseMsgInvalid, true, true, "Invalid selection. Try again." },
+        { "MSG_INVALID", [] { selectionValid = false; }, raiseMsgInvalid, true, true,
+            "Invalid selection. Try again." },
         { "MSG_INVALID", [] { selectionValid = true; }, raiseMsgInvalid, false, false, "" },
         { "MSG_NOCREDITS", [] {}, raiseMsgNoCredits, false, true, "No Selections Remaining" },
         { "MSG_QUEUEFULL", [] {}, raiseMsgQueueFull, false, true, "Selection queue is full." },
         { "MSG_DUPSONG", [] {}, raiseMsgDupSong, false, false, nullptr },
         { "MSG_LOOP", [] { loopMode = true; }, raiseMsgLoop, true, true, nullptr },
-        { "MSG_CREDITS", [] { creditCount.set(0); freePlayCreditBonus = 1; }, raiseMsgCredits, true, true, nullptr },
-        { "MSG_CREDITS", [] { creditCount.set(0); freePlayCreditBonus = 0; }, raiseMsgCredits, false, false, nullptr },
-        { "MSG_SONGSTART", [] { playState.set(PlayState::stopped); }, raiseMsgSongStart, false, false, nullptr },
-        { "MSG_PRESONG", [] { selectorActive = true; queueExhausted = false; }, raiseMsgPreSong, true, true, nullptr },
-        { "MSG_SELECTING", [] { selectorSelecting = true; }, raiseMsgSelecting, true, true, nullptr },
+        { "MSG_CREDITS",
+            [] {
+                creditCount.set(0);
+                freePlayCreditBonus = 1;
+            },
+            raiseMsgCredits, true, true, nullptr },
+        { "MSG_CREDITS",
+            [] {
+                creditCount.set(0);
+                freePlayCreditBonus = 0;
+            },
+            raiseMsgCredits, false, false, nullptr },
+        { "MSG_SONGSTART", [] { playState.set(PlayState::stopped); }, raiseMsgSongStart, false,
+            false, nullptr },
+        { "MSG_PRESONG",
+            [] {
+                selectorActive = true;
+                queueExhausted = false;
+            },
+            raiseMsgPreSong, true, true, nullptr },
+        { "MSG_SELECTING", [] { selectorSelecting = true; }, raiseMsgSelecting, true, true,
+            nullptr },
         { "MSG_START_SKIN", [] {}, raiseMsgStartSkin, false, true, nullptr },
         { "MSG_ADDEDCREDIT", [] {}, raiseMsgAddedCredit, false, true, nullptr },
     };
@@ -132,7 +156,7 @@ TEST_F(MessagingTest, IdleTextOnceAQueueRunsOutAndDisplayTwoClearedWhenAnItemPla
     EXPECT_EQ(line(1, 3), QStringLiteral("20 items available."));
     EXPECT_TRUE(iconOn(QStringLiteral("MSG_SONGPAUSE")));
     updateDisplayLine(1, 1, QStringLiteral("changed"));
-    raiseMsgIdle();  // shown once per exhaustion
+    raiseMsgIdle(); // shown once per exhaustion
     EXPECT_EQ(line(1, 1), QStringLiteral("changed"));
 
     updateDisplayLine(2, 2, QStringLiteral("queued"));
@@ -217,7 +241,7 @@ TEST_F(MessagingTest, AfterASkinLoadTheIdleLampShowsWhetherTheQueueRanOut)
     for (const bool exhausted : { true, false }) {
         SCOPED_TRACE(exhausted ? "queue ran out" : "an item plays");
         resetSkinModelsForTesting();
-        addIcon(QStringLiteral("MSG_IDLE"), !exhausted);  // a fresh skin's first state
+        addIcon(QStringLiteral("MSG_IDLE"), !exhausted); // a fresh skin's first state
         queueExhausted = exhausted;
         runTask(initialiseMessaging());
         settle(0);
@@ -274,7 +298,9 @@ TEST_F(MessagingTest, ThePauseLampAndTextGoWhenThePlayerReportsTheResume)
     };
     const std::vector<Case> cases = {
         { "track player", false, [this] { reportPlaying(); },
-          [] { runTask(handleTrackPlayerEvent(PlayerEvent { PlayerEventType::playing, false })); } },
+            [] {
+                runTask(handleTrackPlayerEvent(PlayerEvent { PlayerEventType::playing, false }));
+            } },
         // The audio controller tells its listeners later, on the event loop.
         { "audio controller", true, [] {}, [] {} },
     };
@@ -292,7 +318,7 @@ TEST_F(MessagingTest, ThePauseLampAndTextGoWhenThePlayerReportsTheResume)
         c.reportsItPauses();
         settle(0);
         EXPECT_TRUE(iconOn(QStringLiteral("MSG_SONGPAUSE")));
-        EXPECT_EQ(line(1, 5), QStringLiteral("Playback Paused."));  // the player's report keeps it
+        EXPECT_EQ(line(1, 5), QStringLiteral("Playback Paused.")); // the player's report keeps it
         runTask(togglePause());
         c.reportsItPlays();
         EXPECT_TRUE(waitUntil(pauseLampOff, 2000));
@@ -301,7 +327,8 @@ TEST_F(MessagingTest, ThePauseLampAndTextGoWhenThePlayerReportsTheResume)
         // Positions raise it only on a change, not four times a second.
         MessageRecorder recorder;
         for (int second = 1; second <= 3; ++second) {
-            runTask(handleTrackPlayerEvent(PlayerEvent { PlayerEventType::position, PlayerTimeSpan(second * 1'000'000) }));
+            runTask(handleTrackPlayerEvent(
+                PlayerEvent { PlayerEventType::position, PlayerTimeSpan(second * 1'000'000) }));
         }
         EXPECT_EQ(recorder.count(QStringLiteral("MSG_SONGPAUSE:off")), 0);
         runTask(stopPlayback());
@@ -320,10 +347,12 @@ TEST_F(MessagingTest, SoundsMatchWithoutRegardToCase)
 
     openLog(4);
     runTask(playSound(QStringLiteral("BTN_NOTHING")));
-    EXPECT_TRUE(logText().contains("[PLAYSOUND]:🎶⚠️\t\"BTN_NOTHING\" sound not specified in skin."));
+    EXPECT_TRUE(
+        logText().contains("[PLAYSOUND]:🎶⚠️\t\"BTN_NOTHING\" sound not specified in skin."));
     actionSounds.append(SkinSound { "btn_gone", "gone.wav", path("sounds/gone.wav") });
     runTask(playSound(QStringLiteral("BTN_GONE")));
-    EXPECT_TRUE(logText().contains("[PLAYSOUND]:🎶⚠️\tFile not found:\t\"" + path("sounds/gone.wav") + "\""));
+    EXPECT_TRUE(logText().contains(
+        "[PLAYSOUND]:🎶⚠️\tFile not found:\t\"" + path("sounds/gone.wav") + "\""));
     EXPECT_EQ(effects.opened.size(), 1);
 }
 

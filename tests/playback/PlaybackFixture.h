@@ -22,11 +22,11 @@
 #include "playback/DisplayWriters.h"
 #include "playback/Messages.h"
 #include "playback/Messaging.h"
+#include "playback/PlayQueue.h"
 #include "playback/PlaybackDevices.h"
 #include "playback/PlaybackModes.h"
 #include "playback/PlaybackReset.h"
 #include "playback/PlayerControl.h"
-#include "playback/PlayQueue.h"
 #include "playback/QueueRunner.h"
 #include "playback/SelectorState.h"
 #include "playback/SoundEffects.h"
@@ -50,7 +50,7 @@ class FakePlayer : public PlayerControl
 {
 public:
     QStringList opened;
-    QStringList calls;  // "open", "play", "pause", "stop", in order
+    QStringList calls; // "open", "play", "pause", "stop", in order
     double volume = 100.0;
     double rate = 1.0;
     PlaylistMode mode = PlaylistMode::none;
@@ -94,7 +94,8 @@ public:
     MessageRecorder()
     {
         m_id = raisedMessages().subscribe([this](const RaisedMessage &message) {
-            messages << message.name + (message.on ? QStringLiteral(":on") : QStringLiteral(":off"));
+            messages << message.name
+                    + (message.on ? QStringLiteral(":on") : QStringLiteral(":off"));
         });
     }
     ~MessageRecorder() { raisedMessages().unsubscribe(m_id); }
@@ -225,12 +226,14 @@ protected:
     static QString line(int display, int number)
     {
         const QStringList lines = displayLines(display).value();
-        return number >= 1 && number <= lines.size() ? lines.at(number - 1) : QStringLiteral("<none>");
+        return number >= 1 && number <= lines.size() ? lines.at(number - 1)
+                                                     : QStringLiteral("<none>");
     }
     // A sound file for the skin's [Sounds] entry of the name.
     QString addSound(const QString &action)
     {
-        const QString soundFile = path(QStringLiteral("sounds/") + action.toLower() + QStringLiteral(".wav"));
+        const QString soundFile
+            = path(QStringLiteral("sounds/") + action.toLower() + QStringLiteral(".wav"));
         writeFileBytes(soundFile, QByteArray("RIFF"));
         actionSounds.append(SkinSound { action.toLower(), QStringLiteral("x.wav"), soundFile });
         return soundFile;

@@ -32,7 +32,8 @@ protected:
     }
     QString snackbarTitle() const
     {
-        return snackbarQueue().current() ? snackbarQueue().current()->title.value_or(QString()) : QString();
+        return snackbarQueue().current() ? snackbarQueue().current()->title.value_or(QString())
+                                         : QString();
     }
 };
 
@@ -42,7 +43,7 @@ TEST_F(QueueRunnerTest, StartPlayIfIdleStartsOnceAndLeavesAnActivePlayerAlone)
     runTask(AddTrackToPlayQueue(3));
     songDelay = 40;
     auto first = StartPlayIfIdle();
-    auto second = StartPlayIfIdle();  // while the first waits out the song delay
+    auto second = StartPlayIfIdle(); // while the first waits out the song delay
     runTask([&]() -> QCoro::Task<> {
         co_await first;
         co_await second;
@@ -64,9 +65,10 @@ TEST_F(QueueRunnerTest, LoopModeRequeuesEachPlayedItemUnlessRadioIsOn)
         finishTrack();
         reportPlaying();
     }
-    EXPECT_EQ(queuedTitles(), (QStringList { "Title 0", "Title 1", "Title 2", "Title 0", "Title 1", "Title 2" }));
+    EXPECT_EQ(queuedTitles(),
+        (QStringList { "Title 0", "Title 1", "Title 2", "Title 0", "Title 1", "Title 2" }));
     EXPECT_EQ(queuePosition, 3);
-    EXPECT_EQ(lastQueuedPosition, 2);  // the re-queue takes no place and no credit
+    EXPECT_EQ(lastQueuedPosition, 2); // the re-queue takes no place and no credit
     EXPECT_EQ(track.opened.last(), file(0));
 
     resetPlaybackEngineForTesting();
@@ -98,8 +100,9 @@ TEST_F(QueueRunnerTest, ShuffleChoosesAmongTheWaitingItemsEvenly)
     EXPECT_LT(firstStays, runs * 0.6);
 
     const QString before = logText();
-    runTask(shuffleNext(2));  // one item after the current one
-    EXPECT_TRUE(logText().mid(before.size()).contains("Shuffle enabled, but no tracks to shuffle."));
+    runTask(shuffleNext(2)); // one item after the current one
+    EXPECT_TRUE(
+        logText().mid(before.size()).contains("Shuffle enabled, but no tracks to shuffle."));
 }
 
 TEST_F(QueueRunnerTest, RadioModeFillsTheSilenceAndPaysForEachTry)
@@ -136,12 +139,14 @@ TEST_F(QueueRunnerTest, RadioModeFillsTheSilenceAndPaysForEachTry)
 // radio then plays the title heard longest ago instead of falling silent.
 TEST_F(QueueRunnerTest, RadioNeverFallsSilentOverALibraryAboutTheSizeOfTheDuplicateWindow)
 {
-    struct Case {
+    struct Case
+    {
         int titles;
-        bool inTurn;  // the window holds every title: once all have played, they repeat in order
+        bool inTurn; // the window holds every title: once all have played, they repeat in order
     };
     openLog(3);
-    for (const Case c : { Case { 4, false }, Case { 10, true }, Case { 11, true }, Case { 12, true } }) {
+    for (const Case c :
+        { Case { 4, false }, Case { 10, true }, Case { 11, true }, Case { 12, true } }) {
         SCOPED_TRACE(c.titles);
         const qsizetype logBefore = logText().size();
         resetPlaybackEngineForTesting();
@@ -158,15 +163,17 @@ TEST_F(QueueRunnerTest, RadioNeverFallsSilentOverALibraryAboutTheSizeOfTheDuplic
             finishTrack();
             ASSERT_FALSE(queueExhausted) << "silent after " << pick << " picks";
             ASSERT_EQ(track.opened.size(), pick + 1);
-            EXPECT_NE(line(1, 5), duplicateSelectionText());  // radio's refusals stay quiet
+            EXPECT_NE(line(1, 5), duplicateSelectionText()); // radio's refusals stay quiet
         }
         if (c.inTurn) {
-            EXPECT_EQ(QSet<QString>(track.opened.begin(), track.opened.begin() + c.titles).size(), c.titles);
+            EXPECT_EQ(QSet<QString>(track.opened.begin(), track.opened.begin() + c.titles).size(),
+                c.titles);
             for (int i = c.titles; i < track.opened.size(); ++i) {
                 EXPECT_EQ(track.opened.at(i), track.opened.at(i - c.titles)) << "play " << i;
             }
         }
-        EXPECT_EQ(logText().mid(logBefore).contains("the title played longest ago."), c.titles >= 10);
+        EXPECT_EQ(
+            logText().mid(logBefore).contains("the title played longest ago."), c.titles >= 10);
     }
     seedRandomPicksForTesting(std::nullopt);
 }
@@ -203,15 +210,15 @@ TEST_F(QueueRunnerTest, WeightedPicksFavourTheMostPlayed)
         firstTenth += weightedPickIndex((i + 0.5) / draws, 10, n) < n / 10 ? 1 : 0;
     }
     EXPECT_NEAR(firstTenth / double(draws), 0.681, 0.005);
-    EXPECT_EQ(weightedPickIndex(0.5, 0, 11), 5);   // no preference: uniform
-    EXPECT_EQ(weightedPickIndex(0.5, 1, 11), 3);   // 0.5 ^ 1.5 = 0.354
+    EXPECT_EQ(weightedPickIndex(0.5, 0, 11), 5); // no preference: uniform
+    EXPECT_EQ(weightedPickIndex(0.5, 1, 11), 3); // 0.5 ^ 1.5 = 0.354
     EXPECT_EQ(weightedPickIndex(0.01, 10, 11), 0); // the most played can be picked
     EXPECT_EQ(weightedPickIndex(0.99, 30, 11), 10); // clamped to 10
 
     mediaList[7].trackPlayCount = 50;
     mediaList[3].trackPlayCount = 20;
     mediaList[2].trackId = 0;
-    mediaList[2].filename.reset();  // an empty entry is no candidate
+    mediaList[2].filename.reset(); // an empty entry is no candidate
     const auto candidates = weightedPickCandidates();
     ASSERT_EQ(candidates.size(), 19);
     EXPECT_EQ(candidates.at(0), (std::pair<int, qint64> { 7, 50 }));
@@ -231,10 +238,10 @@ TEST_F(QueueRunnerTest, PreviousAndSkipBack)
     for (int i = 0; i < 3; ++i) {
         runTask(AddTrackToPlayQueue(i));
     }
-    runTask(previousTrack());  // nothing played yet: item 0 plays
+    runTask(previousTrack()); // nothing played yet: item 0 plays
     EXPECT_EQ(queuePosition, 0);
     EXPECT_EQ(track.opened, QStringList { file(0) });
-    runTask(previousTrack());  // at 0: nothing
+    runTask(previousTrack()); // at 0: nothing
     EXPECT_EQ(track.opened.size(), 1);
 
     queuePosition = 2;
@@ -254,7 +261,7 @@ TEST_F(QueueRunnerTest, PreviousAndSkipBack)
 
 TEST_F(QueueRunnerTest, SkipAlbumStopsAtAnotherAlbumAndIsBounded)
 {
-    queueAndPlay({ 0, 1, 4 });  // album 0, album 0, album 1
+    queueAndPlay({ 0, 1, 4 }); // album 0, album 0, album 1
     runTask(skipAlbum());
     EXPECT_EQ(nowPlaying.value().title, QStringLiteral("Title 4"));
     EXPECT_EQ(queuePosition, 2);
@@ -349,7 +356,7 @@ TEST_F(QueueRunnerTest, AdvancesAreSerialisedSoNoItemPlaysTwice)
 TEST_F(QueueRunnerTest, TheEndOfTheQueue)
 {
     openLog(3);
-    runTask(StartPlayIfIdle());  // nothing has played: no notice
+    runTask(StartPlayIfIdle()); // nothing has played: no notice
     EXPECT_TRUE(queueExhausted);
     EXPECT_FALSE(snackbarQueue().current());
 
@@ -362,7 +369,8 @@ TEST_F(QueueRunnerTest, TheEndOfTheQueue)
     EXPECT_EQ(nowPlaying.value().artist, QStringLiteral("No Selections Remaining"));
     EXPECT_EQ(nowPlaying.value().album, QStringLiteral("20 available tracks"));
     EXPECT_EQ(playState.value(), PlayState::stopped);
-    EXPECT_TRUE(logText().contains("playNextIfQueued:  End of queue reached at position 0. Playback stopped."));
+    EXPECT_TRUE(logText().contains(
+        "playNextIfQueued:  End of queue reached at position 0. Playback stopped."));
     EXPECT_EQ(line(1, 1), QStringLiteral("Nothing queued to play."));
 
     // The next selection starts playback again.
@@ -376,7 +384,8 @@ TEST_F(QueueRunnerTest, TracksThatCannotPlayAreReportedSkippedAndCapped)
     // A player error: the notice, then the queue moves on after a short delay.
     queueAndPlay({ 0, 1 });
     snackbarQueue().clear();
-    runTask(handleTrackPlayerEvent(PlayerEvent { PlayerEventType::error, QStringLiteral("unknown format") }));
+    runTask(handleTrackPlayerEvent(
+        PlayerEvent { PlayerEventType::error, QStringLiteral("unknown format") }));
     EXPECT_EQ(playState.value(), PlayState::nothingPlaying);
     EXPECT_EQ(snackbarTitle(), QStringLiteral("Error opening media:"));
     EXPECT_EQ(snackbarQueue().current()->line2, QStringLiteral("\"unknown format\""));
@@ -402,19 +411,22 @@ TEST_F(QueueRunnerTest, TracksThatCannotPlayAreReportedSkippedAndCapped)
     const auto failEveryOpen = [&] {
         const int opened = int(track.opened.size());
         QTimer::singleShot(0, &context, [] {
-            startDetached(handleTrackPlayerEvent(PlayerEvent { PlayerEventType::error, QStringLiteral("broken") }),
-                          QStringLiteral("error"));
+            startDetached(handleTrackPlayerEvent(
+                              PlayerEvent { PlayerEventType::error, QStringLiteral("broken") }),
+                QStringLiteral("error"));
         });
         return opened;
     };
     runTask(StartPlayIfIdle());
     int lastSeen = 0;
-    waitUntil([&] {
-        if (track.opened.size() > lastSeen) {
-            lastSeen = failEveryOpen();
-        }
-        return logText().contains("tracks in a row could not be played.");
-    }, 5000);
+    waitUntil(
+        [&] {
+            if (track.opened.size() > lastSeen) {
+                lastSeen = failEveryOpen();
+            }
+            return logText().contains("tracks in a row could not be played.");
+        },
+        5000);
     settle(100);
     EXPECT_EQ(track.opened.size(), playbackLimits.maxConsecutiveFailures);
     EXPECT_TRUE(logText().contains("5 tracks in a row could not be played."));

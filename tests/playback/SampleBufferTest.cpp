@@ -7,17 +7,14 @@
 
 namespace {
 
-std::int16_t patternAt(std::size_t index)
-{
-    return std::int16_t(index * 7919 % 65521 - 32760);
-}
+std::int16_t patternAt(std::size_t index) { return std::int16_t(index * 7919 % 65521 - 32760); }
 
 // Appends count pattern samples in pieces of the given size, as the decoder does.
 void appendPattern(SampleBuffer &buffer, std::size_t count, std::size_t piece)
 {
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(piece, count - done);
-        std::int16_t *room = buffer.appendSpace(n + 64);  // asks for more than it writes
+        std::int16_t *room = buffer.appendSpace(n + 64); // asks for more than it writes
         ASSERT_NE(room, nullptr);
         for (std::size_t i = 0; i < n; ++i) {
             room[i] = patternAt(buffer.size() + i);
@@ -45,16 +42,16 @@ TEST(SampleBufferTest, KeepsEverySampleThroughGrowthSlackReleaseAndMoves)
     struct Case
     {
         const char *name;
-        std::size_t reserved;  // samples reserved before writing
+        std::size_t reserved; // samples reserved before writing
         std::size_t written;
         bool mapAhead;
     };
     const Case cases[] = {
-        {"no reserve, grown many times", 0, 700'000, false},
-        {"reserve falls short", 100'000, 3'000'000, false},
-        {"reserve too large", 8'000'000, 1'234'567, false},
-        {"pages mapped ahead while writing", 6'000'000, 5'999'000, true},
-        {"mapped ahead, then grown past the reserve", 2'000'000, 4'500'000, true},
+        { "no reserve, grown many times", 0, 700'000, false },
+        { "reserve falls short", 100'000, 3'000'000, false },
+        { "reserve too large", 8'000'000, 1'234'567, false },
+        { "pages mapped ahead while writing", 6'000'000, 5'999'000, true },
+        { "mapped ahead, then grown past the reserve", 2'000'000, 4'500'000, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,10 +60,10 @@ TEST(SampleBufferTest, KeepsEverySampleThroughGrowthSlackReleaseAndMoves)
         if (c.mapAhead) {
             buffer.mapAheadOfWriter();
         }
-        appendPattern(buffer, c.written, 2304);  // one stereo mp3 frame
+        appendPattern(buffer, c.written, 2304); // one stereo mp3 frame
         buffer.releaseSlack();
         EXPECT_GE(buffer.capacity(), buffer.size());
-        EXPECT_LT(buffer.capacity() - buffer.size(), 4096u);  // no more than a page of slack
+        EXPECT_LT(buffer.capacity() - buffer.size(), 4096u); // no more than a page of slack
         EXPECT_TRUE(holdsPattern(buffer, c.written));
 
         SampleBuffer moved(std::move(buffer));
@@ -97,7 +94,7 @@ TEST_F(DecodedSamplesTest, LongWavDecodesToExactlyItsSamples)
 {
     wav::Samples samples = wav::sine(440, 20.0, 0.7);
     for (size_t i = 0; i < samples.size(); i += 2) {
-        samples[i + 1] = std::int16_t(-samples[i] / 2);  // the channels differ
+        samples[i + 1] = std::int16_t(-samples[i] / 2); // the channels differ
     }
     writeFileBytes(path("long.wav"), wav::bytes(samples));
     const auto decoded = decodeAudioFile(path("long.wav"), 44100);
@@ -108,4 +105,4 @@ TEST_F(DecodedSamplesTest, LongWavDecodesToExactlyItsSamples)
     EXPECT_LT(out.capacity() - out.size(), 4096u);
 }
 
-}  // namespace
+} // namespace

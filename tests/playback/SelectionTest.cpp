@@ -20,33 +20,39 @@ struct OutcomeCase
     TrackSelectionStatus status;
     int creditsAfter;
     int queuedAfter;
-    const char *message;  // raised message expected, or nullptr
-    const char *text;     // display 1 message line afterwards, or nullptr
+    const char *message; // raised message expected, or nullptr
+    const char *text; // display 1 message line afterwards, or nullptr
 };
 
 TEST_F(SelectionTest, EachCheckDecidesTheOutcomeAndARefusalChangesNothing)
 {
     const std::vector<OutcomeCase> cases = {
-        { "no index", [] { creditCount.set(2); }, std::nullopt, TrackSelectionStatus::invalidSelection, 2, 0, nullptr, nullptr },
-        { "negative", [] { creditCount.set(2); }, -1, TrackSelectionStatus::invalidSelection, 2, 0, nullptr, nullptr },
-        { "above the count", [] { creditCount.set(2); }, 21, TrackSelectionStatus::invalidSelection, 2, 0, nullptr, nullptr },
-        { "equal to the count", [] { creditCount.set(2); }, 20, TrackSelectionStatus::queueError, 2, 0, nullptr, nullptr },
+        { "no index", [] { creditCount.set(2); }, std::nullopt,
+            TrackSelectionStatus::invalidSelection, 2, 0, nullptr, nullptr },
+        { "negative", [] { creditCount.set(2); }, -1, TrackSelectionStatus::invalidSelection, 2, 0,
+            nullptr, nullptr },
+        { "above the count", [] { creditCount.set(2); }, 21, TrackSelectionStatus::invalidSelection,
+            2, 0, nullptr, nullptr },
+        { "equal to the count", [] { creditCount.set(2); }, 20, TrackSelectionStatus::queueError, 2,
+            0, nullptr, nullptr },
         { "queue full",
-          [] {
-              creditCount.set(2);
-              maxQueueSize = 3;
-              lastQueuedPosition = 2;
-          },
-          5, TrackSelectionStatus::queueFull, 2, 0, "MSG_QUEUEFULL:on", "Selection queue is full." },
-        { "no credit", [] { creditCount.set(0); }, 5, TrackSelectionStatus::insufficientCredit, 0, 0,
-          "MSG_NOCREDITS:on", "No Selections Remaining" },
+            [] {
+                creditCount.set(2);
+                maxQueueSize = 3;
+                lastQueuedPosition = 2;
+            },
+            5, TrackSelectionStatus::queueFull, 2, 0, "MSG_QUEUEFULL:on",
+            "Selection queue is full." },
+        { "no credit", [] { creditCount.set(0); }, 5, TrackSelectionStatus::insufficientCredit, 0,
+            0, "MSG_NOCREDITS:on", "No Selections Remaining" },
         { "free play, no credit",
-          [] {
-              freePlay = true;
-              creditCount.set(0);
-          },
-          5, TrackSelectionStatus::success, 0, 1, nullptr, nullptr },
-        { "success", [] { creditCount.set(2); }, 5, TrackSelectionStatus::success, 1, 1, nullptr, nullptr },
+            [] {
+                freePlay = true;
+                creditCount.set(0);
+            },
+            5, TrackSelectionStatus::success, 0, 1, nullptr, nullptr },
+        { "success", [] { creditCount.set(2); }, 5, TrackSelectionStatus::success, 1, 1, nullptr,
+            nullptr },
     };
     for (const OutcomeCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,7 +71,8 @@ TEST_F(SelectionTest, EachCheckDecidesTheOutcomeAndARefusalChangesNothing)
         EXPECT_EQ(playQueue.size(), c.queuedAfter);
         EXPECT_EQ(lastQueuedPosition, lastQueuedBefore + c.queuedAfter);
         if (c.message) {
-            EXPECT_TRUE(recorder.messages.contains(QString::fromUtf8(c.message))) << recorder.messages.join(u' ').toStdString();
+            EXPECT_TRUE(recorder.messages.contains(QString::fromUtf8(c.message)))
+                << recorder.messages.join(u' ').toStdString();
         }
         if (c.text) {
             EXPECT_EQ(line(1, 5), QString::fromUtf8(c.text));
@@ -133,14 +140,14 @@ TEST_F(SelectionTest, TheDuplicateWindow)
     EXPECT_TRUE(isDuplicateTrack(19));
 
     allowStaleDupes = true;
-    EXPECT_TRUE(isDuplicateTrack(15));  // playing now
+    EXPECT_TRUE(isDuplicateTrack(15)); // playing now
     EXPECT_FALSE(isDuplicateTrack(14)); // only played before it
     queuePosition = -1;
-    EXPECT_FALSE(isDuplicateTrack(3));  // nothing has played
+    EXPECT_FALSE(isDuplicateTrack(3)); // nothing has played
 
     playQueue.clear();
     allowStaleDupes = false;
-    EXPECT_FALSE(isDuplicateTrack(3));  // an empty queue
+    EXPECT_FALSE(isDuplicateTrack(3)); // an empty queue
 
     // A library smaller than the look-back allows duplicates from now on.
     library(5);
@@ -160,7 +167,7 @@ TEST_F(SelectionTest, ADuplicateIsRefusedWithItsMessage)
     settle(0);
     EXPECT_TRUE(recorder.messages.contains("MSG_DUPSONG:off"));
     EXPECT_EQ(playQueue.size(), 1);
-    EXPECT_EQ(creditCount.value(), 2);  // the refusal keeps the credit
+    EXPECT_EQ(creditCount.value(), 2); // the refusal keeps the credit
     // The player is told why the code went: the message line, as for the other refusals.
     EXPECT_EQ(line(1, 5), duplicateSelectionText());
     EXPECT_TRUE(waitUntil([] { return line(1, 5).isEmpty(); }, 5000));
@@ -190,7 +197,8 @@ TEST_F(SelectionTest, TwoSelectionsInFlightCannotOverrunCreditsCapacityOrDuplica
     };
 
     creditCount.set(1);
-    EXPECT_EQ(both(1, 2), (std::vector { TrackSelectionStatus::success, TrackSelectionStatus::insufficientCredit }));
+    EXPECT_EQ(both(1, 2),
+        (std::vector { TrackSelectionStatus::success, TrackSelectionStatus::insufficientCredit }));
     EXPECT_EQ(creditCount.value(), 0);
     EXPECT_EQ(playQueue.size(), 1);
 
@@ -198,13 +206,15 @@ TEST_F(SelectionTest, TwoSelectionsInFlightCannotOverrunCreditsCapacityOrDuplica
     playState.set(PlayState::playing);
     freePlay = true;
     maxQueueSize = 1;
-    EXPECT_EQ(both(1, 2), (std::vector { TrackSelectionStatus::success, TrackSelectionStatus::queueFull }));
+    EXPECT_EQ(both(1, 2),
+        (std::vector { TrackSelectionStatus::success, TrackSelectionStatus::queueFull }));
     EXPECT_EQ(playQueue.size(), 1);
 
     resetPlaybackEngineForTesting();
     playState.set(PlayState::playing);
     maxQueueSize = 250;
-    EXPECT_EQ(both(6, 6), (std::vector { TrackSelectionStatus::success, TrackSelectionStatus::duplicate }));
+    EXPECT_EQ(both(6, 6),
+        (std::vector { TrackSelectionStatus::success, TrackSelectionStatus::duplicate }));
     EXPECT_EQ(playQueue.size(), 1);
 
     // A queue error gives the reserved credit back.
@@ -212,7 +222,8 @@ TEST_F(SelectionTest, TwoSelectionsInFlightCannotOverrunCreditsCapacityOrDuplica
     playState.set(PlayState::playing);
     freePlay = false;
     creditCount.set(1);
-    EXPECT_EQ(both(20, 3), (std::vector { TrackSelectionStatus::success, TrackSelectionStatus::queueError }));
+    EXPECT_EQ(both(20, 3),
+        (std::vector { TrackSelectionStatus::success, TrackSelectionStatus::queueError }));
     EXPECT_EQ(creditCount.value(), 0);
 }
 
@@ -230,7 +241,8 @@ TEST_F(SelectionTest, QueueItemsCarryTheRecordsTextsAndTheCoverPath)
     EXPECT_TRUE(item.coverArtPath->endsWith(QStringLiteral("/Album.Art/Artist-Album 5.png")))
         << item.coverArtPath->toStdString();
 
-    trackInfoReader = [](qint64) -> QCoro::Task<QList<TrackInfo>> { co_return QList<TrackInfo> {}; };
+    trackInfoReader
+        = [](qint64) -> QCoro::Task<QList<TrackInfo>> { co_return QList<TrackInfo> {}; };
     ASSERT_TRUE(runTask(AddTrackToPlayQueue(5)));
     EXPECT_FALSE(playQueue.last().coverArtPath);
     EXPECT_FALSE(runTask(AddTrackToPlayQueue(20)));
@@ -293,11 +305,12 @@ TEST_F(SelectionTest, ClearQueueKeepsTheCurrentItem)
 {
     freePlay = true;
     playState.set(PlayState::playing);
-    skinIcons.append(SkinIcon { .iconNum = 1, .iconName = "Icon1", .action = "MSG_QUEUE", .isOn = true });
+    skinIcons.append(
+        SkinIcon { .iconNum = 1, .iconName = "Icon1", .action = "MSG_QUEUE", .isOn = true });
     for (int i = 0; i < 3; ++i) {
         select(i);
     }
-    queuePosition = 2;  // the last item plays
+    queuePosition = 2; // the last item plays
     openLog(4);
     runTask(clearQueue());
     EXPECT_EQ(playQueue.size(), 3);
@@ -317,7 +330,8 @@ TEST_F(SelectionTest, ClearQueueKeepsTheCurrentItem)
 
 TEST_F(SelectionTest, ClearSelectorEmptiesTheCodeAndResetsItsMessages)
 {
-    skinIcons.append(SkinIcon { .iconNum = 1, .iconName = "Icon1", .action = "MSG_INVALID", .isOn = true });
+    skinIcons.append(
+        SkinIcon { .iconNum = 1, .iconName = "Icon1", .action = "MSG_INVALID", .isOn = true });
     selectorSymbol1 = QStringLiteral("C");
     selectorCode = QStringLiteral("C");
     selectorActive = selectorSelecting = true;
@@ -331,7 +345,7 @@ TEST_F(SelectionTest, ClearSelectorEmptiesTheCodeAndResetsItsMessages)
     EXPECT_TRUE(selectionValid);
     EXPECT_FALSE(skinIcons.first().isOn);
     EXPECT_EQ(recorder.messages,
-              (QStringList { "MSG_SELECTIONREADY:on", "MSG_SELECTING:off", "MSG_INVALID:off" }));
+        (QStringList { "MSG_SELECTIONREADY:on", "MSG_SELECTING:off", "MSG_INVALID:off" }));
 }
 
 } // namespace

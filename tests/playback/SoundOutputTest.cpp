@@ -15,11 +15,11 @@ TEST_F(SoundOutputTest, TheFirstReportIsLoggedAndShownOnceTheHomePageLetsNotific
     struct Order
     {
         const char *what;
-        std::vector<std::function<void()>> steps;  // until the notice may show
+        std::vector<std::function<void()>> steps; // until the notice may show
     };
     const std::vector<Order> orders = {
         { "reported during start-up",
-          { [] { mainUiReady().complete(); }, [] { snackbarsSuppressed.set(false); } } },
+            { [] { mainUiReady().complete(); }, [] { snackbarsSuppressed.set(false); } } },
         { "reported while notifications are held", { [] { snackbarsSuppressed.set(false); } } },
     };
     openLog(1);
@@ -38,8 +38,9 @@ TEST_F(SoundOutputTest, TheFirstReportIsLoggedAndShownOnceTheHomePageLetsNotific
         reportNoSoundOutput(QStringLiteral("audio engine"), QStringLiteral("no device either"));
         EXPECT_TRUE(noSoundOutputReported());
         EXPECT_EQ(logText().count(QStringLiteral("🔇")), logged + 1);
-        EXPECT_TRUE(logText().contains(QStringLiteral(
-            "[SOUND]: 🔇 No sound output works for the sound effect player (no device). The jukebox plays on without sound.")));
+        EXPECT_TRUE(logText().contains(
+            QStringLiteral("[SOUND]: 🔇 No sound output works for the sound effect player (no "
+                           "device). The jukebox plays on without sound.")));
         for (const auto &step : order.steps) {
             settle(0);
             EXPECT_TRUE(notifications.shown.empty());
@@ -47,8 +48,10 @@ TEST_F(SoundOutputTest, TheFirstReportIsLoggedAndShownOnceTheHomePageLetsNotific
         }
         settle(0);
         ASSERT_EQ(notifications.shown.size(), 1u);
-        EXPECT_EQ(notifications.shown.front().first.title, QStringLiteral("No sound output works."));
-        EXPECT_EQ(notifications.shown.front().first.line2, QStringLiteral("The jukebox plays on without sound."));
+        EXPECT_EQ(
+            notifications.shown.front().first.title, QStringLiteral("No sound output works."));
+        EXPECT_EQ(notifications.shown.front().first.line2,
+            QStringLiteral("The jukebox plays on without sound."));
 
         // Notifications held and let through again, another report: nothing more.
         snackbarQueue().clear();
@@ -65,7 +68,8 @@ TEST_F(SoundOutputTest, TheAudioControllerReportsAVoiceThatPlaysIntoNoOutput)
 {
     openLog(1);
     FakeAudioEngine engine;
-    AudioController controller(engine, AudioControllerInputs { [] { return true; }, [] { return true; } });
+    AudioController controller(
+        engine, AudioControllerInputs { [] { return true; }, [] { return true; } });
     runTask(controller.init());
     runTask(controller.loadFile(file(0)));
     ASSERT_TRUE(controller.isPlaying());
@@ -74,10 +78,11 @@ TEST_F(SoundOutputTest, TheAudioControllerReportsAVoiceThatPlaysIntoNoOutput)
 
     engine.noOutput = QStringLiteral("Connection refused");
     runTask(controller.loadFile(file(1)));
-    ASSERT_TRUE(controller.isPlaying());  // it plays on, in silence
+    ASSERT_TRUE(controller.isPlaying()); // it plays on, in silence
     EXPECT_TRUE(controller.soundOutputMissing());
-    EXPECT_TRUE(logText().contains(QStringLiteral("No sound output works for the audio engine (Connection refused).")));
+    EXPECT_TRUE(logText().contains(
+        QStringLiteral("No sound output works for the audio engine (Connection refused).")));
     controller.dispose();
 }
 
-}  // namespace
+} // namespace

@@ -80,7 +80,7 @@ TEST_F(TrackPlayerTest, TheEndOfAFileMovesOn)
     AudioPlayerEvent end;
     end.kind = PlayerEventType::completed;
     runTask(handleAudioEvent(PlayerEventType::completed, end));
-    EXPECT_EQ(playState.value(), PlayState::stopped);  // end of the queue
+    EXPECT_EQ(playState.value(), PlayState::stopped); // end of the queue
     EXPECT_TRUE(queueExhausted);
 }
 
@@ -94,7 +94,8 @@ TEST_F(TrackPlayerTest, AudioGoesToTheAudioControllerWhileTheVisualizerIsOn)
     playbackDevices.audio = &controller;
     visualizerEnabled = enableVisualisation = true;
     QStringList started;
-    const int id = currentAudioFileStarts().subscribe([&](const QString &path) { started << path; });
+    const int id
+        = currentAudioFileStarts().subscribe([&](const QString &path) { started << path; });
 
     // No visualizer view comes up: the wait ends after its limit.
     select(0);
@@ -135,7 +136,7 @@ TEST_F(TrackPlayerTest, ShowPlayerFollowsTheVisualizerSettingUnlessIdle)
     enableVisualisation = false;
     playState.set(PlayState::stopped);
     ShowPlayer();
-    EXPECT_TRUE(mediaDisplayVisible.value());  // idle: left alone
+    EXPECT_TRUE(mediaDisplayVisible.value()); // idle: left alone
     playState.set(PlayState::playing);
     ShowPlayer();
     EXPECT_FALSE(mediaDisplayVisible.value());
@@ -164,18 +165,24 @@ TEST_F(TrackPlayerTest, ATitleCountsAsPlayedOnceItIsHeard)
     {
         const char *what;
         bool outputMissing;
-        std::function<void()> reports;  // what the player says after the open
+        std::function<void()> reports; // what the player says after the open
         int counted;
     };
     const std::vector<Case> cases = {
         { "plays, pauses and plays on", false,
-          [&] { event(PlayerEventType::playing, true); event(PlayerEventType::playing, false);
-                event(PlayerEventType::playing, true); }, 1 },
-        { "cannot be opened", false, [&] { event(PlayerEventType::error, QStringLiteral("loading failed")); }, 0 },
+            [&] {
+                event(PlayerEventType::playing, true);
+                event(PlayerEventType::playing, false);
+                event(PlayerEventType::playing, true);
+            },
+            1 },
+        { "cannot be opened", false,
+            [&] { event(PlayerEventType::error, QStringLiteral("loading failed")); }, 0 },
         { "plays where no output works", true, [&] { event(PlayerEventType::playing, true); }, 0 },
-        { "plays in the audio controller", false, [&] { audioEvent(PlayerEventType::playing); }, 1 },
+        { "plays in the audio controller", false, [&] { audioEvent(PlayerEventType::playing); },
+            1 },
         { "plays in the audio controller where no output works", true,
-          [&] { audioEvent(PlayerEventType::playing); }, 0 },
+            [&] { audioEvent(PlayerEventType::playing); }, 0 },
         { "fails in the audio controller", false, [&] { audioEvent(PlayerEventType::error); }, 0 },
     };
     int index = 4;
@@ -196,10 +203,11 @@ TEST_F(TrackPlayerTest, ATitleCountsAsPlayedOnceItIsHeard)
         stored.trackPlayCount = 0;
         mediaDatabase().insertTrack(stored);
         track.outputMissing = c.outputMissing;
-        engine.noOutput = c.outputMissing ? std::optional<QString>(QStringLiteral("no device")) : std::nullopt;
+        engine.noOutput
+            = c.outputMissing ? std::optional<QString>(QStringLiteral("no device")) : std::nullopt;
         select(index);
         ASSERT_TRUE(waitUntil([&] { return nowPlaying.value().filename == file(index); }, 2000));
-        EXPECT_EQ(playCount(file(index)), 0);  // not before the player has said it plays
+        EXPECT_EQ(playCount(file(index)), 0); // not before the player has said it plays
         c.reports();
         EXPECT_EQ(playCount(file(index)), c.counted);
         runTask(stopPlayback());
@@ -239,7 +247,7 @@ TEST_F(TrackPlayerTest, APlayIsCountedOffTheEventLoopWhileAnotherProgramLocksThe
     }
     select(4);
     EXPECT_EQ(nowPlaying.value().filename, file(4));
-    event(PlayerEventType::playing, true);  // heard: the play is due to be counted
+    event(PlayerEventType::playing, true); // heard: the play is due to be counted
     // Had the start written the count itself, it would have waited out the lock and failed.
     release = true;
     holder.join();
@@ -253,7 +261,7 @@ TEST_F(TrackPlayerTest, TheNowPlayingNoticeShowsTheCoverOrAGlyph)
     const QString cover = path(QStringLiteral("Album.Art/Artist-Album 1.png"));
     writeFileBytes(cover, QByteArray("png bytes"));
     snackbarQueue().clear();
-    select(0);  // track id 1: "Album 1" by "Artist"
+    select(0); // track id 1: "Album 1" by "Artist"
     ASSERT_TRUE(snackbarQueue().current());
     EXPECT_EQ(snackbarQueue().current()->title, QStringLiteral("Title 0"));
     EXPECT_EQ(snackbarQueue().current()->line2, QStringLiteral("Artist 0"));

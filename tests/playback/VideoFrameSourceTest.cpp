@@ -15,10 +15,10 @@ protected:
         qputenv("JUKEBOX_AUDIO_OUTPUT", "null");
         s_dir = new QTemporaryDir;
         s_error = runFfmpeg(s_dir->path(),
-                            {"-f", "lavfi", "-i",
-                             "color=c=red:size=160x120:rate=25:duration=1,"
-                             "drawbox=x=80:y=0:w=80:h=120:color=blue:t=fill",
-                             "-c:v", "libx264", "-pix_fmt", "yuv420p", "halves.mp4"});
+            { "-f", "lavfi", "-i",
+                "color=c=red:size=160x120:rate=25:duration=1,"
+                "drawbox=x=80:y=0:w=80:h=120:color=blue:t=fill",
+                "-c:v", "libx264", "-pix_fmt", "yuv420p", "halves.mp4" });
     }
     static void TearDownTestSuite()
     {
@@ -45,7 +45,8 @@ protected:
 
 bool near(QRgb pixel, QRgb expected)
 {
-    return std::abs(qRed(pixel) - qRed(expected)) < 40 && std::abs(qGreen(pixel) - qGreen(expected)) < 40
+    return std::abs(qRed(pixel) - qRed(expected)) < 40
+        && std::abs(qGreen(pixel) - qGreen(expected)) < 40
         && std::abs(qBlue(pixel) - qBlue(expected)) < 40;
 }
 
@@ -84,4 +85,4 @@ TEST_F(VideoFrameSourceTest, APlayerWithoutVideoOutputHasNoFrames)
     EXPECT_EQ(player.videoFrames(), nullptr);
 }
 
-}  // namespace
+} // namespace

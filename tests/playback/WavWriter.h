@@ -11,14 +11,15 @@
 // Generated 16-bit stereo PCM fixtures: sines, silence and clicks, as RIFF/WAVE bytes.
 namespace wav {
 
-using Samples = std::vector<std::int16_t>;  // interleaved stereo
+using Samples = std::vector<std::int16_t>; // interleaved stereo
 
 inline Samples sine(double frequency, double seconds, double amplitude = 1.0, int rate = 44100)
 {
     const auto frames = static_cast<size_t>(seconds * rate);
     Samples samples(frames * 2);
     for (size_t i = 0; i < frames; ++i) {
-        const double v = amplitude * std::sin(2.0 * std::numbers::pi * frequency * double(i) / rate);
+        const double v
+            = amplitude * std::sin(2.0 * std::numbers::pi * frequency * double(i) / rate);
         samples[i * 2] = samples[i * 2 + 1] = std::int16_t(std::lround(v * 32767.0));
     }
     return samples;
@@ -57,7 +58,7 @@ inline QByteArray bytes(const Samples &samples, int rate = 44100)
     put32(36 + dataBytes);
     out.append("WAVEfmt ");
     put32(16);
-    put16(1);  // PCM
+    put16(1); // PCM
     put16(2);
     put32(std::uint32_t(rate));
     put32(std::uint32_t(rate) * 4);
@@ -71,4 +72,4 @@ inline QByteArray bytes(const Samples &samples, int rate = 44100)
     return out;
 }
 
-}  // namespace wav
+} // namespace wav

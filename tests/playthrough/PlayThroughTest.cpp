@@ -50,9 +50,11 @@ bool waitForLog(const QString &text, int timeoutMs = 20000)
 // section.
 QByteArray jukeboxIni(const QMap<QString, QString> &changes)
 {
-    QString text = QString::fromUtf8(*loadAssetBytes(QStringLiteral("assets/settings/jukebox.ini")));
+    QString text
+        = QString::fromUtf8(*loadAssetBytes(QStringLiteral("assets/settings/jukebox.ini")));
     for (auto it = changes.begin(); it != changes.end(); ++it) {
-        const QRegularExpression key(QStringLiteral("(?im)^\\s*") + it.key() + QStringLiteral("\\s*=.*$"));
+        const QRegularExpression key(
+            QStringLiteral("(?im)^\\s*") + it.key() + QStringLiteral("\\s*=.*$"));
         EXPECT_TRUE(text.contains(key)) << it.key().toStdString();
         text.replace(key, it.key() + QStringLiteral(" = ") + it.value());
     }
@@ -75,16 +77,14 @@ TEST(PlayThrough, CoinsAndACodeTypedOnTheWindowPlayATrackThenRadioPicksTheNext)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString music = dir.filePath(QStringLiteral("music"));
-    ASSERT_TRUE(makeToneMp3(music + "/a.mp3", 1.5, "Alpha Song", "Aardvark Band", "First Album", 440));
-    ASSERT_TRUE(makeToneMp3(music + "/b.mp3", 1.5, "Beta Song", "Badger Band", "Second Album", 550));
+    ASSERT_TRUE(
+        makeToneMp3(music + "/a.mp3", 1.5, "Alpha Song", "Aardvark Band", "First Album", 440));
+    ASSERT_TRUE(
+        makeToneMp3(music + "/b.mp3", 1.5, "Beta Song", "Badger Band", "Second Album", 550));
     ASSERT_TRUE(makeToneMp3(music + "/c.mp3", 1.5, "Gamma Song", "Cat Band", "Third Album", 660));
     writeFileBytes(dir.filePath(QStringLiteral("jukebox.ini")),
-                   jukeboxIni({ { "SongPath", music },
-                                { "RequireCredits", "true" },
-                                { "RadioMode", "true" },
-                                { "DebugLevel", "5" },
-                                { "SongDelay", "0" },
-                                { "ScreenSaver", "none" } }));
+        jukeboxIni({ { "SongPath", music }, { "RequireCredits", "true" }, { "RadioMode", "true" },
+            { "DebugLevel", "5" }, { "SongDelay", "0" }, { "ScreenSaver", "none" } }));
 
     qputenv("JUKEBOX_AUDIO_OUTPUT", "null");
     executablePath = dir.filePath(QStringLiteral("jukebox"));
@@ -95,12 +95,14 @@ TEST(PlayThrough, CoinsAndACodeTypedOnTheWindowPlayATrackThenRadioPicksTheNext)
     QtWindowService windowControl(window.get());
     setDisplayPlatform(&displays, &windowControl);
     startDetached(runStartupGuarded(AppArguments { { QStringLiteral("jukebox") } }, &services),
-                  QStringLiteral("The start-up"));
+        QStringLiteral("The start-up"));
     ASSERT_TRUE(waitUntil([] { return startupComplete; }, 30000)) << logText().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return window->homePage() != nullptr && mainUiReady().isCompleted(); }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return window->homePage() != nullptr && mainUiReady().isCompleted(); }, 10000));
     ASSERT_EQ(trackCount, 3);
     // Radio mode tried at start-up, without credits: nothing plays.
-    ASSERT_TRUE(waitForLog(QStringLiteral("playNextIfQueued:  End of queue reached at position -1.")));
+    ASSERT_TRUE(
+        waitForLog(QStringLiteral("playNextIfQueued:  End of queue reached at position -1.")));
     EXPECT_TRUE(playQueue.isEmpty());
 
     window->show();
@@ -108,8 +110,9 @@ TEST(PlayThrough, CoinsAndACodeTypedOnTheWindowPlayATrackThenRadioPicksTheNext)
     window->homePage()->setFocus();
     ASSERT_TRUE(waitUntil([&] { return window->homePage()->hasFocus(); }, 2000));
 
-    press(*window, Qt::Key_F2);  // BTN_COIN2: 3 credits
-    ASSERT_TRUE(waitUntil([] { return creditCount.value() == 3; }, 2000)) << logText().toStdString();
+    press(*window, Qt::Key_F2); // BTN_COIN2: 3 credits
+    ASSERT_TRUE(waitUntil([] { return creditCount.value() == 3; }, 2000))
+        << logText().toStdString();
     EXPECT_TRUE(logText().contains(QStringLiteral("BUTTON_ACTION: BTN_COIN2")));
 
     // A1: the first slot of the first page, the first title in artist order.
@@ -131,8 +134,10 @@ TEST(PlayThrough, CoinsAndACodeTypedOnTheWindowPlayATrackThenRadioPicksTheNext)
 
     // It plays to its end; radio mode then queues and plays a title of its own, at a credit.
     ASSERT_TRUE(waitForLog(QStringLiteral("\tEnd of playback reached."), 10000));
-    ASSERT_TRUE(waitForLog(QStringLiteral("\") \tqueued at position\t1."), 10000)) << logText().toStdString();
-    EXPECT_TRUE(waitUntil([] { return queuePosition == 1 && playState.value() == PlayState::playing; }, 5000));
+    ASSERT_TRUE(waitForLog(QStringLiteral("\") \tqueued at position\t1."), 10000))
+        << logText().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [] { return queuePosition == 1 && playState.value() == PlayState::playing; }, 5000));
     EXPECT_EQ(playQueue.size(), 2);
     EXPECT_EQ(creditCount.value(), 1);
     EXPECT_EQ(playCount(), before + 1 + (playQueue.at(1).filename == chosen ? 1 : 0));

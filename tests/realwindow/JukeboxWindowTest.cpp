@@ -105,7 +105,8 @@ bool isUndecorated(const QString &windowId)
 
 int colourDistance(const QColor &a, const QColor &b)
 {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+        + std::abs(a.blue() - b.blue());
 }
 
 // Whether the picture holds more than one colour (and not only a few stray pixels).
@@ -216,7 +217,7 @@ protected:
     {
         ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[MAINUI]: ⚓🟢 Ready.")))
             << m_jukebox.log().toStdString();
-        waitUntil([] { return false; }, 1500);  // the one-second fade and slide
+        waitUntil([] { return false; }, 1500); // the one-second fade and slide
     }
     QImage skinWallpaper() const
     {
@@ -282,7 +283,8 @@ void moveTo(QPoint at)
 
 // Along the top edge of a key of the exit question, where its neon tube runs: how many
 // pixels of a row are of the colour, in the row that has the most.
-int neonPixels(const QImage &shot, const QRectF &key, const std::function<bool(const QColor &)> &isColour)
+int neonPixels(
+    const QImage &shot, const QRectF &key, const std::function<bool(const QColor &)> &isColour)
 {
     int most = 0;
     for (int y = int(key.top()); y < int(key.top()) + 24; ++y) {
@@ -303,9 +305,8 @@ bool waitForExitQuestion(const QString &shotName)
     return waitUntil(
         [&] {
             const QImage shot = grabMonitor(leftScreen(), shotName);
-            const int cyan = neonPixels(shot, g.cancel, [](const QColor &c) {
-                return c.blue() > 180 && c.green() > 160 && c.red() < 150;
-            });
+            const int cyan = neonPixels(shot, g.cancel,
+                [](const QColor &c) { return c.blue() > 180 && c.green() > 160 && c.red() < 150; });
             const int red = neonPixels(shot, g.exit, [](const QColor &c) {
                 return c.red() > 200 && c.red() - c.green() > 80 && c.red() - c.blue() > 80;
             });
@@ -392,8 +393,9 @@ TEST_F(JukeboxOnTwoMonitors, TheHomePageShowsTheWallpaperOnTheLeftAndTheSecondAr
     ASSERT_EQ(secondary.size(), rightDisplay.size());
     EXPECT_FALSE(isFlat(primary));
     expectWallpaperCorners(primary, skinWallpaper());
-    EXPECT_TRUE(log().contains(QStringLiteral(
-        "[HOME]: 🏠📺2\u20E3 Building Secondary Display:\tPosition: ⬅️1920,⬆️0\tSize: ↔️1280 x ↕️1024")))
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("[HOME]: 🏠📺2\u20E3 Building Secondary Display:\tPosition: "
+                                      "⬅️1920,⬆️0\tSize: ↔️1280 x ↕️1024")))
         << log().toStdString();
     // No wallpaper on the second monitor: the media display's area, empty while nothing
     // plays, is black.
@@ -405,7 +407,8 @@ TEST_F(JukeboxOnOneMonitor, TheHomePageShowsTheWallpaper)
 {
     start({ { QStringLiteral("StartFullscreen"), QStringLiteral("true") } });
     waitForHomePage();
-    const QImage shot = grabMonitor(QGuiApplication::primaryScreen(), QStringLiteral("home-one-monitor"));
+    const QImage shot
+        = grabMonitor(QGuiApplication::primaryScreen(), QStringLiteral("home-one-monitor"));
     EXPECT_FALSE(isFlat(shot));
     expectWallpaperCorners(shot, skinWallpaper());
     expectOrderlyShutdown(m_jukebox.terminate());
@@ -419,20 +422,23 @@ TEST_F(JukeboxOnTwoMonitors, TheConfiguredSaverStartsAfterTheIdleTimeAndABoundKe
     // A library to play (the saver is allowed once one is loaded), with a folder cover.
     const QString music = m_jukebox.path(QStringLiteral("music"));
     for (int n = 1; n <= 3; ++n) {
-        ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/%1.mp3").arg(n), 30, QStringLiteral("Song %1").arg(n),
-                                QStringLiteral("Saver Band"), QStringLiteral("Saver Album"), 300 + 100 * n));
+        ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/%1.mp3").arg(n), 30,
+            QStringLiteral("Song %1").arg(n), QStringLiteral("Saver Band"),
+            QStringLiteral("Saver Album"), 300 + 100 * n));
     }
     QImage cover(400, 400, QImage::Format_RGB32);
     cover.fill(QColor(0xE0, 0x40, 0x40));
     ASSERT_TRUE(cover.save(music + QStringLiteral("/cover.jpg")));
     // ScreenSaverTimeout 0.05 minutes: three seconds without input.
     start({ { QStringLiteral("SongPath"), music },
-            { QStringLiteral("ScreenSaver"), QStringLiteral("stars") },
-            { QStringLiteral("ScreenSaverTimeout"), QStringLiteral("0.05") } });
+        { QStringLiteral("ScreenSaver"), QStringLiteral("stars") },
+        { QStringLiteral("ScreenSaverTimeout"), QStringLiteral("0.05") } });
     waitForHomePage();
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."), 30000))
+    ASSERT_TRUE(
+        m_jukebox.waitForLog(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."), 30000))
         << log().toStdString();
-    EXPECT_TRUE(log().contains(QStringLiteral("[SCREENSAVE]: 🌙 Preparing Screen saver:\t\"stars\".")));
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("[SCREENSAVE]: 🌙 Preparing Screen saver:\t\"stars\".")));
 
     QScreen *left = leftScreen();
     QScreen *right = rightScreen();
@@ -460,18 +466,20 @@ TEST_F(JukeboxOnTwoMonitors, TheConfiguredSaverStartsAfterTheIdleTimeAndABoundKe
         for (int dy = -40; dy <= 40; dy += 20) {
             for (int dx = -40; dx <= 40; dx += 20) {
                 const QColor c = image.pixelColor(960 + dx, 540 + dy);
-                look.redCentre += c.red() > 60 && c.green() < 60;  // the cover at its rest opacity
+                look.redCentre += c.red() > 60 && c.green() < 60; // the cover at its rest opacity
             }
         }
         return look;
     };
     QImage saver;
     SaverLook look;
-    waitUntil([&] {
-        saver = grabMonitor(left, QStringLiteral("saver-stars-left"));
-        look = lookOf(saver);
-        return look.shown();
-    }, 30000);
+    waitUntil(
+        [&] {
+            saver = grabMonitor(left, QStringLiteral("saver-stars-left"));
+            look = lookOf(saver);
+            return look.shown();
+        },
+        30000);
     EXPECT_GT(look.black, look.samples / 3);
     EXPECT_GT(look.coloured, 50);
     EXPECT_GE(look.redCentre, 13) << "of 25 points around the centre";
@@ -480,7 +488,8 @@ TEST_F(JukeboxOnTwoMonitors, TheConfiguredSaverStartsAfterTheIdleTimeAndABoundKe
 
     // A bound key (Left, the cursor move) ends the run; the home page is back.
     typeKeys({ QStringLiteral("Left") });
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver."), 5000))
+    ASSERT_TRUE(m_jukebox.waitForLog(
+        QStringLiteral("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver."), 5000))
         << log().toStdString();
     waitUntil([] { return false; }, 300);
     // Within the next idle time: the home page, not the saver.
@@ -496,14 +505,15 @@ namespace {
 // The play count the media database of the program's folder holds for a file.
 std::optional<qint64> playCountInDatabase(const QString &folder, const QString &file)
 {
-    const QStringList databases = QDir(folder + QStringLiteral("/data"))
-                                      .entryList({ QStringLiteral("*.db") }, QDir::Files)
-                                      .filter(QRegularExpression(QStringLiteral("^(?!.*_bk\\d+\\.db$)")));
+    const QStringList databases
+        = QDir(folder + QStringLiteral("/data"))
+              .entryList({ QStringLiteral("*.db") }, QDir::Files)
+              .filter(QRegularExpression(QStringLiteral("^(?!.*_bk\\d+\\.db$)")));
     if (databases.size() != 1) {
         return std::nullopt;
     }
     SQLite::Database database((folder + QStringLiteral("/data/") + databases.first()).toStdString(),
-                              SQLite::OPEN_READONLY);
+        SQLite::OPEN_READONLY);
     SQLite::Statement query(database, "SELECT TrackPlayCount FROM Tracks WHERE Filename = ?");
     query.bind(1, file.toStdString());
     if (!query.executeStep()) {
@@ -512,7 +522,7 @@ std::optional<qint64> playCountInDatabase(const QString &folder, const QString &
     return query.getColumn(0).getInt64();
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(JukeboxOnTwoMonitors, ACoinAndASelectionCodeTypedOnTheKeyboardPlayTheTitle)
 {
@@ -521,31 +531,35 @@ TEST_F(JukeboxOnTwoMonitors, ACoinAndASelectionCodeTypedOnTheKeyboardPlayTheTitl
     }
     const QString music = m_jukebox.path(QStringLiteral("music"));
     ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/a.mp3"), 20, QStringLiteral("Alpha Song"),
-                            QStringLiteral("Aardvark Band"), QStringLiteral("First Album"), 440));
+        QStringLiteral("Aardvark Band"), QStringLiteral("First Album"), 440));
     ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/b.mp3"), 20, QStringLiteral("Beta Song"),
-                            QStringLiteral("Badger Band"), QStringLiteral("Second Album"), 550));
+        QStringLiteral("Badger Band"), QStringLiteral("Second Album"), 550));
     ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/c.mp3"), 20, QStringLiteral("Gamma Song"),
-                            QStringLiteral("Cat Band"), QStringLiteral("Third Album"), 660));
+        QStringLiteral("Cat Band"), QStringLiteral("Third Album"), 660));
     start({ { QStringLiteral("SongPath"), music },
-            { QStringLiteral("RequireCredits"), QStringLiteral("true") },
-            { QStringLiteral("RadioMode"), QStringLiteral("false") },
-            { QStringLiteral("ShowKeys"), QStringLiteral("true") },
-            { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
+        { QStringLiteral("RequireCredits"), QStringLiteral("true") },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ShowKeys"), QStringLiteral("true") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
     waitForHomePage();
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000)) << log().toStdString();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
+        << log().toStdString();
 
     // A code without a credit: refused.
     typeKeys({ QStringLiteral("a"), QStringLiteral("1") });
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("BUTTON_ACTION: BTN_1"), 5000)) << log().toStdString();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("BUTTON_ACTION: BTN_1"), 5000))
+        << log().toStdString();
     waitUntil([] { return false; }, 300);
     EXPECT_FALSE(log().contains(QStringLiteral("[PLAYQUEUED]:🚦\t Loading:")));
 
     // The first coin key, then A1: the first title of the first page.
     typeKeys({ QStringLiteral("F1") });
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Adding credit. Credits now:\t1"), 5000)) << log().toStdString();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Adding credit. Credits now:\t1"), 5000))
+        << log().toStdString();
     const QString chosen = music + QStringLiteral("/a.mp3");
     typeKeys({ QStringLiteral("a"), QStringLiteral("1") });
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[PLAYQUEUED]:🚦\t Loading: \"") + chosen + u'"', 10000))
+    ASSERT_TRUE(
+        m_jukebox.waitForLog(QStringLiteral("[PLAYQUEUED]:🚦\t Loading: \"") + chosen + u'"', 10000))
         << log().toStdString();
     const QString text = log();
     // The keys were named by their key codes and ran their bindings.
@@ -562,7 +576,7 @@ TEST_F(JukeboxOnTwoMonitors, ACoinAndASelectionCodeTypedOnTheKeyboardPlayTheTitl
         },
         5000))
         << log().toStdString();
-    waitUntil([] { return false; }, 1500);  // the title's notice and the displays settle
+    waitUntil([] { return false; }, 1500); // the title's notice and the displays settle
 
     QScreen *left = leftScreen();
     const QImage shot = grabMonitor(left, QStringLiteral("selection-a1"));
@@ -592,13 +606,15 @@ bool isReddish(QRgb pixel)
 TEST_F(JukeboxOnTwoMonitors, ARightClickOpensTheOptionsMenuAndItsExitEndsTheJukeboxInOrder)
 {
     start({ { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
-            { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
+        { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
     waitForHomePage();
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000)) << log().toStdString();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
+        << log().toStdString();
 
     // With two monitors the primary area is the left one, and the menu offers Exit only.
     const QPointF at(600, 400);
-    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("600"), QStringLiteral("400") });
+    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("600"),
+        QStringLiteral("400") });
     xdotool({ QStringLiteral("click"), QStringLiteral("3") });
     QScreen *left = leftScreen();
     const OptionsMenuGeometry menu = optionsMenuGeometry(QSizeF(1920, 1080), at);
@@ -620,8 +636,8 @@ TEST_F(JukeboxOnTwoMonitors, ARightClickOpensTheOptionsMenuAndItsExitEndsTheJuke
 
     // Exit, then the question's Exit.
     const QPointF exitEntry = at + menu.entry(0).center();
-    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(int(exitEntry.x())),
-              QString::number(int(exitEntry.y())) });
+    xdotool({ QStringLiteral("mousemove"), QStringLiteral("--sync"),
+        QString::number(int(exitEntry.x())), QString::number(int(exitEntry.y())) });
     xdotool({ QStringLiteral("click"), QStringLiteral("1") });
     ASSERT_TRUE(waitForExitQuestion(QStringLiteral("options-menu-exit-question")));
     EXPECT_FALSE(log().contains(QStringLiteral("Shutdown complete.")));
@@ -635,14 +651,16 @@ namespace {
 // Whether the skin's lamp at its design rectangle (the default skin's canvas is the
 // primary monitor's size) shows its on picture rather than its off one; none while
 // something else covers it.
-std::optional<bool> lampLit(const QImage &shot, const QRect &lamp, const QImage &on, const QImage &off)
+std::optional<bool> lampLit(
+    const QImage &shot, const QRect &lamp, const QImage &on, const QImage &off)
 {
     const auto distance = [&](const QImage &picture) {
         const QImage scaled = picture.scaled(lamp.size()).convertToFormat(QImage::Format_RGB32);
         long long sum = 0;
         for (int y = 0; y < lamp.height(); ++y) {
             for (int x = 0; x < lamp.width(); ++x) {
-                sum += colourDistance(shot.pixelColor(lamp.topLeft() + QPoint(x, y)), scaled.pixelColor(x, y));
+                sum += colourDistance(
+                    shot.pixelColor(lamp.topLeft() + QPoint(x, y)), scaled.pixelColor(x, y));
             }
         }
         return sum / (lamp.width() * lamp.height());
@@ -655,7 +673,7 @@ std::optional<bool> lampLit(const QImage &shot, const QRect &lamp, const QImage 
     return toOn < toOff;
 }
 
-}  // namespace
+} // namespace
 
 // The lamps of the shipped skin as the screen shows them: CREDIT after a coin and after
 // the selection that spends the last credit, PAUSE after a pause and a resume.
@@ -666,57 +684,67 @@ TEST_F(JukeboxOnTwoMonitors, TheCreditAndPauseLampsFollowCoinsSelectionsAndAResu
     }
     const QString music = m_jukebox.path(QStringLiteral("music"));
     ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/a.mp3"), 60, QStringLiteral("Alpha Song"),
-                            QStringLiteral("Aardvark Band"), QStringLiteral("First Album"), 440));
+        QStringLiteral("Aardvark Band"), QStringLiteral("First Album"), 440));
     start({ { QStringLiteral("SongPath"), music },
-            { QStringLiteral("RequireCredits"), QStringLiteral("true") },
-            { QStringLiteral("RadioMode"), QStringLiteral("false") },
-            { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
+        { QStringLiteral("RequireCredits"), QStringLiteral("true") },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
     waitForHomePage();
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000)) << log().toStdString();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
+        << log().toStdString();
     QScreen *left = leftScreen();
     const auto picture = [this](const QString &name) {
         return QImage(m_jukebox.path(QStringLiteral("skins/Default/images/lamps/") + name));
     };
     struct Lamp
     {
-        QRect rect;  // [Icon2] and [Icon13] of the default skin
+        QRect rect; // [Icon2] and [Icon13] of the default skin
         QImage on;
         QImage off;
     };
     const Lamp credit { QRect(1584, 680, 88, 52), picture(QStringLiteral("credits_on.png")),
-                        picture(QStringLiteral("credits_off.png")) };
+        picture(QStringLiteral("credits_off.png")) };
     const Lamp pause { QRect(1480, 872, 88, 52), picture(QStringLiteral("pause_on.png")),
-                       picture(QStringLiteral("pause_off.png")) };
+        picture(QStringLiteral("pause_off.png")) };
     ASSERT_FALSE(credit.on.isNull());
     ASSERT_FALSE(pause.on.isNull());
     const auto showsLit = [&](const Lamp &lamp, bool lit, const QString &shotName) {
         return waitUntil(
-            [&] { return lampLit(grabMonitor(left, shotName), lamp.rect, lamp.on, lamp.off) == lit; }, 5000);
+            [&] {
+                return lampLit(grabMonitor(left, shotName), lamp.rect, lamp.on, lamp.off) == lit;
+            },
+            5000);
     };
 
     EXPECT_TRUE(showsLit(credit, false, QStringLiteral("lamps-no-credit")));
     typeKeys({ QStringLiteral("F1") });
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Adding credit. Credits now:\t1"), 5000)) << log().toStdString();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Adding credit. Credits now:\t1"), 5000))
+        << log().toStdString();
     EXPECT_TRUE(showsLit(credit, true, QStringLiteral("lamps-one-credit")));
     typeKeys({ QStringLiteral("a"), QStringLiteral("1") });
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("\tSelection being added to queue: \"A1\""), 10000))
+    ASSERT_TRUE(
+        m_jukebox.waitForLog(QStringLiteral("\tSelection being added to queue: \"A1\""), 10000))
         << log().toStdString();
     EXPECT_TRUE(showsLit(credit, false, QStringLiteral("lamps-credit-spent")));
 
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Play counted:"), 10000)) << log().toStdString();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Play counted:"), 10000))
+        << log().toStdString();
     typeKeys({ QStringLiteral("space") });
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Playback paused."), 5000)) << log().toStdString();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Playback paused."), 5000))
+        << log().toStdString();
     EXPECT_TRUE(showsLit(pause, true, QStringLiteral("lamps-paused")));
     const QString messageLine = QStringLiteral("[DISPLAY]: 📟 Display 1 line 5: \"");
     EXPECT_TRUE(m_jukebox.waitForLog(messageLine + QStringLiteral("Playback Paused.\""), 5000));
     typeKeys({ QStringLiteral("space") });
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Playback resumed."), 5000)) << log().toStdString();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Playback resumed."), 5000))
+        << log().toStdString();
     EXPECT_TRUE(showsLit(pause, false, QStringLiteral("lamps-resumed")));
     // The message line of display 1 was written last with something else than the pause.
     const QString text = log();
     const qsizetype last = text.lastIndexOf(messageLine);
     ASSERT_GE(last, 0);
-    EXPECT_FALSE(text.mid(last + messageLine.size()).startsWith(QStringLiteral("Playback Paused.")));
+    EXPECT_FALSE(
+        text.mid(last + messageLine.size()).startsWith(QStringLiteral("Playback Paused.")));
     expectOrderlyShutdown(m_jukebox.terminate());
 }
 
@@ -741,7 +769,8 @@ double blackShare(const QImage &image)
 std::optional<IniDocument> unpackedDefaultSkin(const JukeboxProcess &jukebox)
 {
     QString error;
-    return IniDocument::parse(readFileText(jukebox.path(QStringLiteral("skins/Default/Default.skn"))), &error);
+    return IniDocument::parse(
+        readFileText(jukebox.path(QStringLiteral("skins/Default/Default.skn"))), &error);
 }
 
 int skinNumber(const IniDocument &skin, const QString &section, const QString &key)
@@ -755,9 +784,12 @@ QString selectorSymbols(const IniDocument &skin)
     const IniSection selection = skin.iniSection(QStringLiteral("Selection"));
     const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     const QString digits = QStringLiteral("123456789");
-    const QString highLetter = selection.iniLookup(QStringLiteral("HighLetter")).value_or(QStringLiteral("Z"));
-    const QString highNumber = selection.iniLookup(QStringLiteral("HighNumber")).value_or(QStringLiteral("9"));
-    return letters.left(letters.indexOf(highLetter.toUpper()) + 1) + digits.left(digits.indexOf(highNumber) + 1);
+    const QString highLetter
+        = selection.iniLookup(QStringLiteral("HighLetter")).value_or(QStringLiteral("Z"));
+    const QString highNumber
+        = selection.iniLookup(QStringLiteral("HighNumber")).value_or(QStringLiteral("9"));
+    return letters.left(letters.indexOf(highLetter.toUpper()) + 1)
+        + digits.left(digits.indexOf(highNumber) + 1);
 }
 
 // Nine titles by nine artists, a page of the default skin full.
@@ -765,8 +797,10 @@ QString makeNineTitles(const JukeboxProcess &jukebox)
 {
     const QString music = jukebox.path(QStringLiteral("music"));
     for (int n = 1; n <= 9; ++n) {
-        if (!makeToneMp3(music + QStringLiteral("/%1.mp3").arg(n), 20, QStringLiteral("Harbour Song %1").arg(n),
-                         QStringLiteral("Band %1").arg(QChar(u'A' + n - 1)), QStringLiteral("Room Album"), 300 + 40 * n)) {
+        if (!makeToneMp3(music + QStringLiteral("/%1.mp3").arg(n), 20,
+                QStringLiteral("Harbour Song %1").arg(n),
+                QStringLiteral("Band %1").arg(QChar(u'A' + n - 1)), QStringLiteral("Room Album"),
+                300 + 40 * n)) {
             return QString();
         }
     }
@@ -775,7 +809,8 @@ QString makeNineTitles(const JukeboxProcess &jukebox)
 
 // The height of the first glyph (the one furthest left) of the ink the predicate picks in
 // the area: for a text starting with a capital, the capital height.
-int firstGlyphHeight(const QImage &shot, const QRect &area, const std::function<bool(const QColor &)> &ink)
+int firstGlyphHeight(
+    const QImage &shot, const QRect &area, const std::function<bool(const QColor &)> &ink)
 {
     const auto inkAt = [&](int x, int y) { return ink(shot.pixelColor(x, y)); };
     const auto columnHasInk = [&](int x) {
@@ -813,22 +848,27 @@ int firstGlyphHeight(const QImage &shot, const QRect &area, const std::function<
 // What tesseract reads in a part of a picture, scaled up three times, as one line or as a
 // block of lines, among the characters given (any when none are); nothing without tesseract.
 enum class TextShape { line = 7, block = 6 };
-std::optional<QString> readText(const QImage &shot, const QRect &area, const QString &name, TextShape shape,
-                                const QString &characters = QString())
+std::optional<QString> readText(const QImage &shot, const QRect &area, const QString &name,
+    TextShape shape, const QString &characters = QString())
 {
     if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty()) {
         return std::nullopt;
     }
-    const QString file = QDir::tempPath() + u'/' + name + QStringLiteral("-%1.png").arg(QCoreApplication::applicationPid());
-    shot.copy(area).scaled(area.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(file);
+    const QString file = QDir::tempPath() + u'/' + name
+        + QStringLiteral("-%1.png").arg(QCoreApplication::applicationPid());
+    shot.copy(area)
+        .scaled(area.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .save(file);
     QProcess tesseract;
     // One thread: its thread pool only waits on a busy machine.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
     tesseract.setProcessEnvironment(env);
-    QStringList arguments { file, QStringLiteral("-"), QStringLiteral("--psm"), QString::number(int(shape)) };
+    QStringList arguments { file, QStringLiteral("-"), QStringLiteral("--psm"),
+        QString::number(int(shape)) };
     if (!characters.isEmpty()) {
-        arguments << QStringLiteral("-c") << QStringLiteral("tessedit_char_whitelist=") + characters;
+        arguments << QStringLiteral("-c")
+                  << QStringLiteral("tessedit_char_whitelist=") + characters;
     }
     tesseract.start(QStringLiteral("tesseract"), arguments);
     const bool finished = tesseract.waitForFinished(60000);
@@ -875,8 +915,8 @@ std::optional<QString> readErrorNotice(QScreen *screen, const QString &name)
 } // namespace
 
 // Where the default skin's first title card is on screen: the middle of its title line
-// (the strip's upper half, slot A1) on the primary monitor, from the skin file the program unpacked and
-// its wallpaper's size (the skin scale of a full monitor).
+// (the strip's upper half, slot A1) on the primary monitor, from the skin file the program unpacked
+// and its wallpaper's size (the skin scale of a full monitor).
 class JukeboxPointer : public JukeboxOnTwoMonitors
 {
 protected:
@@ -894,8 +934,8 @@ protected:
         const char *artists[] = { "Aardvark Band", "Badger Band", "Cat Band" };
         for (int n = 0; n < 3; ++n) {
             EXPECT_TRUE(makeToneMp3(music + QStringLiteral("/%1.mp3").arg(QChar(u'a' + n)), seconds,
-                QStringLiteral("Song %1").arg(n + 1), QString::fromLatin1(artists[n]), QStringLiteral("Album"),
-                300 + 100 * n));
+                QStringLiteral("Song %1").arg(n + 1), QString::fromLatin1(artists[n]),
+                QStringLiteral("Album"), 300 + 100 * n));
         }
         return music;
     }
@@ -903,7 +943,8 @@ protected:
     {
         start(std::move(settings));
         waitForHomePage();
-        ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000)) << log().toStdString();
+        ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
+            << log().toStdString();
     }
     QPoint firstTitle() const
     {
@@ -915,14 +956,16 @@ protected:
         }
         const QSizeF scale(double(leftDisplay.width()) / wallpaper.width(),
             double(leftDisplay.height()) / wallpaper.height());
-        const QPointF design(skinNumber(*skin, "StripGrid", "x") + skinNumber(*skin, "TitleStrips", "Width") / 2.0,
+        const QPointF design(
+            skinNumber(*skin, "StripGrid", "x") + skinNumber(*skin, "TitleStrips", "Width") / 2.0,
             skinNumber(*skin, "StripGrid", "y") + skinNumber(*skin, "TitleStrips", "Height") / 4.0);
         return QPoint(qRound(design.x() * scale.width()), qRound(design.y() * scale.height()));
     }
     int count(const QString &text) const { return int(log().count(text)); }
     // A title typed in (keys leave the pointer alone) and its notice, which slides over the
     // window on the second monitor, from coming to going; what is checked while it is up.
-    void typeATitleAndWaitOutItsNotice(const QString &shotName, const std::function<void()> &whileUp = {})
+    void typeATitleAndWaitOutItsNotice(
+        const QString &shotName, const std::function<void()> &whileUp = {})
     {
         typeKeys({ QStringLiteral("a"), QStringLiteral("1") });
         const auto noticeShows = [] { return !isFlat(rightScreen()->grabWindow(0).toImage()); };
@@ -954,19 +997,23 @@ protected:
 TEST_F(JukeboxPointer, OnlyATapOnATitleQueuesItTheOtherGesturesDoOnlyTheirOwn)
 {
     const QString music = makeLibrary(20);
-    startReady({ { QStringLiteral("SongPath"), music }, { QStringLiteral("RadioMode"), QStringLiteral("false") },
+    startReady({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
         { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
     const QPoint title = firstTitle();
     const QPoint beside(4, 4); // the wallpaper's corner: nothing there to tap
     const QString queued = QStringLiteral("ValidateSelection:\tItem selected for queuing:");
     // The options menu holds the screen saver back while it is open.
-    const QString menuOpened = QStringLiteral("[Screensaver]: 🌙⚙️ Settings changed: allowed=false");
-    const QString menuClosed = QStringLiteral("[Screensaver]: 🌙⚙️ Settings changed: allowed=true");
+    const QString menuOpened
+        = QStringLiteral("[Screensaver]: 🌙⚙️ Settings changed: allowed=false");
+    const QString menuClosed
+        = QStringLiteral("[Screensaver]: 🌙⚙️ Settings changed: allowed=true");
     const auto closeMenu = [&] {
         const int closed = count(menuClosed);
         moveTo(beside);
         xdotool({ QStringLiteral("click"), QStringLiteral("1") });
-        ASSERT_TRUE(waitUntil([&] { return count(menuClosed) > closed; }, 5000)) << log().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return count(menuClosed) > closed; }, 5000))
+            << log().toStdString();
     };
 
     // Held down: the menu opens while the button is down; letting go queues nothing.
@@ -983,20 +1030,22 @@ TEST_F(JukeboxPointer, OnlyATapOnATitleQueuesItTheOtherGesturesDoOnlyTheirOwn)
     closeMenu();
     // A double click: the media zoom, which two monitors do not have.
     moveTo(title);
-    xdotool({ QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
-        QStringLiteral("80"), QStringLiteral("1") });
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("\tMini-display mode is disabled, Zoom ignored."), 5000))
+    xdotool({ QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+        QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1") });
+    ASSERT_TRUE(m_jukebox.waitForLog(
+        QStringLiteral("\tMini-display mode is disabled, Zoom ignored."), 5000))
         << log().toStdString();
     // A quick swipe to the right inside the title: the previous page (there is none).
     moveTo(title - QPoint(150, 0));
     QStringList swipe { QStringLiteral("mousedown"), QStringLiteral("1") };
     for (int step = 0; step < 5; ++step) {
-        swipe << QStringLiteral("mousemove_relative") << QStringLiteral("--sync") << QStringLiteral("60")
-              << QStringLiteral("0");
+        swipe << QStringLiteral("mousemove_relative") << QStringLiteral("--sync")
+              << QStringLiteral("60") << QStringLiteral("0");
     }
     swipe << QStringLiteral("mouseup") << QStringLiteral("1");
     xdotool(swipe);
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[HOME]: 🏠🫳 Swipe Right"), 5000)) << log().toStdString();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[HOME]: 🏠🫳 Swipe Right"), 5000))
+        << log().toStdString();
     EXPECT_EQ(count(queued), 0);
 
     // A tap queues the title (and plays it: nothing else is queued).
@@ -1015,7 +1064,8 @@ TEST_F(JukeboxPointer, TheIdlePointerStaysHiddenWhileATracksNoticeComesAndGoes)
     ASSERT_TRUE(screenPointerShown().has_value()) << "the X server gives no cursor image (XFixes)";
     const QString music = makeLibrary(40);
     // No visualizer: the second monitor shows the page colour, and the notice on it alone.
-    startReady({ { QStringLiteral("SongPath"), music }, { QStringLiteral("RadioMode"), QStringLiteral("false") },
+    startReady({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
         { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
         { QStringLiteral("EnableVisualisation"), QStringLiteral("false") },
         { QStringLiteral("HideMousePointer"), QStringLiteral("true") },
@@ -1027,7 +1077,8 @@ TEST_F(JukeboxPointer, TheIdlePointerStaysHiddenWhileATracksNoticeComesAndGoes)
     typeATitleAndWaitOutItsNotice(QStringLiteral("track-notice"),
         [] { EXPECT_TRUE(pointerHidden()) << "the notice brought the pointer back"; });
     // After it has gone: still no pointer, though it never moved.
-    EXPECT_TRUE(waitUntil(pointerHidden, 5000)) << "the pointer came back with the notice and stayed";
+    EXPECT_TRUE(waitUntil(pointerHidden, 5000))
+        << "the pointer came back with the notice and stayed";
     expectOrderlyShutdown(m_jukebox.terminate());
 }
 
@@ -1037,7 +1088,8 @@ TEST_F(JukeboxPointer, ThePointerStaysHiddenOverTheMediaDisplayWhileANoticeComes
     const QString music = makeLibrary(40);
     // No idle hiding: what hides the pointer here is the media display alone, which fills
     // the second monitor and draws nothing (no visualizer style), so the notice shows.
-    startReady({ { QStringLiteral("SongPath"), music }, { QStringLiteral("RadioMode"), QStringLiteral("false") },
+    startReady({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
         { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
         { QStringLiteral("EnableVisualisation"), QStringLiteral("true") },
         { QStringLiteral("VisualiserMode"), QStringLiteral("none") },
@@ -1052,12 +1104,14 @@ TEST_F(JukeboxPointer, ThePointerStaysHiddenOverTheMediaDisplayWhileANoticeComes
     // The title's media display comes up under the pointer, and its notice over both.
     typeATitleAndWaitOutItsNotice(QStringLiteral("media-display-notice"));
     // Gone, under a pointer that never moved: the media display hides it.
-    EXPECT_TRUE(waitUntil(pointerHidden, 5000)) << "the notice left a pointer over the media display";
+    EXPECT_TRUE(waitUntil(pointerHidden, 5000))
+        << "the notice left a pointer over the media display";
     // Over the page it shows, and over the media display it hides again.
     moveTo(page);
     EXPECT_TRUE(waitUntil(pointerShown, 5000));
     moveTo(media + QPoint(40, 40));
-    EXPECT_TRUE(waitUntil(pointerHidden, 5000)) << "no hidden pointer over the media display after a notice";
+    EXPECT_TRUE(waitUntil(pointerHidden, 5000))
+        << "no hidden pointer over the media display after a notice";
     expectOrderlyShutdown(m_jukebox.terminate());
 }
 
@@ -1066,17 +1120,24 @@ TEST_F(JukeboxPointer, AMoveWhileANoticeIsUpEndsARunningSaver)
     const QString music = makeLibrary(6);
     // The radio starts a title, and with it a notice, every six seconds; three seconds
     // without input start the saver.
-    startReady({ { QStringLiteral("SongPath"), music }, { QStringLiteral("RadioMode"), QStringLiteral("true") },
+    startReady({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RadioMode"), QStringLiteral("true") },
         { QStringLiteral("ScreenSaver"), QStringLiteral("blank") },
         { QStringLiteral("ScreenSaverTimeout"), QStringLiteral("0.05") },
         { QStringLiteral("EnableVisualisation"), QStringLiteral("false") } });
     moveTo(QPoint(600, 400));
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."), 30000))
+    ASSERT_TRUE(
+        m_jukebox.waitForLog(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."), 30000))
         << log().toStdString();
-    const qsizetype saverReady = log().lastIndexOf(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."));
+    const qsizetype saverReady
+        = log().lastIndexOf(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."));
     // The next title's notice, over the running saver.
     ASSERT_TRUE(waitUntil(
-        [&] { return log().indexOf(QStringLiteral("[SnackbarQueue]: 🍿 Effective bounds:"), saverReady) > 0; },
+        [&] {
+            return log().indexOf(
+                       QStringLiteral("[SnackbarQueue]: 🍿 Effective bounds:"), saverReady)
+                > 0;
+        },
         30000))
         << log().toStdString();
     ASSERT_TRUE(waitUntil([] { return !isFlat(rightScreen()->grabWindow(0).toImage()); }, 10000));
@@ -1084,7 +1145,8 @@ TEST_F(JukeboxPointer, AMoveWhileANoticeIsUpEndsARunningSaver)
     EXPECT_FALSE(log().contains(QStringLiteral("deactivating")));
 
     moveTo(QPoint(700, 450));
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[Screensaver]: 🌙 User activity during active state ("), 5000))
+    ASSERT_TRUE(m_jukebox.waitForLog(
+        QStringLiteral("[Screensaver]: 🌙 User activity during active state ("), 5000))
         << log().toStdString();
     // The jukebox screen is back at once, not an empty screen under the saver's overlay.
     expectHomeScreenBack(QStringLiteral("saver-ended-under-notice"));
@@ -1094,18 +1156,22 @@ TEST_F(JukeboxPointer, AMoveWhileANoticeIsUpEndsARunningSaver)
 TEST_F(JukeboxPointer, AMoveOnTheSecondMonitorEndsARunningSaverFully)
 {
     const QString music = makeLibrary(20);
-    startReady({ { QStringLiteral("SongPath"), music }, { QStringLiteral("RadioMode"), QStringLiteral("false") },
+    startReady({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
         { QStringLiteral("ScreenSaver"), QStringLiteral("blank") },
         { QStringLiteral("ScreenSaverTimeout"), QStringLiteral("0.05") } });
     moveTo(QPoint(600, 400));
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."), 30000))
+    ASSERT_TRUE(
+        m_jukebox.waitForLog(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."), 30000))
         << log().toStdString();
-    ASSERT_TRUE(waitUntil([] { return blackShare(leftScreen()->grabWindow(0).toImage()) > 0.9; }, 5000))
+    ASSERT_TRUE(
+        waitUntil([] { return blackShare(leftScreen()->grabWindow(0).toImage()) > 0.9; }, 5000))
         << "the saver never covered the primary monitor";
 
     // The saver covers the primary monitor only: the move is on the second one.
     moveTo(rightScreen()->geometry().center());
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[Screensaver]: 🌙 User activity during active state ("), 5000))
+    ASSERT_TRUE(m_jukebox.waitForLog(
+        QStringLiteral("[Screensaver]: 🌙 User activity during active state ("), 5000))
         << log().toStdString();
     // The jukebox screen is back on the primary monitor, not an empty overlay.
     expectHomeScreenBack(QStringLiteral("saver-ended-from-second-monitor"));
@@ -1115,7 +1181,8 @@ TEST_F(JukeboxPointer, AMoveOnTheSecondMonitorEndsARunningSaverFully)
 TEST_F(JukeboxPointer, TheLinesSettingsPanelOpensOverTheRunningSaver)
 {
     const QString music = makeLibrary(20);
-    startReady({ { QStringLiteral("SongPath"), music }, { QStringLiteral("RadioMode"), QStringLiteral("false") },
+    startReady({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
         { QStringLiteral("ScreenSaver"), QStringLiteral("lines") },
         { QStringLiteral("ShowSettingsButton"), QStringLiteral("true") },
         { QStringLiteral("ScreenSaverTimeout"), QStringLiteral("0.05") } });
@@ -1123,21 +1190,23 @@ TEST_F(JukeboxPointer, TheLinesSettingsPanelOpensOverTheRunningSaver)
     // the bottom-right corner of the primary area): a touch, or a click without moving.
     const QPoint button(leftDisplay.right() - 16 - 28, leftDisplay.bottom() - 16 - 28);
     moveTo(button);
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."), 30000))
+    ASSERT_TRUE(
+        m_jukebox.waitForLog(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."), 30000))
         << log().toStdString();
-    ASSERT_TRUE(waitUntil([] { return blackShare(leftScreen()->grabWindow(0).toImage()) > 0.8; }, 5000));
+    ASSERT_TRUE(
+        waitUntil([] { return blackShare(leftScreen()->grabWindow(0).toImage()) > 0.8; }, 5000));
     xdotool({ QStringLiteral("click"), QStringLiteral("1") });
     // The panel's window, as the X server has it (where it lies on the screen).
     const auto panel = []() -> std::optional<QRect> {
-        static const QRegularExpression line(
-            QStringLiteral("\"Screensaver Settings\": \\(.*\\)\\s+(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)"));
-        const auto match = line.match(
-            runTool(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") }));
+        static const QRegularExpression line(QStringLiteral(
+            "\"Screensaver Settings\": \\(.*\\)\\s+(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)"));
+        const auto match = line.match(runTool(
+            QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") }));
         if (!match.hasMatch()) {
             return std::nullopt;
         }
-        return QRect(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
-            match.captured(2).toInt());
+        return QRect(match.captured(3).toInt(), match.captured(4).toInt(),
+            match.captured(1).toInt(), match.captured(2).toInt());
     };
     // Open and drawn where the server has put it (its light page near the bottom)...
     std::optional<QRect> opened;
@@ -1171,11 +1240,16 @@ TEST_F(JukeboxPointer, TheLinesSettingsPanelOpensOverTheRunningSaver)
     // The saver's black with its lines, which cover more of it the longer it runs; the
     // home page would be far from black.
     EXPECT_TRUE(waitUntil(
-        [&] { return blackShare(grabMonitor(leftScreen(), QStringLiteral("lines-saver-after-settings"))) > 0.5; },
+        [&] {
+            return blackShare(
+                       grabMonitor(leftScreen(), QStringLiteral("lines-saver-after-settings")))
+                > 0.5;
+        },
         5000));
     EXPECT_FALSE(log().contains(QStringLiteral("SCREENSAVETIMER: Stop Screensaver.")));
     moveTo(QPoint(900, 500));
-    EXPECT_TRUE(m_jukebox.waitForLog(QStringLiteral("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver."), 5000))
+    EXPECT_TRUE(m_jukebox.waitForLog(
+        QStringLiteral("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver."), 5000))
         << log().toStdString();
     expectOrderlyShutdown(m_jukebox.terminate());
 }
@@ -1200,7 +1274,8 @@ TEST_F(JukeboxOnOneMonitor, APlainWindowShowsTheWholeSkinAndKeepsItInPlaceAcross
 
     // The skin button (F12) lays the same skin out again: every part stays where it was.
     typeKeys({ QStringLiteral("F12") });
-    ASSERT_TRUE(waitUntil([&] { return log().count(QStringLiteral("[SKIN]: ✅ Loaded Skin:")) == 2; }, 10000))
+    ASSERT_TRUE(waitUntil(
+        [&] { return log().count(QStringLiteral("[SKIN]: ✅ Loaded Skin:")) == 2; }, 10000))
         << log().toStdString();
     // The lower part of the window, below the displays, whose texts change with a new load;
     // a lamp or two may switch with the messages the load raises again (one in a hundred
@@ -1240,30 +1315,34 @@ TEST_F(JukeboxOnTwoMonitors, ARefusedKeyBindingsFileLeavesTheKeysWorkingAndSaysW
     }
     QByteArray noise(4096, '\0');
     for (int i = 0; i < noise.size(); ++i) {
-        noise[i] = char(0x80 + (i * 7919) % 128);  // never UTF-8 text
+        noise[i] = char(0x80 + (i * 7919) % 128); // never UTF-8 text
     }
     writeFileBytes(m_jukebox.path(QStringLiteral("controls.ini")), noise);
     start({ { QStringLiteral("RequireCredits"), QStringLiteral("true") },
-            { QStringLiteral("RadioMode"), QStringLiteral("false") },
-            { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
     waitForHomePage();
-    EXPECT_TRUE(log().contains(QStringLiteral("CONTROLS: 🎮 ❌ file:\t\"") + m_jukebox.path(QStringLiteral("controls.ini"))
-                               + QStringLiteral("\" invalid. (\"") + m_jukebox.path(QStringLiteral("controls.ini"))
-                               + QStringLiteral("\" is not UTF-8 text) The shipped key bindings are used.")))
+    EXPECT_TRUE(log().contains(QStringLiteral("CONTROLS: 🎮 ❌ file:\t\"")
+        + m_jukebox.path(QStringLiteral("controls.ini")) + QStringLiteral("\" invalid. (\"")
+        + m_jukebox.path(QStringLiteral("controls.ini"))
+        + QStringLiteral("\" is not UTF-8 text) The shipped key bindings are used.")))
         << log().toStdString();
 
     // The notice, in the second display's area where the jukebox's own notices go.
     QScreen *left = leftScreen();
     QScreen *right = rightScreen();
-    const std::optional<QString> text = readErrorNotice(right, QStringLiteral("refused-key-bindings"));
+    const std::optional<QString> text
+        = readErrorNotice(right, QStringLiteral("refused-key-bindings"));
     if (text) {
-        EXPECT_TRUE(text->contains(QStringLiteral("Key bindings file not used"))) << text->toStdString();
+        EXPECT_TRUE(text->contains(QStringLiteral("Key bindings file not used")))
+            << text->toStdString();
         EXPECT_TRUE(text->contains(QStringLiteral("not UTF-8 text"))) << text->toStdString();
     }
 
     // The first coin key of the shipped bindings.
     typeKeys({ QStringLiteral("F1") });
-    EXPECT_TRUE(m_jukebox.waitForLog(QStringLiteral("Adding credit. Credits now:\t1"), 5000)) << log().toStdString();
+    EXPECT_TRUE(m_jukebox.waitForLog(QStringLiteral("Adding credit. Credits now:\t1"), 5000))
+        << log().toStdString();
     EXPECT_TRUE(log().contains(QStringLiteral("BUTTON_ACTION: BTN_COIN1")));
     expectOrderlyShutdown(m_jukebox.terminate());
 }
@@ -1274,24 +1353,27 @@ TEST_F(JukeboxOnTwoMonitors, AFirstSkinThatCannotLoadGivesWayToTheShippedOneWith
 {
     QByteArray noise(4096, '\0');
     for (int i = 0; i < noise.size(); ++i) {
-        noise[i] = char(0x80 + (i * 7919) % 128);  // never UTF-8 text
+        noise[i] = char(0x80 + (i * 7919) % 128); // never UTF-8 text
     }
     writeFileBytes(m_jukebox.path(QStringLiteral("skins/Broken/Broken.skn")), noise);
     start({ { QStringLiteral("Skin0"), QStringLiteral("Broken") },
-            { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
     waitForHomePage();
-    EXPECT_TRUE(log().contains(QStringLiteral("[SKIN]: ✅ Loaded instead: the shipped skin \"Default\"")))
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("[SKIN]: ✅ Loaded instead: the shipped skin \"Default\"")))
         << log().toStdString();
 
     QScreen *left = leftScreen();
     const std::optional<QString> text = readErrorNotice(left, QStringLiteral("failing-first-skin"));
     if (text) {
         EXPECT_TRUE(text->contains(QStringLiteral("Skin 1 not loaded"))) << text->toStdString();
-        EXPECT_TRUE(text->contains(QStringLiteral("Shown instead: the shipped skin"))) << text->toStdString();
+        EXPECT_TRUE(text->contains(QStringLiteral("Shown instead: the shipped skin")))
+            << text->toStdString();
     }
     // The shipped skin's title strips, not an empty screen.
     EXPECT_TRUE(QFileInfo(m_jukebox.path(QStringLiteral("skins/Default/Default.skn"))).isFile());
-    EXPECT_TRUE(log().contains(QStringLiteral("Finished processing \"") + m_jukebox.path(QStringLiteral("skins/Default/Default.skn"))))
+    EXPECT_TRUE(log().contains(QStringLiteral("Finished processing \"")
+        + m_jukebox.path(QStringLiteral("skins/Default/Default.skn"))))
         << log().toStdString();
     expectOrderlyShutdown(m_jukebox.terminate());
 }
@@ -1303,12 +1385,13 @@ TEST_F(JukeboxOnTwoMonitors, TheHomePageReadsFromAcrossTheRoom)
     const QString music = makeNineTitles(m_jukebox);
     ASSERT_FALSE(music.isEmpty());
     start({ { QStringLiteral("SongPath"), music },
-            { QStringLiteral("RadioMode"), QStringLiteral("false") },
-            { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
-            { QStringLiteral("HideMousePointer"), QStringLiteral("true") } });
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+        { QStringLiteral("HideMousePointer"), QStringLiteral("true") } });
     waitForHomePage();
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000)) << log().toStdString();
-    waitUntil([] { return false; }, 1500);  // the titles fill the page
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
+        << log().toStdString();
+    waitUntil([] { return false; }, 1500); // the titles fill the page
     const QImage shot = grabMonitor(leftScreen(), QStringLiteral("home-room-primary"));
     grabMonitor(rightScreen(), QStringLiteral("home-room-secondary"));
 
@@ -1317,22 +1400,23 @@ TEST_F(JukeboxOnTwoMonitors, TheHomePageReadsFromAcrossTheRoom)
     const int w = skinNumber(*skin, "TitleStrips", "Width");
     const int h = skinNumber(*skin, "TitleStrips", "Height");
     // B1, the first strip of the second column (A1 has the focus and its gold).
-    const QRect card(skinNumber(*skin, "StripGrid", "x") + w + skinNumber(*skin, "StripGrid", "colspace"),
-                     skinNumber(*skin, "StripGrid", "y"), w, h);
+    const QRect card(
+        skinNumber(*skin, "StripGrid", "x") + w + skinNumber(*skin, "StripGrid", "colspace"),
+        skinNumber(*skin, "StripGrid", "y"), w, h);
     const QRect code(card.left() + 10, card.top() + 12, int(w * 0.2) - 10, h / 2 - 22);
     const QRect title(code.right() + 1, card.top() + 6, card.right() - code.right() - 6, h / 2 - 8);
     const QRect artist(card.left() + 10, card.top() + h / 2 + 4, w - 20, h / 2 - 10);
     const int titleHeight = firstGlyphHeight(shot, title, [](const QColor &c) {
-        return c.red() > 200 && c.green() > 200 && c.blue() > 170;  // ivory
+        return c.red() > 200 && c.green() > 200 && c.blue() > 170; // ivory
     });
     const int artistHeight = firstGlyphHeight(shot, artist, [](const QColor &c) {
-        return c.red() > 200 && c.green() > 110 && c.green() < 215 && c.blue() < 100;  // amber
+        return c.red() > 200 && c.green() > 110 && c.green() < 215 && c.blue() < 100; // amber
     });
     const int codeHeight = firstGlyphHeight(shot, code, [](const QColor &c) {
-        return c.value() > 40 && c.hsvSaturation() < 60;  // a quarter of white on the black plate
+        return c.value() > 40 && c.hsvSaturation() < 60; // a quarter of white on the black plate
     });
-    std::cout << "Capital heights at 1920 x 1080: title " << titleHeight << " px, artist " << artistHeight
-              << " px, code " << codeHeight << " px" << std::endl;
+    std::cout << "Capital heights at 1920 x 1080: title " << titleHeight << " px, artist "
+              << artistHeight << " px, code " << codeHeight << " px" << std::endl;
     // At least one and a half times what the page had before it was laid out for a room
     // (20, 17 and 14 px).
     EXPECT_GE(titleHeight, 30);
@@ -1341,7 +1425,8 @@ TEST_F(JukeboxOnTwoMonitors, TheHomePageReadsFromAcrossTheRoom)
     EXPECT_LE(titleHeight, h / 2);
     // The code on its plate (inside the plate's edge), read among the symbols of the codes.
     const QRect plate(card.left() + 12, card.top() + 14, int(w * 0.17) - 8, h / 2 - 28);
-    if (const auto read = readText(shot, plate, QStringLiteral("code"), TextShape::line, selectorSymbols(*skin))) {
+    if (const auto read
+        = readText(shot, plate, QStringLiteral("code"), TextShape::line, selectorSymbols(*skin))) {
         EXPECT_EQ(*read, QStringLiteral("B1"));
     }
     // A title may wrap to two lines.
@@ -1361,10 +1446,11 @@ TEST_F(JukeboxOnTwoMonitors, EveryButtonOfTheDefaultSkinLeavesItRunningAndLeavin
     const QString music = makeNineTitles(m_jukebox);
     ASSERT_FALSE(music.isEmpty());
     start({ { QStringLiteral("SongPath"), music },
-            { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
-            { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+        { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
     waitForHomePage();
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000)) << log().toStdString();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
+        << log().toStdString();
 
     const auto skin = unpackedDefaultSkin(m_jukebox);
     ASSERT_TRUE(skin);
@@ -1380,8 +1466,9 @@ TEST_F(JukeboxOnTwoMonitors, EveryButtonOfTheDefaultSkinLeavesItRunningAndLeavin
         ++buttons;
         const QString ran = QStringLiteral("BUTTON_ACTION: ") + action;
         const qsizetype before = log().count(ran);
-        const QPointF centre(skinNumber(*skin, section, "x") + skinNumber(*skin, section, "w") / 2.0,
-                             skinNumber(*skin, section, "y") + skinNumber(*skin, section, "h") / 2.0);
+        const QPointF centre(
+            skinNumber(*skin, section, "x") + skinNumber(*skin, section, "w") / 2.0,
+            skinNumber(*skin, section, "y") + skinNumber(*skin, section, "h") / 2.0);
         const auto didRun = [&] { return log().count(ran) > before; };
         tapAt(centre);
         if (!waitUntil(didRun, 2500)) {
@@ -1403,11 +1490,11 @@ TEST_F(JukeboxOnTwoMonitors, EveryButtonOfTheDefaultSkinLeavesItRunningAndLeavin
     tapAt(g.cancel.center());
     EXPECT_TRUE(waitUntil(
         [&] {
-            const QImage shot = grabMonitor(leftScreen(), QStringLiteral("exit-question-cancelled"));
+            const QImage shot
+                = grabMonitor(leftScreen(), QStringLiteral("exit-question-cancelled"));
             return neonPixels(shot, g.exit, [](const QColor &c) {
-                       return c.red() > 200 && c.red() - c.green() > 80 && c.red() - c.blue() > 80;
-                   })
-                < 20;
+                return c.red() > 200 && c.red() - c.green() > 80 && c.red() - c.blue() > 80;
+            }) < 20;
         },
         5000));
     waitUntil([] { return false; }, 500);

@@ -26,7 +26,7 @@ qreal distance(const Bubble &a, const Bubble &b)
     return std::hypot(a.position.x() - b.position.x(), a.position.y() - b.position.y());
 }
 
-}  // namespace
+} // namespace
 
 TEST(BubblesSaver, NaturalRiseSpeedFallsSlowlyWithTheRadius)
 {
@@ -88,7 +88,7 @@ TEST(BubblesSaver, ACollisionSticksOrBouncesAndSeparatesThePair)
         BubblesSaver &saver = rig.saver;
         // A third pair further on: at most one pair is handled a frame.
         saver.bubbles = { bubbleAt({ 100, 200 }, 5), bubbleAt({ 106, 202 }, 4),
-                          bubbleAt({ 300, 200 }, 5), bubbleAt({ 303, 200 }, 5) };
+            bubbleAt({ 300, 200 }, 5), bubbleAt({ 303, 200 }, 5) };
         saver.resolveBubbleCollision();
         const Bubble &a = saver.bubbles[0];
         const Bubble &b = saver.bubbles[1];

@@ -39,7 +39,11 @@ constexpr int idleMs = 30'000;
 class PressCounter : public QObject
 {
 public:
-    explicit PressCounter(QWidget *root) : m_root(root) { qApp->installEventFilter(this); }
+    explicit PressCounter(QWidget *root)
+        : m_root(root)
+    {
+        qApp->installEventFilter(this);
+    }
     ~PressCounter() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -236,8 +240,8 @@ TEST_F(HomeSaverTest, InputBesideOrOverTheSaverEndsTheRunFully)
     notificationsEnabled.reset(true);
     openPage();
     const auto runEndedFully = [&] {
-        return !page->saverOverlay()->isVisible() && !screenSaverReady.value() && !screenSaverActive.value()
-            && saver->timer().idleTimerRunning();
+        return !page->saverOverlay()->isVisible() && !screenSaverReady.value()
+            && !screenSaverActive.value() && saver->timer().idleTimerRunning();
     };
     ASSERT_TRUE(runStarts());
     moveOnWindow(QPointF(1500, 200)); // the second monitor
@@ -322,7 +326,7 @@ TEST_F(HomeSaverTest, TheAutoCancelGivesTheScreenBackUntilSavingIsAllowedAgain)
 
 TEST_F(HomeSaverTest, ThePageMayGoWhileASaverRuns)
 {
-    wallpaperController();  // listens to the area for the whole process, from its first use
+    wallpaperController(); // listens to the area for the whole process, from its first use
     const int areaListeners = primaryArea.listenerCount();
     const int readyListeners = screenSaverReady.listenerCount();
     openPage();

@@ -19,17 +19,18 @@ QList<QPoint> liveCells(const LifeSaver &life)
     return cells;
 }
 
-}  // namespace
+} // namespace
 
 TEST(LifeSaver, GridOfEightPixelCellsSeededThreeInTen)
 {
-    struct Case {
+    struct Case
+    {
         QSizeF size;
         int columns;
         int rows;
     };
-    for (const Case &c : { Case { QSizeF(1920, 1080), 240, 135 }, Case { QSizeF(1000, 1000), 125, 125 },
-                           Case { QSizeF(1003, 1003), 125, 125 } }) {
+    for (const Case &c : { Case { QSizeF(1920, 1080), 240, 135 },
+             Case { QSizeF(1000, 1000), 125, 125 }, Case { QSizeF(1003, 1003), 125, 125 } }) {
         SaverRig<LifeSaver> rig(c.size);
         EXPECT_TRUE(rig.saver.isEmpty());
         rig.start();
@@ -94,10 +95,10 @@ TEST(LifeSaver, PaintsLiveCellsAsDeepPurpleSquares)
     const QColor purple(0x67, 0x3A, 0xB7);
     EXPECT_EQ(frame.pixelColor(0, 0), purple);
     EXPECT_EQ(frame.pixelColor(999, 999), purple);
-    EXPECT_EQ(frame.pixelColor(4 * 8, 3 * 8), QColor(Qt::black));       // the dead cell
+    EXPECT_EQ(frame.pixelColor(4 * 8, 3 * 8), QColor(Qt::black)); // the dead cell
     EXPECT_EQ(frame.pixelColor(4 * 8 + 7, 3 * 8 + 7), QColor(Qt::black));
     EXPECT_EQ(frame.pixelColor(4 * 8 + 8, 3 * 8), purple);
-    EXPECT_EQ(frame.pixelColor(1001, 500), QColor(Qt::black));          // the strip of no cell
+    EXPECT_EQ(frame.pixelColor(1001, 500), QColor(Qt::black)); // the strip of no cell
     EXPECT_EQ(frame.pixelColor(500, 1000), QColor(Qt::black));
 }
 

@@ -18,10 +18,7 @@ QImage blackImage(int w, int h)
     return image;
 }
 
-int brightness(QRgb pixel)
-{
-    return std::max({ qRed(pixel), qGreen(pixel), qBlue(pixel) });
-}
+int brightness(QRgb pixel) { return std::max({ qRed(pixel), qGreen(pixel), qBlue(pixel) }); }
 
 LinesSettings plain(qint64 lines, qint64 tail)
 {
@@ -33,9 +30,11 @@ LinesSettings plain(qint64 lines, qint64 tail)
     return s;
 }
 
-struct Running {
+struct Running
+{
     Running(LinesSettings settings, QSizeF size, std::uint32_t seed = 5)
-        : random(seed), saver(timers, random, settings)
+        : random(seed)
+        , saver(timers, random, settings)
     {
         saver.setUp(size);
         saver.afterFirstFrame();
@@ -75,7 +74,7 @@ TEST(LinesColours, BlendsAndRandomColoursStayInTheirRanges)
     EXPECT_EQ(randomIntBetween(5.9, 5.0, random), 5);
     EXPECT_EQ(randomIntBetween(-2.7, -2.7, random), -2);
     for (int i = 0; i < 200; ++i) {
-        const int v = randomIntBetween(2.4, 6.6, random);  // 2 + [0, 4)
+        const int v = randomIntBetween(2.4, 6.6, random); // 2 + [0, 4)
         EXPECT_GE(v, 2);
         EXPECT_LE(v, 5);
     }
@@ -86,7 +85,7 @@ TEST(LinesColours, BlendsAndRandomColoursStayInTheirRanges)
         EXPECT_EQ(qAlpha(c), 255);
         highest = std::max({ highest, qRed(c), qGreen(c), qBlue(c) });
     }
-    EXPECT_EQ(highest, 254);  // never 255
+    EXPECT_EQ(highest, 254); // never 255
     EXPECT_EQ(buildLineColourTable(true, random).size(), 1785u);
 }
 
@@ -94,7 +93,8 @@ TEST(LinesColours, NewTargetsComeEverySixtyFramesAfterTheColorStepStart)
 {
     SaverRandom random(11);
     const std::vector<QRgb> table = buildLineColourTable(false, random);
-    struct Case {
+    struct Case
+    {
         qint64 colorStep;
         std::vector<int> changes;
     };
@@ -241,7 +241,7 @@ TEST(LinesSaver, SettingsChangesRestartOnlyWhatTheyMust)
     run.saver.setSettings(green);
     EXPECT_NE(run.saver.lines()[0].endA, beforeGreen);
     EXPECT_TRUE(run.saver.lines()[0].trail.empty());
-    EXPECT_EQ(run.saver.lines()[0].colourCounter, 33);  // new lines take the new colorStep
+    EXPECT_EQ(run.saver.lines()[0].colourCounter, 33); // new lines take the new colorStep
 
     LinesSettings more = green;
     more.lineCount = 4;
@@ -279,15 +279,20 @@ TEST(LinesSaver, TheTrailFadesFromTheNewestPositionBack)
 
 TEST(LinesSaver, CopiesAndCapsBoundWhatAFrameDraws)
 {
-    struct Case {
+    struct Case
+    {
         bool mirror;
         bool kaleidoscope;
         qint64 segments;
         qint64 copies;
     };
     const Case cases[] = {
-        { false, false, 6, 1 }, { true, false, 6, 4 }, { false, true, 6, 13 },
-        { false, true, 0, 1 },  { false, true, -2, 1 }, { true, true, 3, 10 },
+        { false, false, 6, 1 },
+        { true, false, 6, 4 },
+        { false, true, 6, 13 },
+        { false, true, 0, 1 },
+        { false, true, -2, 1 },
+        { true, true, 3, 10 },
     };
     for (const Case &c : cases) {
         LinesSettings s = plain(2, 10);

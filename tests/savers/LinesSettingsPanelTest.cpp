@@ -65,18 +65,17 @@ protected:
     {
         return panel->findChild<QCheckBox *>(QStringLiteral("switch:") + name);
     }
-    QPushButton *button(const QString &name) const
-    {
-        return panel->findChild<QPushButton *>(name);
-    }
+    QPushButton *button(const QString &name) const { return panel->findChild<QPushButton *>(name); }
     // Moves a continuous slider (two decimals unless said) to the value.
     void move(const QString &name, double value, double minimum, int decimals = 2)
     {
-        slider(name)->setValue(static_cast<int>(std::lround((value - minimum) * std::pow(10, decimals))));
+        slider(name)->setValue(
+            static_cast<int>(std::lround((value - minimum) * std::pow(10, decimals))));
     }
     QString notice() const
     {
-        return snackbarQueue().current() ? snackbarQueue().current()->title.value_or(QString()) : QString();
+        return snackbarQueue().current() ? snackbarQueue().current()->title.value_or(QString())
+                                         : QString();
     }
 
     RecordingPresenter presenter;
@@ -88,7 +87,8 @@ protected:
 
 TEST(LinesPanelLabels, WholeValuesShowNoDecimals)
 {
-    struct Case {
+    struct Case
+    {
         const char *label;
         double value;
         int decimals;
@@ -105,7 +105,7 @@ TEST(LinesPanelLabels, WholeValuesShowNoDecimals)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(linesSliderLabel(QString::fromUtf8(c.label), c.value, c.decimals),
-                  QString::fromUtf8(c.text));
+            QString::fromUtf8(c.text));
     }
 }
 
@@ -129,7 +129,7 @@ TEST_F(LinesPanelTest, ShowsTheRecordAndEditsIt)
     EXPECT_EQ(label(QStringLiteral("Segments")), QStringLiteral("Segments: 6"));
     const int restarts = panel->preview()->restarts();
 
-    move(QStringLiteral("Lines"), 12.6, 1);  // integer part
+    move(QStringLiteral("Lines"), 12.6, 1); // integer part
     EXPECT_EQ(panel->settings().lineCount, 12);
     EXPECT_EQ(label(QStringLiteral("Lines")), QStringLiteral("Lines: 12"));
     EXPECT_EQ(panel->preview()->restarts(), restarts + 1);
@@ -146,19 +146,19 @@ TEST_F(LinesPanelTest, SwitchesExcludeEachOtherAndBoundsStayInOrder)
     ASSERT_TRUE(kaleidoscope && mirror);
     mirror->click();
     EXPECT_TRUE(panel->settings().useQuadrantMirror);
-    kaleidoscope->click();  // on: the mirror goes off
+    kaleidoscope->click(); // on: the mirror goes off
     EXPECT_TRUE(panel->settings().useKaleidoscope);
     EXPECT_FALSE(panel->settings().useQuadrantMirror);
     EXPECT_FALSE(mirror->isChecked());
     EXPECT_TRUE(slider(QStringLiteral("Segments"))->isEnabled());
-    mirror->click();  // on: the kaleidoscope goes off
+    mirror->click(); // on: the kaleidoscope goes off
     EXPECT_FALSE(panel->settings().useKaleidoscope);
     EXPECT_FALSE(slider(QStringLiteral("Segments"))->isEnabled());
-    mirror->click();  // off: the kaleidoscope stays off
+    mirror->click(); // off: the kaleidoscope stays off
     EXPECT_FALSE(panel->settings().useKaleidoscope);
     EXPECT_FALSE(panel->settings().useQuadrantMirror);
     kaleidoscope->click();
-    kaleidoscope->click();  // off, with the mirror off: both off
+    kaleidoscope->click(); // off, with the mirror off: both off
     EXPECT_FALSE(panel->settings().useKaleidoscope);
     EXPECT_FALSE(panel->settings().useQuadrantMirror);
 
@@ -193,7 +193,8 @@ TEST_F(LinesPanelTest, DisabledSlidersStillShowTheirValues)
     EXPECT_EQ(label(QStringLiteral("Rotation Speed")), QStringLiteral("Rotation Speed: -0.005"));
 
     toggle(QStringLiteral("Rainbow Colors"))->click();
-    for (const char *name : { "Min Red", "Max Red", "Min Green", "Max Green", "Min Blue", "Max Blue" }) {
+    for (const char *name :
+        { "Min Red", "Max Red", "Min Green", "Max Green", "Min Blue", "Max Blue" }) {
         EXPECT_FALSE(slider(QString::fromLatin1(name))->isEnabled()) << name;
     }
     // A value beyond the slider's range is shown, not clamped.
@@ -216,8 +217,8 @@ TEST_F(LinesPanelTest, ApplyWritesTheGlobalsAndCancelDoesNot)
 
     panel = std::make_unique<LinesSettingsPanel>(defaultLinesSettings(), QSizeF(1920, 1080));
     std::optional<LinesSettings> applied;
-    QObject::connect(panel.get(), &LinesSettingsPanel::applied,
-                     [&](const LinesSettings &s) { applied = s; });
+    QObject::connect(
+        panel.get(), &LinesSettingsPanel::applied, [&](const LinesSettings &s) { applied = s; });
     move(QStringLiteral("Lines"), 30, 1);
     move(QStringLiteral("Step"), 99, 1);
     button(QStringLiteral("Apply"))->click();
@@ -255,7 +256,7 @@ TEST_F(LinesPanelTest, SaveAndLoadGoThroughTheFileAndNotify)
     snackbarQueue().clear();
     button(QStringLiteral("Save JSON"))->click();
     EXPECT_EQ(notice(), QStringLiteral("Saved \"lines\" settings."));
-    EXPECT_EQ(linesLineQuantity, 1);  // saving applies nothing
+    EXPECT_EQ(linesLineQuantity, 1); // saving applies nothing
 
     button(QStringLiteral("Default Values"))->click();
     snackbarQueue().clear();
@@ -314,7 +315,7 @@ TEST_F(LinesPanelTest, TheSaversButtonOpensThePanelAndApplyReachesTheRunningSave
     auto *opened = widget.findChild<LinesSettingsPanel *>();
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->settings(), saver->settings());
-    opened->findChild<QSlider *>(QStringLiteral("slider:Lines"))->setValue(500);  // 6 lines
+    opened->findChild<QSlider *>(QStringLiteral("slider:Lines"))->setValue(500); // 6 lines
     // Nothing reaches the saver before Apply.
     EXPECT_EQ(saver->lines().size(), 2u);
     opened->applySettings();

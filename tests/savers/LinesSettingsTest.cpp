@@ -53,10 +53,10 @@ TEST(LinesSettings, JsonRoundTripKeepsFieldOrderAndKinds)
     const LinesSettings s = sample();
     const QByteArray text = writeOrderedJson(linesSettingsToJson(s));
     EXPECT_EQ(text,
-              R"({"lineCount":7,"tailLength":300,"enableRotation":true,"rotationSpeed":-0.004,)"
-              R"("useKaleidoscope":true,"kaleidoscopeSegments":9,"useQuadrantMirror":false,)"
-              R"("useRainbowColors":true,"minSpeed":0.25,"maxSpeed":12.0,"minRed":1,"maxRed":200,)"
-              R"("minGreen":2,"maxGreen":201,"minBlue":3,"maxBlue":202,"colorStep":44})");
+        R"({"lineCount":7,"tailLength":300,"enableRotation":true,"rotationSpeed":-0.004,)"
+        R"("useKaleidoscope":true,"kaleidoscopeSegments":9,"useQuadrantMirror":false,)"
+        R"("useRainbowColors":true,"minSpeed":0.25,"maxSpeed":12.0,"minRed":1,"maxRed":200,)"
+        R"("minGreen":2,"maxGreen":201,"minBlue":3,"maxBlue":202,"colorStep":44})");
     const LinesSettingsRead back = readMember(text);
     ASSERT_TRUE(back.settings) << back.error.toStdString();
     EXPECT_EQ(*back.settings, s);
@@ -88,7 +88,8 @@ TEST(LinesSettings, MissingMembersTakeTheFileDefaultsNotTheButtonDefaults)
 
 TEST(LinesSettings, ReadingChecksKindsAndTruncatesColourBounds)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         bool ok;
         const char *errorPart;
@@ -114,9 +115,9 @@ TEST(LinesSettings, ReadingChecksKindsAndTruncatesColourBounds)
         }
     }
 
-    const LinesSettingsRead numbers =
-        readMember(R"({"minRed":10.7,"maxRed":254.9,"minGreen":-3.9,"colorStep":1e300,)"
-                   R"("rotationSpeed":5,"maxBlue":7})");
+    const LinesSettingsRead numbers
+        = readMember(R"({"minRed":10.7,"maxRed":254.9,"minGreen":-3.9,"colorStep":1e300,)"
+                     R"("rotationSpeed":5,"maxBlue":7})");
     ASSERT_TRUE(numbers.settings);
     EXPECT_EQ(numbers.settings->minRed, 10);
     EXPECT_EQ(numbers.settings->maxRed, 254);
@@ -130,14 +131,22 @@ TEST(LinesSettings, EveryFieldTakesPartInEqualityAndTheHash)
 {
     const LinesSettings base = sample();
     const std::function<void(LinesSettings &)> edits[] = {
-        [](auto &s) { s.lineCount += 1; },       [](auto &s) { s.tailLength += 1; },
-        [](auto &s) { s.enableRotation ^= 1; },  [](auto &s) { s.rotationSpeed += 0.001; },
-        [](auto &s) { s.useKaleidoscope ^= 1; }, [](auto &s) { s.kaleidoscopeSegments += 1; },
-        [](auto &s) { s.useQuadrantMirror ^= 1; }, [](auto &s) { s.useRainbowColors ^= 1; },
-        [](auto &s) { s.minSpeed += 0.5; },      [](auto &s) { s.maxSpeed += 0.5; },
-        [](auto &s) { s.minRed += 1; },          [](auto &s) { s.maxRed += 1; },
-        [](auto &s) { s.minGreen += 1; },        [](auto &s) { s.maxGreen += 1; },
-        [](auto &s) { s.minBlue += 1; },         [](auto &s) { s.maxBlue += 1; },
+        [](auto &s) { s.lineCount += 1; },
+        [](auto &s) { s.tailLength += 1; },
+        [](auto &s) { s.enableRotation ^= 1; },
+        [](auto &s) { s.rotationSpeed += 0.001; },
+        [](auto &s) { s.useKaleidoscope ^= 1; },
+        [](auto &s) { s.kaleidoscopeSegments += 1; },
+        [](auto &s) { s.useQuadrantMirror ^= 1; },
+        [](auto &s) { s.useRainbowColors ^= 1; },
+        [](auto &s) { s.minSpeed += 0.5; },
+        [](auto &s) { s.maxSpeed += 0.5; },
+        [](auto &s) { s.minRed += 1; },
+        [](auto &s) { s.maxRed += 1; },
+        [](auto &s) { s.minGreen += 1; },
+        [](auto &s) { s.maxGreen += 1; },
+        [](auto &s) { s.minBlue += 1; },
+        [](auto &s) { s.maxBlue += 1; },
         [](auto &s) { s.colorStep += 1; },
     };
     for (size_t i = 0; i < std::size(edits); ++i) {
@@ -161,7 +170,7 @@ TEST(LinesSettings, ApplyWritesEveryGlobalAndTheNextStartReadsThem)
 {
     resetSaverSettingsForTesting();
     LinesSettings s = sample();
-    s.lineCount = 5'000'000'000LL;  // beyond the globals' range: clamped, not wrapped
+    s.lineCount = 5'000'000'000LL; // beyond the globals' range: clamped, not wrapped
     applyLinesSettings(s);
     EXPECT_EQ(linesLineQuantity, std::numeric_limits<int>::max());
     EXPECT_EQ(linesLineCount, 300);
@@ -192,12 +201,13 @@ protected:
 
 TEST_F(LinesSettingsFileTest, SaveCreatesTheFolderAndOneMemberNamedAfterTheSaver)
 {
-    EXPECT_EQ(screenSaverSettingsPath(), path(QStringLiteral("data/json/screensaver_settings.json")));
+    EXPECT_EQ(
+        screenSaverSettingsPath(), path(QStringLiteral("data/json/screensaver_settings.json")));
     screenSaver = QStringLiteral("lines");
     ASSERT_TRUE(saveLinesSettingsJson(screenSaver, defaultLinesSettings()));
     EXPECT_EQ(readFileBytes(file()),
-              QByteArray(R"({"lines":)") + writeOrderedJson(linesSettingsToJson(defaultLinesSettings()))
-                  + "}");
+        QByteArray(R"({"lines":)") + writeOrderedJson(linesSettingsToJson(defaultLinesSettings()))
+            + "}");
     const LinesSettingsLoad loaded = loadLinesSettingsJson(QStringLiteral("lines"));
     ASSERT_TRUE(loaded.settings) << loaded.error.toStdString();
     EXPECT_EQ(*loaded.settings, defaultLinesSettings());
@@ -208,22 +218,25 @@ TEST_F(LinesSettingsFileTest, SaveReplacesOnlyTheConfiguredMemberInItsPlace)
     writeFileBytes(file(), R"({"random":{"lineCount":2},"lines":{"maxSpeed":15.50,"x":[1,2.0]}})");
     ASSERT_TRUE(saveLinesSettingsJson(QStringLiteral("random"), sample()));
     EXPECT_EQ(readFileBytes(file()),
-              QByteArray(R"({"random":)") + writeOrderedJson(linesSettingsToJson(sample()))
-                  + R"(,"lines":{"maxSpeed":15.50,"x":[1,2.0]}})");
+        QByteArray(R"({"random":)") + writeOrderedJson(linesSettingsToJson(sample()))
+            + R"(,"lines":{"maxSpeed":15.50,"x":[1,2.0]}})");
     ASSERT_TRUE(saveLinesSettingsJson(QStringLiteral("maze"), sample()));
-    EXPECT_TRUE(readFileBytes(file()).endsWith(R"(,"maze":)" + writeOrderedJson(linesSettingsToJson(sample())) + "}"));
+    EXPECT_TRUE(readFileBytes(file()).endsWith(
+        R"(,"maze":)" + writeOrderedJson(linesSettingsToJson(sample())) + "}"));
 }
 
 TEST_F(LinesSettingsFileTest, LoadFailuresGiveTheMessageShownAfterLoadError)
 {
     EXPECT_EQ(loadLinesSettingsJson(QStringLiteral("lines")).error,
-              QStringLiteral("Exception: Settings file not found."));
-    writeFileBytes(file(), R"({"random":{"lineCount":2},"lines":null,"maze":3,"bad":{"lineCount":10.0}})");
+        QStringLiteral("Exception: Settings file not found."));
+    writeFileBytes(
+        file(), R"({"random":{"lineCount":2},"lines":null,"maze":3,"bad":{"lineCount":10.0}})");
     EXPECT_EQ(loadLinesSettingsJson(QStringLiteral("lines")).error,
-              QStringLiteral("Exception: No settings found for \"lines\"."));
+        QStringLiteral("Exception: No settings found for \"lines\"."));
     EXPECT_EQ(loadLinesSettingsJson(QStringLiteral("stars")).error,
-              QStringLiteral("Exception: No settings found for \"stars\"."));
-    EXPECT_TRUE(loadLinesSettingsJson(QStringLiteral("maze")).error.startsWith(QStringLiteral("Type error")));
+        QStringLiteral("Exception: No settings found for \"stars\"."));
+    EXPECT_TRUE(loadLinesSettingsJson(QStringLiteral("maze"))
+                    .error.startsWith(QStringLiteral("Type error")));
     const LinesSettingsLoad bad = loadLinesSettingsJson(QStringLiteral("bad"));
     EXPECT_FALSE(bad.settings);
     EXPECT_TRUE(bad.error.contains(QStringLiteral("lineCount")));
@@ -242,7 +255,8 @@ TEST_F(LinesSettingsFileTest, ABrokenFileIsLoggedKeptAsideAndSavingStartsAfresh)
     writeFileBytes(file(), truncated);
     const LinesSettingsLoad load = loadLinesSettingsJson(QStringLiteral("lines"));
     EXPECT_FALSE(load.settings);
-    EXPECT_TRUE(load.error.startsWith(QStringLiteral("JSON error at byte"))) << load.error.toStdString();
+    EXPECT_TRUE(load.error.startsWith(QStringLiteral("JSON error at byte")))
+        << load.error.toStdString();
     const QString aside = file() + QStringLiteral(".broken");
     EXPECT_EQ(readFileBytes(aside), truncated);
     EXPECT_FALSE(QFile::exists(file()));
@@ -257,15 +271,15 @@ TEST_F(LinesSettingsFileTest, ABrokenFileIsLoggedKeptAsideAndSavingStartsAfresh)
     ASSERT_TRUE(after.settings);
     EXPECT_EQ(*after.settings, sample());
     flushLogFile();
-    EXPECT_TRUE(logText().contains(QStringLiteral("SCREENSAVE:\tSettings file \"") + file()
-                                   + QStringLiteral("\" is broken")));
+    EXPECT_TRUE(logText().contains(
+        QStringLiteral("SCREENSAVE:\tSettings file \"") + file() + QStringLiteral("\" is broken")));
 }
 
 TEST_F(LinesSettingsFileTest, AHugeFileIsRefusedUnread)
 {
     writeFileBytes(file(), "{}");
     QFile huge(file());
-    ASSERT_TRUE(huge.resize(100LL * 1024 * 1024));  // sparse: quick to make
+    ASSERT_TRUE(huge.resize(100LL * 1024 * 1024)); // sparse: quick to make
     const LinesSettingsLoad load = loadLinesSettingsJson(QStringLiteral("lines"));
     EXPECT_FALSE(load.settings);
     EXPECT_TRUE(load.error.contains(QStringLiteral("too large"))) << load.error.toStdString();
@@ -289,8 +303,10 @@ TEST_F(LinesSettingsFileTest, SaveOnAFullDiskKeepsTheFileAsItWas)
     EXPECT_FALSE(saveLinesSettingsJson(QStringLiteral("lines"), sample()));
     EXPECT_EQ(readFileBytes(file()), saved);
     EXPECT_EQ(QDir(disk.path(QStringLiteral("data/json"))).entryList(QDir::Files | QDir::Hidden),
-              QStringList { QStringLiteral("screensaver_settings.json") });
+        QStringList { QStringLiteral("screensaver_settings.json") });
     flushLogFile();
-    EXPECT_EQ(logText().count(QStringLiteral("SCREENSAVE:\tSettings not saved to \"") + file() + QStringLiteral("\": ")), 1)
+    EXPECT_EQ(logText().count(QStringLiteral("SCREENSAVE:\tSettings not saved to \"") + file()
+                  + QStringLiteral("\": ")),
+        1)
         << logText().toStdString();
 }

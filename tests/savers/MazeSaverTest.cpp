@@ -65,8 +65,10 @@ int reachableCells(const MazeGrid &grid)
         ++count;
         const MazeCell &cell = grid[r][c];
         const std::tuple<bool, int, int> moves[] = {
-            { cell.wallTop, r - 1, c }, { cell.wallRight, r, c + 1 },
-            { cell.wallBottom, r + 1, c }, { cell.wallLeft, r, c - 1 },
+            { cell.wallTop, r - 1, c },
+            { cell.wallRight, r, c + 1 },
+            { cell.wallBottom, r + 1, c },
+            { cell.wallLeft, r, c - 1 },
         };
         for (const auto &[wall, nr, nc] : moves) {
             if (!wall && nr >= 0 && nr < rows && nc >= 0 && nc < columns
@@ -80,7 +82,7 @@ int reachableCells(const MazeGrid &grid)
 }
 
 const MazeColours testColours { QColor(0, 0, 255), QColor(0, 200, 0), QColor(255, 0, 0),
-                                QColor(255, 255, 0) };
+    QColor(255, 255, 0) };
 
 QImage paintPicture(const MazePicture &picture, QSize size)
 {
@@ -95,7 +97,8 @@ QImage paintPicture(const MazePicture &picture, QSize size)
 
 TEST(MazeModel, FitsTheLimitsToTheArea)
 {
-    struct Case {
+    struct Case
+    {
         QSizeF area;
         MazeLimits configured;
         int cell;
@@ -108,9 +111,8 @@ TEST(MazeModel, FitsTheLimitsToTheArea)
         { QSizeF(1920, 1080), { 80, 80 }, 50, 21, 38 },
         { QSizeF(1280, 1024), { 40, 300 }, 10, 40, 128 },
         // Too narrow for ten minimum cells: never a column maximum below 10.
-        { QSizeF(50, 50), { 80, 80 }, 10, 10, 10 },
-        { QSizeF(0, 0), { 80, 80 }, 10, 10, 10 },
-        { QSizeF(1920, 1080), { 80, 80 }, 0, 80, 144 },  // a bad cell size reads as 10
+        { QSizeF(50, 50), { 80, 80 }, 10, 10, 10 }, { QSizeF(0, 0), { 80, 80 }, 10, 10, 10 },
+        { QSizeF(1920, 1080), { 80, 80 }, 0, 80, 144 }, // a bad cell size reads as 10
     };
     for (const Case &c : cases) {
         const MazeLimits fitted = fitMazeToArea(c.area, c.configured, c.cell, c.cell);
@@ -172,7 +174,10 @@ TEST(MazeModel, GeneratedMazesAreSpanningTreesWithOneValidRoute)
             const int dr = path[i].row - a.row;
             const int dc = path[i].col - a.col;
             ASSERT_EQ(std::abs(dr) + std::abs(dc), 1) << "seed " << seed;
-            const char16_t *side = dr < 0 ? u"top" : dr > 0 ? u"bottom" : dc > 0 ? u"right" : u"left";
+            const char16_t *side = dr < 0 ? u"top"
+                : dr > 0                  ? u"bottom"
+                : dc > 0                  ? u"right"
+                                          : u"left";
             EXPECT_TRUE(isMazeSideOpen(a, side)) << "seed " << seed;
         }
     }
@@ -218,7 +223,7 @@ TEST(MazePainter, EndsAreSquaresOverEverythingAndTheirOwnWallsAreNotDrawn)
     // The start cell's outer wall is missing; the next border cell's stands.
     EXPECT_EQ(image.pixelColor(50 + 3 * 20 + 10, 0).alpha(), 0);
     EXPECT_EQ(image.pixelColor(50 + 4 * 20 + 10, 0), QColor(0, 0, 255));
-    EXPECT_EQ(image.pixelColor(20, 100).alpha(), 0);  // nothing left of the maze
+    EXPECT_EQ(image.pixelColor(20, 100).alpha(), 0); // nothing left of the maze
 }
 
 TEST(MazePainter, ThePathShowsAsArrowsFromTheSecondCellOn)
@@ -244,7 +249,7 @@ TEST(MazePainter, ThePathShowsAsArrowsFromTheSecondCellOn)
     const QImage arrow = paintPicture(picture, QSize(200, 200));
     const QPointF a(path[0].col * 20 + 10, path[0].row * 20 + 10);
     const QPointF b(path[1].col * 20 + 10, path[1].row * 20 + 10);
-    const QPointF shaft = a * 0.3 + b * 0.7;  // past the start square, before the head
+    const QPointF shaft = a * 0.3 + b * 0.7; // past the start square, before the head
     EXPECT_EQ(arrow.pixelColor(shaft.toPoint()), QColor(0, 200, 0));
     // The head: just behind the tip, on the shaft's line.
     const QPointF head = b - (b - a) * 0.1;
@@ -291,7 +296,7 @@ protected:
             if (timers.runningCount() > 0) {
                 timers.advance(5);
             } else {
-                QThread::msleep(1);  // a frame write on its worker
+                QThread::msleep(1); // a frame write on its worker
             }
             QCoreApplication::processEvents();
         }
@@ -299,7 +304,8 @@ protected:
     }
     QStringList frameFiles() const
     {
-        return QDir(path(QStringLiteral("frames"))).entryList({ QStringLiteral("*.png") }, QDir::Files);
+        return QDir(path(QStringLiteral("frames")))
+            .entryList({ QStringLiteral("*.png") }, QDir::Files);
     }
     std::set<int> frameNumbers() const
     {
@@ -432,8 +438,11 @@ TEST_F(MazeSaverTest, ARoundStopsExportingAtItsFrameLimitAndSaysSo)
         done({});
     });
     saver->setFrameLimit(4);
-    ASSERT_TRUE(runUntil([&] { return saver->isHolding() && !notices.empty() && notices.back().title == QStringLiteral("Maze solution saved."); }));
-    EXPECT_EQ(written.size(), 4u);  // three steps and the final frame
+    ASSERT_TRUE(runUntil([&] {
+        return saver->isHolding() && !notices.empty()
+            && notices.back().title == QStringLiteral("Maze solution saved.");
+    }));
+    EXPECT_EQ(written.size(), 4u); // three steps and the final frame
     EXPECT_TRUE(written.back().endsWith(QStringLiteral("_3.png")));
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_EQ(notices[0].title, QStringLiteral("Maze frame export stopped."));

@@ -18,7 +18,7 @@ TEST(MondrianSaver, RevealsFortyRectanglesPausesAndStartsAgain)
         EXPECT_GE(r.rect.left(), -r.rect.width() / 4);
         EXPECT_LT(r.rect.left(), 800 + r.rect.width() / 4);
         EXPECT_TRUE(std::find(MondrianSaver::colors.begin(), MondrianSaver::colors.end(), r.color)
-                    != MondrianSaver::colors.end());
+            != MondrianSaver::colors.end());
     }
     EXPECT_EQ(saver.revealedCount, 0);
     rig.timers.advance(50);
@@ -47,8 +47,8 @@ TEST(MondrianSaver, PaintsTheRevealedRectanglesInOrder)
     SaverRig<MondrianSaver> rig(QSizeF(100, 100));
     MondrianSaver &saver = rig.saver;
     saver.rects = { { QRectF(0, 0, 50, 50), QColor(244, 67, 54) },
-                    { QRectF(25, 25, 50, 50), QColor(33, 150, 243) },
-                    { QRectF(100, 0, 40, 40), QColor(255, 255, 255) } }; // wholly outside
+        { QRectF(25, 25, 50, 50), QColor(33, 150, 243) },
+        { QRectF(100, 0, 40, 40), QColor(255, 255, 255) } }; // wholly outside
     saver.revealedCount = 1;
     QImage frame = paintFrame(saver, QSize(100, 100));
     EXPECT_EQ(frame.pixelColor(30, 30), QColor(244, 67, 54));

@@ -26,7 +26,7 @@ Pipe pipeThrough(PipesSaver &saver, const QList<QPointF> &points, QSizeF size)
     return pipe;
 }
 
-}  // namespace
+} // namespace
 
 TEST(PipesSaver, FivePipesAfterTheFirstFrameStepOncePerFrame)
 {
@@ -57,7 +57,8 @@ TEST(PipesSaver, APipeAtTheEdgeBouncesOrTurns)
     SaverRig<PipesSaver> rig(QSizeF(400, 300));
     PipesSaver &saver = rig.saver;
     // Straight on would leave the area; reversed it meets its own previous cell.
-    saver.pipes = { pipeThrough(saver, { { 350, 100 }, { 370, 100 }, { 390, 100 } }, QSizeF(400, 300)) };
+    saver.pipes
+        = { pipeThrough(saver, { { 350, 100 }, { 370, 100 }, { 390, 100 } }, QSizeF(400, 300)) };
     saver.stepPipe(saver.pipes[0], saver.pipes);
     const Pipe &pipe = saver.pipes[0];
     EXPECT_EQ(pipe.direction.x(), 0);
@@ -148,12 +149,12 @@ TEST(PipesSaver, PaintsTheBodyWithJointDotsWhereItTurns)
     pipe.color = QColor(200, 0, 0);
     saver.pipes = { pipe };
     const QImage frame = paintFrame(saver, QSize(100, 100));
-    EXPECT_EQ(frame.pixelColor(20, 53), QColor(200, 0, 0));  // the body
-    EXPECT_EQ(frame.pixelColor(28, 53), QColor(200, 0, 0));  // no dot where it runs straight
-    const QColor joint = frame.pixelColor(48, 52);           // the dot where it turns
+    EXPECT_EQ(frame.pixelColor(20, 53), QColor(200, 0, 0)); // the body
+    EXPECT_EQ(frame.pixelColor(28, 53), QColor(200, 0, 0)); // no dot where it runs straight
+    const QColor joint = frame.pixelColor(48, 52); // the dot where it turns
     EXPECT_GT(joint.green(), 30);
     EXPECT_GT(joint.red(), 200);
-    const QColor shine = frame.pixelColor(25, 50);           // the light line along the middle
+    const QColor shine = frame.pixelColor(25, 50); // the light line along the middle
     EXPECT_GT(shine.green(), 30);
     EXPECT_EQ(frame.pixelColor(80, 20), QColor(Qt::black));
 }

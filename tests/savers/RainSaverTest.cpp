@@ -28,11 +28,12 @@ TEST(RainSaver, EveryGlyphHasAFontThatDrawsIt)
         bool drawn = false;
         for (const QGlyphRun &run : layout.glyphRuns()) {
             for (const quint32 index : run.glyphIndexes()) {
-                drawn = index != 0;  // index 0: the font's "missing glyph" box
+                drawn = index != 0; // index 0: the font's "missing glyph" box
             }
         }
         if (!drawn) {
-            missing << QStringLiteral("U+%1").arg(glyph.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+            missing
+                << QStringLiteral("U+%1").arg(glyph.unicode(), 4, 16, QLatin1Char('0')).toUpper();
         }
     }
     EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
@@ -40,17 +41,17 @@ TEST(RainSaver, EveryGlyphHasAFontThatDrawsIt)
 
 TEST(RainSaver, GridFollowsTheAreaWidth)
 {
-    struct Case {
+    struct Case
+    {
         QSizeF size;
         int cellSize;
         int rows;
     };
     const Case cases[] = {
-        { QSizeF(1920, 1080), 24, 45 },
-        { QSizeF(1280, 1024), 16, 64 },
+        { QSizeF(1920, 1080), 24, 45 }, { QSizeF(1280, 1024), 16, 64 },
         { QSizeF(1919.9, 1080), 23, 46 }, // whole pixels only
-        { QSizeF(79, 600), 0, 0 },        // narrower than a pixel a column: no grid
-        { QSizeF(800, 5), 10, 0 },        // lower than one cell: no rows
+        { QSizeF(79, 600), 0, 0 }, // narrower than a pixel a column: no grid
+        { QSizeF(800, 5), 10, 0 }, // lower than one cell: no rows
     };
     for (const Case &c : cases) {
         SaverRig<RainSaver> rig(c.size);
@@ -161,8 +162,8 @@ TEST(RainSaver, PaintsGlyphCellsInGreenByBrightness)
     rain.glyphColumns[3][2] = block;
     rain.brightnessColumns[3][2] = 255;
     rain.glyphColumns[10][2] = block;
-    rain.brightnessColumns[10][2] = 0;    // drawn fully transparent
-    rain.brightnessColumns[20][2] = 255;  // an empty cell: never drawn
+    rain.brightnessColumns[10][2] = 0; // drawn fully transparent
+    rain.brightnessColumns[20][2] = 255; // an empty cell: never drawn
     rain.glyphColumns[30][2] = block;
     rain.brightnessColumns[30][2] = 60;
 

@@ -32,7 +32,7 @@ public:
     int paints = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST(SaverTimers, ManualClockFiresDueTimersInTimeOrder)
 {

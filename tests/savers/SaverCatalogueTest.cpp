@@ -15,13 +15,21 @@
 namespace {
 
 const QList<QPair<QString, QString>> catalogue = {
-    { "blank", "BlankSaver" },     { "bubbles", "BubblesSaver" }, { "life", "LifeSaver" },       { "mondrian", "MondrianSaver" },
-    { "rain", "RainSaver" },       { "slideshow", "SlideshowSaver" }, { "stars", "StarsSaver" },
-    { "warp", "WarpSaver" },       { "tron", "TronSaver" },       { "pipes", "PipesSaver" },
-    { "lines", "LinesSaver" },     { "maze", "MazeSaver" },
+    { "blank", "BlankSaver" },
+    { "bubbles", "BubblesSaver" },
+    { "life", "LifeSaver" },
+    { "mondrian", "MondrianSaver" },
+    { "rain", "RainSaver" },
+    { "slideshow", "SlideshowSaver" },
+    { "stars", "StarsSaver" },
+    { "warp", "WarpSaver" },
+    { "tron", "TronSaver" },
+    { "pipes", "PipesSaver" },
+    { "lines", "LinesSaver" },
+    { "maze", "MazeSaver" },
 };
 
-}  // namespace
+} // namespace
 
 TEST(SaverCatalogue, MakesEachSaverByName)
 {
@@ -51,7 +59,7 @@ TEST(SaverCatalogue, EverySaverDrawsInItsWidgetAndStopsWithIt)
 
     for (const auto &[name, type] : catalogue) {
         if (name == "blank") {
-            continue;  // draws black only: its own test below
+            continue; // draws black only: its own test below
         }
         Saver *made = nullptr;
         auto widget = std::make_unique<SaverWidget>(

@@ -17,9 +17,11 @@ inline QImage paintFrame(Saver &saver, QSize size)
 }
 
 // The manual clock, a seeded random source and a saver of type S on them.
-template<typename S>
-struct SaverRig {
-    explicit SaverRig(QSizeF size, std::uint32_t seed = 7) : random(seed), saver(timers, random)
+template <typename S> struct SaverRig
+{
+    explicit SaverRig(QSizeF size, std::uint32_t seed = 7)
+        : random(seed)
+        , saver(timers, random)
     {
         saver.setUp(size);
     }

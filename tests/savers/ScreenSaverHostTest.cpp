@@ -231,7 +231,8 @@ TEST_F(SaverHostTest, LayersStackOverBlackAtThePrimaryAreaAndTheSaverKeepsItsAre
 // layers repaints nothing of the page beneath; once it shows nothing, the page shows through.
 TEST_F(SaverHostTest, WhileItShowsNothingBeneathTheHostRepaints)
 {
-    struct PaintCounter : QObject {
+    struct PaintCounter : QObject
+    {
         int paints = 0;
         bool eventFilter(QObject *, QEvent *event) override
         {
@@ -252,7 +253,7 @@ TEST_F(SaverHostTest, WhileItShowsNothingBeneathTheHostRepaints)
     home->setPalette(palette);
     auto *overlay = new QWidget(&window);
     overlay->setGeometry(window.rect());
-    auto *notifications = new QWidget(&window);  // as the window's notification layer
+    auto *notifications = new QWidget(&window); // as the window's notification layer
     notifications->setGeometry(window.rect());
     notifications->setAttribute(Qt::WA_TransparentForMouseEvents);
     PaintCounter homePaints;
@@ -269,9 +270,9 @@ TEST_F(SaverHostTest, WhileItShowsNothingBeneathTheHostRepaints)
     EXPECT_EQ(homePaints.paints, 0);
     const QImage image = window.grab().toImage();
     EXPECT_EQ(image.pixelColor(200, 150), QColor(Qt::black));
-    EXPECT_EQ(image.pixelColor(500, 400), homeColour);  // beyond the primary area, the page
+    EXPECT_EQ(image.pixelColor(500, 400), homeColour); // beyond the primary area, the page
 
-    screenSaverActive.set(false);  // the host stays, showing nothing
+    screenSaverActive.set(false); // the host stays, showing nothing
     EXPECT_FALSE(shown->showsSaver());
     EXPECT_EQ(window.grab().toImage().pixelColor(200, 150), homeColour);
 }

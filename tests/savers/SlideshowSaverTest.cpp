@@ -83,7 +83,7 @@ protected:
     std::unique_ptr<SaverRig<SlideshowSaver>> rig;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SlideshowSaverTest, ShowsThePicturesInNameOrderAfterTheBlackBox)
 {
@@ -94,7 +94,7 @@ TEST_F(SlideshowSaverTest, ShowsThePicturesInNameOrderAfterTheBlackBox)
     SlideshowSaver &saver = start();
     ASSERT_TRUE(saver.imageFiles.has_value());
     EXPECT_EQ(*saver.imageFiles,
-              QStringList({ folder + "/a.png", folder + "/B.jpg", folder + "/c.png" }));
+        QStringList({ folder + "/a.png", folder + "/B.jpg", folder + "/c.png" }));
     EXPECT_TRUE(saver.picture().isNull());
     EXPECT_TRUE(saver.caption.isEmpty());
     EXPECT_EQ(pixel(100, 50), QColor(Qt::black));
@@ -158,12 +158,14 @@ TEST_F(SlideshowSaverTest, OnlyLowerCaseJpgAndPngNamesCountAndABrokenOneShowsBla
     nextSlide();
     EXPECT_EQ(saver.caption, "shown.png");
     flushLogFile();
-    EXPECT_TRUE(logText().contains("SCREENSAVE:\tERROR:\tCannot show the picture \"" + folder + "/z.jpg\""));
+    EXPECT_TRUE(logText().contains(
+        "SCREENSAVE:\tERROR:\tCannot show the picture \"" + folder + "/z.jpg\""));
 }
 
 TEST_F(SlideshowSaverTest, PicturesKeepTheirSizeOrShrinkToFitCentred)
 {
-    struct Case {
+    struct Case
+    {
         QSize picture;
         QRect shown;
     };
@@ -176,7 +178,8 @@ TEST_F(SlideshowSaverTest, PicturesKeepTheirSizeOrShrinkToFitCentred)
     for (const Case &c : cases) {
         const QString name = QString("p%1x%2.png").arg(c.picture.width()).arg(c.picture.height());
         writePicture(name, c.picture, Qt::red);
-        const auto slide = SlideshowSaver::decodeSlide(folder + u'/' + name, box, QImage(), QRect());
+        const auto slide
+            = SlideshowSaver::decodeSlide(folder + u'/' + name, box, QImage(), QRect());
         EXPECT_TRUE(slide.failure.isEmpty());
         EXPECT_EQ(slide.rect, c.shown) << name.toStdString();
         EXPECT_EQ(slide.picture.size(), c.shown.size());
@@ -186,7 +189,8 @@ TEST_F(SlideshowSaverTest, PicturesKeepTheirSizeOrShrinkToFitCentred)
 TEST_F(SlideshowSaverTest, OversizedOrBrokenPicturesAreNotDecoded)
 {
     // A PNG header claiming 40000 x 40000 pixels, with nothing behind it.
-    QByteArray ihdr = "IHDR" + bigEndian(40000) + bigEndian(40000) + QByteArray("\x08\x06\x00\x00\x00", 5);
+    QByteArray ihdr
+        = "IHDR" + bigEndian(40000) + bigEndian(40000) + QByteArray("\x08\x06\x00\x00\x00", 5);
     const QByteArray idat = "IDAT";
     const QByteArray iend = "IEND";
     const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + ihdr
@@ -195,7 +199,8 @@ TEST_F(SlideshowSaverTest, OversizedOrBrokenPicturesAreNotDecoded)
     writeFileBytes(folder + "/huge.png", png);
     writeFileBytes(folder + "/broken.png", "not a picture at all");
     for (const QString name : { "huge.png", "broken.png", "missing.png" }) {
-        const auto slide = SlideshowSaver::decodeSlide(folder + u'/' + name, box, QImage(), QRect());
+        const auto slide
+            = SlideshowSaver::decodeSlide(folder + u'/' + name, box, QImage(), QRect());
         EXPECT_FALSE(slide.failure.isEmpty()) << name.toStdString();
         EXPECT_TRUE(slide.picture.isNull());
     }
@@ -303,7 +308,8 @@ TEST(SlideshowSaver, CaptionIsThePartAfterTheLastSlash)
 
 TEST(SlideshowSaver, IntervalIsAtLeastOneSecond)
 {
-    for (const auto &[seconds, ms] : { std::pair { -1, 1000 }, { 0, 1000 }, { 1, 1000 }, { 7, 7000 } }) {
+    for (const auto &[seconds, ms] :
+        { std::pair { -1, 1000 }, { 0, 1000 }, { 1, 1000 }, { 7, 7000 } }) {
         slideShowInterval = seconds;
         slideShowPath = QStringLiteral("/nonexistent-slides");
         ManualSaverTimers timers;

@@ -28,7 +28,7 @@ Star starAt(QPointF position, qreal radius, qreal brightness, qreal target)
     return star;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(StarsSaverTest, KeepsItsNumberOfStarsInsideTheArea)
 {

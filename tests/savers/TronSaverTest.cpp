@@ -30,7 +30,7 @@ void place(TronSaver &tron, const QList<LightCycle> &cycles)
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(TronSaver, GridOfCellsOfAboutSixPixels)
 {
@@ -161,7 +161,7 @@ TEST(TronSaver, ARoundWithNoneAliveRestartsFiveSecondsAfterTheTickThatEndsIt)
     EXPECT_FALSE(rig.saver.roundOver());
     EXPECT_EQ(rig.saver.cycles.size(), 5);
     EXPECT_TRUE(std::all_of(rig.saver.cycles.begin(), rig.saver.cycles.end(),
-                            [](const LightCycle &c) { return c.alive; }));
+        [](const LightCycle &c) { return c.alive; }));
     EXPECT_EQ(rig.timers.runningCount(), 1); // one tick timer, no restart
 }
 
@@ -191,7 +191,7 @@ TEST(TronSaver, ParticlesShowForNineteenPaintsAndOnlyWithATrail)
 {
     SaverRig<TronSaver> rig(QSizeF(120, 120));
     TronSaver &tron = rig.saver;
-    LightCycle early = cycleAt({ 0, 3 }, { -1, 0 });   // crashes on its first move
+    LightCycle early = cycleAt({ 0, 3 }, { -1, 0 }); // crashes on its first move
     LightCycle later = cycleAt({ 5, 3 }, { 1, 0 }, 1);
     later.trail = { { 4, 3 }, { 5, 3 } };
     place(tron, { early, later });

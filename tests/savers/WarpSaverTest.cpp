@@ -27,7 +27,7 @@ WarpPoint pointAt(QPointF position, qreal speed)
     return p;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(WarpSaverTest, SpawnsAPointEveryTwentyMillisecondsOnOneTimer)
 {
@@ -71,11 +71,11 @@ TEST_F(WarpSaverTest, PointsMoveStraightOutwardAndRestartBeyondTheEdges)
     SaverRig<WarpSaver> rig(QSizeF(800, 600));
     WarpSaver &warp = rig.saver;
     warp.points = {
-        pointAt({ 400, 300 }, 2),   // on the centre: to the right
-        pointAt({ 430, 340 }, 5),   // along its line from the centre
-        pointAt({ 798, 300 }, 2),   // onto the edge: stays
-        pointAt({ 799, 300 }, 2),   // beyond it: restarts near the centre
-        pointAt({ 100, 100 }, 0),   // never moves
+        pointAt({ 400, 300 }, 2), // on the centre: to the right
+        pointAt({ 430, 340 }, 5), // along its line from the centre
+        pointAt({ 798, 300 }, 2), // onto the edge: stays
+        pointAt({ 799, 300 }, 2), // beyond it: restarts near the centre
+        pointAt({ 100, 100 }, 0), // never moves
     };
     warp.moveWarpPoints();
     EXPECT_EQ(warp.points[0].position, QPointF(402, 300));

@@ -7,13 +7,13 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "TestSupport.h"
 #include "../playback/FakeAudioEngine.h"
+#include "TestSupport.h"
 #include "core/Log.h"
 #include "core/StartupSignals.h"
 #include "library/MediaKindFlags.h"
-#include "playback/BeatDetector.h"
 #include "playback/AudioController.h"
+#include "playback/BeatDetector.h"
 #include "screen/AudioVisualizer.h"
 #include "screen/BandLabelRow.h"
 #include "screen/GroupOpacity.h"
@@ -73,7 +73,7 @@ protected:
         auto view = std::make_unique<AudioVisualizer>(*controller);
         view->resize(320, 240);
         view->show();
-        drainEvents();  // lays the content out
+        drainEvents(); // lays the content out
         return view;
     }
 
@@ -92,17 +92,18 @@ protected:
 TEST_F(AudioVisualizerTest, ShowsTheVisualizerOnlyWhileItIsOnForAudioWithoutASaver)
 {
     using C = AudioVisualizer::Content;
-    struct Case {
+    struct Case
+    {
         const char *name;
         bool enabled;
         bool video;
         bool saver;
         C content;
     } cases[] = {
-        {"audio", true, false, false, C::visualizer},
-        {"visualizer off", false, false, false, C::nothing},
-        {"a video plays", true, true, false, C::nothing},
-        {"a screen saver shows", true, false, true, C::nothing},
+        { "audio", true, false, false, C::visualizer },
+        { "visualizer off", false, false, false, C::nothing },
+        { "a video plays", true, true, false, C::nothing },
+        { "a screen saver shows", true, false, true, C::nothing },
     };
     for (const Case &c : cases) {
         visualizerEnabled = c.enabled;
@@ -150,12 +151,12 @@ TEST_F(AudioVisualizerTest, TheCanvasPaintsTheNewestFrameWithTheControllersMode)
     ASSERT_NE(canvas, nullptr);
     EXPECT_FALSE(canvas->hasFrame());
     ASSERT_EQ(canvas->size(), QSize(320, 240));
-    EXPECT_EQ(qAlpha(render(canvas).pixel(40, 120)), 0);  // nothing before the first frame
+    EXPECT_EQ(qAlpha(render(canvas).pixel(40, 120)), 0); // nothing before the first frame
 
-    controller->frames().add(VisualizationFrame {FloatList(256, 0.0f), FloatList(4, 1.0f)});
+    controller->frames().add(VisualizationFrame { FloatList(256, 0.0f), FloatList(4, 1.0f) });
     ASSERT_TRUE(waitUntil([&] { return canvas->hasFrame(); }));
     QImage image = render(canvas);
-    EXPECT_EQ(image.size(), QSize(320, 240));  // the whole area
+    EXPECT_EQ(image.size(), QSize(320, 240)); // the whole area
     EXPECT_EQ(image.pixel(40, 1), VisualizerColors::green);
     EXPECT_EQ(image.pixel(280, 238), VisualizerColors::green);
 
@@ -173,7 +174,8 @@ TEST_F(AudioVisualizerTest, ABurstOfFramesGivesOneRepaint)
     VisualizerCanvas *canvas = view->canvas();
     const int before = canvas->paintCount();
     for (int i = 0; i < 30; ++i) {
-        controller->frames().add(VisualizationFrame {FloatList(256, 0.0f), FloatList(32, i / 30.0f)});
+        controller->frames().add(
+            VisualizationFrame { FloatList(256, 0.0f), FloatList(32, i / 30.0f) });
     }
     drainEvents();
     EXPECT_LE(canvas->paintCount() - before, 1);
@@ -197,7 +199,10 @@ TEST_F(AudioVisualizerTest, RepaintingOnlyTheChangedColumnsLeavesNoTraceOfTheOld
     drainEvents();
     VisualizerCanvas *canvas = view->canvas();
     const auto screenImage = [&] {
-        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        return window.screen()
+            ->grabWindow(window.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     };
     const auto expected = [&](VisualizerMode mode, const VisualizationFrame &frame) {
         QImage image(320, 300, QImage::Format_RGB32);
@@ -206,19 +211,19 @@ TEST_F(AudioVisualizerTest, RepaintingOnlyTheChangedColumnsLeavesNoTraceOfTheOld
         painterForMode(mode, frame)->paint(painter, QSizeF(320, 300));
         return image;
     };
-    for (VisualizerMode mode : {VisualizerMode::bars, VisualizerMode::zoned, VisualizerMode::zonedLED,
-                                VisualizerMode::waveform}) {
+    for (VisualizerMode mode : { VisualizerMode::bars, VisualizerMode::zoned,
+             VisualizerMode::zonedLED, VisualizerMode::waveform }) {
         controller->setVisualizerMode(mode);
         // Big jumps, then small steps where most of each column stays as it was.
-        const std::vector<FloatList> pictures {{1.0f, 0.2f, 0.9f, 0.0f}, {0.1f, 0.8f, 0.0f, 0.5f},
-                                               {0.0f, 0.0f, 0.3f, 0.05f}, {0.5f, 0.52f, 0.6f, 0.3f},
-                                               {0.53f, 0.5f, 0.58f, 0.32f}, {0.5f, 0.55f, 0.58f, 0.29f}};
+        const std::vector<FloatList> pictures { { 1.0f, 0.2f, 0.9f, 0.0f },
+            { 0.1f, 0.8f, 0.0f, 0.5f }, { 0.0f, 0.0f, 0.3f, 0.05f }, { 0.5f, 0.52f, 0.6f, 0.3f },
+            { 0.53f, 0.5f, 0.58f, 0.32f }, { 0.5f, 0.55f, 0.58f, 0.29f } };
         for (const FloatList &values : pictures) {
             FloatList wave(64);
             for (std::size_t i = 0; i < wave.size(); ++i) {
                 wave[i] = values[i % values.size()] * 0.1f;
             }
-            const VisualizationFrame frame {wave, values};
+            const VisualizationFrame frame { wave, values };
             const int painted = canvas->paintCount();
             controller->frames().add(frame);
             ASSERT_TRUE(waitUntil([&] { return canvas->paintCount() > painted; }));
@@ -238,7 +243,8 @@ TEST_F(AudioVisualizerTest, AtAnOpacityTheViewLooksAsThroughAnOpacityEffect)
     beatDetectionEnabled.reset(true);
     beatDetected.reset(true);
     isVideoMedia.reset(false);
-    MediaVideoView::visualizerFactory() = [this](QWidget *parent) { return new AudioVisualizer(*controller, parent); };
+    MediaVideoView::visualizerFactory()
+        = [this](QWidget *parent) { return new AudioVisualizer(*controller, parent); };
     QWidget window;
     QPalette palette = window.palette();
     palette.setColor(QPalette::Window, QColor(20, 40, 160));
@@ -253,10 +259,13 @@ TEST_F(AudioVisualizerTest, AtAnOpacityTheViewLooksAsThroughAnOpacityEffect)
     drainEvents();
     auto *visualizer = qobject_cast<AudioVisualizer *>(view->visualizer());
     ASSERT_NE(visualizer, nullptr);
-    EXPECT_EQ(visualizer->graphicsEffect(), nullptr);  // no off-screen pass of the whole view
+    EXPECT_EQ(visualizer->graphicsEffect(), nullptr); // no off-screen pass of the whole view
     const auto screenImage = [&] {
         drainEvents();
-        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        return window.screen()
+            ->grabWindow(window.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     };
     // The same frame with the view painting at full opacity under an opacity effect.
     const auto throughAnEffect = [&] {
@@ -268,11 +277,12 @@ TEST_F(AudioVisualizerTest, AtAnOpacityTheViewLooksAsThroughAnOpacityEffect)
         drainEvents();
         return image;
     };
-    for (VisualizerMode mode : {VisualizerMode::bars, VisualizerMode::zonedLED, VisualizerMode::waveform}) {
+    for (VisualizerMode mode :
+        { VisualizerMode::bars, VisualizerMode::zonedLED, VisualizerMode::waveform }) {
         controller->setVisualizerMode(mode);
         visualizer->rebuild();
-        const std::vector<FloatList> pictures {{1.0f, 0.2f, 0.9f, 0.0f}, {0.5f, 0.52f, 0.6f, 0.3f},
-                                               {0.53f, 0.5f, 0.58f, 0.32f}};
+        const std::vector<FloatList> pictures { { 1.0f, 0.2f, 0.9f, 0.0f },
+            { 0.5f, 0.52f, 0.6f, 0.3f }, { 0.53f, 0.5f, 0.58f, 0.32f } };
         for (const FloatList &values : pictures) {
             VisualizerCanvas *canvas = visualizer->canvas();
             ASSERT_NE(canvas, nullptr);
@@ -281,7 +291,7 @@ TEST_F(AudioVisualizerTest, AtAnOpacityTheViewLooksAsThroughAnOpacityEffect)
                 wave[i] = values[i % values.size()] * 0.1f;
             }
             const int painted = canvas->paintCount();
-            controller->frames().add(VisualizationFrame {wave, values});
+            controller->frames().add(VisualizationFrame { wave, values });
             ASSERT_TRUE(waitUntil([&] { return canvas->paintCount() > painted; }));
             const QImage shown = screenImage();
             EXPECT_EQ(shown, throughAnEffect()) << visualizerModeName(mode).toStdString();
@@ -319,8 +329,9 @@ TEST_F(AudioVisualizerTest, ModeChangesReachTheControllerOnceSetUp)
 
     visualizerMode.set(VisualizerMode::zoned);
     EXPECT_EQ(controller->mode(), VisualizerMode::zoned);
-    EXPECT_NE(view->bandLabels(), nullptr);  // rebuilt for a spectrum mode
-    EXPECT_TRUE(logText().contains(QStringLiteral("[Audio Visualizer]: 🌊 Visualizer mode set to: VisualizerMode.zoned")));
+    EXPECT_NE(view->bandLabels(), nullptr); // rebuilt for a spectrum mode
+    EXPECT_TRUE(logText().contains(
+        QStringLiteral("[Audio Visualizer]: 🌊 Visualizer mode set to: VisualizerMode.zoned")));
 
     // With the visualizer off the controller is told none.
     visualizerEnabled = false;
@@ -345,13 +356,13 @@ TEST_F(AudioVisualizerTest, EventsDriveTheControlRowAndNothingElse)
     EXPECT_EQ(row->pauseButtonTip(), QStringLiteral("Pause"));
 
     const auto send = [&](PlayerEventType kind, AudioDuration position, AudioDuration duration) {
-        controller->events().add(AudioPlayerEvent {kind, position, duration});
+        controller->events().add(AudioPlayerEvent { kind, position, duration });
         drainEvents();
     };
     send(PlayerEventType::paused, 3'725'000ms, 4'000'000ms);
     EXPECT_TRUE(view->paused.value());
     EXPECT_EQ(row->pauseButtonTip(), QStringLiteral("Resume"));
-    EXPECT_EQ(row->timeText(), QStringLiteral("02:05 / 06:40"));  // the hour is dropped
+    EXPECT_EQ(row->timeText(), QStringLiteral("02:05 / 06:40")); // the hour is dropped
     send(PlayerEventType::position, 61s, 200s);
     EXPECT_FALSE(view->paused.value());
     EXPECT_EQ(row->pauseButtonTip(), QStringLiteral("Pause"));
@@ -365,4 +376,4 @@ TEST_F(AudioVisualizerTest, EventsDriveTheControlRowAndNothingElse)
     EXPECT_EQ(controller->events().listenerCount(), listenersBefore);
 }
 
-}  // namespace
+} // namespace

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "display/DisplayManager.h"
 #include "core/StartupSignals.h"
+#include "display/DisplayManager.h"
 #include "library/MediaLibrary.h"
 #include "library/MediaList.h"
 #include "models/TitlePages.h"
@@ -41,7 +41,7 @@ protected:
     void TearDown() override
     {
         Clock::setSource({});
-        homeDisposing = false;  // set by the home page's clean-up
+        homeDisposing = false; // set by the home page's clean-up
         titleCardsRevision.unsubscribe(m_refreshes);
         resetBrowsingForTesting();
         resetTitlePagesForTesting();
@@ -348,7 +348,8 @@ TEST_F(BrowsingTest, EveryWheelNotchTurnsAPageAndASidewaysTiltWaitsForTheLimiter
     handlePointerScroll(ScrollInput { 30, 0 }, limiter); // to the right: nothing
     EXPECT_EQ(at(), std::make_pair(0, 0));
     now += 1s;
-    handlePointerScroll(ScrollInput { -30, 120 }, limiter); // a notch's own turn is not the limiter's
+    handlePointerScroll(
+        ScrollInput { -30, 120 }, limiter); // a notch's own turn is not the limiter's
     EXPECT_EQ(at(), std::make_pair(0, 0));
     EXPECT_TRUE(rumbles.isEmpty());
 }

@@ -4,7 +4,6 @@
 
 #include <stdexcept>
 
-
 #include "TestSupport.h"
 #include "core/Async.h"
 #include "core/Log.h"
@@ -12,8 +11,8 @@
 #include "playback/SelectorState.h"
 #include "playback/TrackPlayer.h"
 #include "screen/ButtonAction.h"
-#include "screen/ExitQuestion.h"
 #include "screen/ButtonHandlers.h"
+#include "screen/ExitQuestion.h"
 #include "screen/JukeboxApp.h"
 #include "settings/Settings.h"
 

@@ -74,8 +74,9 @@ protected:
     }
 
     // A skin's grid, laid out as the skin layout does.
-    void layOut(int cols, int rows, int width, int height, int colspace, int rowspace, const QString &perStrip,
-                const QString &order = QStringLiteral("Vertical"), int x = 100, int y = 50)
+    void layOut(int cols, int rows, int width, int height, int colspace, int rowspace,
+        const QString &perStrip, const QString &order = QStringLiteral("Vertical"), int x = 100,
+        int y = 50)
     {
         stripGridSettings = StripGridSettings { x, y, rows, cols, rowspace, colspace, order };
         stripGridRows = rows;
@@ -115,8 +116,8 @@ protected:
         PageTitleSource titles;
         titles.count = count;
         titles.at = [](int index) {
-            return PageTitle { QStringLiteral("Title %1").arg(index), QStringLiteral("Artist %1").arg(index / 2),
-                               index + 1, 1 };
+            return PageTitle { QStringLiteral("Title %1").arg(index),
+                QStringLiteral("Artist %1").arg(index / 2), index + 1, 1 };
         };
         fillPage(titles, StripLook());
     }
@@ -148,7 +149,7 @@ TEST_F(CardDeckTest, TheGridStandsAtTheDeckRectangleTimesTheSkinScale)
     EXPECT_FALSE(deck.grid()->isVisible());
     cardDeckSize = QSizeF(800, 400);
     screenSaverReady = true;
-    EXPECT_FALSE(deck.grid()->isVisible());  // offstage while a saver shows
+    EXPECT_FALSE(deck.grid()->isVisible()); // offstage while a saver shows
     screenSaverReady = false;
     EXPECT_TRUE(deck.grid()->isVisible());
 }
@@ -184,7 +185,7 @@ TEST_F(CardDeckTest, CardsFlowDownTheColumnsAtANonUnitScale)
             EXPECT_EQ(pixel(left + 150, top + 220), backdrop);
         }
     }
-    EXPECT_EQ(pixel(149, 101), backdrop);  // nothing outside the grid
+    EXPECT_EQ(pixel(149, 101), backdrop); // nothing outside the grid
     EXPECT_EQ(pixel(1411, 101), backdrop);
 }
 
@@ -222,7 +223,9 @@ TEST_F(CardDeckTest, OnlyTheFocusedSideIsFramed)
 
     const QImage image = rendered();
     const QPointF origin = grid->pos();
-    const auto pixel = [&](double x, double y) { return image.pixelColor(QPointF(origin + QPointF(x, y)).toPoint()); };
+    const auto pixel = [&](double x, double y) {
+        return image.pixelColor(QPointF(origin + QPointF(x, y)).toPoint());
+    };
     const QColor red = namedColorToColor(*focusColor);
     EXPECT_EQ(pixel(framed.center().x(), framed.top()), red);
     EXPECT_EQ(pixel(framed.center().x(), framed.bottom() - 1), red);
@@ -235,7 +238,8 @@ TEST_F(CardDeckTest, OnlyTheFocusedSideIsFramed)
     selectionPointer = 0;
     EXPECT_TRUE(grid->cards().at(0)->focused(1));
     EXPECT_FALSE(card->focused(2));
-    EXPECT_EQ(*grid->focusBorder()->framedArea(), grid->cards().at(0)->focusArea(1).translated(grid->cards().at(0)->pos()));
+    EXPECT_EQ(*grid->focusBorder()->framedArea(),
+        grid->cards().at(0)->focusArea(1).translated(grid->cards().at(0)->pos()));
 }
 
 TEST_F(CardDeckTest, CodesAreDrawnOnlyWhenTheSettingsAskForThem)
@@ -246,7 +250,7 @@ TEST_F(CardDeckTest, CodesAreDrawnOnlyWhenTheSettingsAskForThem)
     showDeck();
     const QImage without = rendered();
     m_window.reset();
-    selectionNumberDisplayed = true;  // the new deck's cards draw the codes
+    selectionNumberDisplayed = true; // the new deck's cards draw the codes
     showDeck();
     const QImage with = rendered();
     // The codes sit at the top left of each title; nothing else differs.
@@ -275,7 +279,9 @@ TEST_F(CardDeckTest, ATitleNeverCoversItsSelectionCode)
     const auto fillWith = [](const QString &title) {
         PageTitleSource titles;
         titles.count = 2;
-        titles.at = [title](int index) { return PageTitle { title, QStringLiteral("Artist"), index + 1, 1 }; };
+        titles.at = [title](int index) {
+            return PageTitle { title, QStringLiteral("Artist"), index + 1, 1 };
+        };
         fillPage(titles, StripLook());
     };
     // The pixels that differ clearly between two pictures (not the faint rim of the code's
@@ -287,7 +293,9 @@ TEST_F(CardDeckTest, ATitleNeverCoversItsSelectionCode)
             for (int x = area.left(); x <= area.right(); ++x) {
                 const QRgb p = a.pixel(x, y);
                 const QRgb q = b.pixel(x, y);
-                if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 48) {
+                if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
+                        + std::abs(qBlue(p) - qBlue(q))
+                    > 48) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                 }
@@ -318,8 +326,8 @@ TEST_F(CardDeckTest, ATitleNeverCoversItsSelectionCode)
         const auto [titleLeft, titleRight] = inkColumns(withTitle, codesOnly, upper);
         ASSERT_LE(codeLeft, codeRight) << "no code drawn";
         ASSERT_LE(titleLeft, titleRight) << "no title drawn";
-        EXPECT_GT(codeLeft, grid.left());     // a gap in from the strip's edge
-        EXPECT_GT(titleLeft, codeRight + 2);  // and a gap between the code and the title
+        EXPECT_GT(codeLeft, grid.left()); // a gap in from the strip's edge
+        EXPECT_GT(titleLeft, codeRight + 2); // and a gap between the code and the title
         m_window.reset();
     }
 }
@@ -445,28 +453,32 @@ TEST_F(CardDeckTest, ATapOnATitleNamesItsSideAndTheHighlightFollowsTheSelection)
     CardDeck &deck = showDeck();
     TitleCard *card = deck.grid()->cards().at(1);
     std::vector<std::pair<int, int>> taps;
-    titleCardTapped = [&taps](TitleCard *tapped, int side) { taps.emplace_back(tapped->strip(), side); };
+    titleCardTapped
+        = [&taps](TitleCard *tapped, int side) { taps.emplace_back(tapped->strip(), side); };
     quint64 time = 1000;
     const auto click = [card, &time](const QPointF &at, Qt::MouseButton button) {
-        QMouseEvent press(QEvent::MouseButtonPress, at, card->mapToGlobal(at), button, button, Qt::NoModifier);
+        QMouseEvent press(
+            QEvent::MouseButtonPress, at, card->mapToGlobal(at), button, button, Qt::NoModifier);
         press.setTimestamp(time += 50);
         QCoreApplication::sendEvent(card, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, card->mapToGlobal(at), button, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, card->mapToGlobal(at), button,
+            Qt::NoButton, Qt::NoModifier);
         release.setTimestamp(time += 50);
         QCoreApplication::sendEvent(card, &release);
     };
     click(card->titleArea(2).center(), Qt::LeftButton);
     click(card->titleArea(1).center(), Qt::RightButton); // the options menu's, not a title's
     click(card->titleArea(1).center(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return taps.size() == 2 && !card->tapGesture()->pending(); }, 2000));
+    ASSERT_TRUE(
+        waitUntil([&] { return taps.size() == 2 && !card->tapGesture()->pending(); }, 2000));
     titleCardTapped = nullptr;
     EXPECT_EQ(taps, (std::vector<std::pair<int, int>> { { 1, 2 }, { 1, 1 } }));
 
     card->setSelecting(2, true);
     EXPECT_TRUE(card->selecting(2));
     EXPECT_FALSE(card->selecting(1));
-    EXPECT_TRUE(waitUntil([card] { return card->highlight(2) == TitleCard::selectingColour; }, 2000));
+    EXPECT_TRUE(
+        waitUntil([card] { return card->highlight(2) == TitleCard::selectingColour; }, 2000));
     card->setSelecting(2, false);
     EXPECT_TRUE(waitUntil([card] { return card->highlight(2).alpha() == 0; }, 2000));
 }
@@ -505,4 +517,4 @@ TEST_F(CardDeckTest, CardsLargerThanTheScreenShowTheirTopLeftPart)
     EXPECT_EQ(image.pixelColor(90, 40), backdrop);
 }
 
-}  // namespace
+} // namespace

@@ -27,9 +27,9 @@ void registerDisplayFonts()
     if (!copied) {
         copied = true;
         QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dotgothic16/DotGothic16-Regular.ttf"),
-                    folder.path() + QStringLiteral("/scoreboard.ttf"));
+            folder.path() + QStringLiteral("/scoreboard.ttf"));
         QFile::copy(QStringLiteral("/usr/share/fonts/truetype/dseg/DSEG7Classic-Bold.ttf"),
-                    folder.path() + QStringLiteral("/PixelLcd7.ttf"));
+            folder.path() + QStringLiteral("/PixelLcd7.ttf"));
     }
     if (!fontRegistry().familyOf(QStringLiteral("scoreboard"))) {
         fontRegistry().addFolder(folder.path());
@@ -37,7 +37,7 @@ void registerDisplayFonts()
     }
 }
 
-}  // namespace
+} // namespace
 
 void DisplayFixture::SetUp()
 {
@@ -74,8 +74,7 @@ void DisplayFixture::TearDown()
 }
 
 DisplayDefinition DisplayFixture::definition(int number, int x, int y, int w, int h, int lines,
-                                             std::optional<QString> fontColor, QString background,
-                                             bool enabled)
+    std::optional<QString> fontColor, QString background, bool enabled)
 {
     DisplayDefinition record;
     record.number = number;
@@ -95,7 +94,8 @@ QImage DisplayFixture::shot(QWidget &widget)
     return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-double DisplayFixture::shareOf(const QImage &image, const QRect &rect, const QColor &color, int tolerance)
+double DisplayFixture::shareOf(
+    const QImage &image, const QRect &rect, const QColor &color, int tolerance)
 {
     const QRect area = rect.intersected(image.rect());
     if (area.isEmpty()) {
@@ -105,7 +105,8 @@ double DisplayFixture::shareOf(const QImage &image, const QRect &rect, const QCo
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            if (qAbs(pixel.red() - color.red()) <= tolerance && qAbs(pixel.green() - color.green()) <= tolerance
+            if (qAbs(pixel.red() - color.red()) <= tolerance
+                && qAbs(pixel.green() - color.green()) <= tolerance
                 && qAbs(pixel.blue() - color.blue()) <= tolerance) {
                 ++near;
             }

@@ -18,13 +18,13 @@ protected:
 
     // A [DisplayN] record as the skin reader gives it.
     static DisplayDefinition definition(int number, int x, int y, int w, int h, int lines,
-                                        std::optional<QString> fontColor = std::nullopt,
-                                        QString background = QStringLiteral("Transparent"),
-                                        bool enabled = true);
+        std::optional<QString> fontColor = std::nullopt,
+        QString background = QStringLiteral("Transparent"), bool enabled = true);
     // What a widget shows, as pixels.
     static QImage shot(QWidget &widget);
     // The share of pixels in the rectangle within a small distance of the colour.
-    static double shareOf(const QImage &image, const QRect &rect, const QColor &color, int tolerance = 12);
+    static double shareOf(
+        const QImage &image, const QRect &rect, const QColor &color, int tolerance = 12);
 
     qint64 clockMs = 100'000;
 };

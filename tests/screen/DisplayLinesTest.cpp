@@ -30,14 +30,15 @@ TEST_F(DisplayLinesTest, WritesLandOnlyWithinTheDisplaysLines)
     openLog(5);
     updateDisplayLine(2, 1, QStringLiteral("before any layout"));
     EXPECT_EQ(displayLines(2).value(), QStringList { "Initialising..." });
-    EXPECT_FALSE(logText().contains("Invalid attempt"));  // no record: nothing to report
+    EXPECT_FALSE(logText().contains("Invalid attempt")); // no record: nothing to report
 
     layOut();
-    struct Case {
+    struct Case
+    {
         int display;
         int line;
         const char *text;
-        QStringList after;  // the display's lines afterwards (display 1 to 4)
+        QStringList after; // the display's lines afterwards (display 1 to 4)
     };
     const Case cases[] = {
         { 1, 1, "Title", { "Title", "", "", "", "" } },
@@ -61,9 +62,10 @@ TEST_F(DisplayLinesTest, WritesLandOnlyWithinTheDisplaysLines)
         }
     }
     const QString log = logText();
-    EXPECT_TRUE(log.contains("WARNING: ⚠️\tInvalid attempt to update display:\tDisplay#:\t\"1\"\tLine#:\t6\tValue:\"past the end\""));
+    EXPECT_TRUE(log.contains("WARNING: ⚠️\tInvalid attempt to update "
+                             "display:\tDisplay#:\t\"1\"\tLine#:\t6\tValue:\"past the end\""));
     EXPECT_TRUE(log.contains("Display#:\t\"1\"\tLine#:\t0"));
-    EXPECT_EQ(log.count("Invalid attempt"), 4);  // the display 0 and 5 writes are not reported
+    EXPECT_EQ(log.count("Invalid attempt"), 4); // the display 0 and 5 writes are not reported
 
     // At level 4 an out-of-range write is dropped without a word.
     debugLevel = 4;
@@ -74,7 +76,7 @@ TEST_F(DisplayLinesTest, WritesLandOnlyWithinTheDisplaysLines)
 TEST_F(DisplayLinesTest, NullTextsCountAsAbsent)
 {
     layOut();
-    emptySelectorText = QStringLiteral("---");  // a skin with three-symbol codes
+    emptySelectorText = QStringLiteral("---"); // a skin with three-symbol codes
     for (const char *absent : { "null", "NULL", "\"null\"", "\"Null\"" }) {
         SCOPED_TRACE(absent);
         updateDisplayLine(1, 2, QStringLiteral("something"));
@@ -100,7 +102,7 @@ TEST_F(DisplayLinesTest, TheCreditAndSelectorLinesNeedAnEntryToWrite)
 {
     openLog(5);
     layOut();
-    displayLines(4).set({});  // emptied by the credit display's pre-set
+    displayLines(4).set({}); // emptied by the credit display's pre-set
     updateDisplayLine(4, 1, QStringLiteral("03"));
     EXPECT_TRUE(displayLines(4).value().isEmpty());
     displayLines(4).set({ "00" });
@@ -114,9 +116,9 @@ TEST_F(DisplayLinesTest, ASkinChangeDropsWritesUntilTheDisplaysAreLaidOutAgain)
     clearDisplayLineCounts();
     updateDisplayLine(1, 1, QStringLiteral("during the change"));
     EXPECT_EQ(displayLines(1).value().first(), QStringLiteral(" "));
-    EXPECT_EQ(nowPlayingLineCount, 5);  // copied again only after the layout
+    EXPECT_EQ(nowPlayingLineCount, 5); // copied again only after the layout
     copyDisplayLineCounts();
     EXPECT_EQ(nowPlayingLineCount, 0);
 }
 
-}  // namespace
+} // namespace

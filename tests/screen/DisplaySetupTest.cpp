@@ -41,7 +41,8 @@ TEST_F(DisplaySetupTest, TheSkinsSectionsBecomeTheDisplaysValues)
         definition(1, 48, 30, 1000, 170, 3, QStringLiteral("Amber")),
         definition(2, 1480, 240, 400, 400, 10, std::nullopt, QStringLiteral("No Such Colour")),
         definition(3, 1080, 30, 360, 64, 0, QStringLiteral("Hot Pink"), QStringLiteral("Navy")),
-        definition(4, 1080, 128, 360, 72, 1, QStringLiteral("Not A Colour"), QStringLiteral("Transparent"), false),
+        definition(4, 1080, 128, 360, 72, 1, QStringLiteral("Not A Colour"),
+            QStringLiteral("Transparent"), false),
         definition(5, 100, 40, 640, 360, 1),
     };
     displayDefinitions[2].alpha = 0.5;
@@ -63,7 +64,8 @@ TEST_F(DisplaySetupTest, TheSkinsSectionsBecomeTheDisplaysValues)
     EXPECT_TRUE(nowPlaying.enabled.value());
     EXPECT_EQ(nowPlaying.position.value(), QPointF(48, 30));
     EXPECT_EQ(nowPlaying.size.value(), QSizeF(1000, 170));
-    EXPECT_EQ(nowPlaying.fontColor.value(), namedColorToColor(*lookupColor(QStringLiteral("Amber"))));
+    EXPECT_EQ(
+        nowPlaying.fontColor.value(), namedColorToColor(*lookupColor(QStringLiteral("Amber"))));
     // "Transparent" names the registry's value 0: an opaque black box.
     EXPECT_EQ(nowPlaying.backColor.value(), QColor(0, 0, 0, 255));
     // A background name the registry lacks leaves the box see-through; no font colour
@@ -79,7 +81,8 @@ TEST_F(DisplaySetupTest, TheSkinsSectionsBecomeTheDisplaysValues)
     EXPECT_EQ(creditDisplay().size.value(), QSizeF(1, 1));
 
     // One monitor: the media display at the skin's rectangle times the skin scale.
-    EXPECT_EQ(QRectF(mediaDisplayPosition.value(), mediaDisplaySize.value()), QRectF(150, 60, 960, 540));
+    EXPECT_EQ(
+        QRectF(mediaDisplayPosition.value(), mediaDisplaySize.value()), QRectF(150, 60, 960, 540));
     EXPECT_EQ(mediaDisplayBackColor.value().alpha(), 0);
 
     const QString log = logText();
@@ -108,7 +111,7 @@ TEST_F(DisplaySetupTest, TheSelectorPlaceholderFollowsEachSkinsCodes)
     selectorCodeLength = 2;
     runTask(setupDisplays());
     EXPECT_EQ(displayLines(3).value(), QStringList { "--" });
-    selectorCodeLength = 1;  // the next skin codes titles with one symbol
+    selectorCodeLength = 1; // the next skin codes titles with one symbol
     runTask(setupDisplays());
     EXPECT_EQ(emptySelectorText, QStringLiteral("-"));
     EXPECT_EQ(displayLines(3).value(), QStringList { "-" });
@@ -118,11 +121,12 @@ TEST_F(DisplaySetupTest, TheCreditDisplayShowsTheCreditsAfterItsPreset)
 {
     displayDefinitions = { definition(4, 0, 0, 100, 50, 1) };
     QStringList seen;
-    const int id = displayLines(4).subscribe([&seen](const QStringList &lines) { seen << lines.join('|'); });
+    const int id
+        = displayLines(4).subscribe([&seen](const QStringList &lines) { seen << lines.join('|'); });
     runTask(setupDisplays());
     displayLines(4).unsubscribe(id);
     ASSERT_FALSE(seen.isEmpty());
-    EXPECT_EQ(seen.first(), QString());  // emptied first
+    EXPECT_EQ(seen.first(), QString()); // emptied first
 }
 
-}  // namespace
+} // namespace

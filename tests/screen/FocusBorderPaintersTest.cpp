@@ -28,10 +28,7 @@ QImage painted(const BorderPainter &painter, const QSize &area)
 }
 
 // The pixel at (x, y) of the painter's own coordinates.
-QColor at(const QImage &image, int x, int y)
-{
-    return image.pixelColor(x + margin, y + margin);
-}
+QColor at(const QImage &image, int x, int y) { return image.pixelColor(x + margin, y + margin); }
 
 bool blank(const QImage &image)
 {
@@ -57,13 +54,16 @@ TEST(FocusBorderPainters, ThrobSquareFadesFromTheColourToNothing)
     EXPECT_EQ(qAlpha(at(start, 50, 20).rgba()), 0);
     // Square corners (radius 2) reach the corner; the round ones of throb (16) do not.
     EXPECT_GT(qAlpha(at(start, 0, 1).rgba()), 200);
-    const QImage round = painted(*borderPainterForStyle(BorderStyleType::throb, 0.0, mediumBlue, 3.0), area);
+    const QImage round
+        = painted(*borderPainterForStyle(BorderStyleType::throb, 0.0, mediumBlue, 3.0), area);
     EXPECT_EQ(qAlpha(at(round, 0, 1).rgba()), 0);
     EXPECT_EQ(at(round, 50, 0), mediumBlue);
 
-    const QImage half = painted(*borderPainterForStyle(BorderStyleType::throbsquare, 0.5, mediumBlue, 3.0), area);
+    const QImage half
+        = painted(*borderPainterForStyle(BorderStyleType::throbsquare, 0.5, mediumBlue, 3.0), area);
     EXPECT_NEAR(qAlpha(at(half, 50, 0).rgba()), 128, 2);
-    EXPECT_TRUE(blank(painted(*borderPainterForStyle(BorderStyleType::throbsquare, 1.0, mediumBlue, 3.0), area)));
+    EXPECT_TRUE(blank(
+        painted(*borderPainterForStyle(BorderStyleType::throbsquare, 1.0, mediumBlue, 3.0), area)));
 }
 
 TEST(FocusBorderPainters, MarchingAntsRunClockwiseAndRepeatEveryWholePhase)
@@ -74,12 +74,12 @@ TEST(FocusBorderPainters, MarchingAntsRunClockwiseAndRepeatEveryWholePhase)
     const QImage zero = painted(MarchingAntsBorderPainter(2.0, 0.0, red), area);
     EXPECT_EQ(at(zero, 2, 0), red);
     EXPECT_EQ(qAlpha(at(zero, 6, 0).rgba()), 0);
-    EXPECT_EQ(at(zero, 98, 0), red);      // the last dash, 96-100
-    EXPECT_EQ(at(zero, 100, 2), red);     // right edge, 0-4 downwards
+    EXPECT_EQ(at(zero, 98, 0), red); // the last dash, 96-100
+    EXPECT_EQ(at(zero, 100, 2), red); // right edge, 0-4 downwards
     EXPECT_EQ(qAlpha(at(zero, 100, 6).rgba()), 0);
-    EXPECT_EQ(at(zero, 98, 40), red);     // bottom edge, ending at 100
-    EXPECT_EQ(at(zero, 0, 38), red);      // left edge, starting at 40 upwards
-    EXPECT_EQ(qAlpha(at(zero, 0, 2).rgba()), 0);  // the left edge stops short of the corner
+    EXPECT_EQ(at(zero, 98, 40), red); // bottom edge, ending at 100
+    EXPECT_EQ(at(zero, 0, 38), red); // left edge, starting at 40 upwards
+    EXPECT_EQ(qAlpha(at(zero, 0, 2).rgba()), 0); // the left edge stops short of the corner
     // Half a phase later everything has moved on by 4.
     const QImage shifted = painted(MarchingAntsBorderPainter(2.0, 0.5, red), area);
     EXPECT_EQ(qAlpha(at(shifted, 2, 0).rgba()), 0);
@@ -92,10 +92,12 @@ TEST(FocusBorderPainters, MarchingAntsRunClockwiseAndRepeatEveryWholePhase)
 TEST(FocusBorderPainters, RainbowThrobStartsAtTheLastRainbowEntry)
 {
     const QSize area(60, 30);
-    const QImage start = painted(*borderPainterForStyle(BorderStyleType::rainbowthrob, 0.0, mediumBlue, 2.0), area);
+    const QImage start = painted(
+        *borderPainterForStyle(BorderStyleType::rainbowthrob, 0.0, mediumBlue, 2.0), area);
     EXPECT_EQ(at(start, 30, 0), QColor(255, 0, 0));
     // Half way round the rainbow is cyan's side of it: no red left.
-    const QImage half = painted(*borderPainterForStyle(BorderStyleType::rainbowthrob, 0.5, mediumBlue, 2.0), area);
+    const QImage half = painted(
+        *borderPainterForStyle(BorderStyleType::rainbowthrob, 0.5, mediumBlue, 2.0), area);
     EXPECT_LT(at(half, 30, 0).red(), 10);
     EXPECT_GT(at(half, 30, 0).blue(), 200);
 }
@@ -103,8 +105,10 @@ TEST(FocusBorderPainters, RainbowThrobStartsAtTheLastRainbowEntry)
 TEST(FocusBorderPainters, NoneAndASolidBorderOfNoWidthDrawNothing)
 {
     const QSize area(60, 30);
-    EXPECT_TRUE(blank(painted(*borderPainterForStyle(BorderStyleType::none, 0.3, mediumBlue, 4.0), area)));
-    const QImage solid = painted(*borderPainterForStyle(BorderStyleType::solid, 0.3, mediumBlue, 4.0), area);
+    EXPECT_TRUE(
+        blank(painted(*borderPainterForStyle(BorderStyleType::none, 0.3, mediumBlue, 4.0), area)));
+    const QImage solid
+        = painted(*borderPainterForStyle(BorderStyleType::solid, 0.3, mediumBlue, 4.0), area);
     EXPECT_EQ(at(solid, 30, 0), mediumBlue);
     EXPECT_EQ(qAlpha(at(solid, 30, 15).rgba()), 0);
 }
@@ -112,67 +116,113 @@ TEST(FocusBorderPainters, NoneAndASolidBorderOfNoWidthDrawNothing)
 TEST(FocusBorderPainters, TheRainbowSweepTurnsWithThePhase)
 {
     const QSize area(80, 80);
-    const QImage start = painted(*borderPainterForStyle(BorderStyleType::rainbow, 0.0, mediumBlue, 4.0), area);
-    const QImage quarter = painted(*borderPainterForStyle(BorderStyleType::rainbow, 0.25, mediumBlue, 4.0), area);
+    const QImage start
+        = painted(*borderPainterForStyle(BorderStyleType::rainbow, 0.0, mediumBlue, 4.0), area);
+    const QImage quarter
+        = painted(*borderPainterForStyle(BorderStyleType::rainbow, 0.25, mediumBlue, 4.0), area);
     // A colour on the right edge moves a quarter turn clockwise, onto the bottom edge
     // (both points 26.8 degrees past an edge's middle as seen from the centre).
     const QColor right = at(start, 80, 60);
     const QColor bottom = at(quarter, 19, 80);
     EXPECT_LT(std::abs(right.red() - bottom.red()) + std::abs(right.green() - bottom.green())
-                  + std::abs(right.blue() - bottom.blue()),
-              40);
+            + std::abs(right.blue() - bottom.blue()),
+        40);
     EXPECT_NE(at(start, 19, 80), at(quarter, 19, 80));
 }
 
 TEST(FocusBorderPainters, EachStyleTakesItsPainterAndStaticOnesDoNotRepaint)
 {
-    const struct {
+    const struct
+    {
         BorderStyleType style;
         bool (*is)(const BorderPainter *);
         bool repaintsOnTicks;
     } cases[] = {
-        { BorderStyleType::marchingants, [](const BorderPainter *p) { return dynamic_cast<const MarchingAntsBorderPainter *>(p) != nullptr; }, true },
-        { BorderStyleType::rainbow, [](const BorderPainter *p) { return dynamic_cast<const RainbowBorderPainter *>(p) != nullptr; }, true },
-        { BorderStyleType::rainbowants, [](const BorderPainter *p) { return dynamic_cast<const RainbowAntsBorderPainter *>(p) != nullptr; }, true },
-        { BorderStyleType::rainbowthrob, [](const BorderPainter *p) { return dynamic_cast<const RainbowThrobBorderPainter *>(p) != nullptr; }, true },
-        { BorderStyleType::solid, [](const BorderPainter *p) { return dynamic_cast<const SolidBorderPainter *>(p) != nullptr; }, false },
-        { BorderStyleType::throb, [](const BorderPainter *p) { return dynamic_cast<const ThrobBorderPainter *>(p) != nullptr; }, true },
-        { BorderStyleType::throbsquare, [](const BorderPainter *p) { return dynamic_cast<const ThrobBorderPainter *>(p) != nullptr; }, true },
-        { BorderStyleType::none, [](const BorderPainter *p) { return dynamic_cast<const SolidBorderPainter *>(p) != nullptr; }, false },
+        { BorderStyleType::marchingants,
+            [](const BorderPainter *p) {
+                return dynamic_cast<const MarchingAntsBorderPainter *>(p) != nullptr;
+            },
+            true },
+        { BorderStyleType::rainbow,
+            [](const BorderPainter *p) {
+                return dynamic_cast<const RainbowBorderPainter *>(p) != nullptr;
+            },
+            true },
+        { BorderStyleType::rainbowants,
+            [](const BorderPainter *p) {
+                return dynamic_cast<const RainbowAntsBorderPainter *>(p) != nullptr;
+            },
+            true },
+        { BorderStyleType::rainbowthrob,
+            [](const BorderPainter *p) {
+                return dynamic_cast<const RainbowThrobBorderPainter *>(p) != nullptr;
+            },
+            true },
+        { BorderStyleType::solid,
+            [](const BorderPainter *p) {
+                return dynamic_cast<const SolidBorderPainter *>(p) != nullptr;
+            },
+            false },
+        { BorderStyleType::throb,
+            [](const BorderPainter *p) {
+                return dynamic_cast<const ThrobBorderPainter *>(p) != nullptr;
+            },
+            true },
+        { BorderStyleType::throbsquare,
+            [](const BorderPainter *p) {
+                return dynamic_cast<const ThrobBorderPainter *>(p) != nullptr;
+            },
+            true },
+        { BorderStyleType::none,
+            [](const BorderPainter *p) {
+                return dynamic_cast<const SolidBorderPainter *>(p) != nullptr;
+            },
+            false },
     };
     for (const auto &c : cases) {
         const auto first = borderPainterForStyle(c.style, 0.2, mediumBlue, 3.0);
         const auto next = borderPainterForStyle(c.style, 0.3, mediumBlue, 3.0);
         const auto same = borderPainterForStyle(c.style, 0.3, mediumBlue, 3.0);
         EXPECT_TRUE(c.is(first.get())) << borderStyleName(c.style).toStdString();
-        EXPECT_EQ(next->shouldRepaint(*first), c.repaintsOnTicks) << borderStyleName(c.style).toStdString();
+        EXPECT_EQ(next->shouldRepaint(*first), c.repaintsOnTicks)
+            << borderStyleName(c.style).toStdString();
         EXPECT_FALSE(same->shouldRepaint(*next)) << borderStyleName(c.style).toStdString();
         EXPECT_TRUE(borderPainterForStyle(c.style, 0.3, mediumBlue, 5.0)->shouldRepaint(*next));
     }
     // Another kind of painter always repaints.
-    EXPECT_TRUE(SolidBorderPainter(mediumBlue, 3.0).shouldRepaint(ThrobBorderPainter(0, mediumBlue, Qt::transparent, 3.0, true)));
+    EXPECT_TRUE(SolidBorderPainter(mediumBlue, 3.0)
+                    .shouldRepaint(ThrobBorderPainter(0, mediumBlue, Qt::transparent, 3.0, true)));
 }
 
 TEST(FocusAnimation, RunsBackAndForthForwardsOrStandsStill)
 {
     using Mode = FocusAnimation::Mode;
-    const struct {
+    const struct
+    {
         Mode mode;
         qint64 elapsed;
         double value;
     } cases[] = {
-        { Mode::backAndForth, 0, 0.0 },   { Mode::backAndForth, 500, 0.25 }, { Mode::backAndForth, 2000, 1.0 },
-        { Mode::backAndForth, 3000, 0.5 }, { Mode::backAndForth, 4000, 0.0 }, { Mode::forward, 1000, 0.5 },
-        { Mode::forward, 3000, 0.5 },      { Mode::forward, 4000, 0.0 },      { Mode::stopped, 1234, 0.0 },
+        { Mode::backAndForth, 0, 0.0 },
+        { Mode::backAndForth, 500, 0.25 },
+        { Mode::backAndForth, 2000, 1.0 },
+        { Mode::backAndForth, 3000, 0.5 },
+        { Mode::backAndForth, 4000, 0.0 },
+        { Mode::forward, 1000, 0.5 },
+        { Mode::forward, 3000, 0.5 },
+        { Mode::forward, 4000, 0.0 },
+        { Mode::stopped, 1234, 0.0 },
     };
     for (const auto &c : cases) {
-        EXPECT_DOUBLE_EQ(FocusAnimation::valueAt(c.mode, 2000, c.elapsed), c.value) << int(c.mode) << " " << c.elapsed;
+        EXPECT_DOUBLE_EQ(FocusAnimation::valueAt(c.mode, 2000, c.elapsed), c.value)
+            << int(c.mode) << " " << c.elapsed;
     }
     FocusAnimation animation(2000);
     std::vector<double> told;
-    QObject::connect(&animation, &FocusAnimation::valueChanged, [&told](double v) { told.push_back(v); });
+    QObject::connect(
+        &animation, &FocusAnimation::valueChanged, [&told](double v) { told.push_back(v); });
     animation.run(Mode::backAndForth);
-    EXPECT_FALSE(animation.ticking());  // nothing shows it yet
+    EXPECT_FALSE(animation.ticking()); // nothing shows it yet
     animation.setShown(true);
     EXPECT_TRUE(animation.ticking());
     animation.advanceTo(3000);
@@ -183,7 +233,8 @@ TEST(FocusAnimation, RunsBackAndForthForwardsOrStandsStill)
 
 TEST(FocusAnimation, TheFirstShownBorderSetsHowTheAnimationRuns)
 {
-    const struct {
+    const struct
+    {
         BorderStyleType style;
         double thickness;
         FocusAnimation::Mode expected;
@@ -193,7 +244,8 @@ TEST(FocusAnimation, TheFirstShownBorderSetsHowTheAnimationRuns)
         { BorderStyleType::rainbow, 3.0, FocusAnimation::Mode::forward },
         { BorderStyleType::none, 3.0, FocusAnimation::Mode::stopped },
         { BorderStyleType::solid, 3.0, FocusAnimation::Mode::stopped },
-        { BorderStyleType::marchingants, 0.0, FocusAnimation::Mode::backAndForth },  // no border, no change
+        { BorderStyleType::marchingants, 0.0,
+            FocusAnimation::Mode::backAndForth }, // no border, no change
     };
     for (const auto &c : cases) {
         QWidget parent;
@@ -203,7 +255,8 @@ TEST(FocusAnimation, TheFirstShownBorderSetsHowTheAnimationRuns)
         FocusBorder border(c.style, &animation, c.thickness, mediumBlue, &parent);
         border.frame(QRectF(10, 10, 100, 40));
         QCoreApplication::processEvents();
-        EXPECT_EQ(animation.mode(), c.expected) << borderStyleName(c.style).toStdString() << " " << c.thickness;
+        EXPECT_EQ(animation.mode(), c.expected)
+            << borderStyleName(c.style).toStdString() << " " << c.thickness;
         // Moving the frame does not set it again.
         animation.run(FocusAnimation::Mode::backAndForth);
         border.frame(QRectF(120, 10, 100, 40));
@@ -212,4 +265,4 @@ TEST(FocusAnimation, TheFirstShownBorderSetsHowTheAnimationRuns)
     }
 }
 
-}  // namespace
+} // namespace

@@ -102,7 +102,8 @@ protected:
 
 TEST(HomeCanvas, ReachesTheFarEdgesOfBothAreasAndAtLeastFullHd)
 {
-    struct Case {
+    struct Case
+    {
         QRectF primary;
         QRectF secondary;
         QSizeF canvas;
@@ -114,7 +115,8 @@ TEST(HomeCanvas, ReachesTheFarEdgesOfBothAreasAndAtLeastFullHd)
         { QRectF(1280, 0, 1920, 1200), QRectF(0, 0, 1280, 1024), QSizeF(3200, 1200) },
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(homeCanvasSize(c.primary, c.secondary), c.canvas) << c.canvas.width() << "x" << c.canvas.height();
+        EXPECT_EQ(homeCanvasSize(c.primary, c.secondary), c.canvas)
+            << c.canvas.width() << "x" << c.canvas.height();
     }
 }
 
@@ -129,13 +131,17 @@ TEST_F(Home, LaysTheAreasOutOnTheCanvasAndEachFollowsOnlyItsOwnArea)
     EXPECT_TRUE(page->primaryLayer()->isVisibleTo(page.get()));
     EXPECT_TRUE(page->secondaryLayer()->isVisibleTo(page.get()));
     EXPECT_EQ(logCount("[HOME]: 🏠👑 App window size: 3200.0 x 1080.0"), 1);
-    EXPECT_EQ(logCount("[HOME]: 🏠📺1\u20E3 Building Primary Display: Position: ⬅️0,⬆️0\tSize: ↔️1920 x ↕️1080"), 1);
-    EXPECT_EQ(logCount("[HOME]: 🏠📺2\u20E3 Building Secondary Display:\tPosition: ⬅️1920,⬆️0\tSize: ↔️1280 x ↕️1024"), 1);
+    EXPECT_EQ(logCount("[HOME]: 🏠📺1\u20E3 Building Primary Display: Position: ⬅️0,⬆️0\tSize: "
+                       "↔️1920 x ↕️1080"),
+        1);
+    EXPECT_EQ(logCount("[HOME]: 🏠📺2\u20E3 Building Secondary Display:\tPosition: "
+                       "⬅️1920,⬆️0\tSize: ↔️1280 x ↕️1024"),
+        1);
 
     secondaryArea = QRectF(1920, 0, 1280, 1000);
     ASSERT_TRUE(waitUntil([&] { return page->secondaryLayer()->height() == 1000; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(logCount("Building Primary Display"), 1);  // the primary layer was not rebuilt
+    EXPECT_EQ(logCount("Building Primary Display"), 1); // the primary layer was not rebuilt
     EXPECT_EQ(logCount("Building Secondary Display"), 2);
 
     secondaryArea = QRectF();
@@ -152,9 +158,11 @@ TEST_F(Home, BuildsNothingWhileTheWindowBoundsAreUnknown)
 
     window.windowBounds = QRectF(0, 0, 1920, 1080);
     page->show();
-    page->resize(1920, 1079);  // the next change builds
+    page->resize(1920, 1079); // the next change builds
     EXPECT_TRUE(page->canvas()->isVisibleTo(page.get()));
-    EXPECT_EQ(logCount("[HOME]: 🏠👑 Building Master UI: Position: ⬅️0,⬆️0\tSize: ↔️1920 x ↕️1080"), 1);
+    EXPECT_EQ(logCount("[HOME]: 🏠👑 Building Master UI: Position: ⬅️0,⬆️0\tSize: ↔️1920 x "
+                       "↕️1080"),
+        1);
 }
 
 TEST_F(Home, TheWallpaperIsStretchedOverThePrimaryArea)
@@ -169,9 +177,10 @@ TEST_F(Home, TheWallpaperIsStretchedOverThePrimaryArea)
     EXPECT_EQ(image.pixelColor(1277, 2), topRight);
     EXPECT_EQ(image.pixelColor(2, 717), bottomLeft);
     EXPECT_EQ(image.pixelColor(1277, 717), bottomRight);
-    EXPECT_EQ(image.pixelColor(636, 356), topLeft);   // the middle of the picture sits
-    EXPECT_EQ(image.pixelColor(644, 364), bottomRight);  // at the middle of the area
-    EXPECT_TRUE(logText().contains("[MAINUI]: ⚓🏗️ Position: ⬅️0,⬆️0\tSize: ↔️1280 x ↕️720"));
+    EXPECT_EQ(image.pixelColor(636, 356), topLeft); // the middle of the picture sits
+    EXPECT_EQ(image.pixelColor(644, 364), bottomRight); // at the middle of the area
+    EXPECT_TRUE(logText().contains(
+        "[MAINUI]: ⚓🏗️ Position: ⬅️0,⬆️0\tSize: ↔️1280 x ↕️720"));
 }
 
 TEST_F(Home, AWallpaperMissingOrGoneHidesTheWholeMainLayer)
@@ -182,7 +191,7 @@ TEST_F(Home, AWallpaperMissingOrGoneHidesTheWholeMainLayer)
     part->setAutoFillBackground(true);
     page->mainLayer()->place(MainLayerPlace::display1, part, QRectF(0, 0, 200, 100));
     EXPECT_FALSE(page->mainLayer()->built());
-    EXPECT_FALSE(part->isVisibleTo(page.get()));  // not even the parts show
+    EXPECT_FALSE(part->isVisibleTo(page.get())); // not even the parts show
     EXPECT_EQ(frame().pixelColor(10, 10), pageColour);
 
     skinWallpaperFile = writeWallpaper(64, 64);
@@ -248,7 +257,7 @@ TEST_F(Home, TheStartUpRunsAfterTheFirstFrameAndEndsWithTheMainUiReady)
     };
     viewportReady().complete();
     openPage(QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080));
-    EXPECT_FALSE(mainUiReady().isCompleted());  // nothing has been painted yet
+    EXPECT_FALSE(mainUiReady().isCompleted()); // nothing has been painted yet
     page->show();
     ASSERT_TRUE(waitUntil([] { return mainUiReady().isCompleted(); }));
     homeHooks() = HomeHooks();
@@ -259,7 +268,9 @@ TEST_F(Home, TheStartUpRunsAfterTheFirstFrameAndEndsWithTheMainUiReady)
     const auto complete = log.indexOf("[HOME]: 🏠🏁 Startup pipeline complete.");
     ASSERT_GE(started, 0);
     EXPECT_GT(complete, started);
-    ASSERT_TRUE(waitUntil([&] { return mainUiReady().isCompleted() && logText().contains("[MAINUI]: ⚓🟢 Ready."); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return mainUiReady().isCompleted() && logText().contains("[MAINUI]: ⚓🟢 Ready.");
+    }));
     // Notifications come back 100 ms after the pipeline.
     EXPECT_TRUE(snackbarsSuppressed.value());
     ASSERT_TRUE(waitUntil([] { return !snackbarsSuppressed.value(); }, 1000));
@@ -301,15 +312,19 @@ TEST_F(Home, DisposalCleansUpOnceAndTheShutdownFindsNothingLeft)
     EXPECT_NE(std::find(registered.begin(), registered.end(), layer), registered.end());
 
     page.reset();
-    ASSERT_TRUE(waitUntil([&] { return logText().contains("[DisplayManager]: 🖥️👨🏻💼🗑️ Disposed."); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return logText().contains("[DisplayManager]: 🖥️👨🏻💼🗑️ Disposed.");
+    }));
     EXPECT_TRUE(homeDisposing);
     EXPECT_TRUE(snackbarsSuppressed.value());
     runTask(disposeRegisteredPages());
     EXPECT_EQ(logCount("[HOME]: 🏠🗑️ Cleaning up..."), 1);
     EXPECT_EQ(logCount("[MAINUI]: ⚓🪞🗑️ Cleaning up Wallpaper resources..."), 1);
     const QString log = logText();
-    EXPECT_LT(log.indexOf("[HOME]: 🏠🗑️ Shut down initiated."), log.indexOf("[HOME]: 🏠🗑️ Cleaning up..."));
-    EXPECT_LT(log.indexOf("[HOME]: 🏠🗑️ Cleaning up..."), log.indexOf("[HOME]: 🏠🗑️ Resources cleaned up."));
+    EXPECT_LT(log.indexOf("[HOME]: 🏠🗑️ Shut down initiated."),
+        log.indexOf("[HOME]: 🏠🗑️ Cleaning up..."));
+    EXPECT_LT(log.indexOf("[HOME]: 🏠🗑️ Cleaning up..."),
+        log.indexOf("[HOME]: 🏠🗑️ Resources cleaned up."));
     EXPECT_TRUE(log.contains("[MAINUI]: ⚓🪞🗑️ Shut down initiated."));
     EXPECT_TRUE(registeredCleanupStates().empty());
 }
@@ -319,7 +334,7 @@ TEST_F(Home, TheShutdownCleansUpOnceAndALaterDisposalDoesNotRepeatIt)
     openPage(QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080));
     runTask(disposeRegisteredPages());
     EXPECT_EQ(logCount("[HOME]: 🏠🗑️ Cleaning up..."), 1);
-    EXPECT_FALSE(page->canvas()->isVisibleTo(page.get()));  // the screen stays empty
+    EXPECT_FALSE(page->canvas()->isVisibleTo(page.get())); // the screen stays empty
     page.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(logCount("[HOME]: 🏠🗑️ Cleaning up..."), 1);
@@ -331,7 +346,11 @@ namespace {
 class Member : public AsyncCleanupState
 {
 public:
-    explicit Member(int *runs) : runs(runs) { registerForCleanup(); }
+    explicit Member(int *runs)
+        : runs(runs)
+    {
+        registerForCleanup();
+    }
     ~Member() override { disposeWithCleanup(); }
     QCoro::Task<> asyncCleanup() override
     {
@@ -354,7 +373,7 @@ TEST(CleanupRegistry, TheNewerStateOfATypeKeepsItsPlaceWhenTheOlderGoes)
     ASSERT_EQ(std::count(registered.begin(), registered.end(), newer.get()), 1);
     EXPECT_EQ(std::count(registered.begin(), registered.end(), older.get()), 0);
 
-    older.reset();  // its own clean-up runs, the newer one stays registered
+    older.reset(); // its own clean-up runs, the newer one stays registered
     EXPECT_EQ(olderRuns, 1);
     registered = registeredCleanupStates();
     EXPECT_EQ(std::count(registered.begin(), registered.end(), newer.get()), 1);

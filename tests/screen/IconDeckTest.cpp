@@ -257,8 +257,9 @@ TEST_F(IconDeckTest, TheNextSkinsIconsComeWithTheListChange)
     // Bytes that are no picture: logged, and the icon shows the blank image.
     EXPECT_EQ(renderedView(deck.iconView(2)).pixelColor(10, 10).alpha(), 0);
     const QString log = logText();
-    EXPECT_TRUE(log.contains("[ICONDECK]: 📅🗃️ [LISTCHANGE]: iconListChangeNotifier triggered "
-                             "— Preloading icons (Iteration: 1)."));
+    EXPECT_TRUE(
+        log.contains("[ICONDECK]: 📅🗃️ [LISTCHANGE]: iconListChangeNotifier triggered "
+                     "— Preloading icons (Iteration: 1)."));
     EXPECT_TRUE(log.contains("[ICONDECK]: 📅🗃️❗[PRECACHE]: Failed to precache an icon: "));
     EXPECT_TRUE(log.contains("[ICONDECK]: 📅 💾 [PRELOAD]: Complete."));
 }

@@ -106,7 +106,7 @@ TEST_F(Shell, OpensOnTheLoadingScreenAndHandsOverToTheHomePageWithTheSkinsWallpa
     isFullscreen.reset(true);
     startUp(QRectF(0, 0, 1920, 1080));
     EXPECT_EQ(selectionPointer.value(), 0);
-    EXPECT_EQ(app->loadingScreen(), nullptr);  // there is no way back
+    EXPECT_EQ(app->loadingScreen(), nullptr); // there is no way back
 
     HomePage *home = app->homePage();
     ASSERT_TRUE(home->mainLayer()->built());
@@ -114,12 +114,13 @@ TEST_F(Shell, OpensOnTheLoadingScreenAndHandsOverToTheHomePageWithTheSkinsWallpa
     const QImage wallpaper(skinWallpaperFile.value());
     ASSERT_FALSE(wallpaper.isNull());
     ASSERT_EQ(wallpaper.size(), QSize(1920, 1080));
-    for (const QPoint corner : { QPoint(3, 3), QPoint(1916, 3), QPoint(3, 1076), QPoint(1916, 1076) }) {
+    for (const QPoint corner :
+        { QPoint(3, 3), QPoint(1916, 3), QPoint(3, 1076), QPoint(1916, 1076) }) {
         const QColor want = wallpaper.pixelColor(corner);
         const QColor got = shown.pixelColor(corner);
         EXPECT_LE(std::abs(want.red() - got.red()) + std::abs(want.green() - got.green())
-                      + std::abs(want.blue() - got.blue()),
-                  6)
+                + std::abs(want.blue() - got.blue()),
+            6)
             << corner.x() << "," << corner.y();
     }
     // Not one flat colour: the neon frame of the skin is there too.
@@ -133,7 +134,8 @@ TEST_F(Shell, OpensOnTheLoadingScreenAndHandsOverToTheHomePageWithTheSkinsWallpa
     view->setTime(1500);
     const QImage withNotice = app->grab().toImage();
     const QRectF box = view->boxRect();
-    EXPECT_EQ(withNotice.pixelColor(int(box.right()) - 6, int(box.center().y())), snackbarInfoColor);
+    EXPECT_EQ(
+        withNotice.pixelColor(int(box.right()) - 6, int(box.center().y())), snackbarInfoColor);
     EXPECT_EQ(withNotice.pixelColor(3, 3), shown.pixelColor(3, 3));
 }
 

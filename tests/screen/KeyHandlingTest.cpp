@@ -10,9 +10,9 @@
 #include <QRegularExpression>
 
 #include "TestSupport.h"
-#include "display/DisplayManager.h"
 #include "core/AppFolders.h"
 #include "core/Log.h"
+#include "display/DisplayManager.h"
 #include "playback/Messages.h"
 #include "screen/ButtonAction.h"
 #include "screen/HomePage.h"
@@ -47,7 +47,7 @@ protected:
     {
         setButtonRunnerForTesting({});
         Clock::setSource({});
-        homeDisposing = false;  // set by the home page's clean-up
+        homeDisposing = false; // set by the home page's clean-up
         resetRecentKeysForTesting();
         resetKeyBindingsForTesting();
         resetSettingsForTesting();
@@ -246,8 +246,9 @@ TEST_F(KeyHandlingTest, ABoundKeyRunsItsActionAndIsRecorded)
         QStringLiteral("Key action lookup for key name:\t\"NumpadClear\"\t *NOT FOUND* (null)")));
     EXPECT_TRUE(log.contains(QStringLiteral("[KEYHANDLER]: ⌨️👁️ Key name lookup for key "
                                             "event:\t\"null\"\t*NOT FOUND* (null)")));
-    EXPECT_TRUE(log.contains(QStringLiteral("[KEYHANDLER]: ⌨️🚫 Key not defined:\t\"key press, "
-                                            "physical key 0x7002f (key code 34)")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("[KEYHANDLER]: ⌨️🚫 Key not defined:\t\"key press, "
+                                    "physical key 0x7002f (key code 34)")));
 }
 
 TEST_F(KeyHandlingTest, TheRingKeepsTheLastTwentyForThreeSeconds)

@@ -34,7 +34,10 @@ protected:
         AppFolderTest::TearDown();
     }
     // Lets the event loop run past the fallback time.
-    void settle() { waitUntil([] { return false; }, loadingFallbackMs + 200); }
+    void settle()
+    {
+        waitUntil([] { return false; }, loadingFallbackMs + 200);
+    }
 
     LoadingScreen screen;
     int requests = 0;
@@ -46,12 +49,12 @@ TEST_F(Loading, TheSkinStepThenTheWindow)
 {
     readyToLoadSkin.set(true);
     QCoreApplication::processEvents();
-    EXPECT_EQ(requests, 0);  // the window is not ready yet
+    EXPECT_EQ(requests, 0); // the window is not ready yet
     EXPECT_EQ(selectionPointer.value(), -1);
     viewportReady().complete();
     ASSERT_TRUE(waitUntil([&] { return requests == 1; }));
     EXPECT_EQ(selectionPointer.value(), 0);
-    settle();  // the fallback finds the skin step begun and does nothing
+    settle(); // the fallback finds the skin step begun and does nothing
     EXPECT_EQ(requests, 1);
 }
 
@@ -59,7 +62,7 @@ TEST_F(Loading, TheWindowThenTheSkinStep)
 {
     viewportReady().complete();
     QCoreApplication::processEvents();
-    EXPECT_EQ(requests, 0);  // only the skin step (or the fallback) opens the home page
+    EXPECT_EQ(requests, 0); // only the skin step (or the fallback) opens the home page
     readyToLoadSkin.set(true);
     ASSERT_TRUE(waitUntil([&] { return requests == 1; }));
     settle();
@@ -77,7 +80,7 @@ TEST_F(Loading, TheSkinStepFlickersBeforeTheWindowIsReady)
     EXPECT_EQ(requests, 1);
     EXPECT_TRUE(screen.navigated());
     readyToLoadSkin.set(false);
-    readyToLoadSkin.set(true);  // no longer listened to
+    readyToLoadSkin.set(true); // no longer listened to
     settle();
     EXPECT_EQ(requests, 1);
 }
@@ -118,7 +121,7 @@ TEST(LoadingLayout, LinesOnAFullHdDisplay)
     const double versionHeight = QFontMetricsF(loadingVersionFont(108)).height();
     EXPECT_NEAR(layout.versionTop - (layout.titleTop + titleHeight), 43.2, 1e-9);
     EXPECT_NEAR(layout.loadingTop - (layout.versionTop + versionHeight), 1080.0 / 35, 1e-9);
-    EXPECT_DOUBLE_EQ(loadingLayout(QSizeF(1080, 1920)).fontSize, 108);  // the shorter side
+    EXPECT_DOUBLE_EQ(loadingLayout(QSizeF(1080, 1920)).fontSize, 108); // the shorter side
 }
 
 TEST(LoadingPicture, SplashAndTitleFillTheWindowBeforeTheDisplaysAreKnown)

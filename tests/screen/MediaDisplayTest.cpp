@@ -38,8 +38,8 @@ protected:
         singleScreenActive = true;
         skinScale.reset(SkinScale { 1.5, 1.5 });
         displayDefinitions = { definition(1, 0, 0, 1, 1, 1), definition(2, 0, 0, 1, 1, 1),
-                               definition(3, 0, 0, 1, 1, 1), definition(4, 0, 0, 1, 1, 1),
-                               definition(5, 100, 40, 640, 360, 1) };
+            definition(3, 0, 0, 1, 1, 1), definition(4, 0, 0, 1, 1, 1),
+            definition(5, 100, 40, 640, 360, 1) };
         primaryArea.reset(QRectF(0, 0, 1280, 720));
         secondaryArea.reset(QRectF(0, 0, 1280, 720));
         mediaDisplayVisible.reset(true);
@@ -78,7 +78,8 @@ TEST_F(MediaDisplayTest, OnOneMonitorTheMiniDisplayStandsAtTheScaledSkinRectangl
     // [Display5] 100, 40, 640 x 360 at scale 1.5: left 150, top 60, right 1110, bottom 600.
     EXPECT_EQ(display->displayRect(), QRect(150, 60, 960, 540));
     const QImage image = shot(*background);
-    EXPECT_GT(shareOf(image, QRect(152, 62, 956, 536), Qt::black, 0), 0.99);  // no picture yet: black
+    EXPECT_GT(
+        shareOf(image, QRect(152, 62, 956, 536), Qt::black, 0), 0.99); // no picture yet: black
     EXPECT_GT(shareOf(image, QRect(0, 0, 1280, 58), wallpaper, 0), 0.99);
     EXPECT_GT(shareOf(image, QRect(1112, 0, 168, 720), wallpaper, 0), 0.99);
     // Values the set-up writes are for two monitors; the mini display keeps to the skin.
@@ -119,7 +120,7 @@ TEST_F(MediaDisplayTest, ItGoesOffstageWhenHiddenAndOnOneMonitorDuringASaver)
     screenSaverReady.set(true);
     EXPECT_FALSE(display->onStage());
     EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
-    singleScreenActive = false;  // the saver runs on the other monitor
+    singleScreenActive = false; // the saver runs on the other monitor
     mediaOpacity.set(0.9);
     EXPECT_TRUE(display->onStage());
     screenSaverReady.set(false);
@@ -132,7 +133,8 @@ TEST_F(MediaDisplayTest, ItGoesOffstageWhenHiddenAndOnOneMonitorDuringASaver)
     mediaDisplayPosition.set(QPointF(0, 0));
     mediaDisplaySize.set(QSizeF(1280, 720));
     EXPECT_EQ(display->targetRect(), QRect(0, 0, 1280, 720));
-    EXPECT_TRUE(waitUntil([display] { return display->displayRect() == QRect(0, 0, 1280, 720); }, 900));
+    EXPECT_TRUE(
+        waitUntil([display] { return display->displayRect() == QRect(0, 0, 1280, 720); }, 900));
 }
 
 TEST_F(MediaDisplayTest, ZoomExpandsTheMiniDisplayAndPutsItBack)
@@ -164,7 +166,8 @@ TEST_F(MediaDisplayTest, ZoomExpandsTheMiniDisplayAndPutsItBack)
     EXPECT_EQ(notice.line3, QStringLiteral("Album"));
     EXPECT_EQ(notice.backgroundColor, QColor(0, 0, 0, 128));
     EXPECT_EQ(notice.iconBoxSize, 110);
-    EXPECT_TRUE(waitUntil([display] { return display->displayRect() == QRect(0, 0, 1280, 720); }, 2000));
+    EXPECT_TRUE(
+        waitUntil([display] { return display->displayRect() == QRect(0, 0, 1280, 720); }, 2000));
     EXPECT_GT(shareOf(shot(*background), QRect(0, 0, 1280, 720), Qt::black, 0), 0.99);
 
     // Back while playing: the opacity of the setting; the saver may start again unless
@@ -175,7 +178,8 @@ TEST_F(MediaDisplayTest, ZoomExpandsTheMiniDisplayAndPutsItBack)
     EXPECT_TRUE(screenSaverAllowed.value());
     EXPECT_DOUBLE_EQ(mediaOpacity.value(), 0.6);
     EXPECT_EQ(display->targetRect(), QRect(150, 60, 960, 540));
-    EXPECT_EQ(QRectF(mediaDisplayPosition.value(), mediaDisplaySize.value()), QRectF(150, 60, 960, 540));
+    EXPECT_EQ(
+        QRectF(mediaDisplayPosition.value(), mediaDisplaySize.value()), QRectF(150, 60, 960, 540));
 
     // Back while idle: the display goes see-through and the queue shows fully. Another
     // hold (the options menu) keeps the saver away after the zoom's own goes.
@@ -205,7 +209,8 @@ TEST_F(MediaDisplayTest, ZoomExpandsTheMiniDisplayAndPutsItBack)
 // the display needs nothing beneath it repainted for a new picture; showing through, it does.
 TEST_F(MediaDisplayTest, AnOpaqueDisplayRepaintsNothingBeneathIt)
 {
-    struct PaintCounter : QObject {
+    struct PaintCounter : QObject
+    {
         int paints = 0;
         bool eventFilter(QObject *, QEvent *event) override
         {
@@ -239,7 +244,7 @@ TEST_F(MediaDisplayTest, AnOpaqueDisplayRepaintsNothingBeneathIt)
     for (const double opacity : { 1.0, 0.5 }) {
         mediaOpacity.set(opacity);
         ASSERT_TRUE(waitUntil([&] { return display->paintedOpacity() == opacity; }));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);  // the fade's last step
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); // the fade's last step
         EXPECT_EQ(display->paintsOpaque(), opacity == 1.0);
         ASSERT_TRUE(newPicture());
         EXPECT_EQ(beneathPaints.paints > 0, opacity < 1.0) << opacity;
@@ -280,9 +285,9 @@ TEST_F(MediaDisplayTest, AVideoOnTheTrackPlayerShowsInTheDisplay)
     const QString video = folder.filePath(QStringLiteral("halves.mp4"));
     // Left half red, right half blue, 4:3.
     ASSERT_TRUE(runFfmpeg({ "-f", "lavfi", "-i",
-                            "color=c=red:size=160x120:rate=25:duration=2,"
-                            "drawbox=x=80:y=0:w=80:h=120:color=blue:t=fill" },
-                          { "-c:v", "libx264", "-pix_fmt", "yuv420p" }, video));
+                              "color=c=red:size=160x120:rate=25:duration=2,"
+                              "drawbox=x=80:y=0:w=80:h=120:color=blue:t=fill" },
+        { "-c:v", "libx264", "-pix_fmt", "yuv420p" }, video));
     MediaPlayer player(QStringLiteral("video test"), nullptr, MediaPlayer::VideoOutput::software);
     ASSERT_TRUE(player.videoFrames() && player.videoFrames()->isValid());
     skinScale.reset(SkinScale { 1.0, 1.0 });
@@ -291,7 +296,9 @@ TEST_F(MediaDisplayTest, AVideoOnTheTrackPlayerShowsInTheDisplay)
     background->show();
     player.open(video);
     VideoSurface *surface = display->content()->surface();
-    ASSERT_TRUE(waitUntil([&] { return player.videoFrames()->frameCount() > 0 && surface->paintedFrames() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return player.videoFrames()->frameCount() > 0 && surface->paintedFrames() > 0; },
+        10000));
     EXPECT_EQ(player.videoFrames()->targetSize(), QSize(320, 180));
     const QImage image = shot(*background);
     const auto near = [](QColor pixel, QColor want) {
@@ -300,12 +307,14 @@ TEST_F(MediaDisplayTest, AVideoOnTheTrackPlayerShowsInTheDisplay)
     };
     // 4:3 in 320 x 180 is 240 wide, centred: black bars of 40 at each side.
     EXPECT_TRUE(near(image.pixelColor(100 + 20, 190), Qt::black));
-    EXPECT_TRUE(near(image.pixelColor(100 + 100, 190), Qt::red)) << image.pixelColor(200, 190).name().toStdString();
-    EXPECT_TRUE(near(image.pixelColor(100 + 220, 190), Qt::blue)) << image.pixelColor(320, 190).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(100 + 100, 190), Qt::red))
+        << image.pixelColor(200, 190).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(100 + 220, 190), Qt::blue))
+        << image.pixelColor(320, 190).name().toStdString();
     EXPECT_TRUE(near(image.pixelColor(100 + 300, 190), Qt::black));
     EXPECT_EQ(image.pixelColor(50, 50), wallpaper);
     player.stop();
     delete display;
 }
 
-}  // namespace
+} // namespace

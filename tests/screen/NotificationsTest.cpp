@@ -13,19 +13,16 @@
 #include "core/Log.h"
 #include "display/ScreenAreas.h"
 #include "models/Notice.h"
+#include "screen/ExitQuestion.h"
 #include "screen/JukeboxApp.h"
 #include "screen/NotificationOverlay.h"
-#include "screen/ExitQuestion.h"
 #include "screen/OptionsMenu.h"
 #include "screen/SnackbarView.h"
 #include "settings/Settings.h"
 
 namespace {
 
-SnackbarRequest titled(const QString &title)
-{
-    return infoNotice(QChar(0xE0C1), title);
-}
+SnackbarRequest titled(const QString &title) { return infoNotice(QChar(0xE0C1), title); }
 
 class NotificationQueue : public AppFolderTest
 {
@@ -56,11 +53,13 @@ protected:
 
 TEST_F(NotificationQueue, DroppedWhileSwitchedOffOrSuppressed)
 {
-    struct Case {
+    struct Case
+    {
         bool enabled;
         bool suppressed;
         bool shown;
-    } cases[] = { { false, false, false }, { true, true, false }, { false, true, false }, { true, false, true } };
+    } cases[] = { { false, false, false }, { true, true, false }, { false, true, false },
+        { true, false, true } };
     int n = 0;
     for (const Case &c : cases) {
         notificationsEnabled.reset(c.enabled);
@@ -79,11 +78,11 @@ TEST_F(NotificationQueue, TheLastStartedTextIsDroppedUntilAnotherHasStarted)
     EXPECT_EQ(logCount("[SnackbarQueue]: 🍿 Duplicate message ignored."), 1);
     presenter.finish();
     ASSERT_TRUE(waitUntil([] { return !snackbarQueue().showing(); }));
-    showSnackbar(titled("Now playing"));  // closed, but still the last one started
+    showSnackbar(titled("Now playing")); // closed, but still the last one started
     EXPECT_EQ(logCount("[SnackbarQueue]: 🍿 Duplicate message ignored."), 2);
 
     SnackbarRequest emptyLine = titled("Now playing");
-    emptyLine.line2 = QString();  // an empty line reads like an absent one
+    emptyLine.line2 = QString(); // an empty line reads like an absent one
     showSnackbar(emptyLine);
     EXPECT_EQ(logCount("[SnackbarQueue]: 🍿 Duplicate message ignored."), 3);
     SnackbarRequest otherLine = titled("Now playing");
@@ -209,8 +208,8 @@ TEST_F(NotificationQueue, BoundsDefaultToTheWindowsDefaultAndAreLogged)
     ASSERT_EQ(presenter.shown.size(), 2u);
     EXPECT_EQ(presenter.shown[0].second, QRectF(1920, 0, 1280, 1024));
     EXPECT_EQ(presenter.shown[1].second, QRectF(0, 0, 1920, 1080));
-    EXPECT_TRUE(logText().contains(
-        "[SnackbarQueue]: 🍿 Effective bounds: Position: ⬅️1920,⬆️0\tSize: ↔️1280 x ↕️1024"));
+    EXPECT_TRUE(logText().contains("[SnackbarQueue]: 🍿 Effective bounds: Position: "
+                                   "⬅️1920,⬆️0\tSize: ↔️1280 x ↕️1024"));
 }
 
 TEST(NotificationBox, WidthsAndPositions)
@@ -224,7 +223,8 @@ TEST(NotificationBox, WidthsAndPositions)
     const double smallNatural = snackbarNaturalWidth(small);
     EXPECT_GT(smallNatural, 64.0 + 16.0 + 16.0);
 
-    struct Case {
+    struct Case
+    {
         const char *what;
         const SnackbarRequest &request;
         double boundsWidth;
@@ -247,20 +247,21 @@ TEST(NotificationBox, WidthsAndPositions)
 
 TEST(NotificationBox, SlidesInRestsAndSlidesOutOnItsCurves)
 {
-    const SnackbarRequest request = titled("defaults");  // 900 + 2000 + 600 ms
+    const SnackbarRequest request = titled("defaults"); // 900 + 2000 + 600 ms
     const SnackbarLayout layout = snackbarLayout(request, 1280);
     const double total = 3500;
-    struct Case {
+    struct Case
+    {
         double ms;
         double x;
         double opacity;
     } cases[] = {
         { 0, layout.start, 0.0 },
-        { 450, (layout.start + layout.rest) / 2, 0.315 },  // ease-in-out and ease-in halfway
+        { 450, (layout.start + layout.rest) / 2, 0.315 }, // ease-in-out and ease-in halfway
         { 900, layout.rest, 1.0 },
         { 1900, layout.rest, 1.0 },
         { 2900, layout.rest, 1.0 },
-        { 3200, (layout.rest + layout.exit) / 2, 1.0 - 0.685 },  // ease-out halfway
+        { 3200, (layout.rest + layout.exit) / 2, 1.0 - 0.685 }, // ease-out halfway
         { 3500, layout.exit, 0.0 },
     };
     for (const Case &c : cases) {
@@ -278,7 +279,7 @@ protected:
     {
         NotificationQueue::SetUp();
         snackbarQueue().setPresenter(nullptr);
-        window = std::make_unique<JukeboxApp>();  // installs its notification layer
+        window = std::make_unique<JukeboxApp>(); // installs its notification layer
         window->resize(1280, 720);
         window->show();
         secondaryArea.reset(QRectF(0, 0, 1280, 720));
@@ -303,7 +304,7 @@ TEST_F(NotificationWindow, RestsSixteenPixelsFromTheRightAndAHundredEightyAboveT
     request.backgroundColor = snackbarErrorColor;
     showSnackbar(request);
     ASSERT_NE(view(), nullptr);
-    view()->setTime(1500);  // resting
+    view()->setTime(1500); // resting
     const QRectF box = view()->boxRect();
     EXPECT_DOUBLE_EQ(box.right(), 1280 - 16);
     EXPECT_DOUBLE_EQ(box.top(), 720 - 180);
@@ -312,21 +313,25 @@ TEST_F(NotificationWindow, RestsSixteenPixelsFromTheRightAndAHundredEightyAboveT
 
     const QImage image = frame();
     // Inside the box, clear of the icon and the text: the background colour.
-    EXPECT_EQ(image.pixelColor(QPoint(int(box.right()) - 6, int(box.center().y()))), snackbarErrorColor);
+    EXPECT_EQ(
+        image.pixelColor(QPoint(int(box.right()) - 6, int(box.center().y()))), snackbarErrorColor);
     // Just right of it and just above it: not the box.
-    EXPECT_NE(image.pixelColor(QPoint(int(box.right()) + 8, int(box.center().y()))), snackbarErrorColor);
-    EXPECT_NE(image.pixelColor(QPoint(int(box.center().x()), int(box.top()) - 8)), snackbarErrorColor);
+    EXPECT_NE(
+        image.pixelColor(QPoint(int(box.right()) + 8, int(box.center().y()))), snackbarErrorColor);
+    EXPECT_NE(
+        image.pixelColor(QPoint(int(box.center().x()), int(box.top()) - 8)), snackbarErrorColor);
     // The title is drawn in grey 500.
     bool greyText = false;
     for (int x = int(box.left()) + 16 + 64 + 12; x < box.right() - 16 && !greyText; ++x) {
         for (int y = int(box.top()) + 16; y < box.top() + 40 && !greyText; ++y) {
             const QColor c = image.pixelColor(x, y);
-            greyText = std::abs(c.red() - 0x9E) < 12 && std::abs(c.green() - 0x9E) < 12 && std::abs(c.blue() - 0x9E) < 12;
+            greyText = std::abs(c.red() - 0x9E) < 12 && std::abs(c.green() - 0x9E) < 12
+                && std::abs(c.blue() - 0x9E) < 12;
         }
     }
     EXPECT_TRUE(greyText);
 
-    view()->setTime(3500 - 1);  // nearly gone: left of the bounds, transparent
+    view()->setTime(3500 - 1); // nearly gone: left of the bounds, transparent
     EXPECT_LT(view()->boxRect().right(), 1.0);
     EXPECT_LT(view()->opacity(), 0.01);
 }
@@ -360,9 +365,10 @@ TEST_F(NotificationWindow, ATapAnywhereClosesItAndItNeverTakesTheFocus)
     // The tap lands on the field's spot but reaches only the notification layer.
     QWidget *hit = window->childAt(QPoint(20, 20));
     ASSERT_NE(hit, nullptr);
-    EXPECT_TRUE(hit == window->notificationOverlay() || window->notificationOverlay()->isAncestorOf(hit));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    EXPECT_TRUE(
+        hit == window->notificationOverlay() || window->notificationOverlay()->isAncestorOf(hit));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(hit, &press);
     EXPECT_FALSE(snackbarQueue().showing());
     EXPECT_FALSE(window->notificationOverlay()->isVisible());
@@ -371,8 +377,8 @@ TEST_F(NotificationWindow, ATapAnywhereClosesItAndItNeverTakesTheFocus)
     // A tap on the box itself dismisses it too, without its slide-out.
     showSnackbar(titled("tap the box"));
     view()->setTime(1500);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(30, 30), QPointF(30, 30), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(30, 30), QPointF(30, 30),
+        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view(), &release);
     EXPECT_FALSE(snackbarQueue().showing());
 }

@@ -74,11 +74,11 @@ protected:
     }
     void pressAndRelease(QWidget *target, QPointF at)
     {
-        QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton,
+            Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &release);
         QCoreApplication::processEvents();
     }
@@ -104,7 +104,8 @@ TEST(OptionsMenuGeometryTest, SizesAndTheClampIntoTheArea)
     EXPECT_EQ(full.box.topLeft(), QPointF(100, 50));
     EXPECT_NEAR(full.divider.height(), 17.82, 1e-9);
 
-    struct Case {
+    struct Case
+    {
         QSizeF area;
         QPointF anchor;
         QRectF box;
@@ -170,8 +171,9 @@ TEST_F(OptionsMenuTest, WithoutAnAreaTheMenuLiesInTheWholeWindowAndTwoMonitorsOf
     closeOptionsMenu(menu);
 
     primaryArea.reset(QRectF(0, 0, 1920, 1080));
-    displayWatcher().displays = QList<DisplayInfo> { makeDisplay("L", "DISPLAY1", QRectF(0, 0, 1920, 1080)),
-                                                     makeDisplay("R", "DISPLAY2", QRectF(1920, 0, 1280, 1024)) };
+    displayWatcher().displays
+        = QList<DisplayInfo> { makeDisplay("L", "DISPLAY1", QRectF(0, 0, 1920, 1080)),
+              makeDisplay("R", "DISPLAY2", QRectF(1920, 0, 1280, 1024)) };
     ASSERT_TRUE(displayWatcher().isMultiScreenActive());
     showOptionsMenu(&page, QPointF(10, 10));
     ASSERT_NE(openOptionsMenu(), nullptr);
@@ -187,7 +189,8 @@ TEST_F(OptionsMenuTest, ToggleFullscreenClosesTheMenuAndTogglesAVisibleWindow)
     openOptionsMenu()->entry("Toggle Fullscreen")->click();
     EXPECT_EQ(openOptionsMenuEntry(), nullptr);
     ASSERT_TRUE(waitUntil([] { return isFullscreen.value(); }));
-    EXPECT_TRUE(waitUntil([&] { return logText().contains("[Options Menu]: Toggled fullscreen mode. (ON)."); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return logText().contains("[Options Menu]: Toggled fullscreen mode. (ON)."); }));
 
     // A window that is not on screen keeps its mode; the line says so.
     window.visible = false;
@@ -286,7 +289,9 @@ TEST_F(OptionsMenuTest, TheQuestionIsDrawnLargeInTheJukeboxsLookOnThePrimaryMoni
     shot.fill(Qt::white);
     box->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
     // Dark glass inside, a veil over the rest of the primary monitor, the second one untouched.
-    EXPECT_LT(qGray(shot.pixel(panel.toRect().center().x(), int(panel.top() + g.text.top() - g.box.top()))), 60);
+    EXPECT_LT(qGray(shot.pixel(
+                  panel.toRect().center().x(), int(panel.top() + g.text.top() - g.box.top()))),
+        60);
     EXPECT_LT(qGray(shot.pixel(100, 100)), 120);
     EXPECT_EQ(shot.pixel(2500, 500), qRgb(255, 255, 255));
     // The keys' neon edges: cyan for Cancel, red for Exit.

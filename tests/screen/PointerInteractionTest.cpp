@@ -104,8 +104,8 @@ protected:
         detector = std::make_unique<InteractionDetector>(&root, std::move(callbacks));
     }
     // A mouse event at a position of the child, at a time.
-    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons, quint64 time,
-               QWidget *target = nullptr)
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
+        quint64 time, QWidget *target = nullptr)
     {
         target = target ? target : child;
         QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, Qt::NoModifier);
@@ -114,8 +114,8 @@ protected:
     }
     void wheel(QPoint angle, QPoint pixels = {}, Qt::ScrollPhase phase = Qt::NoScrollPhase)
     {
-        QWheelEvent event(QPointF(10, 10), child->mapToGlobal(QPointF(10, 10)), pixels, angle, Qt::NoButton,
-                          Qt::NoModifier, phase, false);
+        QWheelEvent event(QPointF(10, 10), child->mapToGlobal(QPointF(10, 10)), pixels, angle,
+            Qt::NoButton, Qt::NoModifier, phase, false);
         event.setTimestamp(++wheelTime);
         QCoreApplication::sendEvent(child, &event);
     }
@@ -156,9 +156,12 @@ protected:
 class RecordingIdleTimer : public HomeIdleTimer
 {
 public:
-    explicit RecordingIdleTimer(QStringList *log) : m_log(log) {}
-    void attach() override {}
-    void dispose() override {}
+    explicit RecordingIdleTimer(QStringList *log)
+        : m_log(log)
+    {
+    }
+    void attach() override { }
+    void dispose() override { }
     void reportActivity(const QString &activity) override { *m_log << activity; }
 
 private:
@@ -171,9 +174,10 @@ protected:
     void SetUp() override
     {
         HomePageFixture::SetUp();
-        homeHooks().createIdleTimer = [this](HomePage &, std::function<void()>, std::function<void()>) {
-            return std::make_unique<RecordingIdleTimer>(&activity);
-        };
+        homeHooks().createIdleTimer
+            = [this](HomePage &, std::function<void()>, std::function<void()>) {
+                  return std::make_unique<RecordingIdleTimer>(&activity);
+              };
     }
     void TearDown() override
     {
@@ -195,12 +199,12 @@ protected:
         QWidget *target = page->childAt(at.toPoint());
         target = target ? target : page.get();
         const QPointF local = target->mapFrom(page.get(), at);
-        QMouseEvent press(QEvent::MouseButtonPress, local, target->mapToGlobal(local), button, button,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, local, target->mapToGlobal(local), button,
+            button, Qt::NoModifier);
         press.setTimestamp(++time);
         QCoreApplication::sendEvent(target, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, local, target->mapToGlobal(local), button, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, target->mapToGlobal(local), button,
+            Qt::NoButton, Qt::NoModifier);
         release.setTimestamp(++time);
         QCoreApplication::sendEvent(target, &release);
         QCoreApplication::processEvents();
@@ -239,8 +243,12 @@ TEST(PointerTerms, ActivityNamesAndTheSwipeThreshold)
         EXPECT_EQ(interactionActivityName(type), QString(name));
     }
     const std::pair<double, std::optional<SwipeDirection>> swipes[] = {
-        { 300, std::nullopt }, { -300, std::nullopt }, { 0, std::nullopt },
-        { 301, SwipeDirection::right }, { -301, SwipeDirection::left }, { -350, SwipeDirection::left },
+        { 300, std::nullopt },
+        { -300, std::nullopt },
+        { 0, std::nullopt },
+        { 301, SwipeDirection::right },
+        { -301, SwipeDirection::left },
+        { -350, SwipeDirection::left },
     };
     for (const auto &[value, direction] : swipes) {
         EXPECT_EQ(swipeOf(value), direction) << value;
@@ -272,7 +280,8 @@ TEST(PointerTerms, TheVelocityIsTheSlopeOfTheLastHundredMilliseconds)
 TEST(TapRule, OnlyAQuickPressAndReleaseInPlaceTaps)
 {
     const GestureTimes times(300, 150); // long press from 300 ms; double clicks within 150 ms
-    struct Step {
+    struct Step
+    {
         QEvent::Type type;
         QPointF at;
         Qt::MouseButton button;
@@ -289,33 +298,41 @@ TEST(TapRule, OnlyAQuickPressAndReleaseInPlaceTaps)
         return Step { QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, time };
     };
     const QPointF at(50, 50);
-    struct Case {
+    struct Case
+    {
         const char *gesture;
         std::vector<Step> steps;
         int taps;
     };
     const Case cases[] = {
-        { "a tap", { press(at, 0), drag(at + QPointF(3, 2), 40), release(at + QPointF(3, 2), 120) }, 1 },
+        { "a tap", { press(at, 0), drag(at + QPointF(3, 2), 40), release(at + QPointF(3, 2), 120) },
+            1 },
         { "a long press", { press(at, 0), release(at, 300) }, 0 },
         { "a right click", { press(at, 0, Qt::RightButton), release(at, 60, Qt::RightButton) }, 0 },
-        { "a middle click", { press(at, 0, Qt::MiddleButton), release(at, 60, Qt::MiddleButton) }, 0 },
+        { "a middle click", { press(at, 0, Qt::MiddleButton), release(at, 60, Qt::MiddleButton) },
+            0 },
         { "a double click",
-          { press(at, 0), release(at, 50), { QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton, 100 },
-            release(at, 140) },
-          0 },
-        { "a swipe", { press(at, 0), drag(at + QPointF(40, 0), 20), drag(at + QPointF(120, 0), 40),
-                       release(at + QPointF(120, 0), 50) },
-          0 },
+            { press(at, 0), release(at, 50),
+                { QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton, 100 },
+                release(at, 140) },
+            0 },
+        { "a swipe",
+            { press(at, 0), drag(at + QPointF(40, 0), 20), drag(at + QPointF(120, 0), 40),
+                release(at + QPointF(120, 0), 50) },
+            0 },
         { "a press that wanders off and back",
-          { press(at, 0), drag(at + QPointF(0, 40), 30), drag(at, 60), release(at, 90) }, 0 },
+            { press(at, 0), drag(at + QPointF(0, 40), 30), drag(at, 60), release(at, 90) }, 0 },
         { "a second button during the press",
-          { press(at, 0), { QEvent::MouseButtonPress, at, Qt::RightButton, Qt::LeftButton | Qt::RightButton, 20 },
-            { QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::LeftButton, 40 }, release(at, 60) },
-          0 },
+            { press(at, 0),
+                { QEvent::MouseButtonPress, at, Qt::RightButton, Qt::LeftButton | Qt::RightButton,
+                    20 },
+                { QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::LeftButton, 40 },
+                release(at, 60) },
+            0 },
         { "two taps apart in quick succession",
-          { press(QPointF(10, 10), 0), release(QPointF(10, 10), 40), press(QPointF(150, 80), 60),
-            release(QPointF(150, 80), 100) },
-          2 },
+            { press(QPointF(10, 10), 0), release(QPointF(10, 10), 40), press(QPointF(150, 80), 60),
+                release(QPointF(150, 80), 100) },
+            2 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.gesture);
@@ -323,7 +340,8 @@ TEST(TapRule, OnlyAQuickPressAndReleaseInPlaceTaps)
         widget.resize(200, 100);
         auto *gesture = new TapGesture(&widget);
         QList<QPointF> tapped;
-        QObject::connect(gesture, &TapGesture::tapped, [&tapped](QPointF position) { tapped << position; });
+        QObject::connect(
+            gesture, &TapGesture::tapped, [&tapped](QPointF position) { tapped << position; });
         QPushButton button;
         button.resize(200, 100);
         TapGesture::clickOnTapOnly(&button);
@@ -331,8 +349,8 @@ TEST(TapRule, OnlyAQuickPressAndReleaseInPlaceTaps)
         QObject::connect(&button, &QPushButton::clicked, [&clicks] { ++clicks; });
         for (QWidget *target : { &widget, static_cast<QWidget *>(&button) }) {
             for (const Step &step : c.steps) {
-                QMouseEvent event(step.type, step.at, target->mapToGlobal(step.at), step.button, step.buttons,
-                                  Qt::NoModifier);
+                QMouseEvent event(step.type, step.at, target->mapToGlobal(step.at), step.button,
+                    step.buttons, Qt::NoModifier);
                 event.setTimestamp(10'000 + step.time);
                 QCoreApplication::sendEvent(target, &event);
             }
@@ -341,7 +359,8 @@ TEST(TapRule, OnlyAQuickPressAndReleaseInPlaceTaps)
         // more can come.
         const TapGesture *buttonGesture = button.findChild<TapGesture *>();
         ASSERT_NE(buttonGesture, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return !gesture->pending() && !buttonGesture->pending(); }, 2000));
+        ASSERT_TRUE(
+            waitUntil([&] { return !gesture->pending() && !buttonGesture->pending(); }, 2000));
         EXPECT_EQ(tapped.size(), c.taps);
         EXPECT_EQ(clicks, c.taps);
         EXPECT_FALSE(button.isDown());
@@ -355,10 +374,10 @@ TEST_F(Detector, ATapAndARightClickReportWhereTheyHappenedInTheRootsTerms)
 {
     mouse(QEvent::MouseButtonPress, QPointF(10, 20), Qt::LeftButton, Qt::LeftButton, 1);
     mouse(QEvent::MouseButtonRelease, QPointF(12, 21), Qt::LeftButton, Qt::NoButton, 2);
-    EXPECT_EQ(events, QStringList({ "down", QStringLiteral("raw %1").arg(int(QEvent::MouseButtonPress)),
-                                    "tapDown@60,60", "up",
-                                    QStringLiteral("raw %1").arg(int(QEvent::MouseButtonRelease)),
-                                    "tapUp@62,61" }));
+    EXPECT_EQ(events,
+        QStringList({ "down", QStringLiteral("raw %1").arg(int(QEvent::MouseButtonPress)),
+            "tapDown@60,60", "up", QStringLiteral("raw %1").arg(int(QEvent::MouseButtonRelease)),
+            "tapUp@62,61" }));
     EXPECT_EQ(detector->lastPointerPosition(), QPointF(60, 60));
 
     events.clear();
@@ -384,8 +403,9 @@ TEST_F(Detector, ADoubleClickIsADoubleTapAndAHeldPressALongPress)
     mouse(QEvent::MouseButtonRelease, QPointF(10, 10), Qt::LeftButton, Qt::NoButton, 2);
     mouse(QEvent::MouseButtonDblClick, QPointF(11, 10), Qt::LeftButton, Qt::LeftButton, 3);
     mouse(QEvent::MouseButtonRelease, QPointF(11, 10), Qt::LeftButton, Qt::NoButton, 4);
-    EXPECT_EQ(gestures(), QStringList({ "tapDown@60,50", "tapUp@60,50", "tapDown@61,50", "tapUp@61,50",
-                                        "doubleTap@61,50" }));
+    EXPECT_EQ(gestures(),
+        QStringList(
+            { "tapDown@60,50", "tapUp@60,50", "tapDown@61,50", "tapUp@61,50", "doubleTap@61,50" }));
 
     events.clear();
     const GestureTimes times(30, 400);
@@ -422,10 +442,14 @@ TEST_F(Detector, AHorizontalDragSwipesOnlyBeyondThreeHundredPixelsASecond)
 TEST_F(Detector, TheWheelAndTheTrackpad)
 {
     wheel(QPoint(0, -120)); // a notch towards the user
-    EXPECT_EQ(events, QStringList({ "signal", QStringLiteral("raw %1").arg(int(QEvent::Wheel)), "scroll 0,120" }));
+    EXPECT_EQ(events,
+        QStringList(
+            { "signal", QStringLiteral("raw %1").arg(int(QEvent::Wheel)), "scroll 0,120" }));
     events.clear();
     wheel(QPoint(-120, 0)); // tilted to the right
-    EXPECT_EQ(events, QStringList({ "signal", QStringLiteral("raw %1").arg(int(QEvent::Wheel)), "scroll 120,0" }));
+    EXPECT_EQ(events,
+        QStringList(
+            { "signal", QStringLiteral("raw %1").arg(int(QEvent::Wheel)), "scroll 120,0" }));
 
     // Two fingers on a trackpad: the pan adds up, and the end of the gesture decides.
     events.clear();
@@ -476,7 +500,8 @@ TEST_F(Detector, TouchesTapAndSwipeLikeTheMouse)
     }
     QTest::touchEvent(&root, screen).release(0, QPoint(210, 80), &root);
     QCoreApplication::processEvents();
-    EXPECT_EQ(gestures().filter("swipe"), QStringList({ "swipe right" })) << gestures().join(", ").toStdString();
+    EXPECT_EQ(gestures().filter("swipe"), QStringList({ "swipe right" }))
+        << gestures().join(", ").toStdString();
 }
 
 TEST_F(HomePointer, RightClicksAndLongPressesOpenTheMenuOnceAndOutsideAtTheCentre)
@@ -514,15 +539,15 @@ TEST_F(HomePointer, RightClicksAndLongPressesOpenTheMenuOnceAndOutsideAtTheCentr
     // A long press (of a finger, say) opens one where it is held once the menu is gone.
     closeOptionsMenu(menu);
     const GestureTimes times(20, 400);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(700, 100), page->mapToGlobal(QPointF(700, 100)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(700, 100),
+        page->mapToGlobal(QPointF(700, 100)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     press.setTimestamp(++time);
     QCoreApplication::sendEvent(page.get(), &press);
     QTest::qWait(60);
     ASSERT_NE(openOptionsMenu(), nullptr);
     EXPECT_EQ(openOptionsMenu()->position(), QPointF(700, 100));
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(700, 100), page->mapToGlobal(QPointF(700, 100)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(700, 100),
+        page->mapToGlobal(QPointF(700, 100)), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     release.setTimestamp(++time);
     QCoreApplication::sendEvent(page.get(), &release);
     EXPECT_TRUE(takeActivity().contains("Long Press"));
@@ -539,7 +564,8 @@ TEST_F(HomePointer, OnlyATapOnATitleChoosesItTheOtherGesturesDoOnlyTheirOwn)
     QList<int> chosen;
     titleCardTapped = [&chosen](TitleCard *tapped, int) { chosen << tapped->strip(); };
     const QPointF at = card->titleArea(1).center();
-    const auto send = [&](QEvent::Type type, QPointF where, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    const auto send = [&](QEvent::Type type, QPointF where, Qt::MouseButton button,
+                          Qt::MouseButtons buttons) {
         QMouseEvent event(type, where, card->mapToGlobal(where), button, buttons, Qt::NoModifier);
         event.setTimestamp(time += 20);
         QCoreApplication::sendEvent(card, &event);
@@ -598,8 +624,8 @@ TEST_F(HomePointer, EveryWheelNotchTurnsAPageHoweverQuicklyTheyCome)
     openPage(QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080));
     const auto wheel = [&](QPoint angle) {
         QWidget *target = page->mainLayer();
-        QWheelEvent event(QPointF(20, 20), target->mapToGlobal(QPointF(20, 20)), QPoint(), angle, Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(20, 20), target->mapToGlobal(QPointF(20, 20)), QPoint(), angle,
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         event.setTimestamp(time += 40);
         QCoreApplication::sendEvent(target, &event);
         now += 40ms;
@@ -629,7 +655,7 @@ TEST_F(HomePointer, EveryWheelNotchTurnsAPageHoweverQuicklyTheyCome)
     // Two fingers on a trackpad are a swipe, decided when they lift: the gesture's
     // updates turn no page of their own.
     QWheelEvent pan(QPointF(20, 20), page->mapToGlobal(QPointF(20, 20)), QPoint(0, -200), QPoint(),
-                    Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+        Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
     pan.setTimestamp(time += 40);
     QCoreApplication::sendEvent(page->mainLayer(), &pan);
     EXPECT_EQ(firstTitleIndex, 120);
@@ -641,11 +667,11 @@ TEST_F(HomePointer, EveryInteractionCountsAsActivityAndAKeyReleaseRunsNothing)
     takeActivity();
     click(Qt::LeftButton, QPointF(400, 300));
     EXPECT_EQ(takeActivity(),
-              QStringList({ "InteractionType.pointerDown", "pointer down", "Tap Down", "InteractionType.pointerUp",
-                            "pointer up", "Tap Up" }));
+        QStringList({ "InteractionType.pointerDown", "pointer down", "Tap Down",
+            "InteractionType.pointerUp", "pointer up", "Tap Up" }));
 
-    QWheelEvent wheel(QPointF(10, 10), page->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(10, 10), page->mapToGlobal(QPointF(10, 10)), QPoint(),
+        QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(page.get(), &wheel);
     EXPECT_EQ(takeActivity(), QStringList({ "Mouse Wheel", "mouse scroll" }));
 
@@ -657,21 +683,23 @@ TEST_F(HomePointer, EveryInteractionCountsAsActivityAndAKeyReleaseRunsNothing)
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
     QCoreApplication::sendEvent(page.get(), &press);
     EXPECT_EQ(takeActivity(), QStringList({ "Keyboard", "keyboard" }));
-    EXPECT_TRUE(waitUntil([&] { return logText().contains("[KEYHANDLER]: ⌨️ Key \"KEY_A\""); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return logText().contains("[KEYHANDLER]: ⌨️ Key \"KEY_A\""); }));
 
     // A double tap asks for the zoom, wherever it is; on this page the zoom is off.
     const bool singleBefore = singleScreenActive;
     singleScreenActive = false;
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(50, 50), page->mapToGlobal(QPointF(50, 50)),
-                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(50, 50),
+        page->mapToGlobal(QPointF(50, 50)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     dbl.setTimestamp(++time);
     QCoreApplication::sendEvent(page.get(), &dbl);
-    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(50, 50), page->mapToGlobal(QPointF(50, 50)), Qt::LeftButton,
-                   Qt::NoButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(50, 50), page->mapToGlobal(QPointF(50, 50)),
+        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     up.setTimestamp(++time);
     QCoreApplication::sendEvent(page.get(), &up);
     EXPECT_TRUE(takeActivity().contains("Double Tap"));
-    EXPECT_TRUE(waitUntil([&] { return logText().contains("\tMini-display mode is disabled, Zoom ignored."); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return logText().contains("\tMini-display mode is disabled, Zoom ignored."); }));
     singleScreenActive = singleBefore;
 }
 
@@ -687,8 +715,8 @@ TEST_F(HomePointer, TheCursorHidesOnItsTimerAndOverTheMediaDisplay)
 
     // A move over the page shows it and arms the timer again.
     QWidget *target = page->mainLayer();
-    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)),
+        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &move);
     EXPECT_EQ(canvas->cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(hide->hideTimerRunning());
@@ -704,8 +732,8 @@ TEST_F(HomePointer, TheCursorHidesOnItsTimerAndOverTheMediaDisplay)
     QCoreApplication::sendEvent(canvas, &coveredLeave);
     EXPECT_EQ(cover->cursor().shape(), Qt::BlankCursor);
     // Moving over the layer is moving over the jukebox: shown, and hidden again later.
-    QMouseEvent overCover(QEvent::MouseMove, QPointF(9, 9), cover->mapToGlobal(QPointF(9, 9)), Qt::NoButton,
-                          Qt::NoButton, Qt::NoModifier);
+    QMouseEvent overCover(QEvent::MouseMove, QPointF(9, 9), cover->mapToGlobal(QPointF(9, 9)),
+        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(cover, &overCover);
     EXPECT_EQ(cover->cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(waitUntil([&] { return cover->cursor().shape() == Qt::BlankCursor; }, 2000));

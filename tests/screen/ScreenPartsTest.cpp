@@ -25,7 +25,7 @@ TEST(MultiNotifier, ValuesThatChangeInOneTurnAreSeenTogetherInOneRebuild)
         builder.listen(a).listen(b).listen(c);
         a = 2;
         c = true;
-        EXPECT_TRUE(builds.empty());  // not before the event loop turns
+        EXPECT_TRUE(builds.empty()); // not before the event loop turns
         QCoreApplication::processEvents();
         ASSERT_EQ(builds.size(), 1u);
         EXPECT_EQ(builds[0], std::make_tuple(2, QString("x"), true));
@@ -52,11 +52,12 @@ TEST_F(Pictures, BuildImageFitsTheFileOrShowsTheImageIcon)
     auto *box = qobject_cast<ImageBox *>(picture.get());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->size(), QSize(120, 80));
-    EXPECT_EQ(box->image().size(), QSize(120, 30));  // decoded at the fitted size
+    EXPECT_EQ(box->image().size(), QSize(120, 30)); // decoded at the fitted size
     const QImage shown = box->grab().toImage();
-    EXPECT_EQ(shown.pixelColor(60, 40), QColor(0x20, 0x80, 0xE0));  // centred
-    EXPECT_NE(shown.pixelColor(60, 5), QColor(0x20, 0x80, 0xE0));   // letterboxed
-    EXPECT_TRUE(logText().contains("BuildImage:\tImage Widget:\t\"" + path("wide.png") + "\" (120.0 x 80.0)"));
+    EXPECT_EQ(shown.pixelColor(60, 40), QColor(0x20, 0x80, 0xE0)); // centred
+    EXPECT_NE(shown.pixelColor(60, 5), QColor(0x20, 0x80, 0xE0)); // letterboxed
+    EXPECT_TRUE(logText().contains(
+        "BuildImage:\tImage Widget:\t\"" + path("wide.png") + "\" (120.0 x 80.0)"));
 
     for (const QString &missing : { QString(), path("gone.png") }) {
         std::unique_ptr<QWidget> icon(BuildImage(missing, 80, 120));
@@ -70,7 +71,8 @@ TEST_F(Pictures, BuildImageFitsTheFileOrShowsTheImageIcon)
 
 TEST(Curves, CubicCurvesThroughTheirControlPoints)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QEasingCurve curve;
         double x;
@@ -89,7 +91,7 @@ TEST(Curves, CubicCurvesThroughTheirControlPoints)
     EXPECT_DOUBLE_EQ(phaseProgress(0.1, 0.2, 0.4), 0.0);
     EXPECT_DOUBLE_EQ(phaseProgress(0.3, 0.2, 0.4), 0.5);
     EXPECT_DOUBLE_EQ(phaseProgress(0.9, 0.2, 0.4), 1.0);
-    EXPECT_DOUBLE_EQ(phaseProgress(0.3, 0.5, 0.5), 0.0);  // an empty phase
+    EXPECT_DOUBLE_EQ(phaseProgress(0.3, 0.5, 0.5), 0.0); // an empty phase
 }
 
 TEST(PageTransition, FadesInAndSlidesUpOverThePageItReplaces)
@@ -112,18 +114,18 @@ TEST(PageTransition, FadesInAndSlidesUpOverThePageItReplaces)
     EXPECT_NEAR(route.pageOpacity(), 0.5, 1e-6);
     EXPECT_NEAR(route.pageOffset(), 0.01 * 300 * 0.5, 1e-6);
     route.setProgress(0.25);
-    EXPECT_NEAR(route.pageOpacity(), 0.1291, 0.002);  // shaped by the ease-in-out curve
-    EXPECT_EQ(page->y(), 3);  // 2.6 px below its place, rounded
+    EXPECT_NEAR(route.pageOpacity(), 0.1291, 0.002); // shaped by the ease-in-out curve
+    EXPECT_EQ(page->y(), 3); // 2.6 px below its place, rounded
     const QImage midway = route.grab().toImage();
-    EXPECT_EQ(midway.pixelColor(200, 1), QColor(Qt::red));  // the replaced page above the slid page
+    EXPECT_EQ(midway.pixelColor(200, 1), QColor(Qt::red)); // the replaced page above the slid page
     const QColor blend = midway.pixelColor(200, 150);
-    EXPECT_GT(blend.red(), 0xC0);  // mostly the old page still
+    EXPECT_GT(blend.red(), 0xC0); // mostly the old page still
     EXPECT_GT(blend.blue(), 0x10);
 
     bool finished = false;
     QObject::connect(&route, &FadeSlideRoute::finished, [&] { finished = true; });
     ASSERT_TRUE(waitUntil([&] { return finished; }, 3000));
-    EXPECT_EQ(page->graphicsEffect(), nullptr);  // no off-screen pass once it stands
+    EXPECT_EQ(page->graphicsEffect(), nullptr); // no off-screen pass once it stands
     EXPECT_EQ(page->geometry(), QRect(0, 0, 400, 300));
     EXPECT_EQ(route.grab().toImage().pixelColor(200, 1), QColor(Qt::blue));
 }

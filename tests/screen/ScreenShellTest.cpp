@@ -21,7 +21,8 @@
 #include "screen/OptionsMenu.h"
 #include "settings/Settings.h"
 
-class ScreenShellTest : public AppFolderTest {
+class ScreenShellTest : public AppFolderTest
+{
 protected:
     void SetUp() override
     {
@@ -48,15 +49,22 @@ TEST_F(ScreenShellTest, DisplayLinesStayInRange)
     EXPECT_EQ(displayLines(2).value(), QStringList { "Initialising..." });
 
     setDisplayLineCounts(5, 3);
-    struct Case {
+    struct Case
+    {
         int display;
         int line;
         QString text;
         bool changes;
     } cases[] = {
-        { 1, 1, "Title", true },   { 1, 5, "Message", true }, { 1, 6, "past the end", false },
-        { 2, 3, "Third", true },   { 2, 0, "line zero", false }, { 3, 1, "A1", true },
-        { 3, 2, "one line only", false }, { 4, 1, "07", true }, { 0, 1, "display zero", false },
+        { 1, 1, "Title", true },
+        { 1, 5, "Message", true },
+        { 1, 6, "past the end", false },
+        { 2, 3, "Third", true },
+        { 2, 0, "line zero", false },
+        { 3, 1, "A1", true },
+        { 3, 2, "one line only", false },
+        { 4, 1, "07", true },
+        { 0, 1, "display zero", false },
         { 5, 1, "no display five", false },
     };
     for (const Case &c : cases) {
@@ -85,7 +93,7 @@ TEST_F(ScreenShellTest, ExitQuestionCancelAndExit)
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->title(), QString("Confirm Exit"));
     EXPECT_EQ(question->text(), QString("Are you sure you want to exit?"));
-    EXPECT_EQ(showExitConfirmation(&parent), question);  // once
+    EXPECT_EQ(showExitConfirmation(&parent), question); // once
     ASSERT_TRUE(question->button("Cancel") && question->button("Exit"));
     question->button("Cancel")->click();
     QCoreApplication::processEvents();
@@ -106,7 +114,7 @@ TEST_F(ScreenShellTest, LoadingScreenWaitsForTheSkinStepAndTheWindow)
     screen.start();
     viewportReady().complete();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(finished);  // the skin step has not begun
+    EXPECT_FALSE(finished); // the skin step has not begun
     readyToLoadSkin.set(true);
     EXPECT_TRUE(waitUntil([&] { return finished; }, 2000));
 }
@@ -149,7 +157,8 @@ TEST_F(ScreenShellTest, NoNotificationShowsWhileTheSettingsTurnThemOff)
     showSnackbar(SnackbarRequest { .title = "Now playing" });
     EXPECT_FALSE(snackbarQueue().current().has_value());
     EXPECT_EQ(snackbarQueue().pending(), 0);
-    EXPECT_TRUE(logText().contains("[SnackbarQueue]: 🍿Notifications disabled, snackbar skipped."));
+    EXPECT_TRUE(
+        logText().contains("[SnackbarQueue]: 🍿Notifications disabled, snackbar skipped."));
     snackbarsSuppressed.set(true);
     notificationsEnabled.set(true);
 }

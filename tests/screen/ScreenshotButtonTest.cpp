@@ -39,7 +39,7 @@ protected:
     void TearDown() override
     {
         m_window.reset();
-        homeDisposing = false;  // set by the home page's clean-up
+        homeDisposing = false; // set by the home page's clean-up
         snackbarQueue().clear();
         snackbarsSuppressed.set(true);
         notificationsEnabled.reset(true);
@@ -102,7 +102,8 @@ TEST_F(ScreenshotButton, AClosedWindowIsNoLongerTheMainWindow)
     runTask(ButtonAction(QStringLiteral("BTN_SCREENSHOT")));
     // Without a window there is nowhere to show the notice either: only the log says it.
     ASSERT_TRUE(waitUntil([&] {
-        return logText().contains(QStringLiteral("[SCREENSHOT]: ❌📸 ERROR: No screen data captured."));
+        return logText().contains(
+            QStringLiteral("[SCREENSHOT]: ❌📸 ERROR: No screen data captured."));
     }));
     EXPECT_FALSE(snackbarQueue().current().has_value());
     EXPECT_TRUE(screenshots().isEmpty());

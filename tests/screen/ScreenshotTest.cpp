@@ -36,25 +36,27 @@ protected:
     QLabel widget;
 };
 
-}  // namespace
+} // namespace
 
 TEST(ScreenshotName, SkinPartAndTimeFollowTheirPatterns)
 {
-    const QStringList skins = {"Retro Blue 2.0", "Plain-Skin_1"};
+    const QStringList skins = { "Retro Blue 2.0", "Plain-Skin_1" };
     EXPECT_EQ(screenshotSkinPart(skins, 1), QString("Retro_Blue_2_0"));
     EXPECT_EQ(screenshotSkinPart(skins, 2), QString("Plain-Skin_1"));
     EXPECT_EQ(screenshotSkinPart(skins, 0), QString("unknownSkin"));
     EXPECT_EQ(screenshotSkinPart(skins, 3), QString("unknownSkin"));
     EXPECT_EQ(screenshotTimeText(localTimePoint(2025, 3, 7, 0, 30, 5)), QString("20250307-243005"));
-    EXPECT_EQ(screenshotTimeText(localTimePoint(2025, 12, 31, 13, 4, 59)), QString("20251231-130459"));
+    EXPECT_EQ(
+        screenshotTimeText(localTimePoint(2025, 12, 31, 13, 4, 59)), QString("20251231-130459"));
 }
 
 TEST_F(ScreenshotTest, SavesAPngThreeTimesTheLogicalSizeAndAnnouncesIt)
 {
     primaryArea.reset(QRectF(0, 0, 1920, 1080));
-    const auto path = runTask(saveScreenshot(&widget, {"My Skin"}, 1));
+    const auto path = runTask(saveScreenshot(&widget, { "My Skin" }, 1));
     ASSERT_TRUE(path.has_value());
-    EXPECT_TRUE(path->startsWith(screenshotFolder + "/" + productShortName + "-" + appVersion + versionSuffix + "-"));
+    EXPECT_TRUE(path->startsWith(
+        screenshotFolder + "/" + productShortName + "-" + appVersion + versionSuffix + "-"));
     EXPECT_TRUE(path->endsWith("-My_Skin.png"));
     EXPECT_FALSE(path->endsWith(".png.png"));
     const QImage image(*path);

@@ -64,7 +64,7 @@ TEST_F(TextDisplayTest, TheBoxStandsAtTheScaledPositionFilledWithItsBackground)
     const QImage image = shot(layer);
     EXPECT_GT(shareOf(image, QRect(52, 52, 296, 146), Qt::black, 0), 0.99);
     EXPECT_GT(shareOf(image, QRect(402, 52, 196, 146), wallpaper, 0), 0.99);
-    EXPECT_GT(shareOf(image, QRect(0, 0, 800, 45), wallpaper, 0), 0.99);  // only the box paints
+    EXPECT_GT(shareOf(image, QRect(0, 0, 800, 45), wallpaper, 0), 0.99); // only the box paints
 
     // The scale follows the skin: the box is laid out again.
     skinScale.set(SkinScale { 1.0, 1.0 });
@@ -87,8 +87,8 @@ TEST_F(TextDisplayTest, RowsShareTheBoxAndTheTextIsDrawnInItsColour)
 
     const QImage image = shot(layer);
     const double litTop = shareOf(image, QRect(0, 0, 1200, 100), limeGreen);
-    EXPECT_GT(litTop, 0.02);  // "INITIALISING" in Lime Green
-    EXPECT_EQ(shareOf(image, QRect(0, 100, 1200, 200), limeGreen), 0.0);  // blank rows
+    EXPECT_GT(litTop, 0.02); // "INITIALISING" in Lime Green
+    EXPECT_EQ(shareOf(image, QRect(0, 100, 1200, 200), limeGreen), 0.0); // blank rows
     EXPECT_FALSE(display.scoreboard().rowScrolls(0));
     // While a saver shows, the box stays and its text goes.
     screenSaverReady.set(true);
@@ -123,11 +123,11 @@ TEST_F(TextDisplayTest, ALineWiderThanTheBoxRunsThroughItAfterFiveSeconds)
 
     const QList<int> stillColumns = litColumns(still, row, limeGreen);
     ASSERT_FALSE(stillColumns.isEmpty());
-    EXPECT_LE(stillColumns.first(), 6);  // starts at the left edge
+    EXPECT_LE(stillColumns.first(), 6); // starts at the left edge
 
-    clockMs += 4900;  // still waiting
+    clockMs += 4900; // still waiting
     EXPECT_EQ(litColumns(shot(layer), row, limeGreen), stillColumns);
-    clockMs += 600;   // 0.5 s into the pass at 120 pixels a second
+    clockMs += 600; // 0.5 s into the pass at 120 pixels a second
     EXPECT_DOUBLE_EQ(display.scoreboard().scrollOffset(0, clockMs), 60.0);
     const QImage moved = shot(layer);
     for (int x = 0; x + 60 < row.width(); x += 7) {
@@ -145,7 +145,8 @@ TEST_F(TextDisplayTest, ALineWiderThanTheBoxRunsThroughItAfterFiveSeconds)
 
     // After a pass it rests five seconds at its start, then runs again.
     const QFontMetricsF scaled(displayFont(scoreboardFontName, 72));
-    const double passMs = scaled.horizontalAdvance(text.toUpper() + QStringLiteral("    ")) / 240.0 * 1000.0;
+    const double passMs
+        = scaled.horizontalAdvance(text.toUpper() + QStringLiteral("    ")) / 240.0 * 1000.0;
     clockMs += qint64(passMs);
     EXPECT_EQ(display.scoreboard().scrollOffset(0, clockMs), 0.0);
     clockMs += 4000;
@@ -181,7 +182,8 @@ TEST_F(TextDisplayTest, TheLcdRowsFitTheirBoxAndShowPlaceholders)
     EXPECT_EQ(selector.lcd().fontPixelSize(0), 4);
     const QString cut = selector.lcd().shownText(0);
     EXPECT_LT(cut.size(), longText.size());
-    EXPECT_TRUE(cut.endsWith(QChar(0x2026)) || cut.endsWith(QStringLiteral("..."))) << cut.toStdString();
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026)) || cut.endsWith(QStringLiteral("...")))
+        << cut.toStdString();
 }
 
 TEST_F(TextDisplayTest, TheSelectorHidesWhileASaverIsActive)
@@ -192,7 +194,7 @@ TEST_F(TextDisplayTest, TheSelectorHidesWhileASaverIsActive)
     SelectorDisplay selector(&layer);
     EXPECT_FALSE(selector.boxShown());
     screenSaverActive.reset(false);
-    selectorDisplay().opacity.set(0.9);  // any change builds it again
+    selectorDisplay().opacity.set(0.9); // any change builds it again
     EXPECT_TRUE(selector.boxShown());
 }
 
@@ -208,7 +210,8 @@ TEST_F(TextDisplayTest, TheCreditsBlinkWhileNoneAreLeft)
     credits.setGeometry(layer.rect());
     ASSERT_TRUE(credits.blinking());
     QList<bool> visible;
-    const int id = creditDisplay().fontColor.subscribe([&visible](const QColor &color) { visible << (color.alpha() > 0); });
+    const int id = creditDisplay().fontColor.subscribe(
+        [&visible](const QColor &color) { visible << (color.alpha() > 0); });
     // Shown for two periods, then hidden and shown in turn.
     ASSERT_TRUE(waitUntil([&visible] { return visible.size() >= 3; }));
     EXPECT_EQ(visible.mid(0, 3), (QList<bool> { false, true, false }));
@@ -279,7 +282,8 @@ TEST_F(TextDisplayTest, ADisplayLargerThanTheScreenDrawsPicturesOfTheScreensSize
     QueueDisplay queue(&layer);
     nowPlaying.setGeometry(layer.rect());
     queue.setGeometry(layer.rect());
-    for (const SkinTextDisplay *display : { static_cast<const SkinTextDisplay *>(&nowPlaying), static_cast<const SkinTextDisplay *>(&queue) }) {
+    for (const SkinTextDisplay *display : { static_cast<const SkinTextDisplay *>(&nowPlaying),
+             static_cast<const SkinTextDisplay *>(&queue) }) {
         SCOPED_TRACE(display->display());
         const ScoreboardLines &rows = display->scoreboard();
         ASSERT_GE(rows.rowCount(), 1);
@@ -296,4 +300,4 @@ TEST_F(TextDisplayTest, ADisplayLargerThanTheScreenDrawsPicturesOfTheScreensSize
     EXPECT_NEAR(pixel.green(), 50, 2);
 }
 
-}  // namespace
+} // namespace

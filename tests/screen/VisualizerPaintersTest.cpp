@@ -59,7 +59,7 @@ protected:
         for (int y = 0; y < image.height(); ++y) {
             const QRgb pixel = image.pixel(x, y);
             if (runs.empty() || runs.back().colour != pixel) {
-                runs.push_back({pixel, y, y});
+                runs.push_back({ pixel, y, y });
             } else {
                 runs.back().last = y;
             }
@@ -87,8 +87,9 @@ protected:
             if (qAlpha(pixel) != 255) {
                 return 0;
             }
-            for (QRgb colour : {green, yellow, red}) {
-                if (std::abs(qRed(pixel) - qRed(colour)) < 24 && std::abs(qGreen(pixel) - qGreen(colour)) < 24
+            for (QRgb colour : { green, yellow, red }) {
+                if (std::abs(qRed(pixel) - qRed(colour)) < 24
+                    && std::abs(qGreen(pixel) - qGreen(colour)) < 24
                     && std::abs(qBlue(pixel) - qBlue(colour)) < 24) {
                     return colour;
                 }
@@ -112,17 +113,17 @@ protected:
 
 TEST_F(VisualizerPaintersTest, EveryModeDrawsNothingForAnEmptyList)
 {
-    for (VisualizerMode mode : {VisualizerMode::waveform, VisualizerMode::bars, VisualizerMode::zoned,
-                                VisualizerMode::zonedLED, VisualizerMode::none}) {
+    for (VisualizerMode mode : { VisualizerMode::waveform, VisualizerMode::bars,
+             VisualizerMode::zoned, VisualizerMode::zonedLED, VisualizerMode::none }) {
         EXPECT_TRUE(isBlank(paint(mode, {}))) << visualizerModeName(mode).toStdString();
     }
-    EXPECT_TRUE(isBlank(paint(VisualizerMode::none, {1.0f, 1.0f})));
+    EXPECT_TRUE(isBlank(paint(VisualizerMode::none, { 1.0f, 1.0f })));
 }
 
 // Four values over 320 units: slots of 80, bars of 40 from 20 to 60 within each slot.
 TEST_F(VisualizerPaintersTest, BarsGrowUpAndDownFromTheMiddleLine)
 {
-    const QImage image = paint(VisualizerMode::bars, {1.0f, 0.5f, -1.0f, 0.0f});
+    const QImage image = paint(VisualizerMode::bars, { 1.0f, 0.5f, -1.0f, 0.0f });
     // 1 at the built-in gain is 1.5 of the height, cut to the full height.
     auto runs = runsDown(image, 40);
     ASSERT_EQ(runs.size(), 1u);
@@ -143,21 +144,22 @@ TEST_F(VisualizerPaintersTest, BarsGrowUpAndDownFromTheMiddleLine)
     EXPECT_EQ(image.pixel(70, 100), transparent);
 
     masterVolume.reset(0.0);
-    EXPECT_TRUE(isBlank(paint(VisualizerMode::bars, {1.0f, 0.5f, -1.0f, 0.0f})));
+    EXPECT_TRUE(isBlank(paint(VisualizerMode::bars, { 1.0f, 0.5f, -1.0f, 0.0f })));
 }
 
 TEST_F(VisualizerPaintersTest, ZonedBarsStandOnTheBottomInThreeColours)
 {
     // 0.6133 is 92 % of the height at the built-in gain: green to 90 %, yellow above.
-    const QImage image = paint(VisualizerMode::zoned, {1.0f, 0.5f, 0.92f / 1.5f, 0.0f});
-    struct Case {
+    const QImage image = paint(VisualizerMode::zoned, { 1.0f, 0.5f, 0.92f / 1.5f, 0.0f });
+    struct Case
+    {
         int x;
-        std::vector<std::pair<QRgb, int>> runs;  // colour and first row, from the top
+        std::vector<std::pair<QRgb, int>> runs; // colour and first row, from the top
     } cases[] = {
-        {40, {{red, 0}, {yellow, 10}, {green, 20}}},            // full height
-        {120, {{transparent, 0}, {green, 50}}},                 // 0.75 of the height
-        {200, {{transparent, 0}, {yellow, 16}, {green, 20}}},  // 92 %
-        {280, {{transparent, 0}}},                              // nothing
+        { 40, { { red, 0 }, { yellow, 10 }, { green, 20 } } }, // full height
+        { 120, { { transparent, 0 }, { green, 50 } } }, // 0.75 of the height
+        { 200, { { transparent, 0 }, { yellow, 16 }, { green, 20 } } }, // 92 %
+        { 280, { { transparent, 0 } } }, // nothing
     };
     for (const Case &c : cases) {
         const auto runs = runsDown(image, c.x);
@@ -169,19 +171,19 @@ TEST_F(VisualizerPaintersTest, ZonedBarsStandOnTheBottomInThreeColours)
         EXPECT_EQ(runs.back().last, 199);
     }
     masterVolume.reset(0.0);
-    EXPECT_TRUE(isBlank(paint(VisualizerMode::zoned, {1.0f, 0.5f})));
+    EXPECT_TRUE(isBlank(paint(VisualizerMode::zoned, { 1.0f, 0.5f })));
 }
 
 TEST_F(VisualizerPaintersTest, LedColumnsLightSegmentsWithACap)
 {
     // 500 high: a pitch of 10, segments of 7. Two values over 320: slots of 160, columns
     // of 120 from 20 to 140 and from 180 to 300.
-    const QImage image = paint(VisualizerMode::zonedLED, {1.0f, 0.5f}, QSize(320, 500));
+    const QImage image = paint(VisualizerMode::zonedLED, { 1.0f, 0.5f }, QSize(320, 500));
     const auto full = segmentsDown(image, 80);
     ASSERT_EQ(full.size(), 50u);
     EXPECT_EQ(std::count(full.begin(), full.end(), red), 2);
     EXPECT_EQ(std::count(full.begin(), full.end(), yellow), 3);
-    EXPECT_EQ(full.front(), red);  // from the top
+    EXPECT_EQ(full.front(), red); // from the top
     const auto half = segmentsDown(image, 240);
     ASSERT_EQ(half.size(), 31u);
     EXPECT_EQ(std::count(half.begin(), half.end(), green), 31);
@@ -189,26 +191,34 @@ TEST_F(VisualizerPaintersTest, LedColumnsLightSegmentsWithACap)
     // row 190), and the segments are solid with a 3-unit gap between them.
     EXPECT_EQ(image.pixel(240, 187), white);
     EXPECT_EQ(image.pixel(240, 189), white);
-    EXPECT_EQ(image.pixel(240, 190), green);  // the top segment: no glow above it
+    EXPECT_EQ(image.pixel(240, 190), green); // the top segment: no glow above it
     EXPECT_EQ(image.pixel(240, 196), green);
-    EXPECT_LT(qAlpha(image.pixel(240, 197)), 255);  // the gap, lit only by the glow
+    EXPECT_LT(qAlpha(image.pixel(240, 197)), 255); // the gap, lit only by the glow
     // The glow spills past the column's edge; further out stays empty.
     EXPECT_GT(qAlpha(image.pixel(178, 450)), 0);
     EXPECT_EQ(qAlpha(image.pixel(165, 450)), 0);
 
     masterVolume.reset(0.0);
-    EXPECT_TRUE(isBlank(paint(VisualizerMode::zonedLED, {1.0f, 0.5f}, QSize(320, 500))));
+    EXPECT_TRUE(isBlank(paint(VisualizerMode::zonedLED, { 1.0f, 0.5f }, QSize(320, 500))));
 }
 
 TEST_F(VisualizerPaintersTest, LedCountFollowsTheHeightAndLowAreasDrawNone)
 {
-    struct Case {
+    struct Case
+    {
         double height;
         float value;
         int lit;
     } cases[] = {
-        {150, 1.0f, 50}, {300, 1.0f, 50}, {1080, 1.0f, 50}, {1080, 0.8f, 50}, {300, 0.5f, 31},
-        {1080, 0.5f, 31}, {1080, 0.1f, 6}, {1080, 0.0f, 0}, {0, 1.0f, 0},
+        { 150, 1.0f, 50 },
+        { 300, 1.0f, 50 },
+        { 1080, 1.0f, 50 },
+        { 1080, 0.8f, 50 },
+        { 300, 0.5f, 31 },
+        { 1080, 0.5f, 31 },
+        { 1080, 0.1f, 6 },
+        { 1080, 0.0f, 0 },
+        { 0, 1.0f, 0 },
     };
     for (const Case &c : cases) {
         EXPECT_EQ(ZonedLedPainter::litSegments(c.value, c.height, 1.5, 100.0), c.lit)
@@ -216,12 +226,13 @@ TEST_F(VisualizerPaintersTest, LedCountFollowsTheHeightAndLowAreasDrawNone)
     }
     EXPECT_EQ(ZonedLedPainter::litSegments(0.5f, 1080, 1.5, 50.0), 15);
     // Below 153 units a segment would have no height: nothing is drawn at all.
-    for (int height : {40, 100, 150}) {
-        EXPECT_TRUE(isBlank(paint(VisualizerMode::zonedLED, {1.0f, 0.5f}, QSize(320, height)))) << height;
+    for (int height : { 40, 100, 150 }) {
+        EXPECT_TRUE(isBlank(paint(VisualizerMode::zonedLED, { 1.0f, 0.5f }, QSize(320, height))))
+            << height;
     }
-    EXPECT_FALSE(isBlank(paint(VisualizerMode::zonedLED, {1.0f}, QSize(320, 160))));
+    EXPECT_FALSE(isBlank(paint(VisualizerMode::zonedLED, { 1.0f }, QSize(320, 160))));
     // At 1080 the pixel count matches.
-    const QImage tall = paint(VisualizerMode::zonedLED, {0.5f}, QSize(200, 1080));
+    const QImage tall = paint(VisualizerMode::zonedLED, { 0.5f }, QSize(200, 1080));
     EXPECT_EQ(segmentsDown(tall, 100).size(), 31u);
 }
 
@@ -239,31 +250,33 @@ TEST_F(VisualizerPaintersTest, WaveformFollowsValueGainAndVolume)
     const auto centreOf = [](const std::vector<int> &rows) {
         return rows.empty() ? -1.0 : (rows.front() + rows.back() + 1) / 2.0;
     };
-    struct Case {
+    struct Case
+    {
         float value;
         double volume;
-        double expectedY;  // in an area 200 high
+        double expectedY; // in an area 200 high
     } cases[] = {
-        {1.0f, 100, 0},     // 6 times the value, cut at the top edge
-        {0.5f, 100, 0},
-        {-0.5f, 100, 200},  // and at the bottom edge
-        {1.0f, 10, 40},     // h/2 - 1 * 100 * 0.6
-        {0.5f, 10, 70},
-        {1.0f, 0, 100},     // flat on the middle line
-        {0.5f, 0, 100},
+        { 1.0f, 100, 0 }, // 6 times the value, cut at the top edge
+        { 0.5f, 100, 0 },
+        { -0.5f, 100, 200 }, // and at the bottom edge
+        { 1.0f, 10, 40 }, // h/2 - 1 * 100 * 0.6
+        { 0.5f, 10, 70 },
+        { 1.0f, 0, 100 }, // flat on the middle line
+        { 0.5f, 0, 100 },
     };
     for (const Case &c : cases) {
         masterVolume.reset(c.volume);
         const QImage image = paint(VisualizerMode::waveform, FloatList(8, c.value));
         const auto rows = lineRows(image, 160);
         ASSERT_FALSE(rows.empty()) << c.value << " at " << c.volume;
-        EXPECT_NEAR(centreOf(rows), std::clamp(c.expectedY, 1.0, 199.0), 1.01) << c.value << " at " << c.volume;
+        EXPECT_NEAR(centreOf(rows), std::clamp(c.expectedY, 1.0, 199.0), 1.01)
+            << c.value << " at " << c.volume;
         EXPECT_LE(rows.size(), 3u);
         EXPECT_EQ(image.pixel(160, rows[rows.size() / 2]) & 0xFFFFFF, 0x2196F3u);
     }
     // One sample: the only point lies at x = 0.
     masterVolume.reset(0.0);
-    const QImage single = paint(VisualizerMode::waveform, {0.0f});
+    const QImage single = paint(VisualizerMode::waveform, { 0.0f });
     EXPECT_FALSE(lineRows(single, 0).empty());
     EXPECT_TRUE(lineRows(single, 20).empty());
 }
@@ -273,10 +286,10 @@ TEST_F(VisualizerPaintersTest, GainWithoutAValueIsOne)
     visualizerGain.reset();
     EXPECT_EQ(visualizerGainValue(), 1.0);
     // 0.5 at gain 1 is half the height: rows 50 to 149.
-    const auto runs = runsDown(paint(VisualizerMode::bars, {0.5f}), 160);
+    const auto runs = runsDown(paint(VisualizerMode::bars, { 0.5f }), 160);
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[1].first, 50);
     EXPECT_EQ(runs[1].last, 149);
 }
 
-}  // namespace
+} // namespace

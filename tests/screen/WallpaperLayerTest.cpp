@@ -31,13 +31,15 @@ protected:
         qputenv("JUKEBOX_AUDIO_OUTPUT", "null");
         s_media = new QTemporaryDir;
         // Two clips of half a second: left red and right blue, and all green.
-        s_error = runFfmpeg(s_media->path(), {"-f", "lavfi", "-i",
-                                              "color=c=red:size=160x120:rate=25:duration=0.5,"
-                                              "drawbox=x=80:y=0:w=80:h=120:color=blue:t=fill",
-                                              "-c:v", "libx264", "-pix_fmt", "yuv420p", "halves.mp4"});
+        s_error = runFfmpeg(s_media->path(),
+            { "-f", "lavfi", "-i",
+                "color=c=red:size=160x120:rate=25:duration=0.5,"
+                "drawbox=x=80:y=0:w=80:h=120:color=blue:t=fill",
+                "-c:v", "libx264", "-pix_fmt", "yuv420p", "halves.mp4" });
         if (s_error.isEmpty()) {
-            s_error = runFfmpeg(s_media->path(), {"-f", "lavfi", "-i", "color=c=green:size=64x64:rate=25:duration=0.5",
-                                                  "-c:v", "libx264", "-pix_fmt", "yuv420p", "green.mp4"});
+            s_error = runFfmpeg(s_media->path(),
+                { "-f", "lavfi", "-i", "color=c=green:size=64x64:rate=25:duration=0.5", "-c:v",
+                    "libx264", "-pix_fmt", "yuv420p", "green.mp4" });
         }
     }
     static void TearDownTestSuite()
@@ -70,7 +72,9 @@ protected:
         QImage image(40, 10, QImage::Format_ARGB32);
         for (int y = 0; y < 10; ++y) {
             for (int x = 0; x < 40; ++x) {
-                image.setPixel(x, y, y < 5 ? (x < 20 ? 0xFFFF0000 : 0xFF00FF00) : (x < 20 ? 0xFF0000FF : 0xFFFFFF00));
+                image.setPixel(x, y,
+                    y < 5 ? (x < 20 ? 0xFFFF0000 : 0xFF00FF00)
+                          : (x < 20 ? 0xFF0000FF : 0xFFFFFF00));
             }
         }
         const QString file = path(QStringLiteral("quadrants.png"));
@@ -94,7 +98,7 @@ protected:
     }
 
     std::unique_ptr<WallpaperController> controller;
-    QWidget window;  // the layer's parent, covering the window
+    QWidget window; // the layer's parent, covering the window
     static inline QTemporaryDir *s_media = nullptr;
     static inline QString s_error;
 };
@@ -114,13 +118,16 @@ TEST_F(WallpaperLayerTest, AStillImageIsStretchedOverTheWholeRectangle)
     EXPECT_TRUE(near(image.pixel(198, 118), 0xFFFFFF00));
     const QString log = logText();
     EXPECT_TRUE(log.contains(QStringLiteral("[WALLPAPER]: 🖼️ Build Wallpaper:\t")));
-    EXPECT_TRUE(log.contains(QStringLiteral("[WALLPAPER]: 🖼️ 🖌️ Painting static image wallpaper. Width: 200 Height: 120")));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "[WALLPAPER]: 🖼️ 🖌️ Painting static image wallpaper. Width: 200 Height: 120")));
 
     // A new rectangle: the layer moves there and the picture is scaled to it again.
     controller->rect.set(QRectF(10, 20, 100, 300));
     EXPECT_EQ(layer.geometry(), QRect(10, 20, 100, 300));
-    ASSERT_TRUE(waitUntil([&] { return layer.hasPicture() && render(layer).size() == QSize(100, 300)
-                                       && near(render(layer).pixel(98, 298), 0xFFFFFF00); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return layer.hasPicture() && render(layer).size() == QSize(100, 300)
+            && near(render(layer).pixel(98, 298), 0xFFFFFF00);
+    }));
     // Placed by a parent, the layer keeps the geometry it is given.
     layer.setPlacedAtOrigin(true);
     layer.setGeometry(0, 0, 100, 300);
@@ -141,7 +148,7 @@ TEST_F(WallpaperLayerTest, TheColourShowsThroughTransparentPartsAndTheOpacityFad
     EXPECT_EQ(render(layer).pixel(100, 60), 0xFF0000FFu);
 
     controller->opacity.set(0.0);
-    EXPECT_GT(layer.paintedOpacity(), 0.9);  // it fades, it does not jump
+    EXPECT_GT(layer.paintedOpacity(), 0.9); // it fades, it does not jump
     ASSERT_TRUE(waitUntil([&] { return layer.paintedOpacity() == 0.0; }, 4000));
     EXPECT_EQ(qAlpha(render(layer).pixel(100, 60)), 0);
 }
@@ -167,7 +174,8 @@ TEST_F(WallpaperLayerTest, NothingShowsForAMissingFileAnEmptyNameOrWhileInactive
 
 TEST_F(WallpaperLayerTest, AVideoPlaysStretchedSilentLoopingAndIsNotOpenedTwice)
 {
-    MediaPlayer player(QStringLiteral("wallpaper test"), nullptr, MediaPlayer::VideoOutput::software);
+    MediaPlayer player(
+        QStringLiteral("wallpaper test"), nullptr, MediaPlayer::VideoOutput::software);
     int opens = 0;
     int ends = 0;
     // A file's start is announced as a buffer event; a file looping in place starts once.
@@ -194,15 +202,16 @@ TEST_F(WallpaperLayerTest, AVideoPlaysStretchedSilentLoopingAndIsNotOpenedTwice)
     controller->color.set(QColor(10, 10, 10));
     controller->rect.set(QRectF(0, 0, 300, 61));
     const quint64 framesBefore = player.videoFrames()->frameCount();
-    EXPECT_TRUE(waitUntil([&] { return player.videoFrames()->frameCount() > framesBefore + 30; },
-        30000));
+    EXPECT_TRUE(
+        waitUntil([&] { return player.videoFrames()->frameCount() > framesBefore + 30; }, 30000));
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(ends, 0);
     EXPECT_TRUE(player.isPlaying());
 
     // Another file is opened at once.
     controller->filename.set(media(QStringLiteral("green.mp4")));
-    ASSERT_TRUE(waitUntil([&] { return near(render(layer).pixel(150, 30), 0xFF008000, 60); }, 10000));
+    ASSERT_TRUE(
+        waitUntil([&] { return near(render(layer).pixel(150, 30), 0xFF008000, 60); }, 10000));
     EXPECT_EQ(opens, 2);
 
     // A still image in its place stops the video.
@@ -215,31 +224,40 @@ TEST_F(WallpaperLayerTest, AVideoPlaysStretchedSilentLoopingAndIsNotOpenedTwice)
 TEST_F(WallpaperLayerTest, ReleaseStopsFollowingAndDisposesTheWallpaperPlayer)
 {
     openLog(5);
-    wallpaperPlayer = new MediaPlayer(QStringLiteral("wallpaper"), nullptr, MediaPlayer::VideoOutput::software);
+    wallpaperPlayer
+        = new MediaPlayer(QStringLiteral("wallpaper"), nullptr, MediaPlayer::VideoOutput::software);
     WallpaperLayer layer(*controller, nullptr, &window);
     show(media(QStringLiteral("halves.mp4")), true);
     ASSERT_TRUE(waitUntil([&] { return layer.hasPicture(); }, 10000));
-    EXPECT_TRUE(logText().contains(QStringLiteral("VIDEOPLAYER:\t Wallpaper Initialisation complete.")));
+    EXPECT_TRUE(
+        logText().contains(QStringLiteral("VIDEOPLAYER:\t Wallpaper Initialisation complete.")));
 
     layer.release();
     EXPECT_EQ(wallpaperPlayer, nullptr);
-    EXPECT_TRUE(logText().contains(QStringLiteral("[MAINUI]: ⚓🪞🗑️ Cleaning up Wallpaper resources...")));
+    EXPECT_TRUE(logText().contains(
+        QStringLiteral("[MAINUI]: ⚓🪞🗑️ Cleaning up Wallpaper resources...")));
     EXPECT_FALSE(layer.hasPicture());
     controller->filename.set(writeQuadrants());
-    EXPECT_EQ(layer.shows(), WallpaperLayer::Shows::video);  // no longer follows
+    EXPECT_EQ(layer.shows(), WallpaperLayer::Shows::video); // no longer follows
 }
 
 TEST_F(WallpaperLayerTest, AVideoThatCannotBeOpenedIsLoggedAndShowsBlack)
 {
     openLog(1);
-    MediaPlayer player(QStringLiteral("wallpaper test"), nullptr, MediaPlayer::VideoOutput::software);
+    MediaPlayer player(
+        QStringLiteral("wallpaper test"), nullptr, MediaPlayer::VideoOutput::software);
     WallpaperLayer layer(*controller, &player, &window);
     const QString broken = path(QStringLiteral("broken.mp4"));
     writeFileBytes(broken, QByteArray(4096, 'x'));
     show(broken, true);
-    ASSERT_TRUE(waitUntil([&] { return logText().contains(QStringLiteral("[WALLPAPER]: 🖼️ 📽️ ❌ Failed to open video: ")); }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return logText().contains(
+                QStringLiteral("[WALLPAPER]: 🖼️ 📽️ ❌ Failed to open video: "));
+        },
+        10000));
     EXPECT_EQ(layer.shows(), WallpaperLayer::Shows::video);
     EXPECT_EQ(render(layer).pixel(100, 60), 0xFF000000u);
 }
 
-}  // namespace
+} // namespace

@@ -71,30 +71,43 @@ TEST_F(KeyBindingsTest, MissingFileIsRestoredWhereItIsRead)
 // the log says why, and the application is told the reason to show it.
 TEST_F(KeyBindingsTest, RefusedFilesGiveTheShippedBindingsAndTheirReason)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::function<void(const QString &)> make;
         const char *reason;
     };
     QByteArray noise(4096, '\0');
     for (int i = 0; i < noise.size(); ++i) {
-        noise[i] = char((i * 7919 + 13) % 251);  // bytes of every kind, no text
+        noise[i] = char((i * 7919 + 13) % 251); // bytes of every kind, no text
     }
     const Case cases[] = {
-        { "broken syntax", [](const QString &file) { writeFileBytes(file, "[Controls]\nthis line has no equals sign\n"); },
-          "neither a section header nor a key line" },
-        { "random bytes", [&](const QString &file) { writeFileBytes(file, noise); }, "is not UTF-8 text" },
+        { "broken syntax",
+            [](const QString &file) {
+                writeFileBytes(file, "[Controls]\nthis line has no equals sign\n");
+            },
+            "neither a section header nor a key line" },
+        { "random bytes", [&](const QString &file) { writeFileBytes(file, noise); },
+            "is not UTF-8 text" },
         { "a second [Controls]",
-          [](const QString &file) { writeFileBytes(file, "[Controls]\nKEY_F1 = BTN_EXIT\n[Controls]\nKEY_F2 = BTN_EXIT\n"); },
-          "appears twice" },
+            [](const QString &file) {
+                writeFileBytes(
+                    file, "[Controls]\nKEY_F1 = BTN_EXIT\n[Controls]\nKEY_F2 = BTN_EXIT\n");
+            },
+            "appears twice" },
         { "over 4 MiB",
-          [](const QString &file) {
-              writeFileBytes(file, "[Controls]\nKEY_F1 = BTN_EXIT\n;" + QByteArray(iniFileSizeLimit, 'x'));
-          },
-          "is larger than" },
-        { "a FIFO", [](const QString &file) { ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0); },
-          "is not a regular file" },
-        { "a folder", [](const QString &file) { ASSERT_TRUE(QDir().mkpath(file)); }, "is not a regular file" },
+            [](const QString &file) {
+                writeFileBytes(
+                    file, "[Controls]\nKEY_F1 = BTN_EXIT\n;" + QByteArray(iniFileSizeLimit, 'x'));
+            },
+            "is larger than" },
+        { "a FIFO",
+            [](const QString &file) {
+                ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+            },
+            "is not a regular file" },
+        { "a folder", [](const QString &file) { ASSERT_TRUE(QDir().mkpath(file)); },
+            "is not a regular file" },
     };
     const std::vector<KeyBinding> shipped = [this] {
         writeFileBytes(path("shipped.ini"), *loadAssetBytes("assets/settings/controls.ini"));
@@ -119,8 +132,8 @@ TEST_F(KeyBindingsTest, RefusedFilesGiveTheShippedBindingsAndTheirReason)
         keyBindings.clear();
         ASSERT_EQ(told.size(), 1);
         EXPECT_TRUE(told.first().contains(c.reason)) << told.first().toStdString();
-        EXPECT_TRUE(logText().contains("CONTROLS: 🎮 ❌ file:\t\"" + file + "\" invalid. (" + told.first()
-                                       + ") The shipped key bindings are used."))
+        EXPECT_TRUE(logText().contains("CONTROLS: 🎮 ❌ file:\t\"" + file + "\" invalid. ("
+            + told.first() + ") The shipped key bindings are used."))
             << logText().toStdString();
     }
     controlsFileRefused = {};

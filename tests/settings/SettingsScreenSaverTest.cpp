@@ -178,7 +178,7 @@ TEST_F(SettingsTest, ScreenSaverSectionLogsItsChoice)
 TEST(SaverBlockers, TheSaverIsAllowedOnlyWhenNoBlockerHoldsIt)
 {
     resetSaverSettingsForTesting();
-    EXPECT_FALSE(screenSaverAllowed.value());  // the start-up holds it from the first moment
+    EXPECT_FALSE(screenSaverAllowed.value()); // the start-up holds it from the first moment
     EXPECT_TRUE(screenSaverHeldBy(SaverBlocker::startup));
     releaseScreenSaver(SaverBlocker::startup);
     EXPECT_TRUE(screenSaverAllowed.value());
@@ -189,7 +189,7 @@ TEST(SaverBlockers, TheSaverIsAllowedOnlyWhenNoBlockerHoldsIt)
     holdScreenSaver(SaverBlocker::optionsMenu);
     releaseScreenSaver(SaverBlocker::optionsMenu);
     EXPECT_FALSE(screenSaverAllowed.value());
-    releaseScreenSaver(SaverBlocker::optionsMenu);  // a second release changes nothing
+    releaseScreenSaver(SaverBlocker::optionsMenu); // a second release changes nothing
     EXPECT_FALSE(screenSaverAllowed.value());
     releaseScreenSaver(SaverBlocker::mediaZoom);
     EXPECT_TRUE(screenSaverAllowed.value());

@@ -50,7 +50,10 @@ TEST_F(SettingsTest, SettingsSectionAppliesDefaultsClampsAndFallbacks)
                 EXPECT_EQ(coin2Credit, INT_MAX); // saturates instead of wrapping
             } },
         { "extensions partly usable", "[Settings]\nExtensionsAudio=MP3, .flac, ape, mp3\n",
-            [] { EXPECT_EQ(mediaExtensions, QStringList({ "mp3", "ape" }) + supportedVideoExtensions); } },
+            [] {
+                EXPECT_EQ(
+                    mediaExtensions, QStringList({ "mp3", "ape" }) + supportedVideoExtensions);
+            } },
         // Every listed extension counts, in the list that names it.
         { "extensions beyond the built-in lists",
             "[Settings]\nExtensionsAudio=aiff, Opus, m4b\nExtensionsVideo=mov, mp4\n",

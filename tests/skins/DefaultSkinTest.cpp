@@ -30,7 +30,7 @@ protected:
     {
         SkinFixture::SetUp();
         QDir(path("skins")).removeRecursively();
-        ensureSkinsFolder();  // before the log: a missing skins folder is reported as a warning
+        ensureSkinsFolder(); // before the log: a missing skins folder is reported as a warning
         openLog(5);
         skinNames = { "Default" };
         currentSkinNumber = 1;
@@ -45,9 +45,11 @@ TEST_F(DefaultSkin, LoadsWithoutAWarningAtTheHighestLogLevel)
     ASSERT_TRUE(skinIni.has_value());
     // A skin need not bind a sound to every message: that lookup's note is no warning.
     QStringList lines = logText().split(u'\n');
-    lines.removeIf([](const QString &line) { return line.contains("sound not specified in skin."); });
+    lines.removeIf(
+        [](const QString &line) { return line.contains("sound not specified in skin."); });
     const QString log = lines.join(u'\n');
-    for (const char *warning : { "⚠️", "❌", "❗", "ERROR", "WARNING", "not found", "Not found", "Refused", "UNDEFINED" }) {
+    for (const char *warning : { "⚠️", "❌", "❗", "ERROR", "WARNING", "not found", "Not found",
+             "Refused", "UNDEFINED" }) {
         EXPECT_FALSE(log.contains(QString::fromUtf8(warning))) << "the log holds " << warning;
     }
     EXPECT_TRUE(log.contains("[SKIN]: ✅ Loaded Skin:\t\"Default\""));
@@ -64,7 +66,8 @@ TEST_F(DefaultSkin, EveryLampAnswersAMessageThatLightsIt)
     for (const SkinIcon &icon : skinIcons) {
         if (icon.action.startsWith("MSG_")) {
             ++lamps;
-            EXPECT_FALSE(dark.contains(icon.action)) << icon.iconName.toStdString() << " " << icon.action.toStdString();
+            EXPECT_FALSE(dark.contains(icon.action))
+                << icon.iconName.toStdString() << " " << icon.action.toStdString();
         }
     }
     EXPECT_GE(lamps, 12);
@@ -74,7 +77,7 @@ TEST_F(DefaultSkin, EveryFileItNamesExists)
 {
     ASSERT_TRUE(runTask(processSkinIni()));
     QStringList names = { skinIni->iniSection("skin").iniLookup("background").value_or(""),
-                          skinIni->iniSection("TitleStrips").iniLookup("Background").value_or("") };
+        skinIni->iniSection("TitleStrips").iniLookup("Background").value_or("") };
     for (const auto &[key, value] : skinIni->iniSection("Sounds").entries()) {
         names << value;
     }
@@ -87,7 +90,7 @@ TEST_F(DefaultSkin, EveryFileItNamesExists)
         names << icon.iniLookup("OnImage").value_or("");
         if (icon.iniLookup("Action").value_or("").startsWith("MSG_")) {
             ++lamps;
-            names << icon.iniLookup("OffImage").value_or("");  // state icons have both images
+            names << icon.iniLookup("OffImage").value_or(""); // state icons have both images
         }
     }
     EXPECT_GE(lamps, 12);
@@ -104,7 +107,8 @@ TEST_F(DefaultSkin, EveryFileItNamesExists)
 
     // The intro music that the default jukebox.ini names.
     QString error;
-    const auto ini = IniDocument::parse(QString::fromUtf8(*loadAssetBytes("assets/settings/jukebox.ini")), &error);
+    const auto ini = IniDocument::parse(
+        QString::fromUtf8(*loadAssetBytes("assets/settings/jukebox.ini")), &error);
     ASSERT_TRUE(ini.has_value());
     const QString intro = ini->iniSection("Settings").iniLookup("IntroMusic").value_or("");
     EXPECT_TRUE(QFileInfo(path(intro)).isFile()) << intro.toStdString();
@@ -113,7 +117,8 @@ TEST_F(DefaultSkin, EveryFileItNamesExists)
     const QStringList fonts = QDir(path("skins")).entryList({ "*.ttf" });
     EXPECT_GE(fonts.size(), 4);
     for (const QString &font : fonts) {
-        EXPECT_TRUE(QFileInfo(path("skins/" + QFileInfo(font).completeBaseName() + ".LICENSE.txt")).isFile())
+        EXPECT_TRUE(QFileInfo(path("skins/" + QFileInfo(font).completeBaseName() + ".LICENSE.txt"))
+                        .isFile())
             << font.toStdString();
     }
 }
@@ -122,8 +127,9 @@ TEST_F(DefaultSkin, EveryFontItNeedsResolvesToARegisteredFamily)
 {
     ASSERT_TRUE(runTask(processSkinIni()));
     const QStringList registered = QFontDatabase::families();
-    for (const QString &name : { fontSettings.titleFont, fontSettings.artistFont, QString("scoreboard"),
-                                 QString("PixelLcd7"), QString("Material Icons"), QString("Arial") }) {
+    for (const QString &name :
+        { fontSettings.titleFont, fontSettings.artistFont, QString("scoreboard"),
+            QString("PixelLcd7"), QString("Material Icons"), QString("Arial") }) {
         SCOPED_TRACE(name.toStdString());
         const std::optional<QString> family = resolveFontFamily(name);
         ASSERT_TRUE(family.has_value());
@@ -167,8 +173,8 @@ TEST_F(DefaultSkin, ItsButtonsAreThePlayersAndFingerSized)
     EXPECT_TRUE(actions.contains("BTN_COIN1"));
     EXPECT_TRUE(actions.contains("BTN_SELECT"));
     for (const QString &action : actions) {
-        EXPECT_FALSE(action.startsWith("BTN_EXIT") || action == "BTN_SHUTDOWN" || action.startsWith("BTN_FREEPLAY")
-                     || action.startsWith("BTN_SKIN"))
+        EXPECT_FALSE(action.startsWith("BTN_EXIT") || action == "BTN_SHUTDOWN"
+            || action.startsWith("BTN_FREEPLAY") || action.startsWith("BTN_SKIN"))
             << action.toStdString();
     }
 }
@@ -192,10 +198,10 @@ TEST_F(DefaultSkin, ItsFocusFrameIsVisibleAtEveryPhase)
         }
         int visible = 0;
         for (int x = 10; x < 10 + card.width(); ++x) {
-            visible += qAlpha(ring.pixel(x, 10)) > 200 ? 1 : 0;  // along the top edge
+            visible += qAlpha(ring.pixel(x, 10)) > 200 ? 1 : 0; // along the top edge
         }
         EXPECT_GT(visible, card.width() * 9 / 10) << "at " << value;
     }
 }
 
-}  // namespace
+} // namespace

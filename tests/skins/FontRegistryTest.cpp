@@ -41,7 +41,7 @@ TEST_F(FontFolders, FontsAreNamedAfterTheirFilesAndResolveToTheirFamily)
     const QStringList loaded = runTask(registerFontFolders(appFolder));
     EXPECT_TRUE(loaded.contains("Scoreboard"));
     EXPECT_FALSE(loaded.contains("SHOUTING"));
-    EXPECT_FALSE(loaded.contains("Deep"));  // sub-folders are not searched
+    EXPECT_FALSE(loaded.contains("Deep")); // sub-folders are not searched
     EXPECT_EQ(resolveFontFamily("Scoreboard"), std::optional<QString>("DSEG7 Classic"));
     EXPECT_EQ(resolveFontFamily("scoreboard"), std::optional<QString>("DSEG7 Classic"));
     EXPECT_EQ(resolveFontFamily("DSEG7 Classic"), std::optional<QString>("DSEG7 Classic"));
@@ -63,7 +63,8 @@ TEST_F(FontFolders, TheListIsNumberedAtLevelFiveAndCountedAtLevelFour)
     openLog(4);
     runTask(registerFontFolders(appFolder));
     EXPECT_EQ(logAvailableFonts(), QStringList({ "Alpha", "Beta" }));
-    EXPECT_TRUE(logText().contains("FONT: 🔤 Adding any fonts found in path:\t\"" + path("skins") + "\""));
+    EXPECT_TRUE(
+        logText().contains("FONT: 🔤 Adding any fonts found in path:\t\"" + path("skins") + "\""));
     EXPECT_TRUE(logText().contains("FONT: 🔤 2 fonts available."));
     EXPECT_FALSE(logText().contains("FONT: 🔤 001"));
     debugLevel = 5;
@@ -80,4 +81,4 @@ TEST_F(FontFolders, AFontThatCannotBeFoundIsLoggedOnce)
     EXPECT_EQ(logText().count("Font not found:\t\"No Such Face 3000\""), 1);
 }
 
-}  // namespace
+} // namespace

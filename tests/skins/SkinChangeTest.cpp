@@ -11,10 +11,10 @@
 #include "core/Log.h"
 #include "display/ScreenAreas.h"
 #include "models/DisplayLines.h"
+#include "models/IconDeckPlacement.h"
 #include "models/Snackbar.h"
 #include "models/TitlePages.h"
 #include "playback/Messages.h"
-#include "models/IconDeckPlacement.h"
 #include "screen/ButtonAction.h"
 #include "screen/IconDeckController.h"
 #include "screen/SkinChange.h"
@@ -33,7 +33,7 @@ protected:
         layoutRevision.reset(0);
         currentMessageName.clear();
         snackbarsSuppressed.reset(true);
-        primaryArea.reset(QRectF(0, 0, 1920, 1080));  // where the notices go
+        primaryArea.reset(QRectF(0, 0, 1920, 1080)); // where the notices go
         skinSoundPlayer = [this](QString name) -> QCoro::Task<> {
             sounds << name;
             co_return;
@@ -49,11 +49,11 @@ protected:
     void writeGridSkin(const QString &name, int lines)
     {
         writeSkin(name + ".skn",
-                  QStringLiteral("[skin]\nAuthor = Maker of %1\nDescription = The %1 look\n"
-                                 "[TitleStrips]\nSongsPerStrip = 2\n[StripGrid]\ncols = 3\nrows = 4\n"
-                                 "[Display1]\nw = 10\nlines = %2\n[Display2]\nw = 10\nlines = 7\n")
-                      .arg(name)
-                      .arg(lines));
+            QStringLiteral("[skin]\nAuthor = Maker of %1\nDescription = The %1 look\n"
+                           "[TitleStrips]\nSongsPerStrip = 2\n[StripGrid]\ncols = 3\nrows = 4\n"
+                           "[Display1]\nw = 10\nlines = %2\n[Display2]\nw = 10\nlines = 7\n")
+                .arg(name)
+                .arg(lines));
     }
 
     QStringList sounds;
@@ -70,7 +70,7 @@ TEST_F(SkinChange, PreviousAndNextWrapAndTheSkinButtonsStopAtTheLastSkin)
     runTask(previousSkin());
     EXPECT_EQ(currentSkinNumber, 3);
     EXPECT_EQ(currentSkinName, QString("C"));
-    currentMessageName = "BTN_SKIN_NEXT";  // the load raised messages of its own since
+    currentMessageName = "BTN_SKIN_NEXT"; // the load raised messages of its own since
     runTask(nextSkin());
     EXPECT_EQ(currentSkinNumber, 1);
     EXPECT_EQ(currentSkinName, QString("A"));
@@ -79,7 +79,8 @@ TEST_F(SkinChange, PreviousAndNextWrapAndTheSkinButtonsStopAtTheLastSkin)
     EXPECT_EQ(currentSkinName, QString("C"));
     runTask(ButtonAction("BTN_SKIN_NEXT"));
     EXPECT_EQ(currentSkinName, QString("A"));
-    EXPECT_EQ(sounds, QStringList({ "BTN_SKIN_PREV", "BTN_SKIN_NEXT", "BTN_SKIN_5", "BTN_SKIN_NEXT" }));
+    EXPECT_EQ(
+        sounds, QStringList({ "BTN_SKIN_PREV", "BTN_SKIN_NEXT", "BTN_SKIN_5", "BTN_SKIN_NEXT" }));
 }
 
 TEST_F(SkinChange, ALoadedSkinIsLaidOutAndAnnounced)
@@ -109,14 +110,15 @@ TEST_F(SkinChange, AMissingSkinIsReportedAndThePreviousLayoutStays)
     writeGridSkin("A", 4);
     skinNames = { "A", "Gone" };
     runTask(changeSkin(1));
-    EXPECT_FALSE(snackbarQueue().current().has_value());  // suppressed until the first load ends
+    EXPECT_FALSE(snackbarQueue().current().has_value()); // suppressed until the first load ends
     snackbarQueue().clear();
     currentSkinNumber = 2;
     EXPECT_EQ(runTask(changeSkin(2)), 2);
     ASSERT_TRUE(snackbarQueue().current().has_value());
     EXPECT_EQ(snackbarQueue().current()->title, QString("ERROR: Skin 2 not loaded!"));
     EXPECT_EQ(snackbarQueue().current()->line2, QString("\"Gone\""));
-    EXPECT_TRUE(logText().contains("[SKIN]: ❌ ERROR: Something went wrong while loading Skin:\t\"Gone\""));
+    EXPECT_TRUE(
+        logText().contains("[SKIN]: ❌ ERROR: Something went wrong while loading Skin:\t\"Gone\""));
     EXPECT_EQ(nowPlayingLineCount, 4);
     EXPECT_EQ(titlesPerPage, 24);
 }
@@ -143,7 +145,7 @@ TEST_F(SkinChange, ChangesDoNotOverlapAndTheLatestRequestWins)
     {
         QFile video(path("skins/slow.mp4"));
         ASSERT_TRUE(video.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(video.resize(16 * 1024 * 1024));  // long enough to read that the load waits
+        ASSERT_TRUE(video.resize(16 * 1024 * 1024)); // long enough to read that the load waits
     }
     writeSkin("A.skn", "[skin]\nbackground = slow.mp4\n");
     writeGridSkin("B", 2);
@@ -178,7 +180,8 @@ TEST_F(SkinChange, AFailingSkinGivesWayToTheNextThatLoadsThenToTheShippedOne)
     writeGridSkin("Good", 6);
     writeText("skins/scoreboard.ttf", "the owner's own");
     enum class Shipped { missing, good, broken };
-    struct Case {
+    struct Case
+    {
         QStringList skins;
         Shipped shipped;
         int number;
@@ -186,9 +189,12 @@ TEST_F(SkinChange, AFailingSkinGivesWayToTheNextThatLoadsThenToTheShippedOne)
         const char *shownInstead;
     };
     const Case cases[] = {
-        { { "Broken", "Gone", "Good" }, Shipped::missing, 3, "Good", "Shown instead: Skin 3 \"Good\"" },
-        { { "Broken" }, Shipped::missing, 1, "Default", "Shown instead: the shipped skin \"Default\"" },
-        { { "Broken", "Gone" }, Shipped::good, 1, "Default", "Shown instead: the shipped skin \"Default\"" },
+        { { "Broken", "Gone", "Good" }, Shipped::missing, 3, "Good",
+            "Shown instead: Skin 3 \"Good\"" },
+        { { "Broken" }, Shipped::missing, 1, "Default",
+            "Shown instead: the shipped skin \"Default\"" },
+        { { "Broken", "Gone" }, Shipped::good, 1, "Default",
+            "Shown instead: the shipped skin \"Default\"" },
         { { "Broken" }, Shipped::broken, 1, "Broken", "No other skin could be loaded." },
     };
     for (const Case &c : cases) {
@@ -197,11 +203,12 @@ TEST_F(SkinChange, AFailingSkinGivesWayToTheNextThatLoadsThenToTheShippedOne)
         if (c.shipped == Shipped::good) {
             writeGridSkin("Default/Default", 2);
         } else if (c.shipped == Shipped::broken) {
-            writeText("skins/Default/Default.skn", "[skin]\nAuthor = Edited\n[Selection]\nHighLetter = C\n");
+            writeText("skins/Default/Default.skn",
+                "[skin]\nAuthor = Edited\n[Selection]\nHighLetter = C\n");
         }
         snackbarQueue().clear();
         presenter.shown.clear();
-        snackbarsSuppressed.reset(true);  // as at the start
+        snackbarsSuppressed.reset(true); // as at the start
         skinNames = c.skins;
         currentSkinNumber = 1;
         EXPECT_EQ(runTask(changeSkin(1)), 1);
@@ -213,9 +220,11 @@ TEST_F(SkinChange, AFailingSkinGivesWayToTheNextThatLoadsThenToTheShippedOne)
         EXPECT_EQ(snackbarQueue().current()->line3, QString::fromUtf8(c.shownInstead));
         // The shipped skin is put back only when it is needed and missing; an owner's
         // own copy, even a broken one, stays as it is.
-        EXPECT_EQ(QFileInfo::exists(path("skins/Default")), c.shipped != Shipped::missing || c.number == 1);
+        EXPECT_EQ(QFileInfo::exists(path("skins/Default")),
+            c.shipped != Shipped::missing || c.number == 1);
         if (c.shipped == Shipped::broken) {
-            EXPECT_TRUE(readFileText(path("skins/Default/Default.skn")).contains("Author = Edited"));
+            EXPECT_TRUE(
+                readFileText(path("skins/Default/Default.skn")).contains("Author = Edited"));
         }
     }
     // The shipped files the skin uses came back with it; the owner's own stayed.
@@ -223,7 +232,7 @@ TEST_F(SkinChange, AFailingSkinGivesWayToTheNextThatLoadsThenToTheShippedOne)
     EXPECT_EQ(readFileText(path("skins/scoreboard.ttf")), QString("the owner's own"));
     EXPECT_TRUE(logText().contains("[SKIN]: ✅ Loaded instead: Skin 3 \"Good\""));
     EXPECT_EQ(logText().count("The shipped skin \"Default\" is missing from"), 1);
-    EXPECT_EQ(nowPlayingLineCount, 2);  // the last case keeps what loaded before it
+    EXPECT_EQ(nowPlayingLineCount, 2); // the last case keeps what loaded before it
 }
 
-}  // namespace
+} // namespace

@@ -63,7 +63,9 @@ void SkinFixture::writePng(const QString &relative, int width, int height)
 void SkinFixture::writeSkin(const QString &fileName, const QString &extra)
 {
     writeText(QStringLiteral("skins/") + fileName,
-              QStringLiteral("[Selection]\nSelectionMethod = alphanumeric\nHighLetter = C\nHighNumber = 8\n") + extra);
+        QStringLiteral(
+            "[Selection]\nSelectionMethod = alphanumeric\nHighLetter = C\nHighNumber = 8\n")
+            + extra);
 }
 
 IniDocument SkinFixture::document(const QString &text)

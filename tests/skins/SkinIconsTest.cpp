@@ -22,11 +22,12 @@ protected:
 
 TEST_F(SkinIcons, StartingStateFollowsTheImagesAndTheFlags)
 {
-    struct Case {
+    struct Case
+    {
         const char *keys;
         bool normallyOn;
         bool normallyOff;
-        const char *current;  // "on", "off" or "" (empty path)
+        const char *current; // "on", "off" or "" (empty path)
     };
     const Case cases[] = {
         { "OnImage = on.png\nOffImage = off.png\nnormallyOn = true", false, true, "off" },
@@ -38,7 +39,8 @@ TEST_F(SkinIcons, StartingStateFollowsTheImagesAndTheFlags)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keys);
-        const QList<SkinIcon> icons = readIconSections(document(QStringLiteral("[Icon4]\nx = 1\ny = 2\nw = 30\nh = 40\n") + c.keys));
+        const QList<SkinIcon> icons = readIconSections(
+            document(QStringLiteral("[Icon4]\nx = 1\ny = 2\nw = 30\nh = 40\n") + c.keys));
         ASSERT_EQ(icons.size(), 50);
         const SkinIcon &icon = icons[4];
         EXPECT_EQ(icon.normallyOn, c.normallyOn);
@@ -55,7 +57,8 @@ TEST_F(SkinIcons, StartingStateFollowsTheImagesAndTheFlags)
 
 TEST_F(SkinIcons, ActionsAreReadWithoutRegardToCaseAndGiveTheirTooltip)
 {
-    struct Case {
+    struct Case
+    {
         const char *keys;
         bool clickable;
         const char *action;
@@ -65,13 +68,16 @@ TEST_F(SkinIcons, ActionsAreReadWithoutRegardToCaseAndGiveTheirTooltip)
         { "Action = btn_coin1\nClickable = true", true, "BTN_COIN1", "Insert a coin." },
         { "Clickable = true", false, "", "" },
         { "Action = BTN_SKIN_7\nClickable = true", true, "BTN_SKIN_7", "" },
-        { "Action = BTN_SHUFFLE\nClickable = false", false, "BTN_SHUFFLE", "\"Toggle Shuffle\" mode" },
-        { "Action = BTN_COMINGUPSCROLL", false, "BTN_COMINGUPSCROLL", "Scroll through the \"Up Next\" list." },
+        { "Action = BTN_SHUFFLE\nClickable = false", false, "BTN_SHUFFLE",
+            "\"Toggle Shuffle\" mode" },
+        { "Action = BTN_COMINGUPSCROLL", false, "BTN_COMINGUPSCROLL",
+            "Scroll through the \"Up Next\" list." },
         { "Action = MSG_RADIO", false, "MSG_RADIO", "" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.keys);
-        const SkinIcon icon = readIconSections(document(QStringLiteral("[Icon9]\nx = 0\n") + c.keys))[9];
+        const SkinIcon icon
+            = readIconSections(document(QStringLiteral("[Icon9]\nx = 0\n") + c.keys))[9];
         EXPECT_EQ(icon.clickable, c.clickable);
         EXPECT_EQ(icon.action, QString(c.action));
         EXPECT_EQ(icon.tooltip, QString(c.tooltip));
@@ -103,4 +109,4 @@ TEST_F(SkinIcons, ShownIconsTakeTheNewSkinsStartImage)
     EXPECT_EQ(iconImages[3]->value(), QString());
 }
 
-}  // namespace
+} // namespace

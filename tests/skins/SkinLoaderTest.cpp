@@ -34,7 +34,8 @@ protected:
 
 TEST_F(SkinLoader, TheSkinFileIsSoughtAsSknThenIniThenTheBareName)
 {
-    struct Case {
+    struct Case
+    {
         QStringList files;
         const char *loaded;
     };
@@ -62,7 +63,7 @@ TEST_F(SkinLoader, AMissingSkinOrANumberOutsideTheListLoadsNothing)
     EXPECT_FALSE(load({ "Red", "Blue" }, 2));
     EXPECT_FALSE(load({ "Red", "Blue" }, 3));
     EXPECT_FALSE(load({}, 1));
-    EXPECT_EQ(skinIcons.size(), 50);  // the models of Red stay
+    EXPECT_EQ(skinIcons.size(), 50); // the models of Red stay
     EXPECT_EQ(skinIcons[1].iconPosition, QPointF(1, -1));
 }
 
@@ -114,7 +115,8 @@ TEST_F(SkinLoader, WithoutABackgroundThePrimaryDisplayIsTheCanvas)
 // one log line that names the setting, the file and why.
 TEST_F(SkinLoader, BackgroundsThatGiveNoSaneCanvasAreNoBackground)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         QByteArray bytes;
         const char *reason;
@@ -129,10 +131,13 @@ TEST_F(SkinLoader, BackgroundsThatGiveNoSaneCanvasAreNoBackground)
         return bytes;
     };
     const Case cases[] = {
-        { "one pixel", png(1, 1), "is 1 x 1 pixels, smaller than the least design canvas of 100 x 100" },
+        { "one pixel", png(1, 1),
+            "is 1 x 1 pixels, smaller than the least design canvas of 100 x 100" },
         { "too narrow", png(99, 600), "is 99 x 600 pixels, smaller than the least design canvas" },
-        { "a header claiming 65535 x 65535", pngWithOneRow(65535, 65535), "is 65535 x 65535 pixels, over the decode limit" },
-        { "a real 30000 x 30000 picture", blackOneBitPng(30000, 30000), "is 30000 x 30000 pixels, over the decode limit" },
+        { "a header claiming 65535 x 65535", pngWithOneRow(65535, 65535),
+            "is 65535 x 65535 pixels, over the decode limit" },
+        { "a real 30000 x 30000 picture", blackOneBitPng(30000, 30000),
+            "is 30000 x 30000 pixels, over the decode limit" },
         { "a header with one row of data", pngWithOneRow(800, 600), "cannot be decoded" },
     };
     openLog(1);
@@ -146,8 +151,9 @@ TEST_F(SkinLoader, BackgroundsThatGiveNoSaneCanvasAreNoBackground)
         EXPECT_EQ(skinScale.value(), (SkinScale { 1.0, 1.0 }));
         EXPECT_TRUE(skinWallpaperFile.value().isEmpty());
         EXPECT_FALSE(wallpaperIsVideo);
-        EXPECT_TRUE(logText().contains("[SKIN]: ❌ ERROR: Background image refused: [skin] background \""
-                                       + path("skins/bg.png") + "\" " + c.reason))
+        EXPECT_TRUE(
+            logText().contains("[SKIN]: ❌ ERROR: Background image refused: [skin] background \""
+                + path("skins/bg.png") + "\" " + c.reason))
             << logText().toStdString();
     }
     // At the least canvas the picture is the canvas.
@@ -164,7 +170,7 @@ TEST_F(SkinLoader, ANamedBackgroundThatCannotBeUsedIsNotCalledUnspecified)
 {
     openLog(1);
     writeSkin("Outside.skn", "[skin]\nbackground = ../bg.png\n");
-    ASSERT_TRUE(QFile::link("loop.png", path("skins/loop.png")));  // a link to itself
+    ASSERT_TRUE(QFile::link("loop.png", path("skins/loop.png"))); // a link to itself
     writeSkin("Loop.skn", "[skin]\nbackground = loop.png\n");
     for (const char *skin : { "Outside", "Loop" }) {
         SCOPED_TRACE(skin);
@@ -172,19 +178,22 @@ TEST_F(SkinLoader, ANamedBackgroundThatCannotBeUsedIsNotCalledUnspecified)
         ASSERT_TRUE(load({ skin }));
         EXPECT_TRUE(skinWallpaperFile.value().isEmpty());
         const QString log = logText().mid(before);
-        EXPECT_TRUE(log.contains("[SKIN]: ❌ ERROR: Background image - file not found.")) << log.toStdString();
+        EXPECT_TRUE(log.contains("[SKIN]: ❌ ERROR: Background image - file not found."))
+            << log.toStdString();
         EXPECT_FALSE(log.contains("No background image specified")) << log.toStdString();
     }
     const QString log = logText();
-    EXPECT_TRUE(log.contains("SCAN: 📂❌ Cannot be read:\t\"" + path("skins/loop.png") + "\" (Too many levels of symbolic links)"))
+    EXPECT_TRUE(log.contains("SCAN: 📂❌ Cannot be read:\t\"" + path("skins/loop.png")
+        + "\" (Too many levels of symbolic links)"))
         << log.toStdString();
-    EXPECT_TRUE(log.contains("📂❌ File cannot be read:\t\"loop.png\" (Too many levels of symbolic links)"));
+    EXPECT_TRUE(
+        log.contains("📂❌ File cannot be read:\t\"loop.png\" (Too many levels of symbolic links)"));
     EXPECT_FALSE(log.contains("File not Found:\t\"loop.png\""));
 }
 
 TEST_F(SkinLoader, OnlyLowerCaseVideoExtensionsMakeAVideoWallpaper)
 {
-    writePng("skins/bg.MP4", 640, 480);  // a picture, whatever its name says
+    writePng("skins/bg.MP4", 640, 480); // a picture, whatever its name says
     writeSkin("Upper.skn", "[skin]\nbackground = bg.MP4\n");
     ASSERT_TRUE(load({ "Upper" }));
     EXPECT_FALSE(wallpaperIsVideo);
@@ -204,10 +213,10 @@ TEST_F(SkinLoader, AVideoWallpaperGivesItsOwnSize)
         GTEST_SKIP() << "ffmpeg is not installed";
     }
     QDir().mkpath(path("skins"));
-    const int status = QProcess::execute(ffmpeg, { "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                                   "testsrc=size=160x120:rate=5", "-t", "1", "-c:v", "libx264",
-                                                   "-pix_fmt", "yuv420p", "-movflags", "+faststart",
-                                                   path("skins/loop.mp4") });
+    const int status = QProcess::execute(ffmpeg,
+        { "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=5", "-t", "1",
+            "-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart",
+            path("skins/loop.mp4") });
     ASSERT_EQ(status, 0);
     writeSkin("Movie.skn", "[skin]\nbackground = loop.mp4\n");
     ASSERT_TRUE(load({ "Movie" }));
@@ -216,17 +225,19 @@ TEST_F(SkinLoader, AVideoWallpaperGivesItsOwnSize)
 
     // A video too small to be a canvas plays at the default size.
     openLog(1);
-    ASSERT_EQ(QProcess::execute(ffmpeg, { "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x32:rate=5",
-                                          "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart",
-                                          path("skins/tiny.mp4") }),
-              0);
+    ASSERT_EQ(QProcess::execute(ffmpeg,
+                  { "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=32x32:rate=5",
+                      "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags",
+                      "+faststart", path("skins/tiny.mp4") }),
+        0);
     writeSkin("Tiny.skn", "[skin]\nbackground = tiny.mp4\n");
     ASSERT_TRUE(load({ "Tiny" }));
     EXPECT_TRUE(wallpaperIsVideo);
     EXPECT_EQ(skinDesignSize.value(), QSizeF(1080, 1920));
     EXPECT_EQ(skinWallpaperFile.value(), path("skins/tiny.mp4"));
     EXPECT_TRUE(logText().contains("[skin] background \"" + path("skins/tiny.mp4")
-                                   + "\" is 32 x 32 pixels, smaller than the least design canvas of 100 x 100; the default size is used."))
+        + "\" is 32 x 32 pixels, smaller than the least design canvas of 100 x 100; the default "
+          "size is used."))
         << logText().toStdString();
 }
 
@@ -234,12 +245,14 @@ TEST_F(SkinLoader, ASelectionWithoutItsKeysStopsTheLoadAfterTheBackground)
 {
     writeSkin("Good.skn", "[Icon1]\nx = 5\n[Display1]\nlines = 4\n");
     ASSERT_TRUE(load({ "Good", "Bad" }, 1));
-    for (const char *selection : { "HighLetter = C\nHighNumber = 8", "SelectionMethod = alpha\nHighNumber = 8",
-                                   "SelectionMethod = alpha\nHighLetter = C" }) {
+    for (const char *selection :
+        { "HighLetter = C\nHighNumber = 8", "SelectionMethod = alpha\nHighNumber = 8",
+            "SelectionMethod = alpha\nHighLetter = C" }) {
         SCOPED_TRACE(selection);
         writePng("skins/bad.png", 800, 600);
-        writeText("skins/Bad.skn", QStringLiteral("[skin]\nAuthor = Bad\nbackground = bad.png\n[Selection]\n")
-                                       + selection + "\n[Icon1]\nx = 9\n[Display1]\nlines = 2\n");
+        writeText("skins/Bad.skn",
+            QStringLiteral("[skin]\nAuthor = Bad\nbackground = bad.png\n[Selection]\n") + selection
+                + "\n[Icon1]\nx = 9\n[Display1]\nlines = 2\n");
         EXPECT_FALSE(load({ "Good", "Bad" }, 2));
         EXPECT_EQ(skinAuthor, std::optional<QString>("Bad"));
         EXPECT_EQ(skinDesignSize.value(), QSizeF(800, 600));
@@ -254,7 +267,8 @@ TEST_F(SkinLoader, SkinFilesThatAreTooLargeOrNotTextAreRefused)
     writeSkin("Good.skn", "[skin]\nAuthor = Good\n");
     ASSERT_TRUE(load({ "Good", "Huge", "Binary" }, 1));
     writeSkin("Huge.skn", "[skin]\nAuthor = Huge\n; " + QString(maxSkinFileBytes, u'x') + "\n");
-    writeFileBytes(path("skins/Binary.skn"), QByteArray("[skin]\nAuthor = \xff\xfe\x00 Binary\n", 27));
+    writeFileBytes(
+        path("skins/Binary.skn"), QByteArray("[skin]\nAuthor = \xff\xfe\x00 Binary\n", 27));
     EXPECT_FALSE(load({ "Good", "Huge", "Binary" }, 2));
     EXPECT_FALSE(load({ "Good", "Huge", "Binary" }, 3));
     EXPECT_EQ(skinAuthor, std::optional<QString>("Good"));
@@ -267,7 +281,8 @@ TEST_F(SkinLoader, NamesThatLeaveTheSkinFoldersAreRefused)
     openLog(1);
     writePng("skins/bg.png", 320, 200);
     const QString absolute = path("skins/bg.png");
-    for (const QString &name : { absolute, QString("../skins/bg.png"), QString("Sub\\..\\bg.png"), QString("C:/bg.png") }) {
+    for (const QString &name : { absolute, QString("../skins/bg.png"), QString("Sub\\..\\bg.png"),
+             QString("C:/bg.png") }) {
         EXPECT_FALSE(isConfinedResourceName(name)) << name.toStdString();
     }
     writeSkin("Escape.skn", "[skin]\nbackground = " + absolute + "\n");
@@ -311,4 +326,4 @@ TEST_F(SkinLoader, TheSearchTriesTheFolderOfTheLastHitFirst)
     EXPECT_FALSE(findSkinResource("none.wav").has_value());
 }
 
-}  // namespace
+} // namespace

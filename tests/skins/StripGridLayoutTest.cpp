@@ -37,7 +37,8 @@ protected:
     }
     void load(const QString &titleStrips, const QString &stripGrid)
     {
-        writeSkin("Grid.skn", "[TitleStrips]\n" + titleStrips + "\n[StripGrid]\n" + stripGrid + "\n");
+        writeSkin(
+            "Grid.skn", "[TitleStrips]\n" + titleStrips + "\n[StripGrid]\n" + stripGrid + "\n");
         ASSERT_EQ(runTask(changeSkin(1)), 1);
     }
     static void setTitles(int count, const QString &prefix = QStringLiteral("Title"))
@@ -57,18 +58,22 @@ protected:
 
 TEST_F(StripGridLayout, TitlesAStripAndTheOrderFollowTheSkinsWords)
 {
-    const struct {
+    const struct
+    {
         const char *perStrip;
         const char *order;
         int songsPerCard;
         const char *ordering;
     } cases[] = {
-        { "Dual", "Vertical", 2, "V" }, { "TWO", "Vertical", 2, "V" }, { "2", "Horizontal", 2, "H" },
-        { "3", "vertical", 1, "H" },     { "single", "Error", 1, "V" },
+        { "Dual", "Vertical", 2, "V" },
+        { "TWO", "Vertical", 2, "V" },
+        { "2", "Horizontal", 2, "H" },
+        { "3", "vertical", 1, "H" },
+        { "single", "Error", 1, "V" },
     };
     for (const auto &c : cases) {
         load(QStringLiteral("Width = 100\nHeight = 50\nSongsPerStrip = %1").arg(c.perStrip),
-             QStringLiteral("cols = 3\nrows = 4\norder = %1").arg(c.order));
+            QStringLiteral("cols = 3\nrows = 4\norder = %1").arg(c.order));
         EXPECT_EQ(songsPerCard, c.songsPerCard) << c.perStrip;
         EXPECT_EQ(stripOrdering, QString(c.ordering)) << c.order;
         EXPECT_EQ(titlesPerPage, 12 * c.songsPerCard) << c.perStrip;
@@ -80,7 +85,7 @@ TEST_F(StripGridLayout, TitlesAStripAndTheOrderFollowTheSkinsWords)
 TEST_F(StripGridLayout, TheDeckTakesTheGridsSizeAtItsCorner)
 {
     load("Width = 440\nHeight = 160\nSongsPerStrip = double",
-         "x = 48\ny = 262\ncols = 3\nrows = 4\ncolspace = 24\nrowspace = 10");
+        "x = 48\ny = 262\ncols = 3\nrows = 4\ncolspace = 24\nrowspace = 10");
     EXPECT_EQ(cardDeckSize.value(), QSizeF(1392, 680));
     EXPECT_EQ(cardDeckOffset.value(), QPointF(48, 262));
     EXPECT_TRUE(cardDeckEnabled.value());
@@ -118,7 +123,8 @@ TEST_F(StripGridLayout, APageIsFilledAfterASkinChangeAndWhenTheLibraryAsks)
 TEST_F(StripGridLayout, TheFocusColourFollowsThePointer)
 {
     setTitles(6);
-    load("Width = 100\nHeight = 50\nSongsPerStrip = double\nFontFocusColor = Gold", "cols = 2\nrows = 2");
+    load("Width = 100\nHeight = 50\nSongsPerStrip = double\nFontFocusColor = Gold",
+        "cols = 2\nrows = 2");
     const QColor gold = namedColorToColor(*lookupColor(QStringLiteral("Gold")));
     const QColor title = namedColorToColor(*fontSettings.titleFontColor);
     selectionPointer = 1;
@@ -145,4 +151,4 @@ TEST_F(StripGridLayout, APointerPastTheNewPageComesBackToItsLastSlot)
     EXPECT_EQ(selectionPointer.value(), 2);
 }
 
-}  // namespace
+} // namespace

@@ -25,8 +25,16 @@ public:
     {
         return u8((v >> 21) & 0x7f).u8((v >> 14) & 0x7f).u8((v >> 7) & 0x7f).u8(v & 0x7f);
     }
-    ByteBuilder &text(const char *s) { m_bytes.append(s); return *this; }
-    ByteBuilder &bytes(const QByteArray &b) { m_bytes.append(b); return *this; }
+    ByteBuilder &text(const char *s)
+    {
+        m_bytes.append(s);
+        return *this;
+    }
+    ByteBuilder &bytes(const QByteArray &b)
+    {
+        m_bytes.append(b);
+        return *this;
+    }
     ByteBuilder &bytes(std::initializer_list<int> list)
     {
         for (int v : list) {
@@ -34,7 +42,11 @@ public:
         }
         return *this;
     }
-    ByteBuilder &zeros(int count) { m_bytes.append(QByteArray(count, '\0')); return *this; }
+    ByteBuilder &zeros(int count)
+    {
+        m_bytes.append(QByteArray(count, '\0'));
+        return *this;
+    }
     ByteBuilder &utf16le(const QString &s)
     {
         for (QChar c : s) {
@@ -54,7 +66,11 @@ public:
     operator QByteArray() const { return m_bytes; }
 
 private:
-    ByteBuilder &raw(char c) { m_bytes.append(c); return *this; }
+    ByteBuilder &raw(char c)
+    {
+        m_bytes.append(c);
+        return *this;
+    }
     QByteArray m_bytes;
 };
 
@@ -69,8 +85,8 @@ inline QByteArray mp4Box64(const QByteArray &type, const QByteArray &payload)
     return ByteBuilder().u32be(1).bytes(type).u64be(uint64_t(16 + payload.size())).bytes(payload);
 }
 // MP4 full box: version and 24-bit flags before the payload.
-inline QByteArray mp4FullBox(const QByteArray &type, int version, uint32_t flags,
-                             const QByteArray &payload)
+inline QByteArray mp4FullBox(
+    const QByteArray &type, int version, uint32_t flags, const QByteArray &payload)
 {
     return mp4Box(type, ByteBuilder().u8(unsigned(version)).u24be(flags).bytes(payload));
 }
@@ -101,8 +117,8 @@ inline QByteArray id3Frame(const QByteArray &id, const QByteArray &data, int ver
     return b.u16be(0).bytes(data);
 }
 // ID3v2 text frame with an encoding byte.
-inline QByteArray id3TextFrame(const QByteArray &id, const QByteArray &text, int encoding = 0,
-                               int version = 3)
+inline QByteArray id3TextFrame(
+    const QByteArray &id, const QByteArray &text, int encoding = 0, int version = 3)
 {
     return id3Frame(id, ByteBuilder().u8(unsigned(encoding)).bytes(text), version);
 }
@@ -120,12 +136,13 @@ inline QByteArray id3Tag(int version, const QByteArray &frames, int padding = 0)
 }
 // ID3v1 block: 128 bytes, fields zero-padded.
 inline QByteArray id3v1Block(const QByteArray &title, const QByteArray &artist,
-                             const QByteArray &album, const QByteArray &year,
-                             const QByteArray &comment, int genre)
+    const QByteArray &album, const QByteArray &year, const QByteArray &comment, int genre)
 {
-    auto field = [](const QByteArray &v, int n) { return v.left(n) + QByteArray(n - qMin(n, int(v.size())), '\0'); };
+    auto field = [](const QByteArray &v, int n) {
+        return v.left(n) + QByteArray(n - qMin(n, int(v.size())), '\0');
+    };
     return "TAG" + field(title, 30) + field(artist, 30) + field(album, 30) + field(year, 4)
-           + field(comment, 30) + QByteArray(1, char(genre));
+        + field(comment, 30) + QByteArray(1, char(genre));
 }
 // MPEG audio frame header: version bits (3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5), layer bits
 // (1 = Layer III), bit-rate and sample-rate indexes.
@@ -160,7 +177,10 @@ inline QByteArray mpegCountingFrame(QByteArray header, const char *tag, uint32_t
 // FLAC metadata block: last flag, 7-bit type, 24-bit body length.
 inline QByteArray flacBlock(int type, bool last, const QByteArray &body)
 {
-    return ByteBuilder().u8(unsigned((last ? 0x80 : 0) | type)).u24be(uint32_t(body.size())).bytes(body);
+    return ByteBuilder()
+        .u8(unsigned((last ? 0x80 : 0) | type))
+        .u24be(uint32_t(body.size()))
+        .bytes(body);
 }
 // Vorbis comment list (from the vendor length on): vendor, count, then each comment.
 inline QByteArray vorbisComments(const QByteArray &vendor, const QList<QByteArray> &comments)

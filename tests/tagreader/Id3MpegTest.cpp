@@ -16,7 +16,15 @@ TagMap mp3(const QByteArray &bytes, std::function<bool(const QString &)> cache =
 
 QByteArray apic(const QByteArray &picture, int encoding = 0)
 {
-    return id3Frame("APIC", ByteBuilder().u8(unsigned(encoding)).text("image/png").u8(0).u8(3).text("d").u8(0).bytes(picture));
+    return id3Frame("APIC",
+        ByteBuilder()
+            .u8(unsigned(encoding))
+            .text("image/png")
+            .u8(0)
+            .u8(3)
+            .text("d")
+            .u8(0)
+            .bytes(picture));
 }
 
 } // namespace
@@ -24,12 +32,19 @@ QByteArray apic(const QByteArray &picture, int encoding = 0)
 TEST(Id3Mpeg, TextFramesAndNumberPairs)
 {
     const QByteArray frames = id3TextFrame("TIT2", "First") + id3TextFrame("TIT2", "Second")
-                              + id3TextFrame("TPE1", ByteBuilder().text("\xFE\xFF").utf16be(u"Band"_s), 1)
-                              + id3TextFrame("TALB", "Caf\xC3\xA9", 3) + id3TextFrame("TRCK", "5/12")
-                              + id3TextFrame("TPOS", "/2") + id3TextFrame("TCON", "(17)")
-                              + id3TextFrame("TDRC", "2019-05-01") + id3TextFrame("TPE2", QByteArray("\xFE\xFF\0", 3), 1)
-                              + id3Frame("COMM", ByteBuilder().u8(1).text("eng").text("\xFF\xFE").zeros(2).text("\xFF\xFE").utf16le(u"Hello"_s))
-                              + id3TextFrame("XYZW", "a") + id3TextFrame("XYZW", "b");
+        + id3TextFrame("TPE1", ByteBuilder().text("\xFE\xFF").utf16be(u"Band"_s), 1)
+        + id3TextFrame("TALB", "Caf\xC3\xA9", 3) + id3TextFrame("TRCK", "5/12")
+        + id3TextFrame("TPOS", "/2") + id3TextFrame("TCON", "(17)")
+        + id3TextFrame("TDRC", "2019-05-01") + id3TextFrame("TPE2", QByteArray("\xFE\xFF\0", 3), 1)
+        + id3Frame("COMM",
+            ByteBuilder()
+                .u8(1)
+                .text("eng")
+                .text("\xFF\xFE")
+                .zeros(2)
+                .text("\xFF\xFE")
+                .utf16le(u"Hello"_s))
+        + id3TextFrame("XYZW", "a") + id3TextFrame("XYZW", "b");
     const TagMap tags = mp3(id3Tag(3, frames, 20));
     EXPECT_EQ(tags.value(u"title"_s), u"Second"_s);
     EXPECT_EQ(tags.value(u"artist"_s), u"Band"_s);
@@ -44,41 +59,45 @@ TEST(Id3Mpeg, TextFramesAndNumberPairs)
     // An odd UTF-16 payload falls back to its bytes as character codes, trimmed only.
     EXPECT_EQ(tags.value(u"albumArtist"_s).toString(), QString::fromLatin1("\xFE\xFF\0", 3));
     EXPECT_EQ(tags.value(u"comment"_s), u"Hello"_s);
-    EXPECT_EQ(mapAt(tags.value(u"unknown"_s)).value(u"XYZW"_s).toStringList(), QStringList({u"a"_s, u"b"_s}));
+    EXPECT_EQ(mapAt(tags.value(u"unknown"_s)).value(u"XYZW"_s).toStringList(),
+        QStringList({ u"a"_s, u"b"_s }));
 }
 
 TEST(Id3Mpeg, CustomAndIdentifierFrames)
 {
     const QByteArray frames = id3TextFrame("TXXX", QByteArray("MusicBrainz Album Id\0abc", 24))
-                              + id3TextFrame("TXXX", QByteArray("Album-Artist Sort\0x", 19))
-                              + id3TextFrame("TXXX", QByteArray("Album Artist_Sort\0y", 19))
-                              + id3TextFrame("TXXX", QByteArray("a - b\0z", 7))
-                              + id3TextFrame("TXXX", ByteBuilder().utf16le(u"D"_s).u8('x'), 1)
-                              + id3Frame("UFID", QByteArray("http://musicbrainz.org\0 id-1 ", 29))
-                              + id3Frame("UFID", QByteArray("owner\0xyz", 9))
-                              + id3Frame("UFID", QByteArray("\xE9\0xyz", 5));
+        + id3TextFrame("TXXX", QByteArray("Album-Artist Sort\0x", 19))
+        + id3TextFrame("TXXX", QByteArray("Album Artist_Sort\0y", 19))
+        + id3TextFrame("TXXX", QByteArray("a - b\0z", 7))
+        + id3TextFrame("TXXX", ByteBuilder().utf16le(u"D"_s).u8('x'), 1)
+        + id3Frame("UFID", QByteArray("http://musicbrainz.org\0 id-1 ", 29))
+        + id3Frame("UFID", QByteArray("owner\0xyz", 9))
+        + id3Frame("UFID", QByteArray("\xE9\0xyz", 5));
     const TagMap tags = mp3(id3Tag(3, frames));
     EXPECT_EQ(tags.value(u"musicbrainzAlbumId"_s), u"abc"_s);
     const TagMap custom = mapAt(tags.value(u"custom"_s));
     EXPECT_EQ(custom.value(u"albumArtistSort"_s), u"y"_s);
-    EXPECT_EQ(custom.size(), 1);   // "a - b" and the unterminated UTF-16 store nothing
+    EXPECT_EQ(custom.size(), 1); // "a - b" and the unterminated UTF-16 store nothing
     EXPECT_EQ(tags.value(u"musicBrainzTrackId"_s), u"id-1"_s);
-    EXPECT_EQ(mapAt(tags.value(u"ufid"_s)).keys(), QStringList{u"owner"_s});
+    EXPECT_EQ(mapAt(tags.value(u"ufid"_s)).keys(), QStringList { u"owner"_s });
 }
 
 TEST(Id3Mpeg, FrameSizesFollowTheTagVersion)
 {
     const QByteArray picture(200, 'p');
-    for (int version : {3, 4}) {
-        const QByteArray frames = id3Frame("APIC", ByteBuilder().u8(0).text("image/png").u8(0).u8(3).u8(0).bytes(picture), version)
-                                  + id3TextFrame("TIT2", "After", 0, version);
+    for (int version : { 3, 4 }) {
+        const QByteArray frames
+            = id3Frame("APIC",
+                  ByteBuilder().u8(0).text("image/png").u8(0).u8(3).u8(0).bytes(picture), version)
+            + id3TextFrame("TIT2", "After", 0, version);
         const TagMap tags = mp3(id3Tag(version, frames));
         EXPECT_EQ(tags.value(u"title"_s), u"After"_s) << version;
         EXPECT_EQ(mapAt(tags.value(u"cover"_s)).value(u"bytes"_s).toByteArray(), picture);
     }
     // The same frame header read with the other rule misses the frame after it.
-    const QByteArray v4frames = id3Frame("APIC", ByteBuilder().u8(0).text("x").u8(0).u8(3).u8(0).bytes(picture), 4)
-                                + id3TextFrame("TIT2", "After", 0, 4);
+    const QByteArray v4frames
+        = id3Frame("APIC", ByteBuilder().u8(0).text("x").u8(0).u8(3).u8(0).bytes(picture), 4)
+        + id3TextFrame("TIT2", "After", 0, 4);
     EXPECT_FALSE(mp3(id3Tag(3, v4frames)).contains(u"title"_s));
 }
 
@@ -116,29 +135,41 @@ TEST(Id3Mpeg, Version1Block)
 TEST(Id3Mpeg, DurationFromTlenOrTheFirstLayer3HeaderBehindTheTag)
 {
     // A picture whose bytes happen to hold a Layer III header at 32 kbit/s.
-    const QByteArray cover = id3Frame("APIC", "\0image/png\0\3\0" + mpegHeader(3, 1, 1, 0) + QByteArray(100000, 'p'));
+    const QByteArray cover
+        = id3Frame("APIC", "\0image/png\0\3\0" + mpegHeader(3, 1, 1, 0) + QByteArray(100000, 'p'));
     const QByteArray v1 = id3v1Block("t", "a", "b", "1999", "c", 17);
-    const struct {
+    const struct
+    {
         const char *name;
         QByteArray bytes;
         std::optional<double> duration;
     } cases[] = {
-        {"TLEN", id3Tag(3, id3TextFrame("TLEN", "215000")) + mpegHeader(3, 1, 9, 0), 215000.0},
+        { "TLEN", id3Tag(3, id3TextFrame("TLEN", "215000")) + mpegHeader(3, 1, 9, 0), 215000.0 },
         // 128 kbit/s, 44100 Hz over 4 000 000 bytes: 9592 frames of 417 bytes.
-        {"estimate", id3Tag(3, QByteArray()) + mpegHeader(3, 1, 9, 0) + QByteArray(4000000 - 4, '\0'), 9592.0 * 1152 / 44100 * 1000},
+        { "estimate",
+            id3Tag(3, QByteArray()) + mpegHeader(3, 1, 9, 0) + QByteArray(4000000 - 4, '\0'),
+            9592.0 * 1152 / 44100 * 1000 },
         // Neither the tag with its picture nor a trailing ID3v1 block counts as audio.
-        {"tags are no audio", id3Tag(3, cover) + mpegHeader(3, 1, 9, 0) + QByteArray(4000000 - 4, '\0') + v1,
-         9592.0 * 1152 / 44100 * 1000},
+        { "tags are no audio",
+            id3Tag(3, cover) + mpegHeader(3, 1, 9, 0) + QByteArray(4000000 - 4, '\0') + v1,
+            9592.0 * 1152 / 44100 * 1000 },
         // An encoder's frame count decides over the length.
-        {"Info frame count", id3Tag(4, cover) + mpegCountingFrame(mpegHeader(3, 1, 9, 0), "Info", 1000, 417) + QByteArray(9000, '\0'),
-         1000.0 * 1152 / 44100 * 1000},
+        { "Info frame count",
+            id3Tag(4, cover) + mpegCountingFrame(mpegHeader(3, 1, 9, 0), "Info", 1000, 417)
+                + QByteArray(9000, '\0'),
+            1000.0 * 1152 / 44100 * 1000 },
         // Too short for one whole frame: the estimate gives 0 frames.
-        {"TLEN 0 uses the estimate", id3Tag(3, id3TextFrame("TLEN", "0")) + mpegHeader(3, 1, 9, 0) + QByteArray(100, '\0'), 0.0},
-        {"MPEG-2 at 8 kbit/s 22050 Hz", id3Tag(3, QByteArray()) + mpegHeader(2, 1, 1, 0) + QByteArray(1000, '\0'),
-         double((1004 / 26) * 576) / 22050 * 1000},
-        {"reserved version or layer II", id3Tag(3, QByteArray()) + mpegHeader(1, 1, 9, 0) + mpegHeader(3, 2, 9, 0) + QByteArray(8, '\0'),
-         std::nullopt},
-        {"no header", id3Tag(3, QByteArray()) + QByteArray(10, '\0'), std::nullopt},
+        { "TLEN 0 uses the estimate",
+            id3Tag(3, id3TextFrame("TLEN", "0")) + mpegHeader(3, 1, 9, 0) + QByteArray(100, '\0'),
+            0.0 },
+        { "MPEG-2 at 8 kbit/s 22050 Hz",
+            id3Tag(3, QByteArray()) + mpegHeader(2, 1, 1, 0) + QByteArray(1000, '\0'),
+            double((1004 / 26) * 576) / 22050 * 1000 },
+        { "reserved version or layer II",
+            id3Tag(3, QByteArray()) + mpegHeader(1, 1, 9, 0) + mpegHeader(3, 2, 9, 0)
+                + QByteArray(8, '\0'),
+            std::nullopt },
+        { "no header", id3Tag(3, QByteArray()) + QByteArray(10, '\0'), std::nullopt },
     };
     for (const auto &c : cases) {
         const TagMap tags = mp3(c.bytes);
@@ -155,10 +186,14 @@ TEST(Id3Mpeg, DurationFromTlenOrTheFirstLayer3HeaderBehindTheTag)
 TEST(Id3Mpeg, MalformedFramesAreContained)
 {
     // A frame overrunning the buffer ends the walk; zero size is padding.
-    const QByteArray overrun = id3TextFrame("TIT2", "ok") + ByteBuilder().text("TALB").u32be(0x7fffffff).u16be(0).text("x");
+    const QByteArray overrun = id3TextFrame("TIT2", "ok")
+        + ByteBuilder().text("TALB").u32be(0x7fffffff).u16be(0).text("x");
     EXPECT_EQ(mp3(id3Tag(3, overrun)).value(u"title"_s), u"ok"_s);
-    const QByteArray padded = id3Tag(3, id3TextFrame("TIT2", "ok"), 30) + id3TextFrame("TALB", "no");
+    const QByteArray padded
+        = id3Tag(3, id3TextFrame("TIT2", "ok"), 30) + id3TextFrame("TALB", "no");
     EXPECT_FALSE(mp3(padded).contains(u"album"_s));
     // A one-byte frame holds an encoding and nothing else.
-    EXPECT_EQ(mp3(id3Tag(3, id3Frame("COMM", "\x01") + id3Frame("TRCK", "\x00"))).value(u"trackNumber"_s), QVariant());
+    EXPECT_EQ(
+        mp3(id3Tag(3, id3Frame("COMM", "\x01") + id3Frame("TRCK", "\x00"))).value(u"trackNumber"_s),
+        QVariant());
 }

@@ -34,7 +34,8 @@ TEST(StoreGenreTable, KindsCountsAndSpans)
         }
     }
     using K = AacGenreKind;
-    const struct {
+    const struct
+    {
         K kind;
         int count;
         uint64_t first, last;
@@ -66,32 +67,67 @@ TEST(StoreGenreTable, KindsCountsAndSpans)
 TEST(StoreGenreTable, ListedRows)
 {
     using K = AacGenreKind;
-    const struct {
+    const struct
+    {
         uint64_t id;
         const char *name;
         K kind;
     } rows[] = {
-        { 2, "Blues", K::music }, { 3, "Comedy", K::music }, { 4, "Children's Music", K::music },
-        { 5, "Classical", K::music }, { 6, "Country", K::music }, { 7, "Electronic", K::music },
-        { 8, "Holiday", K::music }, { 9, "Classical|Opera", K::music },
-        { 10, "Singer/Songwriter", K::music }, { 11, "Jazz", K::music }, { 12, "Latino", K::music },
-        { 13, "New Age", K::music }, { 14, "Pop", K::music }, { 15, "R&B/Soul", K::music },
-        { 16, "Soundtrack", K::music }, { 17, "Dance", K::music }, { 18, "Hip-Hop/Rap", K::music },
-        { 19, "World", K::music }, { 20, "Alternative", K::music }, { 21, "Rock", K::music },
-        { 22, "Christian & Gospel", K::music }, { 23, "Vocal", K::music },
-        { 24, "Reggae", K::music }, { 25, "Easy Listening", K::music }, { 26, "", K::podcasts },
-        { 27, "J-Pop", K::music }, { 28, "Enka", K::music }, { 29, "Anime", K::music },
-        { 30, "Kayokyoku", K::music }, { 31, "", K::musicVideos }, { 32, "", K::tvShows },
-        { 33, "", K::movies }, { 34, "", K::music }, { 36, "", K::appStore }, { 37, "", K::tones },
-        { 38, "", K::books }, { 39, "", K::macAppStore }, { 40, "", K::textbooks },
-        { 50, "Fitness & Workout", K::music }, { 51, "Pop|K-Pop", K::music },
-        { 52, "Karaoke", K::music }, { 53, "Instrumental", K::music }, { 74, "News", K::audiobooks },
-        { 75, "Programs & Performances", K::audiobooks }, { 500, "", K::fitnessMusic },
-        { 501, "Pop", K::fitnessMusic }, { 502, "Dance", K::fitnessMusic },
-        { 503, "Hip-Hop", K::fitnessMusic }, { 504, "Rock", K::fitnessMusic },
-        { 505, "Alt/Indie", K::fitnessMusic }, { 506, "Latino", K::fitnessMusic },
-        { 507, "Country", K::fitnessMusic }, { 508, "World", K::fitnessMusic },
-        { 509, "New Age", K::fitnessMusic }, { 510, "Classical", K::fitnessMusic },
+        { 2, "Blues", K::music },
+        { 3, "Comedy", K::music },
+        { 4, "Children's Music", K::music },
+        { 5, "Classical", K::music },
+        { 6, "Country", K::music },
+        { 7, "Electronic", K::music },
+        { 8, "Holiday", K::music },
+        { 9, "Classical|Opera", K::music },
+        { 10, "Singer/Songwriter", K::music },
+        { 11, "Jazz", K::music },
+        { 12, "Latino", K::music },
+        { 13, "New Age", K::music },
+        { 14, "Pop", K::music },
+        { 15, "R&B/Soul", K::music },
+        { 16, "Soundtrack", K::music },
+        { 17, "Dance", K::music },
+        { 18, "Hip-Hop/Rap", K::music },
+        { 19, "World", K::music },
+        { 20, "Alternative", K::music },
+        { 21, "Rock", K::music },
+        { 22, "Christian & Gospel", K::music },
+        { 23, "Vocal", K::music },
+        { 24, "Reggae", K::music },
+        { 25, "Easy Listening", K::music },
+        { 26, "", K::podcasts },
+        { 27, "J-Pop", K::music },
+        { 28, "Enka", K::music },
+        { 29, "Anime", K::music },
+        { 30, "Kayokyoku", K::music },
+        { 31, "", K::musicVideos },
+        { 32, "", K::tvShows },
+        { 33, "", K::movies },
+        { 34, "", K::music },
+        { 36, "", K::appStore },
+        { 37, "", K::tones },
+        { 38, "", K::books },
+        { 39, "", K::macAppStore },
+        { 40, "", K::textbooks },
+        { 50, "Fitness & Workout", K::music },
+        { 51, "Pop|K-Pop", K::music },
+        { 52, "Karaoke", K::music },
+        { 53, "Instrumental", K::music },
+        { 74, "News", K::audiobooks },
+        { 75, "Programs & Performances", K::audiobooks },
+        { 500, "", K::fitnessMusic },
+        { 501, "Pop", K::fitnessMusic },
+        { 502, "Dance", K::fitnessMusic },
+        { 503, "Hip-Hop", K::fitnessMusic },
+        { 504, "Rock", K::fitnessMusic },
+        { 505, "Alt/Indie", K::fitnessMusic },
+        { 506, "Latino", K::fitnessMusic },
+        { 507, "Country", K::fitnessMusic },
+        { 508, "World", K::fitnessMusic },
+        { 509, "New Age", K::fitnessMusic },
+        { 510, "Classical", K::fitnessMusic },
         // Names repeat across kinds.
         { 1602, "Blues", K::musicVideos },
     };

@@ -12,7 +12,11 @@ using namespace Qt::Literals::StringLiterals;
 
 TEST(TagBufferByteView, ReadsBothByteOrdersAndSynchsafe)
 {
-    const QByteArray bytes = ByteBuilder().u32be(0x01020304).u32le(0x01020304).synchsafe(300).u64be(0xFFFFFFFFFFFFFFF6ull);
+    const QByteArray bytes = ByteBuilder()
+                                 .u32be(0x01020304)
+                                 .u32le(0x01020304)
+                                 .synchsafe(300)
+                                 .u64be(0xFFFFFFFFFFFFFFF6ull);
     const ByteView view(bytes);
     EXPECT_EQ(view.u32be(0), 0x01020304u);
     EXPECT_EQ(view.u32le(4), 0x01020304u);
@@ -45,11 +49,12 @@ TEST(TagBufferTextDecoding, StrictUtf8RejectsMalformedOverlongAndSurrogates)
 {
     const QByteArray good = "Caf\xC3\xA9";
     EXPECT_EQ(decodeUtf8Strict(ByteView(good)), QString::fromUtf8(good));
-    for (const QByteArray &bad : {QByteArray("\xE9"), QByteArray("\xC0\xAF"), QByteArray("\xED\xA0\x80"),
-                                  QByteArray("a\xF0\x9F\x98")}) {
+    for (const QByteArray &bad : { QByteArray("\xE9"), QByteArray("\xC0\xAF"),
+             QByteArray("\xED\xA0\x80"), QByteArray("a\xF0\x9F\x98") }) {
         EXPECT_FALSE(decodeUtf8Strict(ByteView(bad))) << bad.toHex().constData();
     }
-    EXPECT_EQ(decodeUtf8Strict(ByteView(QByteArray("\xEF\xBB\xBFx"))), QString(QChar(0xFEFF)) + u'x');
+    EXPECT_EQ(
+        decodeUtf8Strict(ByteView(QByteArray("\xEF\xBB\xBFx"))), QString(QChar(0xFEFF)) + u'x');
     EXPECT_EQ(decodeUtf8Lenient(ByteView(QByteArray("a\xE9"))), u"a\uFFFD"_s);
     EXPECT_EQ(decodeUtf8OrBase64(ByteView(QByteArray("\xE9"))), u"6Q=="_s);
 }
@@ -66,9 +71,16 @@ TEST(TagBufferTextDecoding, Utf16FormsAndCodecs)
     }
     EXPECT_THROW(Utf16BeCodec().decode(ByteView(QByteArray("abc"))), TagReadError);
     // The raw decoders keep a byte-order mark; the BOM-aware one honours it.
-    EXPECT_EQ(decodeUtf16Le(ByteView(QByteArray("\xFF\xFE" "A\0", 4)))->size(), 2);
+    EXPECT_EQ(decodeUtf16Le(ByteView(QByteArray("\xFF\xFE"
+                                                "A\0",
+                                4)))
+                  ->size(),
+        2);
     EXPECT_EQ(decodeUtf16WithBom(ByteView(QByteArray("\xFE\xFF\0A", 4))), u"A"_s);
-    EXPECT_EQ(decodeUtf16WithBom(ByteView(QByteArray("\xFF\xFE" "A\0", 4))), u"A"_s);
+    EXPECT_EQ(decodeUtf16WithBom(ByteView(QByteArray("\xFF\xFE"
+                                                     "A\0",
+                  4))),
+        u"A"_s);
     EXPECT_EQ(decodeUtf16WithBom(ByteView(QByteArray("A\0", 2))), u"A"_s);
     EXPECT_FALSE(decodeUtf16WithBom(ByteView(QByteArray("\xFE\xFF\0", 3))));
     EXPECT_EQ(decodeText(ByteView(QByteArray("\xE9")), TextEncoding::Latin1), u"\u00E9"_s);
@@ -79,7 +91,7 @@ TEST(TagBufferTextDecoding, TerminatorsKeepTheirUnitAndParity)
     const QByteArray bytes("a\0\0b\0\0", 6);
     EXPECT_EQ(findTerminator(ByteView(bytes), 0, TextEncoding::Latin1), 1);
     EXPECT_EQ(findTerminator(ByteView(bytes), -5, TextEncoding::Utf8), 1);
-    EXPECT_EQ(findTerminator(ByteView(bytes), 0, TextEncoding::Utf16), 4);   // pairs at 0,2,4
+    EXPECT_EQ(findTerminator(ByteView(bytes), 0, TextEncoding::Utf16), 4); // pairs at 0,2,4
     EXPECT_EQ(findTerminator(ByteView(bytes), 1, TextEncoding::Utf16Be), 1);
     EXPECT_EQ(findTerminator(ByteView(QByteArray("ab")), 0, TextEncoding::Utf16Le), -1);
     EXPECT_EQ(findTerminator(ByteView(QByteArray("ab")), 0, TextEncoding::Latin1), -1);
@@ -87,18 +99,19 @@ TEST(TagBufferTextDecoding, TerminatorsKeepTheirUnitAndParity)
 
 TEST(TagBufferTextOps, CleanTagText)
 {
-    const struct {
+    const struct
+    {
         QString in;
         QString out;
     } cases[] = {
-        {u"\""_s, u"\""_s},
-        {u"\"Hello\""_s, u"Hello"_s},
-        {u"\"Hello'"_s, u"\"Hello'"_s},
-        {u"'x'"_s, u"x"_s},
-        {u" \"x\" "_s, u"\"x\""_s},
-        {u"a\u00A0b"_s, u"a b"_s},
-        {QString(u"ab"_s) + QChar(0) + QChar(0), u"ab"_s},
-        {QString(QChar(0xFEFF)) + u" t\u3000"_s, u"t"_s},
+        { u"\""_s, u"\""_s },
+        { u"\"Hello\""_s, u"Hello"_s },
+        { u"\"Hello'"_s, u"\"Hello'"_s },
+        { u"'x'"_s, u"x"_s },
+        { u" \"x\" "_s, u"\"x\""_s },
+        { u"a\u00A0b"_s, u"a b"_s },
+        { QString(u"ab"_s) + QChar(0) + QChar(0), u"ab"_s },
+        { QString(QChar(0xFEFF)) + u" t\u3000"_s, u"t"_s },
     };
     for (const auto &c : cases) {
         EXPECT_EQ(cleanTagText(c.in), c.out) << c.in.toStdString();

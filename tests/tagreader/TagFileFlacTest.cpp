@@ -105,7 +105,8 @@ TEST(TagFileFlac, VorbisCommentsFeedTheGetters)
             vorbisComments("vendor",
                 { "TITLE=a", "title=b", "no equals sign", "Artist=A=B",
                     "DATE=", "GENRE=\xff\xfe" })),
-        flacBlock(4, true, vorbisComments("v", { "TITLE=c", "PERFORMER=P", "ALBUM=Al", "ACTOR=Ac" })),
+        flacBlock(
+            4, true, vorbisComments("v", { "TITLE=c", "PERFORMER=P", "ALBUM=Al", "ACTOR=Ac" })),
     }));
     ASSERT_NE(model, nullptr);
     const auto &first = std::get<FlacMetadataBlockVorbisComment>(model->blocks[0]);

@@ -77,7 +77,8 @@ TEST(TagFileMpeg, ConstantBitRateEstimate)
         qint64((length - start) / 417.0 * 1152 / 44100 * 1000));
     // 382 frames of MPEG-2 Layer III at 22050 Hz, 208 bytes and 26.12 ms each.
     const qint64 frames = 10 * 22050 / 576;
-    EXPECT_EQ(durationOf(concat({ frame(header(2, 1, 8, 0), 208), header(2, 1, 8, 0) }), frames * 208),
+    EXPECT_EQ(
+        durationOf(concat({ frame(header(2, 1, 8, 0), 208), header(2, 1, 8, 0) }), frames * 208),
         9978);
 }
 
@@ -85,7 +86,8 @@ TEST(TagFileMpeg, FrameCountOfAnEncoderHeaderDecides)
 {
     QByteArray mono22k = header(2, 1, 8, 0);
     mono22k[3] = char(0xC0);
-    const struct {
+    const struct
+    {
         const char *name;
         QByteArray first;
         qint64 ms;
@@ -99,8 +101,9 @@ TEST(TagFileMpeg, FrameCountOfAnEncoderHeaderDecides)
     };
     for (const auto &c : cases) {
         // The frames behind it differ in bit rate, as in a variable-rate file.
-        EXPECT_EQ(durationOf(concat({ c.first, frame(header(3, 1, 11, 0), 522), header(3, 1, 5, 0) }),
-                      200000),
+        EXPECT_EQ(
+            durationOf(
+                concat({ c.first, frame(header(3, 1, 11, 0), 522), header(3, 1, 5, 0) }), 200000),
             c.ms)
             << c.name;
     }
@@ -120,8 +123,8 @@ TEST(TagFileMpeg, Id3ModelTimesTheFramesBehindTheTag)
 {
     // A cover picture that holds frame headers of its own: neither it nor the rest of the
     // tag counts as audio.
-    const QByteArray picture = concat({ frame(header(3, 1, 1, 0), 104), header(3, 1, 1, 0),
-        QByteArray(200000, 'p') });
+    const QByteArray picture
+        = concat({ frame(header(3, 1, 1, 0), 104), header(3, 1, 1, 0), QByteArray(200000, 'p') });
     const QByteArray tag = id3Tag(3, id3Frame("APIC", "\0image/png\0\3\0" + picture));
     const QByteArray h = header(3, 1, 9, 0);
     QByteArray file = concat({ tag, frame(h, 417), h });

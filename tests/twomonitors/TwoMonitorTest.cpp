@@ -34,10 +34,7 @@ protected:
         resetAll();
         AppFolderTest::TearDown();
     }
-    static void resetAll()
-    {
-        resetMonitorHandlingForTesting();
-    }
+    static void resetAll() { resetMonitorHandlingForTesting(); }
 
     // Sets the screens up over a real window and waits until it is ready.
     void setUpScreens(ScreenSettings settings)
@@ -57,7 +54,7 @@ protected:
 
     QtDisplayService displayService;
     QWidget window;
-    QtWindowService windowService {&window};
+    QtWindowService windowService { &window };
 };
 
 TEST_F(TwoMonitorTest, QtSeesTwoScreensNamedByPosition)
@@ -93,11 +90,12 @@ TEST_F(TwoMonitorTest, SetUpSpansBothDisplaysFrameless)
 
 TEST_F(TwoMonitorTest, SingleScreenModeOpensOnTheChosenDisplay)
 {
-    setUpScreens({.primaryDisplayNumber = 2, .singleScreenMode = true});
+    setUpScreens({ .primaryDisplayNumber = 2, .singleScreenMode = true });
     EXPECT_FALSE(displayWatcher().isMultiScreenActive());
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
     const QRect right(1920, 0, 1280, 1024);
-    EXPECT_TRUE(right.contains(window.geometry())) << window.geometry().x() << "," << window.geometry().y()
-                                                   << " " << window.width() << "x" << window.height();
+    EXPECT_TRUE(right.contains(window.geometry()))
+        << window.geometry().x() << "," << window.geometry().y() << " " << window.width() << "x"
+        << window.height();
     EXPECT_EQ(userPrimaryRect.value(), QRectF(1920, 0, 1280, 1024 - 56));
 }

@@ -16,11 +16,11 @@
 namespace {
 
 // One colour for each role, everywhere in the skin.
-const QColor amber(0xFF, 0xB3, 0x00);     // what plays now, money
-const QColor magenta(0xFF, 0x2D, 0x95);   // choosing a title
-const QColor cyan(0x00, 0xE5, 0xFF);      // what comes next, sound and modes
-const QColor violet(0xB3, 0x88, 0xFF);    // the jukebox itself
-const QColor refusal(0xFF, 0x52, 0x52);     // something was refused
+const QColor amber(0xFF, 0xB3, 0x00); // what plays now, money
+const QColor magenta(0xFF, 0x2D, 0x95); // choosing a title
+const QColor cyan(0x00, 0xE5, 0xFF); // what comes next, sound and modes
+const QColor violet(0xB3, 0x88, 0xFF); // the jukebox itself
+const QColor refusal(0xFF, 0x52, 0x52); // something was refused
 const QColor ivory(0xFF, 0xF5, 0xDC);
 const QColor chrome(0xC8, 0xCE, 0xE0);
 
@@ -97,7 +97,8 @@ void marquee(QPainter &p, const QRectF &rect)
     QPainterPath word;
     const QString name = QStringLiteral("JUKEBOX");
     const double width = QFontMetricsF(font).horizontalAdvance(name);
-    word.addText(QPointF(rect.center().x() - width / 2.0, rect.center().y() + rect.height() * 0.12), font, name);
+    word.addText(QPointF(rect.center().x() - width / 2.0, rect.center().y() + rect.height() * 0.12),
+        font, name);
     p.setBrush(Qt::NoBrush);
     for (int i = 5; i >= 1; --i) {
         p.setPen(QPen(withAlpha(amber, 18 + 6 * (5 - i)), i * 3.0));
@@ -111,12 +112,12 @@ void marquee(QPainter &p, const QRectF &rect)
     notes.setPixelSize(int(rect.height() * 0.3));
     p.setFont(notes);
     p.setPen(cyan);
-    const char32_t note = 0xE405;  // music_note
+    const char32_t note = 0xE405; // music_note
     const double side = rect.height() * 0.4;
     p.drawText(QRectF(rect.left() + 26, rect.center().y() - side / 2, side, side), Qt::AlignCenter,
-               QString::fromUcs4(&note, 1));
-    p.drawText(QRectF(rect.right() - 26 - side, rect.center().y() - side / 2, side, side), Qt::AlignCenter,
-               QString::fromUcs4(&note, 1));
+        QString::fromUcs4(&note, 1));
+    p.drawText(QRectF(rect.right() - 26 - side, rect.center().y() - side / 2, side, side),
+        Qt::AlignCenter, QString::fromUcs4(&note, 1));
 }
 
 QRect unite(const QRect &a, const QRect &b) { return a.isNull() ? b : a.united(b); }
@@ -139,11 +140,11 @@ QRect gridArea(const SkinFile &skin)
     const int width = skin.number("TitleStrips", "Width");
     const int height = skin.number("TitleStrips", "Height");
     return QRect(skin.number("StripGrid", "x"), skin.number("StripGrid", "y"),
-                 cols * width + (cols - 1) * skin.number("StripGrid", "colspace"),
-                 rows * height + (rows - 1) * skin.number("StripGrid", "rowspace"));
+        cols * width + (cols - 1) * skin.number("StripGrid", "colspace"),
+        rows * height + (rows - 1) * skin.number("StripGrid", "rowspace"));
 }
 
-}  // namespace
+} // namespace
 
 bool iconLookFor(const QString &action, IconLook *look)
 {
@@ -226,7 +227,8 @@ QImage drawBackground(const SkinFile &skin, const QSize &size)
 
     // A few faint stars; the same ones at every build.
     std::mt19937 random(1955);
-    std::uniform_real_distribution<double> x(0, size.width()), y(0, size.height() * 0.9), r(0.6, 1.8);
+    std::uniform_real_distribution<double> x(0, size.width()), y(0, size.height() * 0.9),
+        r(0.6, 1.8);
     std::uniform_int_distribution<int> a(25, 90);
     for (int i = 0; i < 260; ++i) {
         p.setBrush(QColor(255, 255, 255, a(random)));
@@ -252,7 +254,8 @@ QImage drawBackground(const SkinFile &skin, const QSize &size)
     const int stripWidth = skin.number("TitleStrips", "Width");
     const int colspace = skin.number("StripGrid", "colspace");
     for (int c = 0; c < cols && c < letters.size(); ++c) {
-        const QPointF centre(grid.left() + c * (stripWidth + colspace) + stripWidth / 2.0, frame.top());
+        const QPointF centre(
+            grid.left() + c * (stripWidth + colspace) + stripWidth / 2.0, frame.top());
         const QRectF badge(centre.x() - 22, centre.y() - 18, 44, 36);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(8, 10, 28));
@@ -442,7 +445,8 @@ QImage drawButton(const QSize &size, const IconLook &look)
     p.drawText(glyphBox, Qt::AlignCenter, QString::fromUcs4(&look.glyph, 1));
     p.setFont(textFont(look.label.size() > 5 ? 13 : 15, QFont::Black, 0.8));
     p.setPen(ivory);
-    const QRectF labelBox(key.left(), key.top() + key.height() * 0.64, key.width(), key.height() * 0.3);
+    const QRectF labelBox(
+        key.left(), key.top() + key.height() * 0.64, key.width(), key.height() * 0.3);
     p.drawText(labelBox, Qt::AlignCenter, look.label);
     return image;
 }
@@ -460,17 +464,18 @@ QImage drawPreview(const SkinFile &skin, const QString &skinFolder)
     const int rows = skin.number("StripGrid", "rows");
     const int w = skin.number("TitleStrips", "Width");
     const int h = skin.number("TitleStrips", "Height");
-    const QStringList titles = { "Blue Highway", "Kettle on the Hill", "Copper Sun", "Night Bus Home",
-                                 "The Long Way Round the Lighthouse", "Velvet Static", "Harbour Lights",
-                                 "Slow Burn", "Ferris Wheel" };
+    const QStringList titles = { "Blue Highway", "Kettle on the Hill", "Copper Sun",
+        "Night Bus Home", "The Long Way Round the Lighthouse", "Velvet Static", "Harbour Lights",
+        "Slow Burn", "Ferris Wheel" };
     const QStringList artists = { "The Low Tides", "Marlowe Finch", "Ada Moreno", "Ada Moreno",
-                                  "The Tidewater Trio", "Ada Moreno", "Hollow Pines", "Okra Brothers", "Mira Vale" };
+        "The Tidewater Trio", "Ada Moreno", "Hollow Pines", "Okra Brothers", "Mira Vale" };
     const QString letters = QStringLiteral("ABC");
     for (int s = 0; s < cols * rows; ++s) {
         const int c = s / rows;
         const int r = s % rows;
-        const QRectF card(skin.number("StripGrid", "x") + c * (w + skin.number("StripGrid", "colspace")),
-                          skin.number("StripGrid", "y") + r * (h + skin.number("StripGrid", "rowspace")), w, h);
+        const QRectF card(
+            skin.number("StripGrid", "x") + c * (w + skin.number("StripGrid", "colspace")),
+            skin.number("StripGrid", "y") + r * (h + skin.number("StripGrid", "rowspace")), w, h);
         p.drawImage(card, strip);
         const double half = h / 2.0;
         const QRectF code(card.left() + 6, card.top(), w * 0.17 + 8, half);
@@ -480,10 +485,11 @@ QImage drawPreview(const SkinFile &skin, const QString &skinFolder)
         p.setFont(textFont(s == 4 ? 34 : 44));
         p.setPen(ivory);
         p.drawText(QRectF(code.right() + 8, card.top(), card.right() - code.right() - 16, half),
-                   Qt::AlignCenter | Qt::TextWordWrap, titles.at(s % titles.size()));
+            Qt::AlignCenter | Qt::TextWordWrap, titles.at(s % titles.size()));
         p.setFont(textFont(36));
         p.setPen(amber);
-        p.drawText(card.adjusted(12, half, -12, 0), Qt::AlignCenter, artists.at(s % artists.size()));
+        p.drawText(
+            card.adjusted(12, half, -12, 0), Qt::AlignCenter, artists.at(s % artists.size()));
         if (s == 4) {
             QConicalGradient rainbow(card.center(), 0);
             for (int i = 0; i <= 6; ++i) {
@@ -495,21 +501,24 @@ QImage drawPreview(const SkinFile &skin, const QString &skinFolder)
         }
     }
 
-    const auto lines = [&](int display, const QString &family, const QColor &color, const QStringList &texts) {
-        const QRect r = skin.rect(QStringLiteral("Display%1").arg(display));
-        const int count = skin.number(QStringLiteral("Display%1").arg(display), "lines");
-        const double row = double(r.height()) / count;
-        QFont font(family);
-        font.setPixelSize(int(row * 0.9));
-        p.setFont(font);
-        p.setPen(color);
-        for (int i = 0; i < count && i < texts.size(); ++i) {
-            p.drawText(QRectF(r.left(), r.top() + i * row, r.width(), row), Qt::AlignLeft | Qt::AlignVCenter,
-                       texts.at(i).toUpper());
-        }
-    };
-    lines(1, "DotGothic16", amber, { "Copper Sun", "Hollow Pines", "Harvest Radio", "01:42 / 03:58", "" });
-    lines(2, "DotGothic16", cyan, { "01 Night Bus Home  4:12", "02 Marigold  3:05", "03 Slow Burn  5:20" });
+    const auto lines
+        = [&](int display, const QString &family, const QColor &color, const QStringList &texts) {
+              const QRect r = skin.rect(QStringLiteral("Display%1").arg(display));
+              const int count = skin.number(QStringLiteral("Display%1").arg(display), "lines");
+              const double row = double(r.height()) / count;
+              QFont font(family);
+              font.setPixelSize(int(row * 0.9));
+              p.setFont(font);
+              p.setPen(color);
+              for (int i = 0; i < count && i < texts.size(); ++i) {
+                  p.drawText(QRectF(r.left(), r.top() + i * row, r.width(), row),
+                      Qt::AlignLeft | Qt::AlignVCenter, texts.at(i).toUpper());
+              }
+          };
+    lines(1, "DotGothic16", amber,
+        { "Copper Sun", "Hollow Pines", "Harvest Radio", "01:42 / 03:58", "" });
+    lines(2, "DotGothic16", cyan,
+        { "01 Night Bus Home  4:12", "02 Marigold  3:05", "03 Slow Burn  5:20" });
     lines(3, "DSEG7 Classic", QColor(0xFF, 0x69, 0xB4), { "B2" });
     lines(4, "DSEG7 Classic", amber, { "03" });
 

@@ -8,10 +8,11 @@ class SkinFile;
 
 // The default skin's pictures, drawn from the layout its file gives.
 
-struct IconLook {
+struct IconLook
+{
     QString label;
     QColor color;
-    char32_t glyph = 0;  // a Material Icons code point; buttons only
+    char32_t glyph = 0; // a Material Icons code point; buttons only
 };
 // The look of an icon by its action; false for an action without one.
 bool iconLookFor(const QString &action, IconLook *look);

@@ -33,7 +33,8 @@ bool SkinFile::load(const QString &path, QString *error)
         if (equals < 0) {
             continue;
         }
-        m_sections[section].append({ line.left(equals).trimmed().toLower(), line.mid(equals + 1).trimmed() });
+        m_sections[section].append(
+            { line.left(equals).trimmed().toLower(), line.mid(equals + 1).trimmed() });
     }
     return true;
 }
@@ -55,7 +56,8 @@ int SkinFile::number(const QString &section, const QString &key) const
 
 QRect SkinFile::rect(const QString &section) const
 {
-    return QRect(number(section, "x"), number(section, "y"), number(section, "w"), number(section, "h"));
+    return QRect(
+        number(section, "x"), number(section, "y"), number(section, "w"), number(section, "h"));
 }
 
 QList<QPair<QString, QString>> SkinFile::entries(const QString &section) const

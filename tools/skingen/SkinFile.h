@@ -16,7 +16,7 @@ public:
 
     QString value(const QString &section, const QString &key) const;
     int number(const QString &section, const QString &key) const;
-    QRect rect(const QString &section) const;  // x, y, w, h
+    QRect rect(const QString &section) const; // x, y, w, h
     QList<QPair<QString, QString>> entries(const QString &section) const;
     QStringList sectionNames() const { return m_order; }
 

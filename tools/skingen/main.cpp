@@ -38,7 +38,7 @@ bool glyphAvailable(char32_t glyph)
     return QRawFont::fromFont(font).supportsCharacter(glyph);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -81,10 +81,12 @@ int main(int argc, char **argv)
     }
     const QString skinFolder = outFolder + "/" + QFileInfo(skinPath).completeBaseName();
 
-    if (!save(drawBackground(skin, QSize(1920, 1080)), skinFolder + "/" + skin.value("skin", "background"))) {
+    if (!save(drawBackground(skin, QSize(1920, 1080)),
+            skinFolder + "/" + skin.value("skin", "background"))) {
         return fail("cannot write the background");
     }
-    const QSize stripSize(skin.number("TitleStrips", "Width"), skin.number("TitleStrips", "Height"));
+    const QSize stripSize(
+        skin.number("TitleStrips", "Width"), skin.number("TitleStrips", "Height"));
     if (!save(drawStrip(stripSize), skinFolder + "/" + skin.value("TitleStrips", "Background"))) {
         return fail("cannot write the title strip");
     }
@@ -107,7 +109,9 @@ int main(int argc, char **argv)
                 && save(drawLamp(size, look, false), skinFolder + "/" + off);
         } else {
             if (!glyphAvailable(look.glyph)) {
-                return fail(QStringLiteral("the icon font has no glyph %1 for %2").arg(uint(look.glyph), 0, 16).arg(action));
+                return fail(QStringLiteral("the icon font has no glyph %1 for %2")
+                                .arg(uint(look.glyph), 0, 16)
+                                .arg(action));
             }
             written = save(drawButton(size, look), skinFolder + "/" + on);
         }

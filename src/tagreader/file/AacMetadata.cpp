@@ -2,9 +2,9 @@
 
 #include <QStringList>
 
+#include "tagreader/TextDecoding.h"
 #include "tagreader/file/GenreTables.h"
 #include "tagreader/file/IntegerFields.h"
-#include "tagreader/TextDecoding.h"
 
 QString AacDataAtom::toString() const
 {
@@ -135,7 +135,8 @@ std::optional<QString> AacMetadata::trackNo() const
     }
     const auto [number, total] = readAacTrackPair(*item->data);
     // A total of 0 means none was given.
-    return total ? QString::number(number) + u'/' + QString::number(total) : QString::number(number);
+    return total ? QString::number(number) + u'/' + QString::number(total)
+                 : QString::number(number);
 }
 
 std::optional<QString> AacMetadata::date() const { return text({ "date", "\u00A9day" }); }

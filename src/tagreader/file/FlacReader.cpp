@@ -1,7 +1,7 @@
 #include "tagreader/file/FlacReader.h"
 
-#include "tagreader/file/IntegerFields.h"
 #include "tagreader/TextDecoding.h"
+#include "tagreader/file/IntegerFields.h"
 
 namespace {
 

@@ -289,7 +289,8 @@ std::optional<QString> genreOfCode(const QString &code)
 {
     bool ok = false;
     const int number = code.toInt(&ok);
-    if (!ok || code.isEmpty() || !std::all_of(code.begin(), code.end(), [](QChar c) { return c.isDigit(); })) {
+    if (!ok || code.isEmpty()
+        || !std::all_of(code.begin(), code.end(), [](QChar c) { return c.isDigit(); })) {
         return std::nullopt;
     }
     return id3v1GenreName(number);
@@ -305,7 +306,8 @@ QString resolveId3Genre(const QString &text)
     }
     QStringList names;
     qsizetype position = 0;
-    while (position < trimmed.size() && trimmed[position] == u'(' && !trimmed.mid(position).startsWith(u"((")) {
+    while (position < trimmed.size() && trimmed[position] == u'('
+        && !trimmed.mid(position).startsWith(u"((")) {
         const qsizetype close = trimmed.indexOf(u')', position + 1);
         if (close < 0) {
             break;
@@ -336,8 +338,8 @@ QString resolveId3Genre(const QString &text)
 const StoreGenre *findStoreGenre(uint64_t id)
 {
     const std::vector<StoreGenre> &rows = storeGenres();
-    const auto it = std::lower_bound(rows.begin(), rows.end(), id,
-        [](const StoreGenre &g, uint64_t v) { return g.id < v; });
+    const auto it = std::lower_bound(
+        rows.begin(), rows.end(), id, [](const StoreGenre &g, uint64_t v) { return g.id < v; });
     return it != rows.end() && it->id == id ? &*it : nullptr;
 }
 
