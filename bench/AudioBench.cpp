@@ -320,7 +320,8 @@ void benchVisualizer(SdlAudioEngine &engine, const QString &track, int rounds, d
         visualizerMode = VisualizerMode::bars;
         QCoro::waitFor(controller.init());
         int frames = 0;
-        controller.frames().subscribe([&](const VisualizationFrame &) { ++frames; });
+        const Subscription listening
+            = controller.frames().subscribe([&](const VisualizationFrame &) { ++frames; });
         QCoro::waitFor(controller.onAudioFileChanged(track));
         pollMs = controller.pollIntervalMs();
         const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);

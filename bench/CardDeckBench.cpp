@@ -40,6 +40,7 @@
 #include "screen/CardDeck.h"
 #include "screen/CardGrid.h"
 #include "screen/FocusAnimation.h"
+#include "screen/PaintByRects.h"
 #include "screen/SkinChange.h"
 #include "settings/Settings.h"
 #include "skins/FontRegistry.h"
@@ -52,7 +53,8 @@ namespace {
 constexpr QSize screenSize(1920, 1080);
 constexpr int referenceTitleCount = 10000;
 
-// The skin's background, scaled once, as the wallpaper under the deck.
+// The skin's background, scaled once, as the wallpaper under the deck; painted as the
+// program's wallpaper layer paints it, a rectangle of the repainted region at a time.
 class Backdrop : public QWidget
 {
 public:
@@ -69,11 +71,13 @@ protected:
     {
         QPainter painter(this);
         const QRect area = event->rect();
-        if (m_picture.isNull()) {
-            painter.fillRect(area, Qt::black);
-        } else {
-            painter.drawPixmap(area, m_picture, area);
-        }
+        paintByRects(painter, event->region(), [&] {
+            if (m_picture.isNull()) {
+                painter.fillRect(area, Qt::black);
+            } else {
+                painter.drawPixmap(area, m_picture, area);
+            }
+        });
     }
 
 private:

@@ -11,10 +11,14 @@
 // Rounds alternate the measure and its reference; medians are printed with their ratio.
 //
 //   build/bench/bench_library [--tracks N] [--rounds R] [--music folder] [--only name,...]
+//                             [--library folder]
 //
 // The tagged files are written straight as bytes (an ID3v2.3 tag before a short MPEG tone),
 // 20 to an album folder, into a temporary folder, or into --music when given (kept there for
-// later runs). The log is open at the shipped level 2, as in the program.
+// later runs). The log is open at the shipped level 2, as in the program. The library the
+// launch rows start from (the database and the stamps of a first scan) is made in a temporary
+// folder, or in --library when given: kept there, a later run without the scan row takes it as
+// it is when it holds every file.
 
 #include <algorithm>
 #include <cstdio>
@@ -59,6 +63,7 @@ struct Options
     int tracks = 100000;
     int rounds = 3;
     QString music;
+    QString library; // the application folder of the launch rows, kept between runs
     QStringList only;
     QString child; // "memory" or "baseline": the run of a measuring child process
     QString app; // the child's application folder
@@ -395,6 +400,8 @@ int main(int argc, char **argv)
             options.rounds = std::max(1, value.toInt());
         } else if (key == "--music") {
             options.music = value;
+        } else if (key == "--library") {
+            options.library = value;
         } else if (key == "--only") {
             options.only = value.split(',');
         } else if (key == "--child") {
@@ -417,7 +424,8 @@ int main(int argc, char **argv)
         std::printf("cannot write the music files\n");
         return 1;
     }
-    const QString appFolder = temp.path() + "/app";
+    const QString appFolder
+        = options.library.isEmpty() ? temp.path() + "/app" : QDir(options.library).absolutePath();
     logAt(2, temp.path());
     std::printf("%d tracks, %d rounds, %d threads\n", options.tracks, options.rounds,
         QThread::idealThreadCount());
@@ -436,7 +444,13 @@ int main(int argc, char **argv)
         }
         printRow("first scan", scans, "TagLib loop", loops, 0.5);
     }
-    if (firstScan(appFolder, options.music) != options.tracks) {
+    const bool kept = !options.library.isEmpty() && !wanted(options, "scan") && [&] {
+        prepareLibrary(appFolder, options.music);
+        return databaseTrackCount(mediaDatabasePath()) == options.tracks;
+    }();
+    if (kept) {
+        std::printf("the library kept in %s is used\n", qPrintable(appFolder));
+    } else if (firstScan(appFolder, options.music) != options.tracks) {
         std::printf("the library is incomplete\n");
     }
     if (wanted(options, "launch")) {

@@ -122,7 +122,8 @@ void playWithVisualizer(double seconds, QSize size, VisualizerMode mode)
     QCoro::waitFor(controller.init());
     controller.setVisualizerMode(mode);
     int frames = 0;
-    controller.frames().subscribe([&](const VisualizationFrame &) { ++frames; });
+    const Subscription listening
+        = controller.frames().subscribe([&](const VisualizationFrame &) { ++frames; });
     QCoro::waitFor(controller.onAudioFileChanged(track));
 
     const auto measure = [&](const char *what, VisualizerCanvas *canvas) {

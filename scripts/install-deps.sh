@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
     # toolchain
     build-essential cmake ninja-build ccache pkg-config git
+    # the layout check of the C++ files (scripts/check-format.sh)
+    clang-format
     # UI toolkit and coroutines
     qt6-base-dev qt6-base-dev-tools libgl-dev qcoro-qt6-dev
     # media player, audio engine layer and tag sources

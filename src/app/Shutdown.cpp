@@ -5,6 +5,7 @@
 #include "app/AppServices.h"
 #include "core/Async.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "models/ShutdownRequests.h"
 #include "screen/AsyncCleanupState.h"
 
@@ -114,8 +115,14 @@ QCoro::Task<> onAppWindowClose()
     co_await shutdown;
 }
 
+namespace {
+
+const StartValues startValues { shuttingDown };
+
+} // namespace
+
 void resetShutdownForTesting()
 {
-    shuttingDown = false;
+    startValues.restore();
     resetShutdownStartedForTesting();
 }

@@ -7,6 +7,7 @@
 
 #include "colors/ColorLists.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 
 std::vector<NamedColor> namedColors;
 
@@ -193,9 +194,15 @@ void ensureColorRegistry()
     }
 }
 
+namespace {
+
+const StartValues startValues { namedColors };
+
+} // namespace
+
 void resetColorRegistryForTesting()
 {
-    namedColors.clear();
+    startValues.restore();
     namedColors.shrink_to_fit();
 }
 

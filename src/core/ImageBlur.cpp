@@ -7,7 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include <QTransform>
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
+#define JUKEBOX_BLUR_X86 1
+#endif
 
 namespace {
 
@@ -36,51 +39,171 @@ std::array<int, passCount> boxRadii(qreal sigma)
     return radii;
 }
 
-// Writes count lanes of one row and moves their sums on by one row.
-template <int Count>
-void boxLanes(std::uint8_t *__restrict out, std::uint16_t *__restrict sum,
+// Writes one row of lanes and moves their sums on by one row. The division by the box
+// width is a multiplication of which only the high 16 bits are kept: on 16-bit lanes that
+// is one vector instruction, which the compiler does not find by itself. A lane's quotient
+// is at most 255, so the saturating packs only narrow it.
+void boxRowTail(std::uint8_t *__restrict out, std::uint16_t *__restrict sum,
     const std::uint8_t *__restrict entering, const std::uint8_t *__restrict leaving,
-    std::uint16_t scale, int count = Count)
+    std::uint16_t scale, int from, int lanes)
 {
-    for (int k = 0; k < (Count > 1 ? Count : count); ++k) {
-        out[k] = static_cast<std::uint8_t>((std::uint32_t(sum[k]) * scale) >> 16);
-        sum[k] = static_cast<std::uint16_t>(sum[k] + entering[k] - leaving[k]);
+    int i = from;
+#if defined(JUKEBOX_BLUR_X86)
+    const __m128i factor = _mm_set1_epi16(static_cast<short>(scale));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= lanes; i += 16) {
+        auto *sums = reinterpret_cast<__m128i *>(sum + i);
+        __m128i low = _mm_loadu_si128(sums);
+        __m128i high = _mm_loadu_si128(sums + 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+            _mm_packus_epi16(_mm_mulhi_epu16(low, factor), _mm_mulhi_epu16(high, factor)));
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i *>(entering + i));
+        const __m128i gone = _mm_loadu_si128(reinterpret_cast<const __m128i *>(leaving + i));
+        low = _mm_sub_epi16(
+            _mm_add_epi16(low, _mm_unpacklo_epi8(in, zero)), _mm_unpacklo_epi8(gone, zero));
+        high = _mm_sub_epi16(
+            _mm_add_epi16(high, _mm_unpackhi_epi8(in, zero)), _mm_unpackhi_epi8(gone, zero));
+        _mm_storeu_si128(sums, low);
+        _mm_storeu_si128(sums + 1, high);
+    }
+#endif
+    for (; i < lanes; ++i) {
+        out[i] = static_cast<std::uint8_t>((std::uint32_t(sum[i]) * scale) >> 16);
+        sum[i] = static_cast<std::uint16_t>(sum[i] + entering[i] - leaving[i]);
     }
 }
 
-// One box pass down every column at once: a running sum a byte lane, row after row, read
-// from a copy of the image. The sums start with half a box added, so the division below
-// rounds to the nearest value instead of down.
-void boxColumns(
-    QImage &image, int radius, std::vector<std::uint8_t> &copy, std::vector<std::uint16_t> &sums)
+#if defined(JUKEBOX_BLUR_X86)
+// The same on twice as many lanes at once, for processors that have the wider registers.
+__attribute__((target("avx2"))) void boxRowWide(std::uint8_t *__restrict out,
+    std::uint16_t *__restrict sum, const std::uint8_t *__restrict entering,
+    const std::uint8_t *__restrict leaving, std::uint16_t scale, int lanes)
 {
-    const int height = image.height();
-    const int lanes = image.width() * 4;
-    const auto stride = static_cast<size_t>(image.bytesPerLine());
-    copy.resize(stride * height);
-    std::memcpy(copy.data(), image.constBits(), copy.size());
-    auto source = [&](int y) { return copy.data() + stride * std::clamp(y, 0, height - 1); };
+    const __m256i factor = _mm256_set1_epi16(static_cast<short>(scale));
+    int i = 0;
+    for (; i + 32 <= lanes; i += 32) {
+        auto *sums = reinterpret_cast<__m256i *>(sum + i);
+        __m256i low = _mm256_loadu_si256(sums);
+        __m256i high = _mm256_loadu_si256(sums + 1);
+        // The pack works within each half of the register: the order of its quarters is
+        // put right afterwards.
+        const __m256i packed = _mm256_packus_epi16(
+            _mm256_mulhi_epu16(low, factor), _mm256_mulhi_epu16(high, factor));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i *>(out + i), _mm256_permute4x64_epi64(packed, 0xD8));
+        const __m128i *in = reinterpret_cast<const __m128i *>(entering + i);
+        const __m128i *gone = reinterpret_cast<const __m128i *>(leaving + i);
+        low = _mm256_sub_epi16(_mm256_add_epi16(low, _mm256_cvtepu8_epi16(_mm_loadu_si128(in))),
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(gone)));
+        high = _mm256_sub_epi16(
+            _mm256_add_epi16(high, _mm256_cvtepu8_epi16(_mm_loadu_si128(in + 1))),
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(gone + 1)));
+        _mm256_storeu_si256(sums, low);
+        _mm256_storeu_si256(sums + 1, high);
+    }
+    boxRowTail(out, sum, entering, leaving, scale, i, lanes);
+}
+
+bool hasWideLanes()
+{
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return wide;
+}
+#endif
+
+void boxRow(std::uint8_t *__restrict out, std::uint16_t *__restrict sum,
+    const std::uint8_t *__restrict entering, const std::uint8_t *__restrict leaving,
+    std::uint16_t scale, int lanes)
+{
+#if defined(JUKEBOX_BLUR_X86)
+    if (hasWideLanes()) {
+        boxRowWide(out, sum, entering, leaving, scale, lanes);
+        return;
+    }
+#endif
+    boxRowTail(out, sum, entering, leaving, scale, 0, lanes);
+}
+
+// Rows of bytes: lanes of them a row, stride bytes from one row to the next.
+struct Rows
+{
+    std::uint8_t *bits;
+    size_t stride;
+    const std::uint8_t *row(int y) const { return bits + stride * static_cast<size_t>(y); }
+    std::uint8_t *row(int y) { return bits + stride * static_cast<size_t>(y); }
+};
+
+// Memory of the passes, kept from one pass to the next.
+struct Scratch
+{
+    std::vector<std::uint8_t> ring;
+    std::vector<std::uint16_t> sums;
+};
+
+// One box pass down every column of rows at once, in place: a running sum a byte lane, row
+// after row. Rows beyond the edges repeat the edge rows. The sums start with half a box
+// added, so the division below rounds to the nearest value instead of down. A row leaves
+// the box radius rows after it was overwritten, so the last radius + 1 rows are kept as
+// they were in a ring.
+void boxColumns(Rows rows, int lanes, int height, int radius, Scratch &buffers)
+{
+    auto clamped = [&](int y) { return rows.row(std::clamp(y, 0, height - 1)); };
     const int width = 2 * radius + 1;
+    std::vector<std::uint16_t> &sums = buffers.sums;
     sums.assign(lanes, static_cast<std::uint16_t>(width / 2));
     for (int y = -radius; y <= radius; ++y) {
-        const std::uint8_t *line = source(y);
+        const std::uint8_t *line = clamped(y);
         for (int i = 0; i < lanes; ++i) {
             sums[i] = static_cast<std::uint16_t>(sums[i] + line[i]);
         }
     }
+    const int kept = radius + 1;
+    buffers.ring.resize(static_cast<size_t>(kept) * static_cast<size_t>(lanes));
+    auto ringRow
+        = [&](int y) { return buffers.ring.data() + static_cast<size_t>(y % kept) * lanes; };
     const auto scale = static_cast<std::uint16_t>(65536u / static_cast<std::uint32_t>(width));
     for (int y = 0; y < height; ++y) {
-        std::uint8_t *__restrict out = image.scanLine(y);
-        const std::uint8_t *__restrict entering = source(y + radius + 1);
-        const std::uint8_t *__restrict leaving = source(y - radius);
-        std::uint16_t *__restrict sum = sums.data();
-        // Blocks of a fixed lane count: loops of a known length become vector code.
-        constexpr int block = 32;
-        int i = 0;
-        for (; i + block <= lanes; i += block) {
-            boxLanes<block>(out + i, sum + i, entering + i, leaving + i, scale);
+        std::uint8_t *line = rows.row(y);
+        std::memcpy(ringRow(y), line, static_cast<size_t>(lanes));
+        // The entering row lies below this one and is still as it was; after the last row
+        // the sums are not needed.
+        const std::uint8_t *entering = y + 1 < height ? clamped(y + radius + 1) : ringRow(y);
+        const std::uint8_t *leaving
+            = y + 1 < height ? ringRow(std::max(0, y - radius)) : ringRow(y);
+        boxRow(line, sums.data(), entering, leaving, scale, lanes);
+    }
+}
+
+// Pixels of source (width x height) written to target as its columns: target has height
+// pixels a row and width rows. Tiles keep both sides of the copy in the cache.
+void transpose(const Rows &source, Rows target, int width, int height)
+{
+    constexpr int tile = 16;
+    for (int y0 = 0; y0 < height; y0 += tile) {
+        const int y1 = std::min(height, y0 + tile);
+        for (int x0 = 0; x0 < width; x0 += tile) {
+            const int x1 = std::min(width, x0 + tile);
+            for (int y = y0; y < y1; ++y) {
+                const auto *in = reinterpret_cast<const std::uint32_t *>(source.row(y));
+                for (int x = x0; x < x1; ++x) {
+                    reinterpret_cast<std::uint32_t *>(target.row(x))[y] = in[x];
+                }
+            }
         }
-        boxLanes<1>(out + i, sum + i, entering + i, leaving + i, scale, lanes - i);
+    }
+}
+
+// The passes of one direction, down the columns of rows.
+void columnPasses(
+    Rows rows, int lanes, int height, const std::array<int, passCount> &radii, Scratch &buffers)
+{
+    for (const int radius : radii) {
+        if (radius > 0) {
+            boxColumns(rows, lanes, height, std::min(radius, maxRadius), buffers);
+        }
     }
 }
 
@@ -96,20 +219,26 @@ void blurImage(QImage &image, qreal sigma)
         image.convertTo(QImage::Format_ARGB32_Premultiplied);
     }
     const auto radii = boxRadii(sigma);
-    std::vector<std::uint8_t> copy;
-    std::vector<std::uint16_t> sums;
-    auto blurColumns = [&](QImage &target) {
-        for (const int radius : radii) {
-            if (radius > 0) {
-                boxColumns(target, std::min(radius, maxRadius), copy, sums);
-            }
-        }
-    };
-    blurColumns(image);
-    // The rows as columns of the image turned a quarter: the column pass runs down whole
-    // rows at a time, which the compiler turns into vector code; a pass along each row
-    // does not.
-    QImage turned = image.transformed(QTransform().rotate(90));
-    blurColumns(turned);
-    image = turned.transformed(QTransform().rotate(-90));
+    if (std::all_of(radii.begin(), radii.end(), [](int radius) { return radius <= 0; })) {
+        return;
+    }
+    const int width = image.width();
+    const int height = image.height();
+    Rows picture { image.bits(), static_cast<size_t>(image.bytesPerLine()) };
+    // Down the columns first, then along the rows as the columns of the picture turned on
+    // its side: a pass down columns runs along whole rows of bytes at a time, which turns
+    // into vector code; a pass along each row does not.
+    Scratch scratch;
+    columnPasses(picture, width * 4, height, radii, scratch);
+    // A strip of rows at a time, so that the turned copy is small and stays in the cache.
+    constexpr int strip = 16;
+    std::vector<std::uint8_t> turnedBytes(static_cast<size_t>(width) * strip * 4);
+    for (int top = 0; top < height; top += strip) {
+        const int count = std::min(strip, height - top);
+        const Rows part { picture.row(top), picture.stride };
+        const Rows turned { turnedBytes.data(), static_cast<size_t>(count) * 4 };
+        transpose(part, turned, width, count);
+        columnPasses(turned, count * 4, width, radii, scratch);
+        transpose(turned, part, count, width);
+    }
 }

@@ -154,7 +154,7 @@ std::optional<IniDocument> IniDocument::parse(const QString &text, QString *erro
                     QStringLiteral("line %1: section [%2] appears twice").arg(number).arg(name));
             }
             seenNames.insert(name);
-            parsed.push_back(ParsedSection { name, {} });
+            parsed.push_back(ParsedSection { name, {}, {} });
             inSection = true;
             continue;
         }

@@ -12,6 +12,7 @@
 #include "core/Clock.h"
 #include "core/FileUtils.h"
 #include "core/ProductInfo.h"
+#include "core/StartValues.h"
 
 int debugLevel = -1;
 const QString logFileName = QStringLiteral("JBDEBUG.LOG");
@@ -222,6 +223,12 @@ const QString &logSeparator()
     return separator;
 }
 
+namespace {
+
+const StartValues startValues { logOpen, debugLevel, logFilePath, startupLogBuffer };
+
+} // namespace
+
 void resetLogForTesting()
 {
     LogSink &s = sink();
@@ -231,8 +238,5 @@ void resetLogForTesting()
     }
     s.file.reset();
     s.everOpened = false;
-    logOpen = false;
-    debugLevel = -1;
-    logFilePath.clear();
-    startupLogBuffer.clear();
+    startValues.restore();
 }

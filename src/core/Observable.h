@@ -2,15 +2,17 @@
 
 #include <functional>
 #include <utility>
-#include <vector>
+
+#include "core/ListenerList.h"
+#include "core/Subscription.h"
 
 // A change-notifying value holder: listeners hear of a new value only when it differs
-// from the old one. Listeners are removed by the id that subscribe returned.
+// from the old one, in the order they subscribed. Each listener stays while the handle
+// subscribe returned lives.
 template <typename T> class Observable
 {
 public:
     using Listener = std::function<void(const T &)>;
-    using ListenerId = int;
 
     Observable() = default;
     explicit Observable(T initial)
@@ -30,13 +32,8 @@ public:
             return false;
         }
         m_value = std::move(newValue);
-        // Copy first: a listener may subscribe or unsubscribe while being told.
-        const auto listeners = m_listeners;
-        for (const auto &[id, listener] : listeners) {
-            if (isSubscribed(id)) {
-                listener(m_value);
-            }
-        }
+        // The listeners of this moment: one may subscribe or unsubscribe while being told.
+        m_listeners.tell(m_value);
         return true;
     }
     Observable &operator=(T newValue)
@@ -45,62 +42,16 @@ public:
         return *this;
     }
 
-    ListenerId subscribe(Listener listener)
+    [[nodiscard]] Subscription subscribe(Listener listener)
     {
-        const ListenerId id = ++m_lastId;
-        m_listeners.emplace_back(id, std::move(listener));
-        return id;
+        return m_listeners.add(std::move(listener));
     }
-    void unsubscribe(ListenerId id)
-    {
-        std::erase_if(m_listeners, [id](const auto &entry) { return entry.first == id; });
-    }
-    int listenerCount() const { return static_cast<int>(m_listeners.size()); }
+    int listenerCount() const { return m_listeners.count(); }
 
     // Sets a value without telling anyone (start values and test resets).
     void reset(T value) { m_value = std::move(value); }
 
 private:
-    bool isSubscribed(ListenerId id) const
-    {
-        for (const auto &entry : m_listeners) {
-            if (entry.first == id) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     T m_value {};
-    std::vector<std::pair<ListenerId, Listener>> m_listeners;
-    ListenerId m_lastId = 0;
-};
-
-// Listeners that end together: each follow() subscribes, and clear() or the destructor
-// unsubscribes them all. The values followed must outlive the subscriptions.
-class Subscriptions
-{
-public:
-    Subscriptions() = default;
-    Subscriptions(const Subscriptions &) = delete;
-    Subscriptions &operator=(const Subscriptions &) = delete;
-    ~Subscriptions() { clear(); }
-
-    template <typename T> void follow(Observable<T> &value, std::function<void()> changed)
-    {
-        const auto id = value.subscribe([changed = std::move(changed)](const T &) { changed(); });
-        m_unsubscribes.push_back([&value, id] { value.unsubscribe(id); });
-    }
-    void clear()
-    {
-        const auto unsubscribes = std::move(m_unsubscribes);
-        m_unsubscribes.clear();
-        for (const auto &unsubscribe : unsubscribes) {
-            unsubscribe();
-        }
-    }
-    bool empty() const { return m_unsubscribes.empty(); }
-
-private:
-    std::vector<std::function<void()>> m_unsubscribes;
+    ListenerList<T> m_listeners;
 };

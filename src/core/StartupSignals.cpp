@@ -1,5 +1,7 @@
 #include "core/StartupSignals.h"
 
+#include "core/StartValues.h"
+
 bool startupComplete = false;
 Observable<bool> readyToLoadSkin(false);
 
@@ -21,10 +23,15 @@ CompletionSignal &visualizerReady()
     return signal;
 }
 
+namespace {
+
+const StartValues startValues { startupComplete, readyToLoadSkin };
+
+} // namespace
+
 void resetStartupSignalsForTesting()
 {
-    startupComplete = false;
-    readyToLoadSkin.reset(false);
+    startValues.restore();
     viewportReady().resetForTesting();
     mainUiReady().resetForTesting();
     visualizerReady().resetForTesting();

@@ -6,6 +6,7 @@
 #include "core/Async.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "display/DisplayWatcher.h"
 #include "platform/DisplayService.h"
 #include "platform/WindowService.h"
@@ -435,21 +436,16 @@ QRectF displaysBoundingRect(const QList<DisplayInfo> &displays)
     return bounds;
 }
 
+namespace {
+
+const StartValues startValues { allDisplays, systemPrimary, secondaries, largestSecondary,
+    cachedPrimaryDisplay, isFullscreen, managerInitialised, singleDisplay, managerDisposed,
+    windowManagerReady, cachedWindowBounds, homeDisposing, g_displayService, g_windowService };
+
+} // namespace
+
 void resetDisplayManagerForTesting()
 {
-    allDisplays.clear();
-    systemPrimary.reset();
-    secondaries.clear();
-    largestSecondary.reset();
-    cachedPrimaryDisplay.reset();
-    isFullscreen.reset(false);
-    managerInitialised = false;
-    singleDisplay = false;
-    managerDisposed = false;
-    windowManagerReady = false;
-    cachedWindowBounds = QRectF();
-    homeDisposing = false;
+    startValues.restore();
     startState().reset();
-    g_displayService = nullptr;
-    g_windowService = nullptr;
 }

@@ -6,6 +6,7 @@
 #include "core/Async.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "display/DisplayManager.h"
 #include "platform/WindowService.h"
 
@@ -93,15 +94,12 @@ DisplayWatcher::~DisplayWatcher()
     if (g_watcher == this) {
         g_watcher = nullptr;
     }
-    if (windowService && m_windowListenerId) {
-        windowService->removeListener(m_windowListenerId);
-    }
 }
 
 void DisplayWatcher::startWatcher()
 {
     if (windowService) {
-        m_windowListenerId
+        m_windowListener
             = windowService->addListener([this](const QString &name) { handleWindowEvent(name); });
     }
     QPointer<DisplayWatcher> self(this);
@@ -113,7 +111,7 @@ void DisplayWatcher::startWatcher()
     if (!homeDisposing) {
         logAtLevel(tag + QStringLiteral("⏱️📢 Activating polling."), 5);
         startDisplayPolling();
-        m_intervalListenerId
+        m_intervalListener
             = pollingInterval.subscribe([this](const int &) { restartPollingTimer(); });
     }
 }
@@ -624,15 +622,9 @@ void DisplayWatcher::disposeWatcherInstance()
         return;
     }
     disposed = true;
-    if (windowService && m_windowListenerId) {
-        windowService->removeListener(m_windowListenerId);
-        m_windowListenerId = 0;
-    }
+    m_windowListener.reset();
     m_pollingTimer.reset();
-    if (m_intervalListenerId) {
-        pollingInterval.unsubscribe(m_intervalListenerId);
-        m_intervalListenerId = 0;
-    }
+    m_intervalListener.reset();
     refreshInProgress = false;
     if (g_watcher == this) {
         displayWatcherBroadcasts().closed = true;
@@ -742,13 +734,17 @@ QCoro::Task<> disposeDisplayWatcher()
     co_return;
 }
 
+namespace {
+
+const StartValues startValues { g_watcher, preferredPrimaryNumber, lastWindowBounds,
+    watcherInitialised };
+
+} // namespace
+
 void resetDisplayWatcherForTesting()
 {
     delete g_watcher;
-    g_watcher = nullptr;
-    preferredPrimaryNumber.reset(std::nullopt);
-    lastWindowBounds.reset();
-    watcherInitialised = false;
+    startValues.restore();
     initState().reset();
     readyCompleter().resetForTesting();
     displayWatcherBroadcasts().closed = false;

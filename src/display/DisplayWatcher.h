@@ -107,8 +107,8 @@ private:
     void finishRefresh();
 
     std::unique_ptr<QTimer> m_pollingTimer;
-    int m_windowListenerId = 0;
-    int m_intervalListenerId = 0;
+    Subscription m_windowListener;
+    Subscription m_intervalListener;
 };
 
 // Class-wide values of the watcher.

@@ -3,6 +3,7 @@
 #include "core/Async.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "display/DisplayManager.h"
 
 Observable<QRectF> primaryArea;
@@ -77,8 +78,9 @@ void ScreenAreaTracker::updateScreenSizes()
                 + describeRect(rectsBoundingRect({ *r1, *r2 })),
             4);
         primarySize = r1->size();
-        logAtLevel(QStringLiteral("[HOME]: 🏠💻𝟚🪛 Computing Secondary origin (relative to the app "
-                                  "window)."),
+        logAtLevel(QStringLiteral(
+                       "[HOME]: 🏠💻𝟚🪛 Computing Secondary origin (relative to the app "
+                       "window)."),
             5);
         secondaryOrigin = absoluteToRelative(r2->topLeft());
         secondarySize = r2->size();
@@ -109,26 +111,17 @@ void ScreenAreaTracker::updateScreenSizes()
 void ScreenAreaTracker::addDisplayWatcherListeners()
 {
     removeDisplayWatcherListeners();
-    m_watcher = &displayWatcher();
-    m_displaysListener
-        = m_watcher->displays.subscribe([this](const auto &) { onDisplayCountChanged(); });
-    m_sizeListener = m_watcher->windowSize.subscribe([this](const auto &) { updateScreenSizes(); });
-    m_positionListener
-        = m_watcher->windowPosition.subscribe([this](const auto &) { updateScreenSizes(); });
-    m_orientationListener
-        = m_watcher->orientation.subscribe([this](const auto &) { updateScreenSizes(); });
+    DisplayWatcher &watcher = displayWatcher();
+    m_watcherListeners.follow(watcher.displays, [this] { onDisplayCountChanged(); });
+    m_watcherListeners.follow(watcher.windowSize, [this] { updateScreenSizes(); });
+    m_watcherListeners.follow(watcher.windowPosition, [this] { updateScreenSizes(); });
+    m_watcherListeners.follow(watcher.orientation, [this] { updateScreenSizes(); });
 }
 
 void ScreenAreaTracker::removeDisplayWatcherListeners()
 {
-    // The watcher may have been disposed and replaced; only the one listened to counts.
-    if (m_watcher && displayWatcherExists() && &displayWatcher() == m_watcher) {
-        m_watcher->displays.unsubscribe(m_displaysListener);
-        m_watcher->windowSize.unsubscribe(m_sizeListener);
-        m_watcher->windowPosition.unsubscribe(m_positionListener);
-        m_watcher->orientation.unsubscribe(m_orientationListener);
-    }
-    m_watcher = nullptr;
+    // A watcher disposed meanwhile has taken its listeners with it.
+    m_watcherListeners.clear();
 }
 
 void ScreenAreaTracker::onDisplayCountChanged()
@@ -173,9 +166,10 @@ void ScreenAreaTracker::checkWindowSnap()
     }
 }
 
-void resetScreenAreasForTesting()
-{
-    primaryArea.reset(QRectF());
-    secondaryArea.reset(QRectF());
-    layoutRevision.reset(0);
-}
+namespace {
+
+const StartValues startValues { primaryArea, secondaryArea, layoutRevision };
+
+} // namespace
+
+void resetScreenAreasForTesting() { startValues.restore(); }

@@ -53,11 +53,7 @@ public:
     void checkWindowSnap();
 
 private:
-    DisplayWatcher *m_watcher = nullptr;
-    int m_displaysListener = 0;
-    int m_sizeListener = 0;
-    int m_positionListener = 0;
-    int m_orientationListener = 0;
+    Subscriptions m_watcherListeners;
 };
 
 void resetScreenAreasForTesting();

@@ -6,6 +6,7 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/ProductInfo.h"
+#include "core/StartValues.h"
 #include "display/DisplayManager.h"
 #include "display/DisplayWatcher.h"
 #include "display/ScreenAreas.h"
@@ -85,8 +86,9 @@ QCoro::Task<> setupScreens(CompletionSignal *viewportReadySignal)
                 + QStringLiteral(")."),
             2);
     }
-    logAtLevel(QStringLiteral("[DISPLAYINFO]: ℹ️ Display physical dimensions (NB: Order may not "
-                              "match the above)."),
+    logAtLevel(
+        QStringLiteral("[DISPLAYINFO]: ℹ️ Display physical dimensions (NB: Order may not "
+                       "match the above)."),
         5);
     for (int i = 0; i < allDisplays.size(); ++i) {
         const MonitorPhysicalSize m = readMonitorPhysicalSize(i);
@@ -222,16 +224,10 @@ double monitorDiagonalInches(int widthMm, int heightMm)
     return QString::number(std::sqrt(w * w + h * h), 'f', 2).toDouble();
 }
 
-void resetScreenSetupForTesting()
-{
-    activeScreenSettings = ScreenSettings();
-    userPrimaryRect.reset(QRectF());
-}
+namespace {
 
-void resetMonitorHandlingForTesting()
-{
-    resetDisplayWatcherForTesting();
-    resetDisplayManagerForTesting();
-    resetScreenSetupForTesting();
-    resetScreenAreasForTesting();
-}
+const StartValues startValues { activeScreenSettings, userPrimaryRect };
+
+} // namespace
+
+void resetScreenSetupForTesting() { startValues.restore(); }

@@ -41,5 +41,3 @@ QRectF virtualCanvasRect();
 double monitorDiagonalInches(int widthMm, int heightMm);
 
 void resetScreenSetupForTesting();
-// Resets the display watcher, the display manager, the set-up and the screen areas.
-void resetMonitorHandlingForTesting();

@@ -75,6 +75,17 @@ public:
     {
         return mediaDbWorker().later(std::move(work));
     }
+    // later for a result the event loop takes over whole (the tracks of a whole library):
+    // the future's own result stays shared with the future until the future and its watcher
+    // are gone, so that a change of it would copy it whole first; the box is the taker's alone
+    // and its content may be moved out.
+    template <typename F>
+    static QFuture<std::shared_ptr<std::invoke_result_t<F>>> laterOwned(F work)
+    {
+        using Result = std::invoke_result_t<F>;
+        return later(
+            [work = std::move(work)]() mutable { return std::make_shared<Result>(work()); });
+    }
 
     // The shared connection, opened (and, for a new file, created) on first use. Nothing,
     // with a level-1 line, when the open fails; the next call tries again. Nothing, for

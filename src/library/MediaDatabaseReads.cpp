@@ -24,11 +24,27 @@ QList<Record> readAllRows(SqliteConnection *db, const QString &table,
         return {};
     }
     try {
-        const SqlRows rows = db->query(table);
-        logAtLevel(fetchedLine.arg(rows.size()), 5);
+        // Each row becomes its record as it is read (a table of a large library held once as
+        // rows and once as records costs twice the memory); the lines stay those of a read
+        // of all rows first: the count, then the first row the reader refused.
         QList<Record> records;
-        for (const SqlRow &row : rows) {
-            records.append(reader(row));
+        std::optional<QString> refused;
+        qsizetype count = 0;
+        db->forEachRow(QStringLiteral("SELECT * FROM ") + table, {}, [&](const SqlRow &row) {
+            ++count;
+            if (refused) {
+                return;
+            }
+            try {
+                records.append(reader(row));
+            } catch (const std::exception &e) {
+                refused = errorText(e);
+            }
+        });
+        logAtLevel(fetchedLine.arg(count), 5);
+        if (refused) {
+            logAtLevel(errorLine + *refused + u'"', 1);
+            return {};
         }
         return records;
     } catch (const std::exception &e) {
@@ -300,6 +316,15 @@ QList<TrackRecord> MediaDatabase::getAvailableTracks()
     // never exists twice, once as rows and once as records.
     QList<TrackRecord> loaded;
     try {
+        // Room for every row at once: grown as rows come, the list would move its records
+        // again and again into ever larger blocks of fresh memory.
+        static const QString countSql = QStringLiteral("SELECT COUNT(*) FROM Tracks");
+        const SqlRows counted = db->rawQuery(countSql);
+        if (!counted.empty() && counted.front().size() == 1) {
+            if (const qint64 *rows = std::get_if<qint64>(&counted.front().at(0).second)) {
+                loaded.reserve(qsizetype(*rows));
+            }
+        }
         static const QString sql = QStringLiteral(
             "SELECT trackID, trackTitle, artistId, albumID, filename, mediaTypeID, trackDuration, "
             "trackPlayCount FROM Tracks WHERE isAvailable = ? ORDER BY trackID");
@@ -322,6 +347,9 @@ QList<TrackRecord> MediaDatabase::getAvailableTracks()
     }
     if (loaded.isEmpty()) {
         return {};
+    }
+    if (loaded.capacity() - loaded.size() > loaded.size() / 8) {
+        loaded.squeeze(); // most stored tracks are unavailable: the room is given back
     }
     logAtLevel(dbTag + QStringLiteral("\tFetching all artist data..."), 5);
     QHash<qint64, QString> artistNames;

@@ -29,6 +29,7 @@
 #include "core/Clock.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "library/MediaDatabase.h"
 #include "library/MediaExtensions.h"
 #include "library/MediaList.h"
@@ -292,7 +293,7 @@ void saveFileStamps(QList<TrackRecord> stored, QHash<QString, FileStamp> seen)
 struct StoreBatch
 {
     QList<PreparedTrack> prepared;
-    QFuture<QList<StoredTrack>> rows;
+    QFuture<std::shared_ptr<QList<StoredTrack>>> rows;
 };
 
 QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run);
@@ -393,6 +394,7 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
                 2);
         }
         updateDisplayLine(1, 1, path);
+        run->seen.reserve(run->seen.size() + listing.files.size());
 
         // Tags are read several files at a time, a batch of files a task; the database
         // worker stores each batch in listing order while the readers go on, so rows and
@@ -417,8 +419,9 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
                     });
                     if (!isAcceptedMediaFile(p)) {
                         logAtLevel(mediaTag
-                                + QStringLiteral("⚠️\tWARNING:\tFile name not a valid/supported "
-                                                 "media file: \"")
+                                + QStringLiteral(
+                                    "⚠️\tWARNING:\tFile name not a valid/supported "
+                                    "media file: \"")
                                 + p + u'"',
                             3);
                         continue;
@@ -447,15 +450,17 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
             while (storing.size() > keep) {
                 StoreBatch done = std::move(storing.front());
                 storing.pop_front();
-                QFuture<QList<StoredTrack>> storedRows = std::move(done.rows);
-                const QList<StoredTrack> rows = co_await storedRows;
+                QFuture<std::shared_ptr<QList<StoredTrack>>> storedRows = std::move(done.rows);
+                const std::shared_ptr<QList<StoredTrack>> rows = co_await storedRows;
                 qsizetype stored = 0; // the rows are those of the files that are titles
                 for (const PreparedTrack &track : std::as_const(done.prepared)) {
                     if (!track.isTitle()) {
                         writeLogLines(track.lines); // the warning; nothing was stored
                         continue;
                     }
-                    finishStoredTrack(track, rows.value(stored++));
+                    finishStoredTrack(
+                        track, stored < rows->size() ? std::move((*rows)[stored]) : StoredTrack());
+                    ++stored;
                     ++accepted;
                 }
             }
@@ -487,8 +492,8 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
                     records.append(prepared[i].record);
                 }
             }
-            QFuture<QList<StoredTrack>> rows
-                = MediaDatabase::later([run, records = std::move(records)] {
+            QFuture<std::shared_ptr<QList<StoredTrack>>> rows
+                = MediaDatabase::laterOwned([run, records = std::move(records)] {
                       QList<StoredTrack> stored;
                       stored.reserve(records.size());
                       for (const TrackRecord &record : records) {
@@ -602,9 +607,10 @@ QCoro::Task<> updateMediaLibrary()
     if (asLoaded) {
         mediaList = std::move(*run->loaded);
     } else {
-        QFuture<QList<TrackRecord>> loaded
-            = MediaDatabase::later([] { return mediaDatabase().getAvailableTracks(); });
-        mediaList = co_await loaded;
+        QFuture<std::shared_ptr<QList<TrackRecord>>> loaded
+            = MediaDatabase::laterOwned([] { return mediaDatabase().getAvailableTracks(); });
+        const std::shared_ptr<QList<TrackRecord>> reloaded = co_await loaded;
+        mediaList = std::move(*reloaded);
     }
     ++mediaListRevision;
     run->loaded.reset();
@@ -645,14 +651,15 @@ QCoro::Task<> initMediaLibrary()
     if (updateIndex) {
         listAhead(songPaths); // a scan follows the load for certain
     }
-    QFuture<std::optional<QList<TrackRecord>>> loaded
-        = MediaDatabase::later([]() -> std::optional<QList<TrackRecord>> {
+    QFuture<std::shared_ptr<std::optional<QList<TrackRecord>>>> loaded
+        = MediaDatabase::laterOwned([]() -> std::optional<QList<TrackRecord>> {
               if (!mediaDatabase().getMediaDb()) {
                   return std::nullopt;
               }
               return mediaDatabase().getAvailableTracks();
           });
-    std::optional<QList<TrackRecord>> available = co_await loaded;
+    const std::shared_ptr<std::optional<QList<TrackRecord>>> box = co_await loaded;
+    std::optional<QList<TrackRecord>> available = std::move(*box);
     if (!available) {
         dropListingsAhead();
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tThe media database cannot be opened: ")
@@ -696,12 +703,16 @@ QCoro::Task<> initMediaLibrary()
 #endif
 }
 
+namespace {
+
+const StartValues startValues { trackCount, scanTracksPerCommit, mediaLibraryReady };
+
+} // namespace
+
 void resetMediaLibraryForTesting()
 {
     dropListingsAhead();
-    trackCount = 0;
-    scanTracksPerCommit = 5000;
-    mediaLibraryReady = false;
+    startValues.restore();
     resetMediaListForTesting();
     resetTrackImportForTesting();
 }

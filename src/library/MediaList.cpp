@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Clock.h"
+#include "core/StartValues.h"
 #include "library/MediaDatabase.h"
 #include "settings/Settings.h"
 
@@ -28,10 +29,13 @@ QList<TrackRecord> sortedByKeys(QList<TrackRecord> list, First first, Second sec
 {
     using Keys
         = std::tuple<decltype(first(list.front())), decltype(second(list.front())), qsizetype>;
+    // Read through a const view: a list still shared (with the result of the load that
+    // delivered it) is not copied whole only to compute its keys.
+    const QList<TrackRecord> &view = list;
     std::vector<Keys> keys;
-    keys.reserve(size_t(list.size()));
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        keys.emplace_back(first(list[i]), second(list[i]), i);
+    keys.reserve(size_t(view.size()));
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        keys.emplace_back(first(view[i]), second(view[i]), i);
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Keys &a, const Keys &b) {
         if (std::get<0>(a) != std::get<0>(b)) {
@@ -41,12 +45,42 @@ QList<TrackRecord> sortedByKeys(QList<TrackRecord> list, First first, Second sec
     });
     // The records move into their places: copying a hundred thousand of them costs more
     // than the sort itself.
-    QList<TrackRecord> sorted;
-    sorted.reserve(list.size());
-    for (const Keys &key : keys) {
-        sorted.append(std::move(list[std::get<2>(key)]));
+    if (!list.isDetached()) {
+        // A shared list keeps its records for its other holders: they are copied, once,
+        // rather than the whole list copied first so that they could be moved.
+        QList<TrackRecord> sorted;
+        sorted.reserve(view.size());
+        for (const Keys &key : keys) {
+            sorted.append(view[std::get<2>(key)]);
+        }
+        return sorted;
     }
-    return sorted;
+    // The list is this sort's alone: its records move round the cycles of the order in their
+    // own block. A new block of a hundred thousand records costs more than the sort itself.
+    std::vector<qsizetype> source(keys.size()); // the index of the record that goes to each place
+    for (size_t place = 0; place < keys.size(); ++place) {
+        source[place] = std::get<2>(keys[place]);
+    }
+    keys = {};
+    TrackRecord *records = list.data();
+    for (size_t start = 0; start < source.size(); ++start) {
+        if (source[start] == qsizetype(start) || source[start] < 0) {
+            continue;
+        }
+        TrackRecord first = std::move(records[start]);
+        size_t place = start;
+        for (;;) {
+            const qsizetype from = source[place];
+            source[place] = -1; // filled
+            if (from == qsizetype(start)) {
+                records[place] = std::move(first);
+                break;
+            }
+            records[place] = std::move(records[from]);
+            place = size_t(from);
+        }
+    }
+    return list;
 }
 
 auto artistKey = [](const TrackRecord &t) { return keyOf(t.artistName); };
@@ -130,8 +164,16 @@ void sortMediaList()
 
 QList<TrackRecord> sortByPopularity() { return popularityOrder(mediaList); }
 
+namespace {
+
+const StartValues startValues { mediaList };
+
+} // namespace
+
 void resetMediaListForTesting()
 {
-    mediaList.clear();
+    startValues.restore();
+    // The revision only grows: a cache keyed on it never takes the emptied list for one it
+    // has seen.
     ++mediaListRevision;
 }

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "core/StartValues.h"
+
 namespace {
 std::optional<Clock::TimePoint> taken;
 QString takenText; // formatted once: every write of the scan stores it
@@ -23,8 +25,10 @@ QString scanTimestampText()
     return takenText;
 }
 
-void resetScanTimestampForTesting()
-{
-    taken.reset();
-    takenText.clear();
-}
+namespace {
+
+const StartValues startValues { taken, takenText };
+
+} // namespace
+
+void resetScanTimestampForTesting() { startValues.restore(); }

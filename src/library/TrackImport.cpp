@@ -12,6 +12,7 @@
 
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "library/CoverArt.h"
 #include "library/MediaDatabase.h"
 #include "library/MediaExtensions.h"
@@ -510,15 +511,36 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
 
     const QString albumName = record.albumName.value_or(QString());
     const qint64 albumArtistId = *record.albumArtistId;
+    const std::pair<qint64, QString> albumKey(albumArtistId, albumName);
+    // With every album row in the memo, a title and artist it lacks has no row: the lookup
+    // by title and artist visits every album of the artist, and an artist of a large
+    // library has many (each of its tracks on a compilation is filed under an album of its
+    // own), so asking the database for each new album would cost more the larger the library.
+    loadAllAlbums(db);
     record.albumId = findOrInsertRow(
-        db, &RowIdMemo::albums, std::pair(albumArtistId, albumName), albumName,
-        { QStringLiteral("Album"), "album" },
-        [&] { return firstAlbumId(db, albumArtistId, albumName); },
+        db, &RowIdMemo::albums, albumKey, albumName, { QStringLiteral("Album"), "album" },
+        [&]() -> std::optional<qint64> {
+            if (useRowIdMemo(db) && rowIdMemo().allAlbumsLoaded) {
+                const auto found = rowIdMemo().albums.constFind(albumKey);
+                return found != rowIdMemo().albums.cend() ? std::optional<qint64>(*found)
+                                                          : std::nullopt;
+            }
+            return firstAlbumId(db, albumArtistId, albumName);
+        },
         [&] {
             if (!useRowIdMemo(db)) {
                 rowIdMemo().allAlbumsLoaded = false; // the new row is not remembered
             }
-            db.insertAlbum(albumName, albumArtistId);
+            const quint64 epoch = db.rowIdEpoch();
+            const std::optional<qint64> id = db.insertAlbum(albumName, albumArtistId);
+            if (!useRowIdMemo(db) || !rowIdMemo().allAlbumsLoaded) {
+                return;
+            }
+            if (id && *id > 0 && db.rowIdEpoch() == epoch) {
+                rowIdMemo().albums.insert(albumKey, *id);
+            } else {
+                rowIdMemo().allAlbumsLoaded = false; // the database is asked again
+            }
         });
 
     const QString genre = record.genreName.value_or(QString());
@@ -605,7 +627,7 @@ StoredTrack storeTrackRows(const TrackRecord &record)
     return result;
 }
 
-TrackRecord finishStoredTrack(const PreparedTrack &p, const StoredTrack &rows)
+const TrackRecord &finishStoredTrack(const PreparedTrack &p, StoredTrack rows)
 {
     writeLogLines(p.lines);
     writeLogLines(rows.lines);
@@ -615,13 +637,14 @@ TrackRecord finishStoredTrack(const PreparedTrack &p, const StoredTrack &rows)
             1);
         return p.record;
     }
-    mediaList.append(*rows.stored);
+    // Moved, not copied: a scan appends every file of the library.
+    mediaList.append(std::move(*rows.stored));
     ++mediaListRevision;
     logAtLevel(4, [&] {
         return metaTag + QStringLiteral("\tMetadata for \"") + p.path
             + QStringLiteral("\" fetch completed successfully. ");
     });
-    return *rows.stored;
+    return mediaList.constLast();
 }
 
 TrackRecord storeTrack(PreparedTrack p)
@@ -673,9 +696,15 @@ RememberedRowIds::~RememberedRowIds()
     }
 }
 
+namespace {
+
+const StartValues startValues { scanTrackCounter };
+
+} // namespace
+
 void resetTrackImportForTesting()
 {
-    scanTrackCounter = -1;
+    startValues.restore();
     rowIdMemo().clear();
     rowIdMemo().coverExists.clear();
     scanProgressLines() = {};

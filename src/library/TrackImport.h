@@ -81,8 +81,9 @@ struct StoredTrack
 };
 StoredTrack storeTrackRows(const TrackRecord &record);
 // On the event loop again: writes the file's lines in order and appends the stored record
-// to mediaList; the result as storeTrack's.
-TrackRecord finishStoredTrack(const PreparedTrack &prepared, const StoredTrack &rows);
+// to mediaList; the result as storeTrack's (the entry of mediaList, or the prepared record,
+// valid until either changes).
+const TrackRecord &finishStoredTrack(const PreparedTrack &prepared, StoredTrack rows);
 // Both steps for one file.
 QCoro::Task<TrackRecord> fetchTrackMetadata(QString path);
 

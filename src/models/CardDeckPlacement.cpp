@@ -1,5 +1,7 @@
 #include "models/CardDeckPlacement.h"
 
+#include "core/StartValues.h"
+
 Observable<QPointF> cardDeckOffset(QPointF(0, 0));
 Observable<QSizeF> cardDeckSize(QSizeF(500, 500));
 Observable<bool> cardDeckEnabled(true);
@@ -9,11 +11,11 @@ bool cardDeckMounted = false;
 
 void setCardDeckEnabled(bool enabled) { cardDeckEnabled.set(enabled); }
 
-void resetCardDeckPlacementForTesting()
-{
-    cardDeckOffset.reset(QPointF(0, 0));
-    cardDeckSize.reset(QSizeF(500, 500));
-    cardDeckEnabled.reset(true);
-    cardDeckColour.reset(QColor(Qt::transparent));
-    cardDeckOpacity.reset(0.0);
-}
+namespace {
+
+const StartValues startValues { cardDeckOffset, cardDeckSize, cardDeckEnabled, cardDeckColour,
+    cardDeckOpacity };
+
+} // namespace
+
+void resetCardDeckPlacementForTesting() { startValues.restore(); }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/Log.h"
+#include "core/StartValues.h"
 
 int nowPlayingLineCount = 0;
 int queueDisplayLineCount = 0;
@@ -244,12 +245,16 @@ void setDisplayLineCounts(int nowPlayingLines, int queueLines)
     }
 }
 
+namespace {
+
+const StartValues startValues { nowPlayingLineCount, queueDisplayLineCount, emptySelectorText };
+
+} // namespace
+
 void resetDisplayLinesForTesting()
 {
     records().clear();
-    nowPlayingLineCount = 0;
-    queueDisplayLineCount = 0;
-    emptySelectorText.clear();
+    startValues.restore();
     for (int display = 1; display <= 4; ++display) {
         displayLines(display).reset(startLines(display));
     }

@@ -1,5 +1,7 @@
 #include "models/IconDeckPlacement.h"
 
+#include "core/StartValues.h"
+
 namespace {
 const QSizeF startSize(800, 600);
 } // namespace
@@ -13,13 +15,11 @@ Observable<QColor> iconDeckColour { QColor(Qt::transparent) };
 Observable<double> iconDeckOpacity(1.0);
 std::optional<IconDeckGeometry> lastIconDeckGeometry;
 
-void resetIconDeckPlacementForTesting()
-{
-    iconDeckPosition.reset(QPointF(0, 0));
-    iconDeckSize.reset(startSize);
-    iconDeckGeometry.reset(IconDeckGeometry { QPointF(0, 0), startSize, 1.0, 1.0, QRectF() });
-    iconDeckEnabled.reset(false);
-    iconDeckColour.reset(QColor(Qt::transparent));
-    iconDeckOpacity.reset(1.0);
-    lastIconDeckGeometry.reset();
-}
+namespace {
+
+const StartValues startValues { iconDeckPosition, iconDeckSize, iconDeckGeometry, iconDeckEnabled,
+    iconDeckColour, iconDeckOpacity, lastIconDeckGeometry };
+
+} // namespace
+
+void resetIconDeckPlacementForTesting() { startValues.restore(); }

@@ -1,5 +1,7 @@
 #include "models/MediaDisplayState.h"
 
+#include "core/StartValues.h"
+
 Observable<bool> mediaDisplayVisible(false);
 Observable<double> mediaOpacity(0.0);
 Observable<QPointF> mediaDisplayPosition;
@@ -7,12 +9,11 @@ Observable<QSizeF> mediaDisplaySize(QSizeF(1, 1));
 Observable<QColor> mediaDisplayBackColor(QColor(0, 0, 0, 0));
 Observable<bool> playerExpanded(false);
 
-void resetMediaDisplayStateForTesting()
-{
-    mediaDisplayVisible.reset(false);
-    mediaOpacity.reset(0.0);
-    mediaDisplayPosition.reset(QPointF());
-    mediaDisplaySize.reset(QSizeF(1, 1));
-    mediaDisplayBackColor.reset(QColor(0, 0, 0, 0));
-    playerExpanded.reset(false);
-}
+namespace {
+
+const StartValues startValues { mediaDisplayVisible, mediaOpacity, mediaDisplayPosition,
+    mediaDisplaySize, mediaDisplayBackColor, playerExpanded };
+
+} // namespace
+
+void resetMediaDisplayStateForTesting() { startValues.restore(); }

@@ -5,3 +5,5 @@
 extern int &songCardIndex;
 // Idle seconds given to the screen-saver idle timer when the home page creates it.
 extern int screenSaverIdleSeconds;
+
+void resetScreenGlobalsForTesting();

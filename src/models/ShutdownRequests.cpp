@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "core/Log.h"
+#include "core/StartValues.h"
 
 namespace {
 std::atomic<bool> started = false;
@@ -34,4 +35,10 @@ bool shutdownStarted() { return started.load(std::memory_order_relaxed); }
 
 void markShutdownStarted() { started = true; }
 
-void resetShutdownStartedForTesting() { started = false; }
+namespace {
+
+const StartValues startValues { started };
+
+} // namespace
+
+void resetShutdownStartedForTesting() { startValues.restore(); }

@@ -2,6 +2,7 @@
 
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "settings/Settings.h"
 
 Observable<bool> snackbarsSuppressed(true);
@@ -30,7 +31,7 @@ SnackbarQueue::SnackbarQueue()
     connect(&m_gap, &QTimer::timeout, this, &SnackbarQueue::runNext);
 }
 
-SnackbarQueue::~SnackbarQueue() { snackbarsSuppressed.unsubscribe(m_suppressedListener); }
+SnackbarQueue::~SnackbarQueue() = default;
 
 bool SnackbarQueue::takesPlace(Deferred &kept) const
 {
@@ -188,4 +189,17 @@ void showSnackbar(SnackbarRequest request) { snackbarQueue().showSnackbar(std::m
 void showSnackbarWhenAllowed(SnackbarRequest request, std::function<QRectF()> bounds)
 {
     snackbarQueue().showWhenAllowed(std::move(request), std::move(bounds));
+}
+
+namespace {
+
+const StartValues startValues { snackbarsSuppressed };
+
+} // namespace
+
+void resetSnackbarsForTesting()
+{
+    startValues.restore();
+    snackbarQueue().clear();
+    snackbarQueue().setPresenter(nullptr);
 }

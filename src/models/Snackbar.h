@@ -19,14 +19,14 @@
 // empty line still takes its place.
 struct SnackbarRequest
 {
-    QColor backgroundColor;
-    QChar icon; // a Material Icons glyph, drawn in iconColor
-    QString iconImage; // a picture shown instead of the glyph when it can be read
+    QColor backgroundColor {};
+    QChar icon {}; // a Material Icons glyph, drawn in iconColor
+    QString iconImage {}; // a picture shown instead of the glyph when it can be read
     QColor iconColor = Qt::white;
-    std::optional<QString> title;
-    std::optional<QRectF> bounds; // relative to the window; the secondary area when absent
-    std::optional<QString> line2;
-    std::optional<QString> line3;
+    std::optional<QString> title {};
+    std::optional<QRectF> bounds {}; // relative to the window; the secondary area when absent
+    std::optional<QString> line2 {};
+    std::optional<QString> line3 {};
     QColor titleColor = QColor(0x9E, 0x9E, 0x9E);
     QColor line2Color = QColor(0x9E, 0x9E, 0x9E);
     QColor line3Color = QColor(0x9E, 0x9E, 0x9E);
@@ -114,7 +114,7 @@ private:
 
     std::deque<SnackbarRequest> m_pending;
     std::vector<Deferred> m_deferred;
-    int m_suppressedListener = 0;
+    Subscription m_suppressedListener;
     bool m_showing = false;
     std::optional<QString> m_currentText;
     std::optional<SnackbarRequest> m_current;
@@ -141,3 +141,6 @@ extern const QColor snackbarErrorColor; // red 700
 void showSnackbar(SnackbarRequest request);
 // SnackbarQueue::showWhenAllowed on the one queue.
 void showSnackbarWhenAllowed(SnackbarRequest request, std::function<QRectF()> bounds = {});
+
+// The queue empty and without a presenter, requests suppressed again; for tests.
+void resetSnackbarsForTesting();

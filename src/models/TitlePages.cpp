@@ -1,6 +1,7 @@
 #include "models/TitlePages.h"
 
 #include "core/Log.h"
+#include "core/StartValues.h"
 
 int titlesPerPage = 0;
 int pageCount = 0;
@@ -118,20 +119,13 @@ void rebuildPageSlots(int strips, int titlesPerStrip, const QString &stripImage,
     stripLayoutRevision.set(stripLayoutRevision.value() + 1);
 }
 
-void resetTitlePagesForTesting()
-{
-    titlesPerPage = 0;
-    pageCount = 0;
-    firstTitleIndex = 0;
-    selectionPointer.reset(-1);
-    titleCardsRevision.reset(0);
-    songsPerCard = 1;
-    stripOrdering = QStringLiteral("V");
-    titleMarginX = titleMarginY = artistMarginX = artistMarginY = 0.0;
-    stripRecords.clear();
-    titleSlotTexts.clear();
-    titleSlotColours.clear();
-    stripArtistTexts.clear();
-    slotCodes.clear();
-    stripLayoutRevision.reset(0);
-}
+namespace {
+
+const StartValues startValues { titlesPerPage, pageCount, firstTitleIndex, selectionPointer,
+    titleCardsRevision, songsPerCard, stripOrdering, titleMarginX, titleMarginY, artistMarginX,
+    artistMarginY, stripRecords, titleSlotTexts, titleSlotColours, stripArtistTexts, slotCodes,
+    stripLayoutRevision };
+
+} // namespace
+
+void resetTitlePagesForTesting() { startValues.restore(); }

@@ -10,17 +10,19 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/ListenerList.h"
+#include "core/Subscription.h"
 #include "platform/DisplayInfo.h"
 
 // What the window is to look like when it is first shown.
 struct WindowOptions
 {
-    QSizeF size;
+    QSizeF size {};
     bool centred = false;
-    QSizeF minimumSize;
+    QSizeF minimumSize {};
     bool fullScreen = false;
     bool hiddenFromTaskbar = false;
-    QString title;
+    QString title {};
     bool titleBarHidden = false;
     bool windowButtonsVisible = true;
 };
@@ -33,6 +35,11 @@ using WindowEventListener = std::function<void(const QString &eventName)>;
 class WindowService
 {
 public:
+    WindowService() = default;
+    // The listeners belong to the service they subscribed to: a copy starts without any,
+    // and taking another service's state keeps one's own.
+    WindowService(const WindowService &) { }
+    WindowService &operator=(const WindowService &) { return *this; }
     virtual ~WindowService() = default;
 
     virtual PlatformStatus ensureInitialised() = 0;
@@ -51,15 +58,14 @@ public:
     // Applies the options, shows the window and completes once it can be drawn on.
     virtual QCoro::Task<PlatformStatus> showWhenReady(WindowOptions options) = 0;
 
-    int addListener(WindowEventListener listener);
-    void removeListener(int id);
-    int listenerCount() const { return static_cast<int>(m_listeners.size()); }
+    // The listener hears of window events while the handle lives.
+    [[nodiscard]] Subscription addListener(WindowEventListener listener);
+    int listenerCount() const { return m_listeners.count(); }
 
 protected:
     // Tells every listener of one window event.
     void notifyListeners(const QString &eventName);
 
 private:
-    std::vector<std::pair<int, WindowEventListener>> m_listeners;
-    int m_lastListenerId = 0;
+    ListenerList<QString> m_listeners;
 };

@@ -8,6 +8,7 @@
 #include "core/Async.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "playback/BeatDetector.h"
 #include "playback/SdlAudioEngine.h"
 #include "playback/SoundOutput.h"
@@ -74,12 +75,7 @@ AudioController::AudioController(AudioEngine &engine, AudioControllerInputs inpu
 {
 }
 
-AudioController::~AudioController()
-{
-    if (m_stopListening) {
-        m_stopListening();
-    }
-}
+AudioController::~AudioController() = default;
 
 QCoro::Task<> AudioController::init()
 {
@@ -91,8 +87,8 @@ QCoro::Task<> AudioController::init()
     if (!m_engine.isInitialised()) {
         initialiseEngine();
     }
-    if (m_inputs.listenToAudioFile && !m_stopListening) {
-        m_stopListening = m_inputs.listenToAudioFile([this](QString name) {
+    if (m_inputs.listenToAudioFile && !m_audioFileListener) {
+        m_audioFileListener = m_inputs.listenToAudioFile([this](QString name) {
             startDetached(
                 onAudioFileChanged(std::move(name)), tag + QStringLiteral(" file change"));
         });
@@ -585,10 +581,7 @@ void AudioController::dispose()
     m_lastPosition.reset();
     m_lastState.reset();
     m_engine.deinit();
-    if (m_stopListening) {
-        m_stopListening();
-        m_stopListening = nullptr;
-    }
+    m_audioFileListener.reset();
     log5(QStringLiteral("🗑️ Disposed."));
 }
 
@@ -683,9 +676,14 @@ AudioController &audioController()
     return controller;
 }
 
+namespace {
+
+const StartValues startValues { waveformPollInterval, fftPollInterval };
+
+} // namespace
+
 void resetAudioControllerGlobalsForTesting()
 {
     visualizerMode.reset(VisualizerMode::waveform);
-    waveformPollInterval.reset(33);
-    fftPollInterval.reset(4);
+    startValues.restore();
 }

@@ -29,7 +29,7 @@ struct AudioPlayerEvent
     double volume = 1.0;
     double rate = 1.0;
     // Why an error event was raised, when the controller knows; empty otherwise.
-    QString error;
+    QString error {};
 
     bool operator==(const AudioPlayerEvent &other) const
     {
@@ -55,8 +55,7 @@ public:
         , m_accepts(std::move(accepts))
     {
     }
-    typename BroadcastStream<T>::SubscriptionId subscribe(
-        typename BroadcastStream<T>::Listener listener)
+    [[nodiscard]] Subscription subscribe(typename BroadcastStream<T>::Listener listener)
     {
         return m_parent->subscribe(
             [accepts = m_accepts, listener = std::move(listener)](const T &item) {
@@ -65,7 +64,6 @@ public:
                 }
             });
     }
-    void unsubscribe(typename BroadcastStream<T>::SubscriptionId id) { m_parent->unsubscribe(id); }
 
 private:
     BroadcastStream<T> *m_parent;
@@ -94,8 +92,8 @@ struct AudioControllerInputs
     std::function<bool()> isAudioMedia = [] { return false; };
     std::function<double()> playbackRate = [] { return 1.0; };
     // Registers the listener of the current audio file (told on every setting, also of
-    // the same path) and returns the function that removes it again.
-    std::function<std::function<void()>(std::function<void(QString)>)> listenToAudioFile;
+    // the same path) while the returned handle lives.
+    std::function<Subscription(std::function<void(QString)>)> listenToAudioFile {};
 };
 
 // The one wrapper of the audio engine: plays audio files as one voice while the
@@ -204,7 +202,7 @@ private:
     bool m_playGuard = false;
     std::unique_ptr<QTimer> m_zeroTimer;
     int m_zeroIntervalMs = 250;
-    std::function<void()> m_stopListening;
+    Subscription m_audioFileListener;
     // Counts loadFile calls, so a load overtaken by a newer one drops what it loaded.
     quint64 m_loadGeneration = 0;
 };

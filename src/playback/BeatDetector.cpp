@@ -8,6 +8,7 @@
 
 #include "core/Clock.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 
 Observable<bool> beatDetectionEnabled(false);
 Observable<bool> beatBlending(true);
@@ -259,16 +260,16 @@ void pruneBeatTimes()
     }
 }
 
+namespace {
+
+const StartValues startValues { beatDetectionEnabled, beatBlending, beatDetected, currentBpm,
+    lastBeatType, beatIntervals, beatTimes, lastBeatTime };
+
+} // namespace
+
 void resetBeatDetectorForTesting()
 {
-    beatDetectionEnabled.reset(false);
-    beatBlending.reset(true);
+    startValues.restore();
     previousSpectrum.assign(256, 0.0f);
-    beatDetected.reset(false);
-    currentBpm.reset(std::nullopt);
-    lastBeatType.reset(std::nullopt);
-    beatIntervals.clear();
-    beatTimes.clear();
-    lastBeatTime.reset();
     BeatClock::setSource({});
 }

@@ -11,6 +11,7 @@
 #include "core/Async.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "models/DisplayLines.h"
 #include "playback/Messages.h"
 #include "playback/Messaging.h"
@@ -255,11 +256,15 @@ bool writeDisplayFile(const QString &runTimeText)
 
 bool displayFileWriteRunning() { return displayFileWrites().inFlight.has_value(); }
 
+namespace {
+
+const StartValues startValues { queueTotalMs, trackDurationMs, lastDisplayFileText };
+
+} // namespace
+
 void resetDisplayWritersForTesting()
 {
-    queueTotalMs = 0.0;
-    trackDurationMs = 0.0;
-    lastDisplayFileText.reset();
+    startValues.restore();
     messageLineTimer().reset();
     DisplayFileWrites &writes = displayFileWrites();
     writes.inFlight.reset();

@@ -6,6 +6,7 @@
 #include "core/Async.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "library/MediaLibrary.h"
 #include "library/MediaList.h"
 #include "models/DisplayLines.h"
@@ -356,8 +357,10 @@ QCoro::Task<> initialiseMessaging()
     co_return;
 }
 
-void resetMessagingForTesting()
-{
-    idleTextShown = false;
-    songPauseRaisedOn.reset();
-}
+namespace {
+
+const StartValues startValues { idleTextShown, songPauseRaisedOn };
+
+} // namespace
+
+void resetMessagingForTesting() { startValues.restore(); }

@@ -7,6 +7,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "library/CoverArt.h"
 #include "library/MediaLibrary.h"
 #include "library/MediaList.h"
@@ -296,13 +297,11 @@ QCoro::Task<> clearQueue()
     setIconState(QStringLiteral("MSG_QUEUE"), false);
 }
 
-void resetPlayQueueForTesting()
-{
-    playQueue.clear();
-    queuePosition = -1;
-    lastQueuedPosition = -1;
-    creditCount.reset(0);
-    playQueueRevision.reset(0);
-    reserved = Reservations {};
-    trackInfoReader = readTrackInfoFromDatabase;
-}
+namespace {
+
+const StartValues startValues { playQueue, queuePosition, lastQueuedPosition, creditCount,
+    playQueueRevision, reserved, trackInfoReader };
+
+} // namespace
+
+void resetPlayQueueForTesting() { startValues.restore(); }

@@ -24,3 +24,6 @@ struct PlaybackLimits
     int visualizerWaitMs = 5000; // the longest wait for the visualizer view
 };
 extern PlaybackLimits playbackLimits;
+
+// No devices and the built-in limits again; for tests.
+void resetPlaybackDevicesForTesting();

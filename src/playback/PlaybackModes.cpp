@@ -1,5 +1,6 @@
 #include "playback/PlaybackModes.h"
 
+#include "core/StartValues.h"
 #include "playback/Volume.h"
 #include "settings/Settings.h"
 
@@ -14,10 +15,10 @@ void publishPlayModes()
         PlayModes { shuffleMode, loopMode, radioMode, popularMode, freePlay, volumeMuted });
 }
 
-void resetPlaybackModesForTesting()
-{
-    shuffleMode = false;
-    popularMode = false;
-    queueExhausted = true;
-    playModes.reset(PlayModes {});
-}
+namespace {
+
+const StartValues startValues { shuffleMode, popularMode, queueExhausted, playModes };
+
+} // namespace
+
+void resetPlaybackModesForTesting() { startValues.restore(); }

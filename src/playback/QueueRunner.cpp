@@ -10,6 +10,7 @@
 #include "colors/Palette.h"
 #include "core/Async.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "core/StartupSignals.h"
 #include "display/ScreenAreas.h"
 #include "library/MediaKindFlags.h"
@@ -437,12 +438,15 @@ void noteUserSelection() { playFailures = 0; }
 
 int consecutivePlayFailures() { return playFailures; }
 
+namespace {
+
+const StartValues startValues { startPending, advanceBusy, startAfterAdvance, advanceWaiters,
+    playFailures };
+
+} // namespace
+
 void resetQueueRunnerForTesting()
 {
-    startPending = false;
-    advanceBusy = false;
-    startAfterAdvance = false;
-    advanceWaiters.clear();
-    playFailures = 0;
+    startValues.restore();
     failureRetryTimer().stop();
 }

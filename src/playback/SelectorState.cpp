@@ -1,6 +1,7 @@
 #include "playback/SelectorState.h"
 
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "models/DisplayLines.h"
 #include "playback/Messages.h"
 #include "playback/Messaging.h"
@@ -40,14 +41,11 @@ void clearSelector()
     raiseMsgInvalid();
 }
 
-void resetSelectorStateForTesting()
-{
-    selectorSymbol1.clear();
-    selectorSymbol2.clear();
-    selectorCode.clear();
-    selectorDisplayText.clear();
-    emptySelectorText.clear();
-    selectorActive = false;
-    selectorSelecting = false;
-    selectionValid = true;
-}
+namespace {
+
+const StartValues startValues { selectorSymbol1, selectorSymbol2, selectorCode, selectorDisplayText,
+    selectorActive, selectorSelecting, selectionValid };
+
+} // namespace
+
+void resetSelectorStateForTesting() { startValues.restore(); }

@@ -1,10 +1,9 @@
 #include "playback/SoundOutput.h"
 
-#include <optional>
-
 #include "colors/Palette.h"
 #include "core/Async.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "core/StartupSignals.h"
 #include "display/ScreenAreas.h"
 #include "models/IconGlyphs.h"
@@ -15,7 +14,7 @@ namespace {
 bool reported = false;
 int reportRun = 0; // moves on at every reset, so a notice waiting from before shows nothing
 // Set while the notice waits for notifications to run (during start-up they are held).
-std::optional<int> noticeWaiting;
+Subscription noticeWaiting;
 
 void showNotice()
 {
@@ -26,13 +25,7 @@ void showNotice()
                      .slides(500, 5000, 1500));
 }
 
-void stopWaiting()
-{
-    if (noticeWaiting) {
-        snackbarsSuppressed.unsubscribe(*noticeWaiting);
-        noticeWaiting.reset();
-    }
-}
+void stopWaiting() { noticeWaiting.reset(); }
 
 // The notice goes to the home page, once it is up and lets notifications through: a
 // report comes as early as the intro music.
@@ -75,9 +68,15 @@ void reportNoSoundOutput(const QString &player, const QString &reason)
 
 bool noSoundOutputReported() { return reported; }
 
+namespace {
+
+const StartValues startValues { reported };
+
+} // namespace
+
 void resetSoundOutputForTesting()
 {
     stopWaiting();
-    reported = false;
+    startValues.restore();
     ++reportRun;
 }

@@ -11,6 +11,7 @@
 #include "core/Async.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "core/StartupSignals.h"
 #include "display/ScreenAreas.h"
 #include "library/MediaDatabase.h"
@@ -49,7 +50,7 @@ bool trackPlayerSubscribed = false;
 // The file of the item that plays now until its play is counted.
 std::optional<QString> uncountedPlay;
 AudioController *connectedController = nullptr;
-int audioSubscription = 0;
+Subscription audioSubscription;
 
 QString quotedValue(const QString &text) { return QStringLiteral("\t\"") + text + u'"'; }
 
@@ -415,15 +416,11 @@ void connectAudioController(AudioController &controller)
     inputs.isAudioMedia = [] { return isAudioMedia.value(); };
     inputs.playbackRate = [] { return nowPlaying.value().playbackRate; };
     inputs.listenToAudioFile = [](std::function<void(QString)> listener) {
-        const int id = currentAudioFileStarts().subscribe(std::move(listener));
-        return std::function<void()>([id] { currentAudioFileStarts().unsubscribe(id); });
+        return currentAudioFileStarts().subscribe(std::move(listener));
     };
     controller.setInputs(std::move(inputs));
     if (connectedController == &controller) {
         return;
-    }
-    if (connectedController) {
-        connectedController->events().unsubscribe(audioSubscription);
     }
     connectedController = &controller;
     // The controller's events reach the engine through this one subscription.
@@ -433,16 +430,15 @@ void connectAudioController(AudioController &controller)
     });
 }
 
+namespace {
+
+const StartValues startValues { playCountWriter, uncountedPlay, nowPlaying, currentAudioFile };
+
+} // namespace
+
 void resetTrackPlayerForTesting()
 {
-    playCountWriter = countPlayInDatabase;
-    uncountedPlay.reset();
-    nowPlaying.reset(QueueItem {});
-    currentAudioFile.clear();
-    mediaDisplayVisible.reset(false);
-    mediaOpacity.reset(visualisationTransparency / 100.0);
-    if (connectedController) {
-        connectedController->events().unsubscribe(audioSubscription);
-        connectedController = nullptr;
-    }
+    startValues.restore();
+    audioSubscription.reset();
+    connectedController = nullptr;
 }

@@ -10,14 +10,23 @@ namespace {
 // the player's video timing going at almost no cost.
 const QSize idleTargetSize(2, 2);
 
-// libmpv leaves the fourth byte of "bgr0" undefined, while Qt's RGB32 wants it 0xFF.
+// libmpv leaves the fourth byte of "bgr0" undefined, while Qt's RGB32 wants it 0xFF. It runs
+// over every pixel of every frame: an RGB32 image has no padding between its lines, so it is
+// one loop over all pixels, in blocks of eight that the compiler turns into vector ORs.
 void makeOpaque(QImage &image)
 {
-    for (int y = 0; y < image.height(); ++y) {
-        auto *pixel = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            pixel[x] |= 0xFF000000u;
+    constexpr quint32 opaque = 0xFF000000u;
+    constexpr qsizetype block = 8;
+    quint32 *pixel = reinterpret_cast<quint32 *>(image.bits());
+    const qsizetype count = image.sizeInBytes() / qsizetype(sizeof(quint32));
+    qsizetype i = 0;
+    for (; i + block <= count; i += block) {
+        for (qsizetype k = 0; k < block; ++k) {
+            pixel[i + k] |= opaque;
         }
+    }
+    for (; i < count; ++i) {
+        pixel[i] |= opaque;
     }
 }
 } // namespace

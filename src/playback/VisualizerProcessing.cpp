@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/Log.h"
+#include "core/StartValues.h"
 
 FloatList smoothedWave(256, 0.0f);
 Observable<bool> fftPostProcessing(true);
@@ -193,10 +194,14 @@ FloatList normaliseByMax(const FloatList &x)
     return y;
 }
 
+namespace {
+
+const StartValues startValues { spectrumState, fftPostProcessing, visualizerChannels };
+
+} // namespace
+
 void resetVisualizerProcessingForTesting()
 {
     smoothedWave.assign(256, 0.0f);
-    spectrumState.reset();
-    fftPostProcessing.reset(true);
-    visualizerChannels.reset(32);
+    startValues.restore();
 }

@@ -7,6 +7,7 @@
 
 #include "core/Async.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "platform/SystemVolume.h"
 #include "playback/AudioController.h"
 #include "playback/Messages.h"
@@ -171,8 +172,10 @@ QCoro::Task<> toggleMute()
     raiseMsgMute();
 }
 
-void resetVolumeForTesting()
-{
-    volumeMuted = false;
-    systemVolumeFailureLogged = false;
-}
+namespace {
+
+const StartValues startValues { volumeMuted, systemVolumeFailureLogged };
+
+} // namespace
+
+void resetVolumeForTesting() { startValues.restore(); }

@@ -43,12 +43,7 @@ WallpaperController::WallpaperController()
     startDetached(updateRect(), QStringLiteral("The wallpaper rectangle update"));
 }
 
-WallpaperController::~WallpaperController()
-{
-    primaryArea.unsubscribe(m_areaListener);
-    skinDesignSize.unsubscribe(m_designListener);
-    isFullscreen.unsubscribe(m_fullscreenListener);
-}
+WallpaperController::~WallpaperController() = default;
 
 QCoro::Task<bool> WallpaperController::mainUiReadyAndAlive()
 {

@@ -42,9 +42,9 @@ public:
     QCoro::Task<> updateScale();
 
 private:
-    int m_areaListener = 0;
-    int m_designListener = 0;
-    int m_fullscreenListener = 0;
+    Subscription m_areaListener;
+    Subscription m_designListener;
+    Subscription m_fullscreenListener;
     // Waits for the main screen; false when the controller was destroyed meanwhile.
     QCoro::Task<bool> mainUiReadyAndAlive();
 

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 
 #include <QLineF>
 #include <QPainter>
 #include <QPointer>
+#include <QThreadPool>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentMap>
 
+#include "savers/DeviceLayer.h"
 #include "savers/LinesSettingsButton.h"
 #include "savers/LinesSettingsPanel.h"
 #include "settings/SaverSettings.h"
@@ -21,52 +25,51 @@ constexpr double blendFraction = 0.02;
 // More lines in one drawLines call make the rasteriser slower, not faster.
 constexpr int maxLinesPerCall = 64;
 
-// Collects consecutive strokes of the same colour and draws them in one call.
-class StrokeBatch
+// The strokes of one frame in drawing order: consecutive strokes of the same colour are
+// drawn in one call.
+class StrokeList
 {
 public:
-    explicit StrokeBatch(QPainter &painter)
-        : m_painter(painter)
-    {
-        m_pen.setWidthF(1.0);
-        m_pen.setCapStyle(Qt::FlatCap);
-        m_lines.reserve(maxLinesPerCall);
-    }
-    ~StrokeBatch() { flush(); }
-
     void setColour(QRgb colour)
     {
         if (colour != m_colour) {
-            flush();
             m_colour = colour;
+            m_runOpen = false;
         }
     }
     void add(const QLineF &line)
     {
+        if (!m_runOpen || m_runs.back().count == maxLinesPerCall) {
+            m_runs.push_back({ m_colour, m_lines.size(), 0 });
+            m_runOpen = true;
+        }
         m_lines.push_back(line);
-        if (static_cast<int>(m_lines.size()) == maxLinesPerCall) {
-            flush();
-        }
+        ++m_runs.back().count;
     }
-    void flush()
+    qint64 count() const { return static_cast<qint64>(m_lines.size()); }
+    void draw(QPainter &painter) const
     {
-        if (m_lines.empty()) {
-            return;
+        QPen pen;
+        pen.setWidthF(1.0);
+        pen.setCapStyle(Qt::FlatCap);
+        for (const Run &run : m_runs) {
+            pen.setColor(QColor::fromRgba(run.colour));
+            painter.setPen(pen);
+            painter.drawLines(m_lines.data() + run.first, run.count);
         }
-        m_pen.setColor(QColor::fromRgba(m_colour));
-        m_painter.setPen(m_pen);
-        m_painter.drawLines(m_lines.data(), static_cast<int>(m_lines.size()));
-        m_count += static_cast<qint64>(m_lines.size());
-        m_lines.clear();
     }
-    qint64 count() const { return m_count; }
 
 private:
-    QPainter &m_painter;
-    QPen m_pen;
-    QRgb m_colour = 0;
+    struct Run
+    {
+        QRgb colour;
+        size_t first;
+        int count;
+    };
     std::vector<QLineF> m_lines;
-    qint64 m_count = 0;
+    std::vector<Run> m_runs;
+    QRgb m_colour = 0;
+    bool m_runOpen = false;
 };
 
 // The segment and its copies: the three mirror images and the kaleidoscope's rotations.
@@ -93,7 +96,7 @@ public:
         return 1 + (m_mirror ? 3 : 0) + 2 * static_cast<qint64>(m_rotations.size());
     }
 
-    void draw(StrokeBatch &batch, QPointF p, QPointF q) const
+    void draw(StrokeList &batch, QPointF p, QPointF q) const
     {
         batch.add(QLineF(p, q));
         if (m_mirror) {
@@ -412,15 +415,7 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
     }
     const double w = size.width();
     const double h = size.height();
-    painter.save();
-    painter.setClipRect(QRectF(0, 0, w, h));
     const double angle = m_settings.enableRotation ? m_rotationAngle : 0.0;
-    if (angle != 0.0) {
-        painter.translate(w / 2, h / 2);
-        painter.rotate(angle * 180.0 / std::numbers::pi);
-        painter.translate(-w / 2, -h / 2);
-    }
-    painter.setRenderHint(QPainter::Antialiasing, true);
 
     const MirroredLines mirrored(size, m_settings.useQuadrantMirror, m_settings.useKaleidoscope,
         std::clamp<qint64>(m_settings.kaleidoscopeSegments, 0, maxKaleidoscopeSegments));
@@ -430,7 +425,7 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
     const qint64 perLine
         = current > 0 ? std::max<qint64>(0, maxStrokesPerFrame - current) / current : 0;
 
-    StrokeBatch batch(painter);
+    StrokeList strokes;
     for (const SaverLine &line : m_lines) {
         const auto n = static_cast<qint64>(line.trail.size());
         const qint64 stride = perLine > 0 ? (n + perLine - 1) / perLine : 0;
@@ -438,15 +433,70 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
         for (qint64 i = stride > 0 ? (n - 1) % stride : n; i < n; i += stride) {
             const TrailEntry &entry = line.trail[static_cast<size_t>(i)];
             const int alpha = static_cast<int>(i * 255 / n);
-            batch.setColour(
+            strokes.setColour(
                 qRgba(qRed(entry.colour), qGreen(entry.colour), qBlue(entry.colour), alpha));
-            mirrored.draw(batch, entry.a, entry.b);
+            mirrored.draw(strokes, entry.a, entry.b);
         }
-        batch.setColour(line.colour.toRgb());
-        mirrored.draw(batch, line.endA, line.endB);
+        strokes.setColour(line.colour.toRgb());
+        mirrored.draw(strokes, line.endA, line.endB);
     }
-    batch.flush();
-    m_strokesLastPaint = batch.count();
+    m_strokesLastPaint = strokes.count();
+
+    // Clipped to the area, turned about its centre, smoothed.
+    auto frame = [&](QPainter &p) {
+        p.setClipRect(QRectF(0, 0, w, h));
+        if (angle != 0.0) {
+            p.translate(w / 2, h / 2);
+            p.rotate(angle * 180.0 / std::numbers::pi);
+            p.translate(-w / 2, -h / 2);
+        }
+        p.setRenderHint(QPainter::Antialiasing, true);
+    };
+    const std::optional<qreal> devicePixels = pixelForPixelRatio(painter);
+    if (strokes.count() < strokesWorthWorkers || !devicePixels) {
+        painter.save();
+        frame(painter);
+        strokes.draw(painter);
+        painter.restore();
+        return;
+    }
+    // Thousands of long strokes: drawn into a layer a band of rows at a time, the bands
+    // side by side on the thread pool, each worker with a painter of its own on its rows
+    // only; the layer then goes onto the area at once.
+    const qreal ratio = *devicePixels;
+    const QSize pixels(
+        static_cast<int>(std::ceil(w * ratio)), static_cast<int>(std::ceil(h * ratio)));
+    if (m_layer.size() != pixels) {
+        m_layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    }
+    if (m_layer.isNull()) {
+        return;
+    }
+    m_layer.setDevicePixelRatio(ratio);
+    uchar *bits = m_layer.bits();
+    const qsizetype bytesPerLine = m_layer.bytesPerLine();
+    const int bandCount = std::max(1, 2 * QThreadPool::globalInstance()->maxThreadCount());
+    const int bandRows = (pixels.height() + bandCount - 1) / bandCount;
+    std::vector<int> bands(static_cast<size_t>(bandCount));
+    std::iota(bands.begin(), bands.end(), 0);
+    QtConcurrent::blockingMap(bands, [&](int band) {
+        const int top = band * bandRows;
+        const int rows = std::min(bandRows, pixels.height() - top);
+        if (rows <= 0) {
+            return;
+        }
+        QImage part(bits + bytesPerLine * top, pixels.width(), rows, bytesPerLine,
+            QImage::Format_ARGB32_Premultiplied);
+        part.setDevicePixelRatio(ratio);
+        part.fill(Qt::transparent);
+        QPainter p(&part);
+        p.translate(0, -top / ratio);
+        frame(p);
+        strokes.draw(p);
+    });
+    painter.save();
+    painter.setClipRect(QRectF(0, 0, w, h));
+    painter.drawImage(QPointF(0, 0), m_layer);
     painter.restore();
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QImage>
 #include <QPointF>
 #include <QSizeF>
 
@@ -87,6 +88,8 @@ public:
     // ...and, when a frame would draw more strokes than this, drawn thinned: every k-th
     // entry, the newest always.
     static constexpr qint64 maxStrokesPerFrame = 8000;
+    // From this many strokes a frame is drawn by bands of rows on the thread pool.
+    static constexpr qint64 strokesWorthWorkers = 1500;
 
     LinesSaver(SaverTimers &timers, SaverRandom &random, LinesSettings settings,
         bool showSettingsButton = false);
@@ -130,6 +133,7 @@ private:
     double m_rotationAngle = 0.0;
     SaverTimers::TimerId m_ticker = 0;
     qint64 m_strokesLastPaint = 0;
+    QImage m_layer; // the strokes of a frame drawn by bands, kept for its memory
 };
 
 // The saver the host makes for the name "lines": the [ScreenSaver] lines globals, with

@@ -17,6 +17,7 @@
 #include "display/ScreenAreas.h"
 #include "models/IconGlyphs.h"
 #include "models/Notice.h"
+#include "savers/DeviceLayer.h"
 #include "settings/SaverSettings.h"
 
 int mazeFrameCounter = 0;
@@ -62,8 +63,83 @@ MazeColours mazeColoursFromSettings()
     };
 }
 
-void paintMaze(
-    QPainter &painter, QSizeF area, const MazePicture &picture, const MazeColours &colours)
+namespace {
+
+void drawMazeWalls(QPainter &painter, const MazePicture &picture, const QColor &colour, double s)
+{
+    std::vector<QLineF> walls;
+    for (const auto &row : *picture.grid) {
+        for (const MazeCell &cell : row) {
+            if (isEnd(cell, picture)) {
+                continue;
+            }
+            const double x = cell.col * s;
+            const double y = cell.row * s;
+            if (cell.wallTop) {
+                walls.emplace_back(x, y, x + s, y);
+            }
+            if (cell.wallRight) {
+                walls.emplace_back(x + s, y, x + s, y + s);
+            }
+            if (cell.wallBottom) {
+                walls.emplace_back(x + s, y + s, x, y + s);
+            }
+            if (cell.wallLeft) {
+                walls.emplace_back(x, y + s, x, y);
+            }
+        }
+    }
+    QPen wallPen(colour, 2.0);
+    wallPen.setCapStyle(Qt::FlatCap);
+    painter.setPen(wallPen);
+    drawLinesInChunks(painter, walls);
+}
+
+} // namespace
+
+const QImage *MazeWallLayer::walls(const QPainter &painter, QSizeF area, const MazePicture &picture,
+    const QColor &colour, double cell, QPointF offset)
+{
+    const std::optional<qreal> devicePixels = pixelForPixelRatio(painter);
+    if (!devicePixels) {
+        return nullptr;
+    }
+    const qreal ratio = *devicePixels;
+    // The walls on the area's edges reach half a pen beyond it, which a host may show.
+    const int margin = static_cast<int>(std::ceil(2 * ratio));
+    const QSize pixels(static_cast<int>(std::ceil(area.width() * ratio)) + 2 * margin,
+        static_cast<int>(std::ceil(area.height() * ratio)) + 2 * margin);
+    if (picture.round != m_round || picture.rows != m_rows || picture.columns != m_columns
+        || !(picture.start == m_start) || !(picture.finish == m_finish) || area != m_area
+        || colour.rgba() != m_colour || m_image.size() != pixels
+        || m_image.devicePixelRatio() != ratio) {
+        if (m_image.size() != pixels) {
+            m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        }
+        if (m_image.isNull()) {
+            return nullptr;
+        }
+        m_image.setDevicePixelRatio(ratio);
+        m_image.fill(Qt::transparent);
+        QPainter layer(&m_image);
+        layer.setRenderHint(QPainter::Antialiasing, true);
+        layer.translate(QPointF(margin, margin) / ratio + offset);
+        drawMazeWalls(layer, picture, colour, cell);
+        layer.end();
+        m_round = picture.round;
+        m_rows = picture.rows;
+        m_columns = picture.columns;
+        m_start = picture.start;
+        m_finish = picture.finish;
+        m_area = area;
+        m_colour = colour.rgba();
+    }
+    m_origin = -QPointF(margin, margin) / ratio;
+    return &m_image;
+}
+
+void paintMaze(QPainter &painter, QSizeF area, const MazePicture &picture,
+    const MazeColours &colours, MazeWallLayer *wallLayer)
 {
     if (picture.rows <= 0 || picture.columns <= 0) {
         return;
@@ -72,38 +148,23 @@ void paintMaze(
     if (!(s > 0) || !std::isfinite(s)) {
         return;
     }
+    const QPointF offset(
+        (area.width() - picture.columns * s) / 2, (area.height() - picture.rows * s) / 2);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.translate(
-        (area.width() - picture.columns * s) / 2, (area.height() - picture.rows * s) / 2);
-
     if (picture.grid) {
-        std::vector<QLineF> walls;
-        for (const auto &row : *picture.grid) {
-            for (const MazeCell &cell : row) {
-                if (isEnd(cell, picture)) {
-                    continue;
-                }
-                const double x = cell.col * s;
-                const double y = cell.row * s;
-                if (cell.wallTop) {
-                    walls.emplace_back(x, y, x + s, y);
-                }
-                if (cell.wallRight) {
-                    walls.emplace_back(x + s, y, x + s, y + s);
-                }
-                if (cell.wallBottom) {
-                    walls.emplace_back(x + s, y + s, x, y + s);
-                }
-                if (cell.wallLeft) {
-                    walls.emplace_back(x, y + s, x, y);
-                }
-            }
+        const QImage *walls = wallLayer
+            ? wallLayer->walls(painter, area, picture, colours.wall, s, offset)
+            : nullptr;
+        if (walls) {
+            painter.drawImage(wallLayer->origin(), *walls);
+            painter.translate(offset);
+        } else {
+            painter.translate(offset);
+            drawMazeWalls(painter, picture, colours.wall, s);
         }
-        QPen wallPen(colours.wall, 2.0);
-        wallPen.setCapStyle(Qt::FlatCap);
-        painter.setPen(wallPen);
-        drawLinesInChunks(painter, walls);
+    } else {
+        painter.translate(offset);
     }
 
     auto centre
@@ -229,12 +290,13 @@ MazePicture MazeSaver::picture() const
     picture.displayedPath = &m_displayedPath;
     picture.start = m_start;
     picture.finish = m_finish;
+    picture.round = m_rounds;
     return picture;
 }
 
 void MazeSaver::paint(QPainter &painter, QSizeF size)
 {
-    paintMaze(painter, size, picture(), mazeColoursFromSettings());
+    paintMaze(painter, size, picture(), mazeColoursFromSettings(), &m_wallLayer);
 }
 
 QImage MazeSaver::renderFrame() const

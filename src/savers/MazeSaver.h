@@ -23,6 +23,9 @@ struct MazePicture
     const std::vector<MazeCell> *displayedPath = nullptr;
     MazeCell start;
     MazeCell finish;
+    // Which maze this is: a new number for each maze, so that what was drawn of the last
+    // one is not taken for it.
+    int round = 0;
 };
 
 struct MazeColours
@@ -36,11 +39,37 @@ struct MazeColours
 // (blue walls and solution, red start, yellow finish).
 MazeColours mazeColoursFromSettings();
 
+// The walls of the last maze painted, drawn once in the device's pixels and copied at
+// every frame after: they stay as they are for the whole round, and stroking thousands of
+// them again is most of a frame's work.
+class MazeWallLayer
+{
+public:
+    // The walls of picture as paintMaze draws them with painter, or null when the painter
+    // cannot take a copy pixel for pixel (it turns, scales or blends otherwise).
+    const QImage *walls(const QPainter &painter, QSizeF area, const MazePicture &picture,
+        const QColor &colour, double cell, QPointF offset);
+    // Where the walls' top-left corner goes in the area.
+    QPointF origin() const { return m_origin; }
+
+private:
+    QImage m_image;
+    QPointF m_origin;
+    int m_round = -1;
+    int m_rows = 0;
+    int m_columns = 0;
+    MazeCell m_start;
+    MazeCell m_finish;
+    QSizeF m_area;
+    QRgb m_colour = 0;
+};
+
 // The maze centred in an area of size area, with cells of min(W / columns, H / rows):
 // the walls (not those of the start and finish cells), the revealed path as arrows, and
-// the two end squares on top. Nothing else is filled.
-void paintMaze(
-    QPainter &painter, QSizeF area, const MazePicture &picture, const MazeColours &colours);
+// the two end squares on top. Nothing else is filled. With a wall layer the walls are
+// copied from it where they can be.
+void paintMaze(QPainter &painter, QSizeF area, const MazePicture &picture,
+    const MazeColours &colours, MazeWallLayer *wallLayer = nullptr);
 
 // The number of frames saved in the current maze round; part of each file name.
 extern int mazeFrameCounter;
@@ -127,6 +156,7 @@ private:
     int m_exportsThisRound = 0; // attempts: a failing folder must not retry for ever
     bool m_limitReported = false;
     bool m_holding = false;
+    MazeWallLayer m_wallLayer;
 };
 
 std::unique_ptr<Saver> makeMazeSaver(SaverTimers &timers, SaverRandom &random);

@@ -56,10 +56,9 @@ ScreenSaverHost::ScreenSaverHost(std::function<void()> onStop, QWidget *parent)
     prepareScreenSaver();
     afterFirstFrame(this, [this] { startScreenSaverHost(); });
 
-    m_areaListener = primaryArea.subscribe([this](const QRectF &) { buildScreenSaverHost(); });
-    m_activeListener
-        = screenSaverActive.subscribe([this](const bool &) { buildScreenSaverHost(); });
-    m_readyListener = screenSaverReady.subscribe([this](const bool &) { buildScreenSaverHost(); });
+    m_listeners.follow(primaryArea, [this] { buildScreenSaverHost(); });
+    m_listeners.follow(screenSaverActive, [this] { buildScreenSaverHost(); });
+    m_listeners.follow(screenSaverReady, [this] { buildScreenSaverHost(); });
     // Built when it shows; placed at once.
     buildScreenSaverHost();
     requestScreenSaverFocus();
@@ -107,9 +106,6 @@ void ScreenSaverHost::showEvent(QShowEvent *event)
 
 ScreenSaverHost::~ScreenSaverHost()
 {
-    primaryArea.unsubscribe(m_areaListener);
-    screenSaverActive.unsubscribe(m_activeListener);
-    screenSaverReady.unsubscribe(m_readyListener);
     // The child layers (saver and overlays) go with the host and stop their own timers.
 }
 

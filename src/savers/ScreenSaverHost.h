@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/Subscription.h"
 #include "screen/KeyNames.h"
 
 class CoverArtOverlay;
@@ -96,7 +97,5 @@ private:
     bool m_dismissPending = false;
     bool m_showing = false;
     bool m_focusRequestPending = false;
-    int m_areaListener = 0;
-    int m_activeListener = 0;
-    int m_readyListener = 0;
+    Subscriptions m_listeners;
 };

@@ -31,8 +31,7 @@ ScreenSaverTimer::ScreenSaverTimer(
 ScreenSaverTimer::~ScreenSaverTimer()
 {
     // Nothing may call back into a timer that has gone.
-    screenSaverEnabled.unsubscribe(m_enabledListener);
-    screenSaverAllowed.unsubscribe(m_allowedListener);
+    m_settingsListeners.clear();
     cancelIdleTimer();
     cancelAutoCancelTimer();
 }
@@ -49,11 +48,9 @@ bool ScreenSaverTimer::cancelTimerRunning() const
 
 void ScreenSaverTimer::attach()
 {
-    if (m_enabledListener == 0) {
-        m_enabledListener = screenSaverEnabled.subscribe(
-            [this](const bool &) { onScreenSaverSettingsChanged(); });
-        m_allowedListener = screenSaverAllowed.subscribe(
-            [this](const bool &) { onScreenSaverSettingsChanged(); });
+    if (m_settingsListeners.empty()) {
+        m_settingsListeners.follow(screenSaverEnabled, [this] { onScreenSaverSettingsChanged(); });
+        m_settingsListeners.follow(screenSaverAllowed, [this] { onScreenSaverSettingsChanged(); });
     }
     evaluateScreenSaverState();
 }
@@ -207,9 +204,7 @@ void ScreenSaverTimer::reportUserActivity(const QString &kind)
 void ScreenSaverTimer::dispose()
 {
     stopScreenSaverTimer();
-    screenSaverEnabled.unsubscribe(m_enabledListener);
-    screenSaverAllowed.unsubscribe(m_allowedListener);
-    m_enabledListener = m_allowedListener = 0;
+    m_settingsListeners.clear();
     logAtLevel(timerTag + QStringLiteral("🗑️ Manager disposed."), 5);
 }
 

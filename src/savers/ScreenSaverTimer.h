@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "core/Subscription.h"
 #include "savers/SaverTimers.h"
 
 // The home page's idle timer: it counts the time since the last user activity and, once the
@@ -69,8 +70,7 @@ private:
     SaverTimers &m_timers;
     SaverTimers::TimerId m_idleTimer = 0;
     SaverTimers::TimerId m_cancelTimer = 0;
-    int m_enabledListener = 0;
-    int m_allowedListener = 0;
+    Subscriptions m_settingsListeners;
 };
 
 // Whether screen saving may start now: enabled and allowed.

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "core/ImageBlur.h"
+#include "core/StartValues.h"
 #include "playback/DisplayWriters.h"
 #include "playback/TrackPlayer.h"
 #include "screen/FirstFrame.h"
@@ -24,7 +25,13 @@ QStringList startSongInfoLines()
 
 QStringList songInfoLines = startSongInfoLines();
 
-void resetSongInfoForTesting() { songInfoLines = startSongInfoLines(); }
+namespace {
+
+const StartValues startValues { songInfoLines };
+
+} // namespace
+
+void resetSongInfoForTesting() { startValues.restore(); }
 
 namespace {
 

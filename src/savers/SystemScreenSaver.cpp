@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include "core/Log.h"
+#include "core/StartValues.h"
 
 namespace {
 
@@ -79,8 +80,14 @@ bool launchSystemScreenSaverProgram(const SystemSaverCommand &command)
     return true;
 }
 
+namespace {
+
+const StartValues startValues { systemSaverLauncher };
+
+} // namespace
+
 void resetSystemScreenSaverForTesting()
 {
-    systemSaverLauncher = launchDefault;
+    startValues.restore();
     reportedMissing().clear();
 }

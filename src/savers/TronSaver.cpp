@@ -48,6 +48,22 @@ bool holdsAnyPixel(const QImage &image, QRect rect)
 
 int alpha(qreal fraction) { return std::clamp(static_cast<int>(fraction), 0, 255); }
 
+// The trail through its cells' centres, with a point only where it turns: a cycle drives
+// straight for many cells, and the stroke's cost grows with its points.
+QPainterPath trailPath(const QList<QPoint> &trail, qreal cell)
+{
+    const QPointF half(cell / 2, cell / 2);
+    QPainterPath path;
+    path.moveTo(QPointF(trail.first()) * cell + half);
+    for (int i = 1; i < trail.size(); ++i) {
+        const bool last = i + 1 == trail.size();
+        if (last || trail[i + 1] - trail[i] != trail[i] - trail[i - 1]) {
+            path.lineTo(QPointF(trail[i]) * cell + half);
+        }
+    }
+    return path;
+}
+
 } // namespace
 
 void TronSaver::setUp(QSizeF size)
@@ -335,14 +351,10 @@ void TronSaver::paintGlow(QPainter &painter, QSizeF size, qreal cell)
         if (cycle.trail.size() < 2 || o <= 0) {
             continue;
         }
-        QPainterPath path;
-        path.moveTo(QPointF(cycle.trail.first()) * cell + QPointF(cell / 2, cell / 2));
-        for (int i = 1; i < cycle.trail.size(); ++i) {
-            path.lineTo(QPointF(cycle.trail[i]) * cell + QPointF(cell / 2, cell / 2));
-        }
         QColor color = cycle.color;
         color.setAlpha(alpha(o * 255));
-        glow.strokePath(path, QPen(color, 1.8 * cell, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        glow.strokePath(trailPath(cycle.trail, cell),
+            QPen(color, 1.8 * cell, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
     glow.end();
     blurImage(layer, glowSigma / glowScale);
@@ -393,15 +405,10 @@ void TronSaver::paint(QPainter &painter, QSizeF size)
         if (o <= 0) {
             continue;
         }
-        QPainterPath path;
-        path.moveTo(QPointF(cycle.trail.first()) * cell + half);
-        for (int i = 1; i < cycle.trail.size(); ++i) {
-            path.lineTo(QPointF(cycle.trail[i]) * cell + half);
-        }
         QColor color = cycle.color;
         color.setAlpha(alpha(o * 255));
-        painter.strokePath(
-            path, QPen(color, 0.9 * cell, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.strokePath(trailPath(cycle.trail, cell),
+            QPen(color, 0.9 * cell, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 
         // The particles move once a paint.
         painter.setPen(Qt::NoPen);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -41,5 +43,12 @@ private:
 
     int m_spawned = 0;
     QImage m_layer; // the dots of one paint, kept for its memory
+    // The dots that reach each band of the layer's rows, in drawing order: the dots of band
+    // b are m_bandDots[m_bandStarts[b]] up to m_bandStarts[b + 1].
+    static constexpr int bandRows = 32;
+    static constexpr size_t dotsWorthWorkers = 2000;
+    std::vector<int> m_bandStarts;
+    std::vector<int> m_bandDots;
+    std::vector<int> m_bandOrder;
     SaverTimers::TimerId m_spawnTimer = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "core/Async.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "core/StartupSignals.h"
 #include "library/MediaKindFlags.h"
 #include "playback/BeatDetector.h"
@@ -22,6 +23,15 @@
 Observable<bool> visualizerControlsVisible(false);
 Observable<bool> visualizerBandLabelsVisible(true);
 bool visualizationActive = true;
+
+namespace {
+
+const StartValues toggleStartValues { visualizerControlsVisible, visualizerBandLabelsVisible,
+    visualizationActive };
+
+} // namespace
+
+void resetVisualizerTogglesForTesting() { toggleStartValues.restore(); }
 
 namespace {
 
@@ -51,7 +61,6 @@ public:
         m_listener = beatDetected.subscribe([this](bool on) { animateTo(on ? 1.0 : 0.0); });
         m_progress = beatDetected.value() ? 1.0 : 0.0;
     }
-    ~BeatDot() override { beatDetected.unsubscribe(m_listener); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -80,7 +89,7 @@ private:
 
     QVariantAnimation m_animation;
     double m_progress = 0.0;
-    int m_listener = 0;
+    Subscription m_listener;
 };
 
 } // namespace
@@ -111,10 +120,6 @@ AudioVisualizer::~AudioVisualizer()
 {
     logAtLevel(tag + QStringLiteral("🗑️ Disposing."), 5);
     m_disposed = true;
-    m_controller.events().unsubscribe(m_eventSubscription);
-    if (m_modeListener) {
-        visualizerMode.unsubscribe(m_modeListener);
-    }
 }
 
 QCoro::Task<> AudioVisualizer::finishSetup()

@@ -17,6 +17,8 @@ extern Observable<bool> visualizerControlsVisible; // false
 extern Observable<bool> visualizerBandLabelsVisible; // true
 // The position of the control row's "Visualization Active" switch.
 extern bool visualizationActive; // true
+// The three above back to their start values; for tests.
+void resetVisualizerTogglesForTesting();
 
 // The audio visualizer of the media display: the canvas with the waveform or spectrum of
 // what the audio controller plays, the band labels under the spectrum, and the control
@@ -68,8 +70,8 @@ private:
     Content m_content = Content::nothing;
     double m_opacity = 1.0;
     AudioPlayerEvent m_lastEvent;
-    BroadcastStream<AudioPlayerEvent>::SubscriptionId m_eventSubscription = 0;
-    int m_modeListener = 0;
+    Subscription m_eventSubscription;
+    Subscription m_modeListener;
     bool m_setUp = false;
     bool m_disposed = false;
 };

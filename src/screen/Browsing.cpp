@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "core/StartupSignals.h"
 #include "library/MediaLibrary.h"
 #include "library/MediaList.h"
@@ -523,4 +524,10 @@ void handleSwipe(SwipeDirection direction)
     }
 }
 
-void resetBrowsingForTesting() { pageRumble = {}; }
+namespace {
+
+const StartValues startValues { pageRumble };
+
+} // namespace
+
+void resetBrowsingForTesting() { startValues.restore(); }

@@ -21,7 +21,6 @@ CardDeck::CardDeck(QWidget *parent)
 {
     setObjectName(QStringLiteral("cardDeck"));
     setAttribute(Qt::WA_NoSystemBackground);
-    registerForCleanup();
     cardDeckMounted = true;
     m_grid = new CardGrid(this);
     const auto changed = [this] { rebuild(); };
@@ -38,16 +37,11 @@ CardDeck::CardDeck(QWidget *parent)
 CardDeck::~CardDeck()
 {
     m_subscriptions.clear();
-    // The clean-up runs at once (it never waits), while the grid still exists.
-    disposeWithCleanup(deckTag + QStringLiteral("🗑️ Shut down initiated."),
-        deckTag + QStringLiteral("🗑️ Resources cleaned up."), 4);
-    cardDeckMounted = false;
-}
-
-QCoro::Task<> CardDeck::asyncCleanup()
-{
+    // While the grid still exists.
+    logAtLevel(deckTag + QStringLiteral("🗑️ Shut down initiated."), 4);
     cleanUp();
-    co_return;
+    logAtLevel(deckTag + QStringLiteral("🗑️ Resources cleaned up."), 4);
+    cardDeckMounted = false;
 }
 
 void CardDeck::cleanUp()
@@ -65,7 +59,7 @@ void CardDeck::rebuild()
 {
     const QSizeF size = cardDeckSize.value();
     m_showing = false;
-    if (homeDisposing || cleanupDone) {
+    if (homeDisposing) {
         m_grid->hide();
         setAttribute(Qt::WA_TransparentForMouseEvents, true);
         return;

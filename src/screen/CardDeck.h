@@ -4,8 +4,7 @@
 #include <QRectF>
 #include <QWidget>
 
-#include "core/Observable.h"
-#include "screen/AsyncCleanupState.h"
+#include "core/Subscription.h"
 
 class CardGrid;
 
@@ -13,8 +12,8 @@ class CardGrid;
 // it (the skin's design canvas on screen, from its origin) and keeps the card grid at the
 // deck's design rectangle times the skin scale; only that rectangle paints or takes
 // input. Nothing shows while the deck is disabled or has no size, while the home page is
-// going away, or while a screen saver shows.
-class CardDeck : public QWidget, public AsyncCleanupState
+// going away, or while a screen saver shows. It cleans up when it is destroyed.
+class CardDeck : public QWidget
 {
     Q_OBJECT
 public:
@@ -26,9 +25,6 @@ public:
     QRectF designRect() const;
     QRect scaledRect() const { return m_scaledRect; }
     bool showing() const { return m_showing; }
-
-    QCoro::Task<> asyncCleanup() override;
-    QString typeName() const override { return QStringLiteral("CardDeckState"); }
 
 private:
     void rebuild();

@@ -57,18 +57,17 @@ CardGrid::CardGrid(QWidget *parent)
     setAttribute(Qt::WA_NoSystemBackground);
     m_animation = new FocusAnimation(focusBorderDuration, this);
     m_animation->run(FocusAnimation::Mode::backAndForth);
-    m_layoutListener = stripLayoutRevision.subscribe([this](int) { rebuild(); });
-    m_pointerListener = selectionPointer.subscribe([this](int) { followPointer(); });
+    m_listeners.follow(stripLayoutRevision, [this] { rebuild(); });
+    m_listeners.follow(selectionPointer, [this] { followPointer(); });
     // A page turned: the border throbs again.
-    m_pageListener = titleCardsRevision.subscribe([this](int) { m_animation->wake(); });
+    m_listeners.follow(titleCardsRevision, [this] { m_animation->wake(); });
     rebuild();
 }
 
 CardGrid::~CardGrid()
 {
-    stripLayoutRevision.unsubscribe(m_layoutListener);
-    selectionPointer.unsubscribe(m_pointerListener);
-    titleCardsRevision.unsubscribe(m_pageListener);
+    // No change may reach the grid while its cards go.
+    m_listeners.clear();
     // The cards let go of the shared size groups before the resources go.
     for (TitleCard *card : m_cards) {
         delete card;

@@ -7,6 +7,7 @@
 #include <QSizeF>
 #include <QWidget>
 
+#include "core/Subscription.h"
 #include "screen/TitleCard.h"
 
 class FocusAnimation;
@@ -54,7 +55,5 @@ private:
     int m_columns = 0;
     int m_rows = 0;
     int m_focusedStrip = -1;
-    int m_layoutListener = 0;
-    int m_pointerListener = 0;
-    int m_pageListener = 0;
+    Subscriptions m_listeners;
 };

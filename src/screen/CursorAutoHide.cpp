@@ -24,7 +24,6 @@ CursorAutoHide::CursorAutoHide(QWidget *element, std::chrono::milliseconds hideD
 CursorAutoHide::~CursorAutoHide()
 {
     qApp->removeEventFilter(this);
-    m_hideEnabled.unsubscribe(m_listener);
     if (m_holder) {
         m_holder->unsetCursor();
     }

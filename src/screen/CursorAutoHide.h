@@ -47,7 +47,7 @@ private:
     QPointer<QWidget> m_element;
     QPointer<QWidget> m_holder;
     Observable<bool> &m_hideEnabled;
-    Observable<bool>::ListenerId m_listener = 0;
+    Subscription m_listener;
     QTimer m_hideTimer;
     Qt::CursorShape m_cursor = Qt::ArrowCursor;
     std::optional<QPointF> m_lastGlobal;

@@ -7,6 +7,7 @@
 
 #include "core/Async.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "platform/GamepadBackend.h"
 #include "screen/ButtonAction.h"
 #include "screen/KeyHandling.h"
@@ -411,13 +412,15 @@ QCoro::Task<> rumble(int durationMs, int motor, int strength)
     }
 }
 
+namespace {
+
+const StartValues startValues { backend, connectedGamepads, gamepadControlQueue, gamepadPollBusy,
+    triggerLimit, stickLimit };
+
+} // namespace
+
 void resetGamepadsForTesting()
 {
     stopGamepadPolling();
-    backend = nullptr;
-    connectedGamepads.clear();
-    gamepadControlQueue.clear();
-    gamepadPollBusy = false;
-    triggerLimit.reset();
-    stickLimit.reset();
+    startValues.restore();
 }

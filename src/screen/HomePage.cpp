@@ -27,6 +27,7 @@
 #include "screen/MediaDisplay.h"
 #include "screen/MultiNotifierBuilder.h"
 #include "screen/OptionsMenu.h"
+#include "screen/PaintByRects.h"
 #include "screen/SelectorEntry.h"
 #include "screen/SkinTextDisplay.h"
 #include "settings/SaverSettings.h"
@@ -341,7 +342,8 @@ void HomePage::changeEvent(QEvent *event)
 void HomePage::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect(), pageBackground);
+    paintByRects(
+        painter, event->region(), [&] { painter.fillRect(event->rect(), pageBackground); });
 }
 
 void HomePage::keyPressEvent(QKeyEvent *event)
@@ -551,10 +553,7 @@ QCoro::Task<> HomePage::asyncCleanup()
     if (m_idleTimer) {
         m_idleTimer->dispose();
     }
-    if (WindowService *window = windowService(); window && m_windowListener) {
-        window->removeListener(m_windowListener);
-        m_windowListener = 0;
-    }
+    m_windowListener.reset();
     m_notificationsResume.stop();
     m_canvas->hide();
     auto watcher = disposeDisplayWatcher();

@@ -13,6 +13,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/Subscription.h"
 #include "screen/AsyncCleanupState.h"
 #include "screen/Browsing.h"
 #include "screen/InteractionDetector.h"
@@ -146,7 +147,7 @@ private:
     WheelPageLimiter m_wheelLimiter;
     WheelNotches m_wheelNotches;
     QMetaObject::Connection m_lifecycle;
-    int m_windowListener = 0;
+    Subscription m_windowListener;
     bool m_started = false;
     bool m_startupDone = false;
     bool m_focusRequestPending = false;

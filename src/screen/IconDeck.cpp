@@ -103,7 +103,6 @@ IconDeck::IconDeck(QWidget *parent)
 {
     setObjectName(QStringLiteral("iconDeck"));
     setAttribute(Qt::WA_NoSystemBackground);
-    registerForCleanup();
     m_surface = new DeckSurface(this);
     m_surface->hide();
 
@@ -129,20 +128,21 @@ IconDeck::~IconDeck()
 {
     m_subscriptions.clear();
     logAtLevel(deckTag + QStringLiteral("🗑️ Shut down initiated."), 3);
-    // The clean-up never waits: it has run when this returns, while the views exist.
-    disposeWithCleanup(std::nullopt, deckTag + QStringLiteral("🗑️ Resources cleaned up."), 4);
+    // While the views exist.
+    cleanUp();
+    logAtLevel(deckTag + QStringLiteral("🗑️ Resources cleaned up."), 4);
 }
 
 QCoro::Task<> IconDeck::startUp(QPointer<IconDeck> deck)
 {
     auto ready = mainUiReady().wait();
     co_await ready;
-    if (!deck || deck->cleanupDone) {
+    if (!deck || deck->m_cleanedUp) {
         co_return;
     }
     auto loading = loadIconImages(deck);
     co_await loading;
-    if (!deck || deck->cleanupDone) {
+    if (!deck || deck->m_cleanedUp) {
         co_return;
     }
     deck->m_listListener = iconListChangeNotifier.subscribe([deck](const int &) {
@@ -150,7 +150,6 @@ QCoro::Task<> IconDeck::startUp(QPointer<IconDeck> deck)
             deck->iconListChanged();
         }
     });
-    deck->m_followsList = true;
     deck->m_ready = true;
     logAtLevel(deckTag + QStringLiteral("🟢 Ready."), 5);
 }
@@ -173,7 +172,7 @@ QCoro::Task<> IconDeck::loadIconImages(QPointer<IconDeck> deck)
 {
     const int generation = ++deck->m_loadGeneration;
     const auto current = [deck, generation] {
-        return deck && !deck->cleanupDone && deck->m_loadGeneration == generation;
+        return deck && !deck->m_cleanedUp && deck->m_loadGeneration == generation;
     };
     // In a later turn of the event loop.
     auto later = delayMs(0);
@@ -299,7 +298,7 @@ void IconDeck::rebuild()
 {
     const bool wasShowing = m_showing;
     m_showing = false;
-    if (cleanupDone || homeDisposing || !iconDeckEnabled.value() || screenSaverReady.value()) {
+    if (m_cleanedUp || homeDisposing || !iconDeckEnabled.value() || screenSaverReady.value()) {
         m_surface->hide();
         return;
     }
@@ -359,19 +358,11 @@ void IconDeck::dropViews()
     m_views.clear();
 }
 
-QCoro::Task<> IconDeck::asyncCleanup()
-{
-    cleanUp();
-    co_return;
-}
-
 void IconDeck::cleanUp()
 {
     logAtLevel(deckTag + QStringLiteral("🗑️ Cleaning up Icon resources..."), 5);
-    if (m_followsList) {
-        iconListChangeNotifier.unsubscribe(m_listListener);
-        m_followsList = false;
-    }
+    m_cleanedUp = true;
+    m_listListener.reset();
     ++m_loadGeneration;
     // The views leave their holders before the holders go.
     dropViews();

@@ -11,8 +11,9 @@
 #include <QString>
 #include <QWidget>
 
-#include "core/Observable.h"
-#include "screen/AsyncCleanupState.h"
+#include <qcoro/qcorotask.h>
+
+#include "core/Subscription.h"
 #include "screen/OpacityFade.h"
 #include "skins/SkinModels.h"
 
@@ -24,8 +25,9 @@ class IconView;
 // iconDeckColour and faded to iconDeckOpacity, holding one IconView per skin icon (later
 // icons above earlier ones). It draws nothing before initIconDeck has enabled it, while
 // a screen saver shows, or once it is being cleaned up. After the main screen is ready
-// it loads every icon's picture, and again whenever iconListChangeNotifier changes.
-class IconDeck : public QWidget, public AsyncCleanupState
+// it loads every icon's picture, and again whenever iconListChangeNotifier changes. It
+// cleans up when it is destroyed.
+class IconDeck : public QWidget
 {
     Q_OBJECT
 public:
@@ -50,9 +52,6 @@ public:
     // missing file or a picture that cannot be decoded; none for the empty path.
     const QImage *iconImage(const QString &path);
 
-    QCoro::Task<> asyncCleanup() override;
-    QString typeName() const override { return QStringLiteral("IconDeckState"); }
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -70,8 +69,8 @@ private:
     std::vector<QPointer<IconView>> m_views;
     QList<SkinIcon> m_builtFrom; // the records the views were made from
     Subscriptions m_subscriptions;
-    int m_listListener = 0;
-    bool m_followsList = false;
+    Subscription m_listListener;
+    bool m_cleanedUp = false;
     bool m_showing = false;
     bool m_ready = false;
     int m_loadGeneration = 0;

@@ -53,9 +53,16 @@ void IconDeckController::wallpaperChanged()
     m_resize->start();
 }
 
+namespace {
+// Set once the deck's controller exists, so that a test reset never makes one (it would
+// make the wallpaper controller with it).
+IconDeckController *madeIconDeck = nullptr;
+} // namespace
+
 IconDeckController &iconDeck()
 {
     static IconDeckController controller;
+    madeIconDeck = &controller;
     return controller;
 }
 
@@ -121,6 +128,8 @@ QCoro::Task<> runIconAction(SkinIcon icon)
 
 void resetIconDeckForTesting()
 {
-    iconDeck().stopFollowingWallpaper();
+    if (madeIconDeck) {
+        madeIconDeck->stopFollowingWallpaper();
+    }
     resetIconDeckPlacementForTesting();
 }

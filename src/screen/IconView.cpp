@@ -78,10 +78,8 @@ IconView::~IconView() { detach(); }
 
 void IconView::detach()
 {
-    if (m_image) {
-        m_image->unsubscribe(m_imageListener);
-        m_image = nullptr;
-    }
+    m_imageListener.reset();
+    m_image = nullptr;
     m_box.stop();
     m_tooltipRest.stop();
     m_deck = nullptr;

@@ -65,7 +65,7 @@ private:
     SkinIcon m_icon;
     IconDeck *m_deck;
     Observable<QString> *m_image = nullptr;
-    int m_imageListener = 0;
+    Subscription m_imageListener;
     bool m_hovered = false;
     bool m_placed = false;
 

@@ -25,7 +25,12 @@ KeyOverlay::KeyOverlay(QWidget *parent)
     setAttribute(Qt::WA_NoSystemBackground);
     m_timer.setInterval(refreshMs);
     connect(&m_timer, &QTimer::timeout, this, &KeyOverlay::refresh);
-    m_timer.start();
+    // With ShowKeys off the overlay can never show a chip, so it does not wake the program ten
+    // times a second to find that out. The setting is read once at start, before the home
+    // page builds its parts.
+    if (showKeys) {
+        m_timer.start();
+    }
 }
 
 void KeyOverlay::refresh()

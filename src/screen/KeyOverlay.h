@@ -6,9 +6,9 @@
 
 // The recent-key overlay ([Controls] ShowKeys): in the top-left corner of the skin's
 // screen parts, a dark box listing the keys pressed in the last three seconds with the
-// action each ran, one chip a key ("KEY_ENTER (BTN_SELECT)"). It looks at the recent-key
-// log ten times a second, whether or not it shows anything, and repaints when the list
-// changed. It takes no pointer input.
+// action each ran, one chip a key ("KEY_ENTER (BTN_SELECT)"). While ShowKeys is on it looks
+// at the recent-key log ten times a second, whether or not it shows anything, and repaints
+// when the list changed. It takes no pointer input.
 class KeyOverlay : public QWidget
 {
     Q_OBJECT

@@ -61,13 +61,7 @@ LoadingScreen::LoadingScreen(QWidget *parent)
     setAccessibleName(QStringLiteral("Loading screen"));
 }
 
-LoadingScreen::~LoadingScreen()
-{
-    stopListening();
-    if (m_areaListener) {
-        userPrimaryRect.unsubscribe(m_areaListener);
-    }
-}
+LoadingScreen::~LoadingScreen() = default;
 
 void LoadingScreen::start()
 {
@@ -124,13 +118,7 @@ void LoadingScreen::openHomePage()
     Q_EMIT homeRequested();
 }
 
-void LoadingScreen::stopListening()
-{
-    if (m_listener) {
-        readyToLoadSkin.unsubscribe(m_listener);
-        m_listener = 0;
-    }
-}
+void LoadingScreen::stopListening() { m_listener.reset(); }
 
 QSizeF LoadingScreen::areaSize() const
 {

@@ -7,6 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/Subscription.h"
+
 // Where the loading screen's three lines stand in an area: the font size they share (a
 // tenth of the shorter side) and the top of each line. The column starts a fifth of the
 // height down, with gaps of h/25 and h/35 between the lines.
@@ -56,8 +58,8 @@ private:
     QSizeF areaSize() const;
     void renderCache();
 
-    int m_listener = 0;
-    int m_areaListener = 0;
+    Subscription m_listener;
+    Subscription m_areaListener;
     bool m_navigated = false;
     bool m_splashPrecached = false;
     QImage m_splash;

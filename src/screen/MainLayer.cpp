@@ -44,7 +44,6 @@ QRect scaledDesignRect(const QRectF &designRect)
 MainLayer::MainLayer(QWidget *parent)
     : QWidget(parent)
 {
-    registerForCleanup();
     auto *wallpaper = new WallpaperLayer(wallpaperController(), nullptr, this);
     wallpaper->setPlacedAtOrigin(true);
     m_wallpaper = wallpaper;
@@ -83,17 +82,12 @@ MainLayer::MainLayer(QWidget *parent)
 
 MainLayer::~MainLayer()
 {
-    skinScale.unsubscribe(m_scaleListener);
-    disposeWithCleanup(mainTag + QStringLiteral("🪞🗑️ Shut down initiated."),
-        mainTag + QStringLiteral("🪞🗑️ Resources cleaned up."), 5);
-}
-
-QCoro::Task<> MainLayer::asyncCleanup()
-{
+    m_scaleListener.reset();
+    logAtLevel(mainTag + QStringLiteral("🪞🗑️ Shut down initiated."), 5);
     if (m_wallpaper) {
         m_wallpaper->release();
     }
-    co_return;
+    logAtLevel(mainTag + QStringLiteral("🪞🗑️ Resources cleaned up."), 5);
 }
 
 void MainLayer::build()

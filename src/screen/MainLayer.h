@@ -8,7 +8,7 @@
 #include <QRectF>
 #include <QWidget>
 
-#include "screen/AsyncCleanupState.h"
+#include "core/Subscription.h"
 #include "screen/WallpaperLayer.h"
 #include "skins/SkinGlobals.h"
 
@@ -36,8 +36,8 @@ QRect scaledDesignRect(const QRectF &designRect);
 
 // The content of the primary area: the wallpaper at the bottom and, over it, clipped to
 // the wallpaper's area, the skin's parts in their places. Without an active wallpaper
-// (no file) it shows nothing at all, parts included.
-class MainLayer : public QWidget, public AsyncCleanupState
+// (no file) it shows nothing at all, parts included. Destroying it releases the wallpaper.
+class MainLayer : public QWidget
 {
     Q_OBJECT
 public:
@@ -58,9 +58,6 @@ public:
     bool built() const { return m_built; }
     // The wallpaper's area within the layer (the area the parts are clipped to).
     QRectF wallpaperRect() const { return m_wallpaperRect; }
-
-    QCoro::Task<> asyncCleanup() override;
-    QString typeName() const override { return QStringLiteral("MainLayerState"); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -83,7 +80,7 @@ private:
     CardDeck *m_cardDeck = nullptr;
     KeyOverlay *m_keyOverlay = nullptr;
     MultiNotifierBuilder *m_builder = nullptr;
-    int m_scaleListener = 0;
+    Subscription m_scaleListener;
     QRectF m_wallpaperRect;
     bool m_built = false;
 };

@@ -38,8 +38,6 @@ QRect edges(const QRectF &rect)
     return QRect(topLeft, QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()));
 }
 
-QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
 } // namespace
 
 // The painted rectangle of the media display: its back colour and its content.
@@ -86,7 +84,6 @@ QRectF miniMediaDisplayRect()
 MediaDisplay::MediaDisplay(QWidget *parent, MediaPlayer *player)
     : QWidget(parent)
 {
-    registerForCleanup();
     setObjectName(QStringLiteral("mediaDisplay"));
     m_frame = new MediaFrame(this);
     m_frame->hide();
@@ -113,22 +110,18 @@ MediaDisplay::MediaDisplay(QWidget *parent, MediaPlayer *player)
         m_frame->update();
     });
 
-    const auto listen = [this](auto &value) {
-        const int id = value.subscribe([this](const auto &) { rebuild(); });
-        m_unsubscribes.push_back([&value, id] { value.unsubscribe(id); });
-    };
-    listen(mediaDisplayBackColor);
-    listen(mediaDisplayVisible);
-    listen(mediaOpacity);
-    listen(mediaDisplayPosition);
-    listen(mediaDisplaySize);
-    listen(screenSaverReady);
-    listen(playerExpanded);
-    listen(skinScale);
+    const auto changed = [this] { rebuild(); };
+    m_listeners.follow(mediaDisplayBackColor, changed);
+    m_listeners.follow(mediaDisplayVisible, changed);
+    m_listeners.follow(mediaOpacity, changed);
+    m_listeners.follow(mediaDisplayPosition, changed);
+    m_listeners.follow(mediaDisplaySize, changed);
+    m_listeners.follow(screenSaverReady, changed);
+    m_listeners.follow(playerExpanded, changed);
+    m_listeners.follow(skinScale, changed);
     // What the content shows decides whether it covers the display (after the content has
     // followed it: its listener came first).
-    const int videoId = isVideoMedia.subscribe([this](const bool &) { updateOpaqueArea(); });
-    m_unsubscribes.push_back([videoId] { isVideoMedia.unsubscribe(videoId); });
+    m_listeners.follow(isVideoMedia, [this] { updateOpaqueArea(); });
     rebuild();
 
     // After this turn of the event loop (the display itself may never paint while hidden).
@@ -139,12 +132,12 @@ MediaDisplay::MediaDisplay(QWidget *parent, MediaPlayer *player)
 
 MediaDisplay::~MediaDisplay()
 {
-    for (const auto &unsubscribe : m_unsubscribes) {
-        unsubscribe();
-    }
-    m_unsubscribes.clear();
-    disposeWithCleanup(tag + QStringLiteral("🗑️ Cleaning up resources."),
-        tag + QStringLiteral("🗑️ Resources cleaned up."), 5);
+    m_listeners.clear();
+    logAtLevel(tag + QStringLiteral("🗑️ Cleaning up resources."), 5);
+    logAtLevel(
+        tag + QStringLiteral("🗑️ Cleaning up \"Media Playback\" display resources..."), 5);
+    m_geometryListeners.clear();
+    logAtLevel(tag + QStringLiteral("🗑️ Resources cleaned up."), 5);
 }
 
 QCoro::Task<> MediaDisplay::finishInitialisation()
@@ -155,26 +148,13 @@ QCoro::Task<> MediaDisplay::finishInitialisation()
         auto ui = mainUiReady().wait();
         co_await ui;
     }
-    if (!self || cleanupDone) {
+    if (!self) {
         co_return;
     }
-    const int areaId = secondaryArea.subscribe([this](const QRectF &) { logGeometry(); });
-    const int scaleId = skinScale.subscribe([this](const SkinScale &) { logGeometry(); });
-    m_geometryUnsubscribes.push_back([areaId] { secondaryArea.unsubscribe(areaId); });
-    m_geometryUnsubscribes.push_back([scaleId] { skinScale.unsubscribe(scaleId); });
+    m_geometryListeners.follow(secondaryArea, [this] { logGeometry(); });
+    m_geometryListeners.follow(skinScale, [this] { logGeometry(); });
     m_ready = true;
     logAtLevel(tag + QStringLiteral("🟢 Ready."), 5);
-}
-
-QCoro::Task<> MediaDisplay::asyncCleanup()
-{
-    logAtLevel(
-        tag + QStringLiteral("🗑️ Cleaning up \"Media Playback\" display resources..."), 5);
-    for (const auto &unsubscribe : m_geometryUnsubscribes) {
-        unsubscribe();
-    }
-    m_geometryUnsubscribes.clear();
-    co_return;
 }
 
 void MediaDisplay::logGeometry()

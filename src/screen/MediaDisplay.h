@@ -1,15 +1,14 @@
 #pragma once
 
-#include <functional>
-#include <vector>
-
 #include <QColor>
 #include <QPointer>
 #include <QRect>
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include "screen/AsyncCleanupState.h"
+#include <qcoro/qcorotask.h>
+
+#include "core/Subscription.h"
 
 class MediaPlayer;
 class MediaVideoView;
@@ -25,7 +24,7 @@ class MediaFrame;
 //
 // The widget covers the layer it is put in, which it must have to itself: outside the
 // display's rectangle both let the pointer through to what lies beneath.
-class MediaDisplay : public QWidget, public AsyncCleanupState
+class MediaDisplay : public QWidget
 {
     Q_OBJECT
 public:
@@ -50,9 +49,6 @@ public:
     MediaVideoView *content() const { return m_content; }
     bool ready() const { return m_ready; }
 
-    QCoro::Task<> asyncCleanup() override;
-    QString typeName() const override { return QStringLiteral("MediaDisplayState"); }
-
 private:
     friend class MediaFrame;
     void rebuild();
@@ -65,8 +61,8 @@ private:
 
     MediaFrame *m_frame = nullptr;
     MediaVideoView *m_content = nullptr;
-    std::vector<std::function<void()>> m_unsubscribes;
-    std::vector<std::function<void()>> m_geometryUnsubscribes;
+    Subscriptions m_listeners;
+    Subscriptions m_geometryListeners;
     bool m_built = false;
     bool m_ready = false;
 

@@ -16,7 +16,7 @@ MediaVideoView::MediaVideoView(VideoFrameSource *frames, QWidget *parent)
     rebuild();
 }
 
-MediaVideoView::~MediaVideoView() { isVideoMedia.unsubscribe(m_videoListener); }
+MediaVideoView::~MediaVideoView() = default;
 
 std::function<QWidget *(QWidget *)> &MediaVideoView::visualizerFactory()
 {

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "core/Subscription.h"
+
 class VideoFrameSource;
 class VideoSurface;
 
@@ -45,5 +47,5 @@ private:
     QPointer<QWidget> m_visualizer;
     Shows m_shows = Shows::video;
     double m_opacity = 1.0;
-    int m_videoListener = 0;
+    Subscription m_videoListener;
 };

@@ -6,12 +6,7 @@ MultiNotifierBuilder::MultiNotifierBuilder(std::function<void()> build, QObject 
 {
 }
 
-MultiNotifierBuilder::~MultiNotifierBuilder()
-{
-    for (const auto &unsubscribe : m_unsubscribes) {
-        unsubscribe();
-    }
-}
+MultiNotifierBuilder::~MultiNotifierBuilder() = default;
 
 void MultiNotifierBuilder::buildNow()
 {

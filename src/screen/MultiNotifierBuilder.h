@@ -20,8 +20,7 @@ public:
 
     template <typename T> MultiNotifierBuilder &listen(Observable<T> &value)
     {
-        const auto id = value.subscribe([this](const T &) { requestBuild(); });
-        m_unsubscribes.push_back([&value, id] { value.unsubscribe(id); });
+        m_listeners.follow(value, [this] { requestBuild(); });
         return *this;
     }
 
@@ -33,6 +32,6 @@ private:
     void requestBuild();
 
     std::function<void()> m_build;
-    std::vector<std::function<void()>> m_unsubscribes;
+    Subscriptions m_listeners;
     bool m_pending = false;
 };

@@ -13,6 +13,7 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/ProductInfo.h"
+#include "core/StartValues.h"
 #include "display/ScreenAreas.h"
 #include "models/IconGlyphs.h"
 
@@ -166,9 +167,14 @@ QCoro::Task<std::optional<QString>> saveScreenshot(
     co_return path;
 }
 
+namespace {
+
+const StartValues startValues { screenshotNotifier, screenshotSoundPlayer };
+
+} // namespace
+
 void resetScreenshotForTesting()
 {
-    screenshotNotifier = nullptr;
-    screenshotSoundPlayer = nullptr;
+    startValues.restore();
     reservedPaths().clear();
 }

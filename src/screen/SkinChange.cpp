@@ -7,6 +7,7 @@
 #include "core/AppFolders.h"
 #include "core/Async.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "display/ScreenAreas.h"
 #include "library/MediaLibrary.h"
 #include "models/DisplayLines.h"
@@ -300,9 +301,10 @@ QCoro::Task<> setupSkinLayout()
 
 bool skinChangeRunning() { return changeRunning; }
 
-void resetSkinChangeForTesting()
-{
-    changeRunning = false;
-    pendingChange.reset();
-    skinSoundPlayer = {};
-}
+namespace {
+
+const StartValues startValues { changeRunning, pendingChange, skinSoundPlayer };
+
+} // namespace
+
+void resetSkinChangeForTesting() { startValues.restore(); }

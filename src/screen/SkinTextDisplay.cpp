@@ -89,44 +89,32 @@ SkinTextDisplay::SkinTextDisplay(int display, QWidget *parent)
     connect(&m_wakeTimer, &QTimer::timeout, this, &SkinTextDisplay::scheduleFrames);
 }
 
-SkinTextDisplay::~SkinTextDisplay()
-{
-    for (const auto &unsubscribe : m_unsubscribes) {
-        unsubscribe();
-    }
-}
+SkinTextDisplay::~SkinTextDisplay() = default;
 
 void SkinTextDisplay::start()
 {
-    registerForCleanup();
     TextDisplayLook &look = textDisplayLook(m_display);
-    const auto listen = [this](auto &value) {
-        const int id = value.subscribe([this](const auto &) { rebuild(); });
-        m_unsubscribes.push_back([&value, id] { value.unsubscribe(id); });
-    };
-    listen(look.enabled);
-    listen(look.size);
-    listen(look.opacity);
-    listen(look.position);
-    listen(look.backColor);
-    listen(look.fontColor);
-    listen(displayLines(m_display));
-    listen(skinScale);
-    listen(screenSaverReady);
+    const auto changed = [this] { rebuild(); };
+    m_listeners.follow(look.enabled, changed);
+    m_listeners.follow(look.size, changed);
+    m_listeners.follow(look.opacity, changed);
+    m_listeners.follow(look.position, changed);
+    m_listeners.follow(look.backColor, changed);
+    m_listeners.follow(look.fontColor, changed);
+    m_listeners.follow(displayLines(m_display), changed);
+    m_listeners.follow(skinScale, changed);
+    m_listeners.follow(screenSaverReady, changed);
     rebuild();
 }
 
 void SkinTextDisplay::finish()
 {
-    // The clean-up runs to its end at once: it waits for nothing.
-    disposeWithCleanup();
-}
-
-QCoro::Task<> SkinTextDisplay::asyncCleanup()
-{
+    if (m_cleanedUp) {
+        return;
+    }
+    m_cleanedUp = true;
     logAtLevel(cleanupText(), 5);
     releaseResources();
-    co_return;
 }
 
 void SkinTextDisplay::setClockForTesting(std::function<qint64()> clock)
@@ -401,10 +389,8 @@ QString CreditDisplay::cleanupText() const
 void CreditDisplay::releaseResources()
 {
     stopCreditBlink();
-    displayLines(4).unsubscribe(m_linesListener);
-    creditDisplay().fontColor.unsubscribe(m_colorListener);
-    m_linesListener = 0;
-    m_colorListener = 0;
+    m_linesListener.reset();
+    m_colorListener.reset();
 }
 
 void CreditDisplay::onCreditLinesChanged()
@@ -427,7 +413,7 @@ void CreditDisplay::onCreditLinesChanged()
 
 void CreditDisplay::startCreditBlink()
 {
-    if (m_blinking || !blinkCredit || cleanupDone) {
+    if (m_blinking || !blinkCredit || cleanedUp()) {
         return;
     }
     m_savedFontColor = creditDisplay().fontColor.value();

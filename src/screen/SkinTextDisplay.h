@@ -10,7 +10,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include "screen/AsyncCleanupState.h"
+#include "core/Subscription.h"
 #include "screen/LcdLines.h"
 #include "screen/OpacityFade.h"
 #include "screen/ScoreboardLines.h"
@@ -23,10 +23,9 @@ class DisplayBox;
 // 1 and 2, the seven-segment rows for displays 3 and 4. The widget covers the layer it is
 // placed on and lets the pointer through; only its box paints. It follows the display's
 // values (models/DisplayLooks.h, models/DisplayLines.h), the skin scale and the screen
-// saver, and shows nothing while the display is not enabled.
-//
-// Each display is its own class (their clean-up states are told apart by type).
-class SkinTextDisplay : public QWidget, public AsyncCleanupState
+// saver, and shows nothing while the display is not enabled. Each display cleans up when
+// it is destroyed.
+class SkinTextDisplay : public QWidget
 {
     Q_OBJECT
 public:
@@ -54,15 +53,14 @@ public:
     static void setClockForTesting(std::function<qint64()> clock);
     static qint64 now();
 
-    QCoro::Task<> asyncCleanup() override;
-
 protected:
     explicit SkinTextDisplay(int display, QWidget *parent);
-    // Called by each display's constructor once it is complete: registers the state and
-    // builds for the first time.
+    // Called by each display's constructor once it is complete: follows the display's
+    // values and builds for the first time.
     void start();
-    // Called by each display's destructor: the clean-up, once, and leaving the registry.
+    // Called by each display's destructor, while the display is whole: its clean-up.
     void finish();
+    bool cleanedUp() const { return m_cleanedUp; }
     // The display's own clean-up, after its log line.
     virtual void releaseResources() { }
     virtual QString cleanupText() const = 0;
@@ -82,7 +80,8 @@ private:
 
     int m_display;
     DisplayBox *m_box = nullptr;
-    std::vector<std::function<void()>> m_unsubscribes;
+    Subscriptions m_listeners;
+    bool m_cleanedUp = false;
     bool m_built = false;
     bool m_linesShown = true;
 
@@ -110,7 +109,6 @@ class NowPlayingDisplay : public SkinTextDisplay
 public:
     explicit NowPlayingDisplay(QWidget *parent = nullptr);
     ~NowPlayingDisplay() override;
-    QString typeName() const override { return QStringLiteral("NowPlayingDisplayState"); }
 
 protected:
     QString cleanupText() const override;
@@ -122,7 +120,6 @@ class QueueDisplay : public SkinTextDisplay
 public:
     explicit QueueDisplay(QWidget *parent = nullptr);
     ~QueueDisplay() override;
-    QString typeName() const override { return QStringLiteral("QueueDisplayState"); }
 
 protected:
     QString cleanupText() const override;
@@ -134,7 +131,6 @@ class SelectorDisplay : public SkinTextDisplay
 public:
     explicit SelectorDisplay(QWidget *parent = nullptr);
     ~SelectorDisplay() override;
-    QString typeName() const override { return QStringLiteral("SelectorDisplayState"); }
 
 protected:
     QString cleanupText() const override;
@@ -149,7 +145,6 @@ class CreditDisplay : public SkinTextDisplay
 public:
     explicit CreditDisplay(QWidget *parent = nullptr);
     ~CreditDisplay() override;
-    QString typeName() const override { return QStringLiteral("CreditDisplayState"); }
 
     bool blinking() const { return m_blinking; }
     QColor savedFontColor() const { return m_savedFontColor; }
@@ -173,6 +168,6 @@ private:
     int m_ticks = 0;
     QColor m_savedFontColor;
     QTimer m_blinkTimer;
-    int m_linesListener = 0;
-    int m_colorListener = 0;
+    Subscription m_linesListener;
+    Subscription m_colorListener;
 };

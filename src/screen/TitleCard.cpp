@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QFontMetricsF>
 #include <QImageReader>
@@ -13,6 +14,7 @@
 
 #include "core/ImageBlur.h"
 #include "models/TitlePages.h"
+#include "screen/PaintByRects.h"
 #include "screen/PictureBound.h"
 #include "screen/TapGesture.h"
 
@@ -128,13 +130,11 @@ TitleCard::TitleCard(int strip, int sides, std::shared_ptr<const CardLook> look,
         const int slot = strip * sides + side - 1;
         if (slot < int(titleSlotTexts.size())) {
             m_titles[side - 1] = titleSlotTexts[size_t(slot)];
-            m_textListeners.emplace_back(m_titles[side - 1].get(),
-                m_titles[side - 1]->subscribe([changed, side](const QString &) { changed(side); }));
+            m_listeners.follow(*m_titles[side - 1], [changed, side] { changed(side); });
         }
         if (slot < int(titleSlotColours.size())) {
             m_colours[side - 1] = titleSlotColours[size_t(slot)];
-            m_colourListeners.emplace_back(m_colours[side - 1].get(),
-                m_colours[side - 1]->subscribe([this](const QColor &) { markDirty(); }));
+            m_listeners.follow(*m_colours[side - 1], [this] { markDirty(); });
         }
         if (slot < slotCodes.size()) {
             m_codes[side - 1] = slotCodes.at(slot);
@@ -142,20 +142,11 @@ TitleCard::TitleCard(int strip, int sides, std::shared_ptr<const CardLook> look,
     }
     if (strip < int(stripArtistTexts.size())) {
         m_artist = stripArtistTexts[size_t(strip)];
-        m_textListeners.emplace_back(
-            m_artist.get(), m_artist->subscribe([changed](const QString &) { changed(0); }));
+        m_listeners.follow(*m_artist, [changed] { changed(0); });
     }
 }
 
-TitleCard::~TitleCard()
-{
-    for (const auto &[observable, id] : m_textListeners) {
-        observable->unsubscribe(id);
-    }
-    for (const auto &[observable, id] : m_colourListeners) {
-        observable->unsubscribe(id);
-    }
-}
+TitleCard::~TitleCard() = default;
 
 void TitleCard::setFocused(bool sideA, bool sideB)
 {
@@ -231,11 +222,16 @@ TitleCard::CodeColumn TitleCard::codeColumn(int side) const
     if (!m_look->showCodes || code.isEmpty()) {
         return {};
     }
-    const FittedText fitted = fitText(code, m_look->codeStyle, codeBox(side).size());
-    const double width = QFontMetricsF(fitFont(m_look->codeStyle.family, fitted.pixelSize))
-                             .horizontalAdvance(code);
-    const double gap = codeGap(fitted.pixelSize);
-    return { gap + std::ceil(width) + gap, gap };
+    const QSizeF box = codeBox(side).size();
+    std::optional<MeasuredCodeColumn> &measured = m_codeColumns[side - 1];
+    if (!measured || measured->box != box) {
+        const FittedText fitted = fitText(code, m_look->codeStyle, box);
+        const double width = QFontMetricsF(fitFont(m_look->codeStyle.family, fitted.pixelSize))
+                                 .horizontalAdvance(code);
+        const double gap = codeGap(fitted.pixelSize);
+        measured = MeasuredCodeColumn { box, CodeColumn { gap + std::ceil(width) + gap, gap } };
+    }
+    return measured->column;
 }
 
 QRectF TitleCard::titleTextBox(int side) const
@@ -336,24 +332,26 @@ void TitleCard::render()
 {
     m_dirty = false;
     if (size().isEmpty()) {
-        m_layer = QPixmap();
+        m_layer = QImage();
         return;
     }
     const bool highlighted = m_highlight[0].alpha() > 0 || m_highlight[1].alpha() > 0;
     const QSize layer = layerSize();
+    if (m_layer.size() != layer) {
+        m_layer = QImage(layer, QImage::Format_ARGB32_Premultiplied);
+    }
     if (!highlighted) {
         // What never changes with the page (the strip and the codes) is drawn once; the
-        // layer starts as a copy of it.
+        // layer starts as a copy of it, into the buffer it already has.
         if (m_static.size() != layer) {
-            m_static = QPixmap(layer);
+            m_static = QImage(layer, QImage::Format_ARGB32_Premultiplied);
             m_static.fill(Qt::transparent);
             QPainter painter(&m_static);
             painter.setRenderHint(QPainter::Antialiasing);
             drawStatic(painter, false);
         }
-        m_layer = m_static;
+        std::memcpy(m_layer.bits(), m_static.constBits(), size_t(m_static.sizeInBytes()));
     } else {
-        m_layer = QPixmap(layer);
         m_layer.fill(Qt::transparent);
     }
     QPainter painter(&m_layer);
@@ -380,8 +378,7 @@ void TitleCard::paintEvent(QPaintEvent *event)
     }
     QPainter painter(this);
     if (!m_layer.isNull()) {
-        const QRect area = event->rect();
-        painter.drawPixmap(area, m_layer, area);
+        paintByRects(painter, event->region(), [&] { painter.drawImage(QPointF(0, 0), m_layer); });
     }
     if (m_rippleSide != 0) {
         QPainterPath area;

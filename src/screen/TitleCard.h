@@ -171,12 +171,21 @@ private:
     std::shared_ptr<Observable<QString>> m_titles[2];
     std::shared_ptr<Observable<QColor>> m_colours[2];
     std::shared_ptr<Observable<QString>> m_artist;
-    std::vector<std::pair<Observable<QString> *, int>> m_textListeners;
-    std::vector<std::pair<Observable<QColor> *, int>> m_colourListeners;
+    Subscriptions m_listeners;
     QString m_codes[2];
 
-    QPixmap m_layer;
-    QPixmap m_static; // the strip and the codes at the card's size
+    // The column a side's code takes, kept for the code box size it was measured for: the
+    // codes never change with the page, and measuring one builds a font and shapes it.
+    struct MeasuredCodeColumn
+    {
+        QSizeF box;
+        CodeColumn column;
+    };
+    mutable std::optional<MeasuredCodeColumn> m_codeColumns[2];
+
+    // The card's picture, drawn again in place (no new buffer) whenever its texts change.
+    QImage m_layer;
+    QImage m_static; // the strip and the codes at the card's size
     bool m_dirty = true;
     bool m_updatePending = false;
     bool m_focusedA = false;

@@ -7,8 +7,8 @@
 
 namespace {
 
-int refreshListener = 0;
-int pointerListener = 0;
+Subscription refreshListener;
+Subscription pointerListener;
 int lastPointer = -1;
 
 // The slot that loses the focus and the one that gains it take their colours again, so
@@ -59,10 +59,6 @@ void connectTitlePageRefresh()
 
 void disconnectTitlePageRefreshForTesting()
 {
-    if (refreshListener) {
-        titleCardsRevision.unsubscribe(refreshListener);
-        selectionPointer.unsubscribe(pointerListener);
-        refreshListener = 0;
-        pointerListener = 0;
-    }
+    refreshListener.reset();
+    pointerListener.reset();
 }

@@ -33,7 +33,7 @@ VisualizerCanvas::VisualizerCanvas(AudioController &controller, QWidget *parent)
         [this](const VisualizationFrame &frame) { onFrame(frame); });
 }
 
-VisualizerCanvas::~VisualizerCanvas() { m_controller.frames().unsubscribe(m_subscription); }
+VisualizerCanvas::~VisualizerCanvas() = default;
 
 void VisualizerCanvas::setPaintOpacity(double opacity)
 {

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "core/Subscription.h"
 #include "playback/AudioController.h"
 
 class VisualizerPainter;
@@ -47,7 +48,7 @@ private:
     void paintThroughLayer(const VisualizerPainter &painter, const QRegion &region);
 
     AudioController &m_controller;
-    BroadcastStream<VisualizationFrame>::SubscriptionId m_subscription = 0;
+    Subscription m_subscription;
     std::optional<VisualizationFrame> m_newest; // arrived, not yet asked to be shown
     std::optional<VisualizationFrame> m_shown; // the frame every paint shows
     // What the picture on screen covers, and the size and mode it was painted at.

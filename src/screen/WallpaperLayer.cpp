@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -11,6 +12,7 @@
 #include "playback/MediaPlayer.h"
 #include "playback/VideoFrameSource.h"
 #include "playback/WallpaperController.h"
+#include "screen/PaintByRects.h"
 #include "skins/SkinGlobals.h"
 
 namespace {
@@ -49,30 +51,19 @@ WallpaperLayer::WallpaperLayer(
         update();
     });
 
-    const auto rebuildOnChange = [this](auto &value) {
-        const int id = value.subscribe([this](const auto &) { rebuild(); });
-        m_unsubscribers.push_back([&value, id] { value.unsubscribe(id); });
-    };
-    rebuildOnChange(m_controller.filename);
-    rebuildOnChange(m_controller.active);
-    rebuildOnChange(m_controller.opacity);
-    rebuildOnChange(m_controller.color);
-    rebuildOnChange(m_controller.rect);
+    const auto changed = [this] { rebuild(); };
+    m_listeners.follow(m_controller.filename, changed);
+    m_listeners.follow(m_controller.active, changed);
+    m_listeners.follow(m_controller.opacity, changed);
+    m_listeners.follow(m_controller.color, changed);
+    m_listeners.follow(m_controller.rect, changed);
     rebuild();
 }
 
 WallpaperLayer::~WallpaperLayer()
 {
-    stopListening();
+    m_listeners.clear();
     stopVideo();
-}
-
-void WallpaperLayer::stopListening()
-{
-    for (const auto &unsubscribe : m_unsubscribers) {
-        unsubscribe();
-    }
-    m_unsubscribers.clear();
 }
 
 void WallpaperLayer::setPlacedAtOrigin(bool atOrigin)
@@ -87,7 +78,7 @@ void WallpaperLayer::release()
         return;
     }
     logAtLevel(QStringLiteral("[MAINUI]: ⚓🪞🗑️ Cleaning up Wallpaper resources..."), 5);
-    stopListening();
+    m_listeners.clear();
     m_released = true;
     stopVideo();
     m_frames = nullptr;
@@ -273,7 +264,7 @@ void WallpaperLayer::resizeEvent(QResizeEvent *)
     }
 }
 
-void WallpaperLayer::paintEvent(QPaintEvent *)
+void WallpaperLayer::paintEvent(QPaintEvent *event)
 {
     if (m_shows == Shows::nothing || m_fade.value() <= 0.0) {
         return;
@@ -286,18 +277,22 @@ void WallpaperLayer::paintEvent(QPaintEvent *)
         // behind it never shows.
         const QImage empty;
         const QImage &frame = m_frames ? m_frames->frame() : empty;
-        if (frame.isNull()) {
-            painter.fillRect(area, Qt::black);
-        } else {
-            painter.drawImage(QRectF(area), frame, QRectF(frame.rect()));
-        }
+        paintByRects(painter, event->region(), [&] {
+            if (frame.isNull()) {
+                painter.fillRect(area, Qt::black);
+            } else {
+                painter.drawImage(QRectF(area), frame, QRectF(frame.rect()));
+            }
+        });
         return;
     }
     const QColor colour = m_controller.color.value();
-    if (colour.alpha() > 0) {
-        painter.fillRect(area, colour);
-    }
-    if (!m_scaled.isNull()) {
-        painter.drawImage(QRectF(area), m_scaled, QRectF(m_scaled.rect()));
-    }
+    paintByRects(painter, event->region(), [&] {
+        if (colour.alpha() > 0) {
+            painter.fillRect(area, colour);
+        }
+        if (!m_scaled.isNull()) {
+            painter.drawImage(QRectF(area), m_scaled, QRectF(m_scaled.rect()));
+        }
+    });
 }

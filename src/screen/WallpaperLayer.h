@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "core/Subscription.h"
 #include "screen/OpacityFade.h"
 
 class MediaPlayer;
@@ -67,7 +68,6 @@ private:
     void showVideo(const QString &path);
     void openWallpaperVideo(const QString &path);
     void stopVideo();
-    void stopListening();
     MediaPlayer *player();
     QSize pixelSize() const;
 
@@ -75,7 +75,7 @@ private:
     QPointer<MediaPlayer> m_player;
     bool m_usesGlobalPlayer;
     QPointer<VideoFrameSource> m_frames;
-    std::vector<std::function<void()>> m_unsubscribers;
+    Subscriptions m_listeners;
     bool m_atOrigin = false;
     bool m_released = false;
     Shows m_shows = Shows::nothing;

@@ -7,6 +7,7 @@
 #include "core/AppFolders.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "settings/SettingsValues.h"
 
 std::optional<IniDocument> jukeboxIni;
@@ -100,8 +101,14 @@ bool loadSettings(const std::optional<IniDocument> &document)
     return true;
 }
 
+namespace {
+
+const StartValues startValues { jukeboxIni };
+
+} // namespace
+
 void resetJukeboxIniForTesting()
 {
-    jukeboxIni.reset();
+    startValues.restore();
     failureTexts().clear();
 }

@@ -6,6 +6,7 @@
 #include "core/FileUtils.h"
 #include "core/IniDocument.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "settings/Settings.h"
 
 std::vector<KeyBinding> keyBindings;
@@ -113,4 +114,10 @@ QCoro::Task<> loadControlsFile(QString path)
     logAtLevel(controlsTag + QStringLiteral("✅ Finished processing ") + quotedText(path), 2);
 }
 
-void resetKeyBindingsForTesting() { keyBindings.clear(); }
+namespace {
+
+const StartValues startValues { keyBindings };
+
+} // namespace
+
+void resetKeyBindingsForTesting() { startValues.restore(); }

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "core/StartValues.h"
+
 const QStringList builtInScreenSaverNames = {
     QStringLiteral("blank"),
     QStringLiteral("bubbles"),
@@ -21,63 +23,63 @@ Observable<bool> screenSaverAllowed(false);
 Observable<bool> screenSaverDialogActive(false);
 Observable<bool> screenSaverActive(false);
 Observable<bool> screenSaverReady(false);
-Observable<bool> screenSaverEnabled;
-QStringList screenSaverNames;
+Observable<bool> screenSaverEnabled(false);
+QStringList screenSaverNames = builtInScreenSaverNames;
 
-QString screenSaver;
-int screenSaverTimeoutSeconds;
-int screenSaverTimeoutFallback;
-int screenSaverCancelTimeout;
-bool showCoverArt;
-bool showSongInfo;
+QString screenSaver = QStringLiteral("random");
+int screenSaverTimeoutSeconds = 0;
+int screenSaverTimeoutFallback = 600;
+int screenSaverCancelTimeout = 0;
+bool showCoverArt = true;
+bool showSongInfo = true;
 
 QString slideShowPath;
-int slideShowInterval;
-bool slideShowRandom;
+int slideShowInterval = 10;
+bool slideShowRandom = false;
 
-bool starsMono;
-int starsQuantity;
-int starsPoints;
-int starsMaxSize;
+bool starsMono = false;
+int starsQuantity = 400;
+int starsPoints = 8;
+int starsMaxSize = 8;
 
-bool warpUseColor;
-int warpPointSize;
-int warpPoints;
-double warpSpeed;
+bool warpUseColor = true;
+int warpPointSize = 4;
+int warpPoints = 200;
+double warpSpeed = 6.0;
 
-int mazeMaxRows;
-int mazeMaxCols;
+int mazeMaxRows = 80;
+int mazeMaxCols = 80;
 std::optional<NamedColor> mazeSolutionColor;
 std::optional<NamedColor> mazeWallColor;
 std::optional<NamedColor> mazePathColor;
 std::optional<NamedColor> mazeStartColor;
 std::optional<NamedColor> mazeFinishColor;
-int mazeFinalDelay;
-int mazeSolveSpeed;
-int mazeMinCellWidth;
-int mazeMinCellHeight;
-bool mazeExportFrames;
-bool mazeOnlyExportSolution;
+int mazeFinalDelay = 2;
+int mazeSolveSpeed = 40;
+int mazeMinCellWidth = 16;
+int mazeMinCellHeight = 16;
+bool mazeExportFrames = false;
+bool mazeOnlyExportSolution = true;
 QString mazeExportDir;
 
-bool linesShowSettingsButton;
-int linesLineCount;
-int linesLineQuantity;
-bool linesCornerMirror;
-bool linesFullKaleidoscope;
-int linesKaleidoscopeSegments;
-bool linesEnableRotation;
-double linesRotationSpeed;
-bool linesUseRainbowColor;
-double linesMinSpeed;
-double linesMaxSpeed;
-int linesColorStep;
-int linesMinRed;
-int linesMaxRed;
-int linesMinGreen;
-int linesMaxGreen;
-int linesMinBlue;
-int linesMaxBlue;
+bool linesShowSettingsButton = false;
+int linesLineCount = 80;
+int linesLineQuantity = 1;
+bool linesCornerMirror = true;
+bool linesFullKaleidoscope = false;
+int linesKaleidoscopeSegments = 6;
+bool linesEnableRotation = true;
+double linesRotationSpeed = 0.0;
+bool linesUseRainbowColor = true;
+double linesMinSpeed = 0.2;
+double linesMaxSpeed = 5.0;
+int linesColorStep = 10;
+int linesMinRed = 0;
+int linesMaxRed = 255;
+int linesMinGreen = 0;
+int linesMaxGreen = 255;
+int linesMinBlue = 0;
+int linesMaxBlue = 255;
 
 namespace {
 // The start-up holds the saver back from the first moment.
@@ -102,60 +104,24 @@ void releaseScreenSaver(SaverBlocker blocker)
 
 bool screenSaverHeldBy(SaverBlocker blocker) { return saverBlockers().count(blocker) > 0; }
 
+namespace {
+
+const StartValues startValues { screenSaverAllowed, screenSaverDialogActive, screenSaverActive,
+    screenSaverReady, screenSaverEnabled, screenSaverNames, screenSaver, screenSaverTimeoutSeconds,
+    screenSaverTimeoutFallback, screenSaverCancelTimeout, showCoverArt, showSongInfo, slideShowPath,
+    slideShowInterval, slideShowRandom, starsMono, starsQuantity, starsPoints, starsMaxSize,
+    warpUseColor, warpPointSize, warpPoints, warpSpeed, mazeMaxRows, mazeMaxCols, mazeSolutionColor,
+    mazeWallColor, mazePathColor, mazeStartColor, mazeFinishColor, mazeFinalDelay, mazeSolveSpeed,
+    mazeMinCellWidth, mazeMinCellHeight, mazeExportFrames, mazeOnlyExportSolution, mazeExportDir,
+    linesShowSettingsButton, linesLineCount, linesLineQuantity, linesCornerMirror,
+    linesFullKaleidoscope, linesKaleidoscopeSegments, linesEnableRotation, linesRotationSpeed,
+    linesUseRainbowColor, linesMinSpeed, linesMaxSpeed, linesColorStep, linesMinRed, linesMinGreen,
+    linesMinBlue, linesMaxRed, linesMaxGreen, linesMaxBlue };
+
+} // namespace
+
 void resetSaverSettingsForTesting()
 {
+    startValues.restore();
     saverBlockers() = { SaverBlocker::startup };
-    screenSaverAllowed.reset(false);
-    screenSaverDialogActive.reset(false);
-    screenSaverActive.reset(false);
-    screenSaverReady.reset(false);
-    screenSaverEnabled.reset(false);
-    screenSaverNames = builtInScreenSaverNames;
-    screenSaver = QStringLiteral("random");
-    screenSaverTimeoutSeconds = 0;
-    screenSaverTimeoutFallback = 600;
-    screenSaverCancelTimeout = 0;
-    showCoverArt = showSongInfo = true;
-    slideShowPath.clear();
-    slideShowInterval = 10;
-    slideShowRandom = false;
-    starsMono = false;
-    starsQuantity = 400;
-    starsPoints = 8;
-    starsMaxSize = 8;
-    warpUseColor = true;
-    warpPointSize = 4;
-    warpPoints = 200;
-    warpSpeed = 6.0;
-    mazeMaxRows = mazeMaxCols = 80;
-    mazeSolutionColor.reset();
-    mazeWallColor.reset();
-    mazePathColor.reset();
-    mazeStartColor.reset();
-    mazeFinishColor.reset();
-    mazeFinalDelay = 2;
-    mazeSolveSpeed = 40;
-    mazeMinCellWidth = mazeMinCellHeight = 16;
-    mazeExportFrames = false;
-    mazeOnlyExportSolution = true;
-    mazeExportDir.clear();
-    linesShowSettingsButton = false;
-    linesLineCount = 80;
-    linesLineQuantity = 1;
-    linesCornerMirror = true;
-    linesFullKaleidoscope = false;
-    linesKaleidoscopeSegments = 6;
-    linesEnableRotation = true;
-    linesRotationSpeed = 0.0;
-    linesUseRainbowColor = true;
-    linesMinSpeed = 0.2;
-    linesMaxSpeed = 5.0;
-    linesColorStep = 10;
-    linesMinRed = linesMinGreen = linesMinBlue = 0;
-    linesMaxRed = linesMaxGreen = linesMaxBlue = 255;
 }
-
-// The start values live in the reset alone; applying it once here sets them.
-namespace {
-[[maybe_unused]] const bool startValuesApplied = (resetSaverSettingsForTesting(), true);
-} // namespace

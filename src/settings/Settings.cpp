@@ -1,10 +1,12 @@
 #include "settings/Settings.h"
 
+#include "core/StartValues.h"
+
 QString introMusic;
-bool hardMute;
-bool allowStaleDupes;
-int maxBackCheck;
-bool writeDisplayTxt;
+bool hardMute = false;
+bool allowStaleDupes = false;
+int maxBackCheck = -1;
+bool writeDisplayTxt = false;
 QString displayOutputFile;
 const QString displayOutputFileDefaultName = QStringLiteral("display.txt");
 const QStringList supportedAudioExtensions = { QStringLiteral("ogg"), QStringLiteral("flac"),
@@ -16,77 +18,97 @@ const QStringList supportedMediaExtensions = supportedAudioExtensions + supporte
 QStringList mediaExtensions;
 QStringList configuredAudioExtensions;
 QStringList configuredVideoExtensions;
-bool blinkCredit;
+bool blinkCredit = false;
 std::optional<QString> overlayFontFace1;
 NamedColor overlayFontColor1;
 NamedColor overlayFontColor2;
 NamedColor overlayFontColor3;
-double artworkTransparency;
-double visualisationTransparency;
-bool enableVisualisation;
-bool visualizerEnabled;
+double artworkTransparency = -1.0;
+double visualisationTransparency = -1.0;
+bool enableVisualisation = false;
+bool visualizerEnabled = true;
 QColor waveColor;
-bool selectionNumberDisplayed;
-QString selectionNumberFont;
-double selectionNumberSize;
+bool selectionNumberDisplayed = false;
+QString selectionNumberFont = QStringLiteral("Arial");
+double selectionNumberSize = 20.0;
 NamedColor selectionNumberColor;
 NamedColor videoFileColor;
-bool ignoreLeadingArticleArtist;
-bool ignoreLeadingArticleAlbum;
+bool ignoreLeadingArticleArtist = false;
+bool ignoreLeadingArticleAlbum = false;
 QStringList resourcePaths;
-int coin1Credit;
-int coin2Credit;
-int coin3Credit;
-int coin4Credit;
-int mostPopularDisplayTime;
-int maxQueueSize;
-bool freePlay;
-int freePlayCreditBonus;
-bool radioMode;
-QString songSort;
-bool songSortEnabled;
-bool loopMode;
-int songDelay;
+int coin1Credit = -1;
+int coin2Credit = -1;
+int coin3Credit = -1;
+int coin4Credit = -1;
+int mostPopularDisplayTime = -1;
+int maxQueueSize = 250;
+bool freePlay = true;
+int freePlayCreditBonus = 1;
+bool radioMode = false;
+QString songSort = QStringLiteral("artist");
+bool songSortEnabled = true;
+bool loopMode = false;
+int songDelay = 0;
 std::optional<int> interSongDelay;
-int randomSongPopularityPreference;
-bool allowDuplicatesInQueue;
+int randomSongPopularityPreference = -1;
+bool allowDuplicatesInQueue = false;
 
-Observable<double> masterVolume;
-double soundEffectsVolume;
-int soundEffectsVolumeWhenPlaying;
-int volumeIncrement;
-bool setSystemVolume;
+Observable<double> masterVolume(100.0);
+double soundEffectsVolume = 50.0;
+int soundEffectsVolumeWhenPlaying = 50;
+int volumeIncrement = 10;
+bool setSystemVolume = false;
 
 const QString controlsFileDefaultName = QStringLiteral("controls.ini");
-QString controlsFileName;
+QString controlsFileName = controlsFileDefaultName;
 QString controlsFilePath;
-bool showKeys;
-int keyRepeatRate;
+bool showKeys = false;
+int keyRepeatRate = 1;
 
 QStringList songPaths;
-bool updateIndex;
-QString defaultArtist;
-QString defaultAlbum;
-bool useID3;
-QString coverArt1;
+bool updateIndex = false;
+QString defaultArtist = QStringLiteral("Various Artists");
+QString defaultAlbum = QStringLiteral("Singles");
+bool useID3 = false;
+QString coverArt1 = QStringLiteral("folder.jpg");
 
 QStringList skinNames;
-Observable<bool> notificationsEnabled;
-bool startFullscreen;
-bool singleScreenActive;
-Observable<int> primaryDisplayNumber;
-QString insertCoinMsg1;
-QString insertCoinMsg2;
-double trackFocusBoxThickness;
+Observable<bool> notificationsEnabled(true); // until [Display] NotificationsEnabled is read
+bool startFullscreen = false;
+bool singleScreenActive = false;
+Observable<int> primaryDisplayNumber(0);
+QString insertCoinMsg1 = QStringLiteral("No Selections Remaining");
+QString insertCoinMsg2 = QStringLiteral("Insert Coin");
+double trackFocusBoxThickness = 0.0;
 
-bool deduplicate;
-Observable<bool> hideMousePointer;
-std::chrono::milliseconds hideMouseTimer;
-bool backupDBOnExit;
-bool exportPaletteSwatchesEnabled;
-QString paletteSwatchSortOrder;
+bool deduplicate = false;
+Observable<bool> hideMousePointer(false);
+std::chrono::milliseconds hideMouseTimer = std::chrono::milliseconds(-1);
+bool backupDBOnExit = true;
+bool exportPaletteSwatchesEnabled = false;
+QString paletteSwatchSortOrder = QStringLiteral("HSV");
 
-double deadZone;
+double deadZone = 60.0;
+
+namespace {
+
+const StartValues startValues { introMusic, hardMute, allowStaleDupes, maxBackCheck,
+    writeDisplayTxt, displayOutputFile, mediaExtensions, configuredAudioExtensions,
+    configuredVideoExtensions, blinkCredit, overlayFontFace1, overlayFontColor1, overlayFontColor2,
+    overlayFontColor3, artworkTransparency, visualisationTransparency, enableVisualisation,
+    visualizerEnabled, waveColor, selectionNumberDisplayed, selectionNumberFont,
+    selectionNumberSize, selectionNumberColor, videoFileColor, ignoreLeadingArticleArtist,
+    ignoreLeadingArticleAlbum, resourcePaths, coin1Credit, coin2Credit, coin3Credit, coin4Credit,
+    mostPopularDisplayTime, maxQueueSize, freePlay, freePlayCreditBonus, radioMode, songSort,
+    songSortEnabled, loopMode, songDelay, interSongDelay, randomSongPopularityPreference,
+    allowDuplicatesInQueue, masterVolume, soundEffectsVolume, soundEffectsVolumeWhenPlaying,
+    volumeIncrement, setSystemVolume, controlsFileName, controlsFilePath, showKeys, keyRepeatRate,
+    songPaths, updateIndex, defaultArtist, defaultAlbum, useID3, coverArt1, skinNames,
+    notificationsEnabled, startFullscreen, singleScreenActive, primaryDisplayNumber, insertCoinMsg1,
+    insertCoinMsg2, trackFocusBoxThickness, deduplicate, hideMousePointer, hideMouseTimer,
+    backupDBOnExit, exportPaletteSwatchesEnabled, paletteSwatchSortOrder, deadZone };
+
+} // namespace
 
 std::optional<QString> skinNameAt(int number)
 {
@@ -96,84 +118,4 @@ std::optional<QString> skinNameAt(int number)
     return skinNames.at(number - 1);
 }
 
-void resetSettingsForTesting()
-{
-    introMusic.clear();
-    hardMute = false;
-    allowStaleDupes = false;
-    maxBackCheck = -1;
-    writeDisplayTxt = false;
-    displayOutputFile.clear();
-    mediaExtensions.clear();
-    configuredAudioExtensions.clear();
-    configuredVideoExtensions.clear();
-    blinkCredit = false;
-    overlayFontFace1.reset();
-    overlayFontColor1 = overlayFontColor2 = overlayFontColor3 = NamedColor();
-    artworkTransparency = -1.0;
-    visualisationTransparency = -1.0;
-    enableVisualisation = false;
-    visualizerEnabled = true;
-    waveColor = QColor();
-    selectionNumberDisplayed = false;
-    selectionNumberFont = QStringLiteral("Arial");
-    selectionNumberSize = 20.0;
-    selectionNumberColor = videoFileColor = NamedColor();
-    ignoreLeadingArticleArtist = false;
-    ignoreLeadingArticleAlbum = false;
-    resourcePaths.clear();
-    coin1Credit = coin2Credit = coin3Credit = coin4Credit = -1;
-    mostPopularDisplayTime = -1;
-    maxQueueSize = 250;
-    freePlay = true;
-    freePlayCreditBonus = 1;
-    radioMode = false;
-    songSort = QStringLiteral("artist");
-    songSortEnabled = true;
-    loopMode = false;
-    songDelay = 0;
-    interSongDelay.reset();
-    randomSongPopularityPreference = -1;
-    allowDuplicatesInQueue = false;
-
-    masterVolume.reset(100.0);
-    soundEffectsVolume = 50.0;
-    soundEffectsVolumeWhenPlaying = 50;
-    volumeIncrement = 10;
-    setSystemVolume = false;
-
-    controlsFileName = controlsFileDefaultName;
-    controlsFilePath.clear();
-    showKeys = false;
-    keyRepeatRate = 1;
-
-    songPaths.clear();
-    updateIndex = false;
-    defaultArtist = QStringLiteral("Various Artists");
-    defaultAlbum = QStringLiteral("Singles");
-    useID3 = false;
-    coverArt1 = QStringLiteral("folder.jpg");
-
-    skinNames.clear();
-    notificationsEnabled.reset(true); // until [Display] NotificationsEnabled is read
-    startFullscreen = false;
-    singleScreenActive = false;
-    primaryDisplayNumber.reset(0);
-    insertCoinMsg1 = QStringLiteral("No Selections Remaining");
-    insertCoinMsg2 = QStringLiteral("Insert Coin");
-    trackFocusBoxThickness = 0.0;
-
-    deduplicate = false;
-    hideMousePointer.reset(false);
-    hideMouseTimer = std::chrono::milliseconds(-1);
-    backupDBOnExit = true;
-    exportPaletteSwatchesEnabled = false;
-    paletteSwatchSortOrder = QStringLiteral("HSV");
-
-    deadZone = 60.0;
-}
-
-// The start values live in the reset alone; applying it once here sets them.
-namespace {
-[[maybe_unused]] const bool startValuesApplied = (resetSettingsForTesting(), true);
-} // namespace
+void resetSettingsForTesting() { startValues.restore(); }

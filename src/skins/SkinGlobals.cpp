@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "core/StartValues.h"
 
 int currentSkinNumber = 1;
 QString currentSkinName;
@@ -78,45 +79,21 @@ int songsPerCardFor(const QString &songsPerStripText)
     return two ? 2 : 1;
 }
 
+namespace {
+
+const StartValues startValues { currentSkinNumber, currentSkinName, skinsFolder, lastResourceFolder,
+    skinIni, skinAuthor, skinDescription, skinDesignSize, skinScale, skinBackgroundPath,
+    wallpaperIsVideo, skinWallpaperFile, selectionMethod, highLetter, highNumber, selectorFirstKeys,
+    selectorSecondKeys, validSelectorKeys, selectorCodeLength, currentTitleFontColor,
+    currentArtistFontColor, titleCardImage, fontFocusColor, focusColor, focusStyle,
+    focusBorderDuration, stripShadowColor, songsPerStrip, titleStripWidth, titleStripHeight,
+    titleMargin, artistMargin, stripGridOrder, stripGridRows, stripGridColumns, cardsPerPage,
+    stripGridWidth, stripGridHeight };
+
+} // namespace
+
 void resetSkinGlobalsForTesting()
 {
-    currentSkinNumber = 1;
-    currentSkinName.clear();
-    skinsFolder.clear();
-    lastResourceFolder.clear();
-    skinIni.reset();
-    skinAuthor.reset();
-    skinDescription.reset();
-    skinDesignSize.reset(QSizeF(defaultDesignWidth, defaultDesignHeight));
-    skinScale.reset(SkinScale());
-    skinBackgroundPath.clear();
-    wallpaperIsVideo = false;
-    skinWallpaperFile.reset(QString());
-    selectionMethod.clear();
-    highLetter.clear();
-    highNumber.clear();
-    selectorFirstKeys.clear();
-    selectorSecondKeys.clear();
-    validSelectorKeys.clear();
-    selectorCodeLength = 2;
-    currentTitleFontColor.reset();
-    currentArtistFontColor.reset();
-    titleCardImage.clear();
-    fontFocusColor.reset();
-    focusColor.reset();
-    focusStyle = BorderStyleType::throbsquare;
-    focusBorderDuration = 2000;
-    stripShadowColor.reset();
-    songsPerStrip = QStringLiteral("1");
-    titleStripWidth = -1;
-    titleStripHeight = -1;
-    titleMargin = 0.0;
-    artistMargin = 0.0;
-    stripGridOrder = QStringLiteral("Vertical");
-    stripGridRows = -1;
-    stripGridColumns = -1;
-    cardsPerPage = 0;
-    stripGridWidth = 0.0;
-    stripGridHeight = 0.0;
+    startValues.restore();
     resetSkinModelsForTesting();
 }

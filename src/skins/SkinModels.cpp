@@ -1,5 +1,7 @@
 #include "skins/SkinModels.h"
 
+#include "core/StartValues.h"
+
 QList<SkinIcon> skinIcons;
 QList<SkinSound> actionSounds;
 std::map<int, std::unique_ptr<Observable<QString>>> iconImages;
@@ -36,13 +38,15 @@ QString borderStyleText(BorderStyleType style)
     return QStringLiteral("BorderStyleType.") + borderStyleName(style);
 }
 
+namespace {
+
+const StartValues startValues { skinIcons, actionSounds, fontSettings, titleStripsSettings,
+    stripGridSettings, displayDefinitions };
+
+} // namespace
+
 void resetSkinModelsForTesting()
 {
-    skinIcons.clear();
-    actionSounds.clear();
+    startValues.restore();
     iconImages.clear();
-    fontSettings = FontSettings();
-    titleStripsSettings = TitleStripsSettings();
-    stripGridSettings = StripGridSettings();
-    displayDefinitions.clear();
 }

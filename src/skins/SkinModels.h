@@ -20,22 +20,22 @@
 struct SkinIcon
 {
     int iconNum = 0;
-    QString iconName; // "Icon" and the number
-    QSizeF iconSize; // design pixels
-    QPointF iconPosition; // top-left corner, design pixels
-    QString onImage; // as written, empty when missing
-    QString offImage;
+    QString iconName {}; // "Icon" and the number
+    QSizeF iconSize {}; // design pixels
+    QPointF iconPosition {}; // top-left corner, design pixels
+    QString onImage {}; // as written, empty when missing
+    QString offImage {};
     bool clickable = false;
-    QString action; // the message or button action the icon answers to, as written
-    QString focusColor;
-    QString shadowColor;
-    QString filePathOn; // full paths, empty when there is none
-    QString filePathOff;
+    QString action {}; // the message or button action the icon answers to, as written
+    QString focusColor {};
+    QString shadowColor {};
+    QString filePathOn {}; // full paths, empty when there is none
+    QString filePathOff {};
     bool normallyOn = false;
     bool normallyOff = false;
     bool isOn = false;
-    std::optional<QString> currentImage; // the path now shown
-    QString tooltip;
+    std::optional<QString> currentImage {}; // the path now shown
+    QString tooltip {};
 
     bool operator==(const SkinIcon &) const = default;
 };

@@ -451,7 +451,8 @@ TEST_F(FaultRun, HostileSkinsStartQuicklyStayWithinBoundsAndStopInOrder)
             "\" is 30000 x 30000 pixels, over the decode limit" },
         { "a strip grid of 100000 x 100000", screenSized,
             { { "StripGrid", { "cols", "100000" } }, { "StripGrid", { "rows", "100000" } } },
-            "[SKIN]: 📄 ⚠️ [StripGrid] rows = 100 with cols = 100 is 10000 strips, more than 1000 "
+            "[SKIN]: 📄 ⚠️ [StripGrid] rows = 100 with cols = 100 is 10000 strips, more than "
+            "1000 "
             "on a page: rows = 10 is used." },
         { "a queue display of 1000000 lines", screenSized,
             { { "Display2", { "lines", "1000000" } } },

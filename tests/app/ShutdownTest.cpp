@@ -41,13 +41,11 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetShutdownForTesting();
         setAppServices(&services);
     }
     void TearDown() override
     {
         setAppServices(nullptr);
-        resetShutdownForTesting();
         AppFolderTest::TearDown();
     }
     RecordingServices services;

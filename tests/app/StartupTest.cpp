@@ -22,15 +22,12 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetShutdownForTesting();
-        resetStartupSignalsForTesting();
         startupStopwatch().reset();
         setAppServices(&services);
     }
     void TearDown() override
     {
         setAppServices(nullptr);
-        resetShutdownForTesting();
         AppFolderTest::TearDown();
     }
     void runStartup(QStringList args = {})

@@ -31,12 +31,6 @@ QStringList namesOf(const std::vector<NamedColor> &colors)
 class PaletteExportTest : public AppFolderTest
 {
 protected:
-    void TearDown() override
-    {
-        resetColorRegistryForTesting();
-        AppFolderTest::TearDown();
-    }
-
     QString exportPage(const QString &order, const QString &file = QStringLiteral("swatches.html"))
     {
         QFuture<bool> written = exportPaletteSwatches(path(file), order);

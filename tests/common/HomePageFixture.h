@@ -22,9 +22,6 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetMonitorHandlingForTesting();
-        resetStartupSignalsForTesting();
-        resetSaverSettingsForTesting();
         openLog(5);
         useOneFakeDisplay(displays, window);
     }
@@ -32,10 +29,7 @@ protected:
     {
         page.reset();
         QCoreApplication::processEvents();
-        resetMonitorHandlingForTesting();
         setDisplayPlatform(nullptr, nullptr);
-        resetStartupSignalsForTesting();
-        resetSaverSettingsForTesting();
         AppFolderTest::TearDown();
     }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "FloorResets.h"
+
 namespace {
 
 // The offscreen platform keeps a pointer of its own, at the screen's top-left corner at
@@ -22,6 +24,13 @@ class ParkThePointer : public ::testing::EmptyTestEventListener
     }
 };
 
+// Every test starts where a fresh process starts: every floor's globals at their start
+// values, whatever the tests before it left.
+class StartFromStartValues : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo &) override { resetEveryFloorForTesting(); }
+};
+
 } // namespace
 
 // One QApplication for the whole test program; widgets and timers need it.
@@ -33,5 +42,6 @@ int main(int argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ParkThePointer);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new StartFromStartValues);
     return RUN_ALL_TESTS();
 }

@@ -11,8 +11,21 @@
 #include <QProcess>
 #include <QStyleHints>
 
+#include "FloorResets.h"
+
+#include "app/AppReset.h"
+#include "colors/ColorsReset.h"
 #include "core/AppFolders.h"
+#include "core/CoreReset.h"
 #include "core/Log.h"
+#include "display/DisplayReset.h"
+#include "library/LibraryReset.h"
+#include "models/ModelsReset.h"
+#include "playback/PlaybackReset.h"
+#include "savers/SaversReset.h"
+#include "screen/ScreenReset.h"
+#include "settings/SettingsReset.h"
+#include "skins/SkinsReset.h"
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
@@ -91,14 +104,28 @@ void writeFileBytes(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+void resetEveryFloorForTesting()
+{
+    resetCoreFloorForTesting();
+    resetColorsFloorForTesting();
+    resetSettingsFloorForTesting();
+    resetModelsFloorForTesting();
+    resetDisplayFloorForTesting();
+    resetLibraryFloorForTesting();
+    resetSkinsFloorForTesting();
+    resetPlaybackFloorForTesting();
+    resetScreenFloorForTesting();
+    resetSaversFloorForTesting();
+    resetAppFloorForTesting();
+}
+
 void AppFolderTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
-    resetLogForTesting();
     setAppFolderForTesting(m_dir.path());
 }
 
-void AppFolderTest::TearDown() { resetLogForTesting(); }
+void AppFolderTest::TearDown() { resetEveryFloorForTesting(); }
 
 void AppFolderTest::openLog(int level)
 {

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "display/DisplayManager.h"
+#include "display/DisplayReset.h"
 #include "display/DisplayWatcher.h"
 #include "display/ScreenAreas.h"
 #include "display/ScreenSetup.h"
@@ -19,16 +20,9 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetAll();
         setDisplayPlatform(&displays, &window);
         openLog(5);
     }
-    void TearDown() override
-    {
-        resetAll();
-        AppFolderTest::TearDown();
-    }
-    static void resetAll() { resetMonitorHandlingForTesting(); }
 
     // Two 1920 x 1080 and 1280 x 1024 displays side by side, the left one primary.
     void useTwoDisplays()

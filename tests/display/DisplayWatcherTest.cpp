@@ -51,7 +51,7 @@ TEST_F(DisplayWatcherTest, PreferredPrimaryNumberChoosesByTrailingNumber)
         { 4, "R", "L", false, true },
     };
     for (const Case &c : cases) {
-        resetAll();
+        resetDisplayFloorForTesting();
         setDisplayPlatform(&displays, &window);
         displays.displays = { makeDisplay("L", "DISPLAY1", QRectF(0, 0, 1280, 1024)),
             makeDisplay("R", "DISPLAY2", QRectF(1280, 0, 1920, 1080)) };

@@ -39,7 +39,7 @@ TEST_F(ScreenAreasTest, TwoDisplaysMultiScreenAreasAreTheDisplaysInWindowCoordin
     EXPECT_EQ(secondaryArea.value(), QRectF(1920, 0, 1920, 1080));
 
     // The primary on the right: its origin moves into the window.
-    resetAll();
+    resetDisplayFloorForTesting();
     setDisplayPlatform(&displays, &window);
     ScreenAreaTracker second;
     startedWith(false, 2);
@@ -78,7 +78,7 @@ TEST_F(ScreenAreasTest, OnlySizeOrOrientationChangesRecomputeTheAreas)
 TEST_F(ScreenAreasTest, DisplayCountChangeSnapsAStraddlingWindowOnlyInMultiScreenMode)
 {
     for (const bool singleScreen : { false, true }) {
-        resetAll();
+        resetDisplayFloorForTesting();
         setDisplayPlatform(&displays, &window);
         useOneDisplay();
         window.windowBounds = QRectF(1000, 0, 1600, 900);

@@ -7,16 +7,7 @@
 class ScreenSetupTest : public DisplayTest
 {
 protected:
-    void SetUp() override
-    {
-        DisplayTest::SetUp();
-        resetSettingsForTesting();
-    }
-    void TearDown() override
-    {
-        resetSettingsForTesting();
-        DisplayTest::TearDown();
-    }
+    void TearDown() override { DisplayTest::TearDown(); }
     // Runs the screen step and waits for the window to be ready.
     bool setUpWith(ScreenSettings settings)
     {
@@ -78,7 +69,7 @@ TEST_F(ScreenSetupTest, TwoDisplaysSpanFramelessAndSingleScreenModeStaysOnOne)
     EXPECT_EQ(userPrimaryRect.value(), QRectF(0, 0, 1920, 1080));
     EXPECT_EQ(window.title, windowTitleText());
 
-    resetAll();
+    resetDisplayFloorForTesting();
     setDisplayPlatform(&displays, &window);
     window = FakeWindowService();
     ready.resetForTesting();

@@ -17,7 +17,7 @@ TEST(SourceRules, NoFileHoldsMergeConflictMarkers)
         QStringLiteral("^(<{7}|>{7}) "), QRegularExpression::MultilineOption);
     QStringList found;
     int read = 0;
-    for (const QString &folder :
+    for (const char *folder :
         { "src", "tests", "docs", "scripts", "assets", "cmake", "fuzz", "bench", "tools", ".ci" }) {
         QDirIterator it(root + u'/' + folder, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -36,7 +36,7 @@ TEST(SourceRules, NoFileHoldsMergeConflictMarkers)
             }
         }
     }
-    for (const QString &top : { "README.md", "CMakeLists.txt" }) {
+    for (const char *top : { "README.md", "CMakeLists.txt" }) {
         QFile file(root + u'/' + top);
         if (file.open(QIODevice::ReadOnly)
             && marker.match(QString::fromUtf8(file.readAll())).hasMatch()) {

@@ -15,7 +15,6 @@ struct NameCase
 
 TEST(ImportNames, FileNameFallback)
 {
-    resetSettingsForTesting();
     const NameCase cases[] = {
         { "Harbour Lights - Night Ferry", "", {}, {}, "Harbour Lights", "Night Ferry" },
         { "Greatest Hits - 01 - 07 - Harbour Lights - Night Ferry", "Greatest Hits", 1, 7,
@@ -196,6 +195,61 @@ TEST_F(ImportTest, AnAlbumAddedDuringTheScanIsFoundByTheKnownFilesAfterIt)
         count("SELECT COUNT(*) FROM Albums WHERE AlbumArtistID = " + QString::number(solo)), 2);
     RememberedRowIds rowIds;
     EXPECT_EQ(addOrUpdateTrack(record("a.mp3", "Various")).albumId, first);
+}
+
+// New files of a scan find their album among the rows stored before it (the first of two
+// rows of one title and artist) and add one row for an album the database lacks, however
+// many of its files follow; after a batch the database refused, the rows it rolled back are
+// not handed out again.
+TEST_F(ImportTest, NewFilesTakeTheStoredAlbumOrAddOneRowForANewOne)
+{
+    openLog(4);
+    const auto record = [this](const char *file, const char *albumArtist, const char *album) {
+        TrackRecord r;
+        r.trackTitle = QStringLiteral("T");
+        r.trackDuration = 1.0;
+        r.filename = music(QString::fromLatin1(file));
+        r.artistName = QString::fromLatin1(albumArtist);
+        r.albumArtistName = QString::fromLatin1(albumArtist);
+        r.albumName = QString::fromLatin1(album);
+        return r;
+    };
+    const auto albumsOf = [this](const char *artist) {
+        return count(QStringLiteral("SELECT COUNT(*) FROM Albums JOIN Artists ON AlbumArtistID = "
+                                    "ArtistID WHERE ArtistName = '")
+            + QString::fromLatin1(artist) + u'\'');
+    };
+    const auto firstAlbumOf = [this](const char *artist) {
+        return std::get<qint64>(scalar(QStringLiteral("SELECT MIN(AlbumID) FROM Albums JOIN "
+                                                      "Artists ON AlbumArtistID = ArtistID WHERE "
+                                                      "ArtistName = ?"),
+            { QString::fromLatin1(artist) }));
+    };
+    ASSERT_TRUE(mediaDatabase().getMediaDb());
+    const qint64 stored = addOrUpdateTrack(record("a.mp3", "Solo", "Shared")).albumId.value_or(-1);
+    const auto solo = std::get<qint64>(
+        scalar(QStringLiteral("SELECT ArtistID FROM Artists WHERE ArtistName = 'Solo'")));
+    mediaDatabase().insertAlbum(QStringLiteral("Shared"), solo);
+
+    RememberedRowIds rowIds;
+    EXPECT_EQ(addOrUpdateTrack(record("b.mp3", "Solo", "Shared")).albumId, stored);
+    EXPECT_EQ(albumsOf("Solo"), 2);
+    for (const char *file : { "c.mp3", "d.mp3", "e.mp3" }) {
+        const TrackRecord added = addOrUpdateTrack(record(file, "Newcomer", "Fresh"));
+        EXPECT_EQ(added.albumId, firstAlbumOf("Newcomer")) << file;
+    }
+    EXPECT_EQ(albumsOf("Newcomer"), 1);
+
+    {
+        MediaWriteBatch batch;
+        addOrUpdateTrack(record("f.mp3", "Late", "Lost"));
+        mediaDatabase().failCommitsForTesting(1);
+        EXPECT_FALSE(mediaDatabase().commitWrites());
+    }
+    ASSERT_EQ(albumsOf("Late"), 0); // rolled back with its track
+    const TrackRecord again = addOrUpdateTrack(record("f.mp3", "Late", "Lost"));
+    ASSERT_EQ(albumsOf("Late"), 1);
+    EXPECT_EQ(again.albumId, firstAlbumOf("Late"));
 }
 
 } // namespace

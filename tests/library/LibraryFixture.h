@@ -21,17 +21,9 @@ protected:
     void SetUp() override
     {
         MediaDbTest::SetUp();
-        resetMediaLibraryForTesting();
-        resetDisplayLinesForTesting();
-        resetTitlePagesForTesting();
         mediaExtensions = supportedMediaExtensions;
         useID3 = true;
         QDir().mkpath(music());
-    }
-    void TearDown() override
-    {
-        resetMediaLibraryForTesting();
-        MediaDbTest::TearDown();
     }
 
     QString music(const QString &relative = QString()) const

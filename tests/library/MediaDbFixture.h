@@ -17,15 +17,10 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetSettingsForTesting();
-        resetMediaDatabaseForTesting();
-        resetScanTimestampForTesting();
         setClock(QDateTime(QDate(2024, 3, 5), QTime(21, 7, 9, 123)), 456);
     }
     void TearDown() override
     {
-        resetMediaDatabaseForTesting();
-        resetScanTimestampForTesting();
         Clock::setSource({});
         AppFolderTest::TearDown();
     }

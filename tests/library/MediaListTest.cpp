@@ -44,11 +44,28 @@ TEST(MediaListSort, Orders)
         { "title", { 2, 4, 1, 3 } },
         { "type", { 3, 2, 1, 4 } },
     };
+    const QString shippedSort = songSort;
+    const bool shippedSortEnabled = songSortEnabled;
+    songSortEnabled = true;
     for (const auto &[order, expected] : cases) {
         const auto sorted = sortedMediaList(list, order);
         ASSERT_TRUE(sorted) << order.toStdString();
         EXPECT_EQ(ids(*sorted), expected) << order.toStdString();
+        // The media list sorted as at start-up: a list of its own, its records moved in place.
+        mediaList = list;
+        mediaList.detach();
+        songSort = order;
+        sortMediaList();
+        EXPECT_EQ(ids(mediaList), expected) << order.toStdString();
+        for (qsizetype i = 0; i < mediaList.size() && i < sorted->size(); ++i) {
+            EXPECT_EQ(mediaList[i].trackTitle, sorted->at(i).trackTitle) << order.toStdString();
+            EXPECT_EQ(mediaList[i].artistName, sorted->at(i).artistName) << order.toStdString();
+        }
+        EXPECT_EQ(ids(list), QList<qint64>({ 1, 2, 3, 4 })); // the original as it was
     }
+    songSort = shippedSort;
+    songSortEnabled = shippedSortEnabled;
+    resetMediaListForTesting();
     EXPECT_FALSE(sortedMediaList(list, "genre"));
 
     // Tracks whose keys tie keep their order; only the lower-cased orders tie "Same" and "same".

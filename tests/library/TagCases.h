@@ -21,19 +21,19 @@ class TagCaseTest : public LibraryTest
 protected:
     struct Case
     {
-        QString file; // beside no other case file, so a folder picture is its own
-        std::function<bool(const QString &path)> make;
+        QString file {}; // beside no other case file, so a folder picture is its own
+        std::function<bool(const QString &path)> make {};
         // What is stored; no title: the file is no title and is not stored.
-        const char *title;
+        const char *title {};
         const char *artist = "";
         const char *albumArtist = "";
         const char *album = "";
         const char *genre = "";
-        std::optional<qint64> year;
+        std::optional<qint64> year {};
         double seconds = 0; // the length of its sound or video
         // The picture the album's cover file shows; nothing: there is no cover file.
-        std::optional<QColor> cover;
-        std::optional<QColor> folderPicture; // a folder.jpg beside the file
+        std::optional<QColor> cover {};
+        std::optional<QColor> folderPicture {}; // a folder.jpg beside the file
     };
 
     void SetUp() override

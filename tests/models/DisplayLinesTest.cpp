@@ -12,11 +12,6 @@ namespace {
 class DisplayLinesTest : public AppFolderTest
 {
 protected:
-    void TearDown() override
-    {
-        resetDisplayLinesForTesting();
-        AppFolderTest::TearDown();
-    }
 };
 
 TEST_F(DisplayLinesTest, LinesWrittenAtOnceEndAsWrittenOneByOne)
@@ -31,7 +26,7 @@ TEST_F(DisplayLinesTest, LinesWrittenAtOnceEndAsWrittenOneByOne)
         setDisplayLineCounts(5, 3);
         updateDisplayLine(1, 4, QStringLiteral("old title"));
         int told = 0;
-        const int id = displayLines(1).subscribe([&](const QStringList &) { ++told; });
+        Subscription listening = displayLines(1).subscribe([&](const QStringList &) { ++told; });
         if (atOnce) {
             updateDisplayLines(1, 2, texts);
         } else {
@@ -39,7 +34,7 @@ TEST_F(DisplayLinesTest, LinesWrittenAtOnceEndAsWrittenOneByOne)
                 updateDisplayLine(1, 2 + int(i), texts[i]);
             }
         }
-        displayLines(1).unsubscribe(id);
+        listening.reset();
         QString log = logText().mid(logBefore);
         log.remove(QRegularExpression(QStringLiteral("^\\S+ \\S+: "),
             QRegularExpression::MultilineOption)); // the time stamps

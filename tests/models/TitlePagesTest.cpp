@@ -20,16 +20,7 @@ struct Title
 class TitlePages : public AppFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        AppFolderTest::SetUp();
-        resetTitlePagesForTesting();
-    }
-    void TearDown() override
-    {
-        resetTitlePagesForTesting();
-        AppFolderTest::TearDown();
-    }
+    void TearDown() override { AppFolderTest::TearDown(); }
 
     // A page of strips x titlesPerStrip slots over the titles.
     void layOut(int strips, int titlesPerStrip)
@@ -289,7 +280,8 @@ TEST_F(TitlePages, AFocusMoveRecoloursTheSlotsThatLoseAndGainTheFocus)
     EXPECT_EQ(titleSlotColours.at(1)->value(), QColor(0xFF, 0xD7, 0x00));
 
     int told = 0;
-    titleSlotColours.at(1)->subscribe([&told](const QColor &) { ++told; });
+    const Subscription listening
+        = titleSlotColours.at(1)->subscribe([&told](const QColor &) { ++told; });
     selectionPointer.reset(2);
     fillPage(source(), m_look);
     EXPECT_EQ(stripRecords.at(1).titleColourA, QColor(0xEE, 0x82, 0xEE));

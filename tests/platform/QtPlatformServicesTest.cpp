@@ -34,7 +34,8 @@ TEST(QtWindowService, ReportsEventsByNameAndKeepsAPreventedWindowOpen)
     QWidget widget;
     QtWindowService service(&widget);
     QStringList events;
-    service.addListener([&](const QString &name) { events << name; });
+    const Subscription listening
+        = service.addListener([&](const QString &name) { events << name; });
     ASSERT_TRUE(service.setBounds(QRectF(40, 30, 320, 200)).ok());
     ASSERT_TRUE(runTask(service.showWhenReady({ .size = QSizeF(320, 200), .title = "T" })).ok());
     QCoreApplication::processEvents();

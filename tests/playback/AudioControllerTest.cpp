@@ -23,19 +23,17 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetAudioControllerGlobalsForTesting();
-        resetVisualizerProcessingForTesting();
-        resetBeatDetectorForTesting();
         openLog(5);
         AudioControllerInputs inputs;
         inputs.visualizerEnabled = [this] { return visualizerOn; };
         inputs.isAudioMedia = [this] { return audioMedia; };
         inputs.listenToAudioFile = [this](std::function<void(QString)> listener) {
             fileListener = std::move(listener);
-            return std::function<void()>([this] { fileListener = nullptr; });
+            return Subscription([this] { fileListener = nullptr; });
         };
         controller = std::make_unique<AudioController>(engine, inputs);
-        controller->events().subscribe([this](const AudioPlayerEvent &e) { events.push_back(e); });
+        eventsListening = controller->events().subscribe(
+            [this](const AudioPlayerEvent &e) { events.push_back(e); });
         trackA = path("a.wav");
         trackB = path("b.wav");
         writeFileBytes(trackA, "RIFF");
@@ -75,6 +73,7 @@ protected:
     FakeAudioEngine engine;
     std::unique_ptr<AudioController> controller;
     std::vector<AudioPlayerEvent> events;
+    Subscription eventsListening;
     std::function<void(QString)> fileListener;
     bool visualizerOn = true;
     bool audioMedia = true;
@@ -343,8 +342,10 @@ TEST_F(AudioControllerTest, EventStreamsFilterByKindAndDeliverLater)
     auto streams = controller->eventStreams();
     int completed = 0;
     int volumes = 0;
-    streams.completed.subscribe([&](const AudioPlayerEvent &) { ++completed; });
-    streams.volume.subscribe([&](const AudioPlayerEvent &) { ++volumes; });
+    const Subscription completedListening
+        = streams.completed.subscribe([&](const AudioPlayerEvent &) { ++completed; });
+    const Subscription volumeListening
+        = streams.volume.subscribe([&](const AudioPlayerEvent &) { ++volumes; });
     playTrack(trackA);
     EXPECT_EQ(volumes, 1);
     controller->setVolume(0.3);
@@ -358,7 +359,8 @@ TEST_F(AudioControllerTest, EventStreamsFilterByKindAndDeliverLater)
 TEST_F(AudioControllerTest, PauseDecaysTheWaveformThenSendsOneZeroFrame)
 {
     std::vector<VisualizationFrame> frames;
-    controller->frames().subscribe([&](const VisualizationFrame &f) { frames.push_back(f); });
+    const Subscription listening
+        = controller->frames().subscribe([&](const VisualizationFrame &f) { frames.push_back(f); });
     playTrack(trackA);
     engine.data.fill(0.0f);
     std::fill(engine.data.begin() + 256, engine.data.end(), 1.0f);
@@ -389,7 +391,8 @@ TEST_F(AudioControllerTest, PauseDecaysTheWaveformThenSendsOneZeroFrame)
 TEST_F(AudioControllerTest, SpectrumModeAndModeNoneFrames)
 {
     std::vector<VisualizationFrame> frames;
-    controller->frames().subscribe([&](const VisualizationFrame &f) { frames.push_back(f); });
+    const Subscription listening
+        = controller->frames().subscribe([&](const VisualizationFrame &f) { frames.push_back(f); });
     playTrack(trackA);
     engine.data.fill(0.0f);
     engine.data[100] = 1.0f; // one loud bin
@@ -411,7 +414,8 @@ TEST_F(AudioControllerTest, SpectrumModeAndModeNoneFrames)
 TEST_F(AudioControllerTest, VisualizerModeChangesAreBroadcastOnce)
 {
     std::vector<VisualizerMode> modes;
-    controller->modes().subscribe([&](VisualizerMode m) { modes.push_back(m); });
+    const Subscription listening
+        = controller->modes().subscribe([&](VisualizerMode m) { modes.push_back(m); });
     controller->setVisualizerMode(VisualizerMode::bars);
     controller->setVisualizerMode(VisualizerMode::bars);
     controller->setVisualizerMode(VisualizerMode::waveform);

@@ -165,8 +165,6 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetAudioControllerGlobalsForTesting();
-        resetVisualizerProcessingForTesting();
         openLog(5);
         ASSERT_FALSE(engine.init());
     }
@@ -220,7 +218,7 @@ TEST_F(SdlEngineTest, OneSecondFileCompletesExactlyOnceThroughTheController)
         engine, AudioControllerInputs { [] { return true; }, [] { return true; } });
     runTask(controller.init());
     int completed = 0;
-    controller.events().subscribe(
+    const Subscription listening = controller.events().subscribe(
         [&](const AudioPlayerEvent &e) { completed += e.kind == PlayerEventType::completed; });
     runTask(controller.loadFile(fixture(wav::sine(440, 1.0, 0.5))));
     ASSERT_TRUE(controller.isPlaying());

@@ -11,10 +11,8 @@ class BeatDetectorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        resetBeatDetectorForTesting();
         BeatClock::setSource([this] { return now; });
     }
-    void TearDown() override { resetBeatDetectorForTesting(); }
 
     void beatAfter(std::chrono::milliseconds gap)
     {

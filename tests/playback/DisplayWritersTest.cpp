@@ -193,9 +193,10 @@ TEST_F(DisplayWritersTest, TheQueueViewIsOneUpdateHoweverManyLines)
     }
     queuePosition = 0;
     int updates = 0;
-    const int listener = displayLines(2).subscribe([&updates](const QStringList &) { ++updates; });
+    Subscription listening
+        = displayLines(2).subscribe([&updates](const QStringList &) { ++updates; });
     updateQueueDisplay();
-    displayLines(2).unsubscribe(listener);
+    listening.reset();
     EXPECT_EQ(updates, 1);
     ASSERT_EQ(displayLines(2).value().size(), maxDisplayLines);
     EXPECT_EQ(displayLines(2).value().mid(0, 3), (QStringList { "Title 1", "Title 2", "" }));

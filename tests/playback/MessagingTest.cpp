@@ -334,7 +334,7 @@ TEST_F(MessagingTest, ThePauseLampAndTextGoWhenThePlayerReportsTheResume)
         runTask(stopPlayback());
     }
     playbackDevices.audio = nullptr;
-    resetTrackPlayerForTesting();
+    resetTrackPlayerForTesting(); // lets go of the controller before it goes
 }
 
 TEST_F(MessagingTest, SoundsMatchWithoutRegardToCase)

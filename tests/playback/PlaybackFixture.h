@@ -93,17 +93,16 @@ class MessageRecorder
 public:
     MessageRecorder()
     {
-        m_id = raisedMessages().subscribe([this](const RaisedMessage &message) {
+        m_listening = raisedMessages().subscribe([this](const RaisedMessage &message) {
             messages << message.name
                     + (message.on ? QStringLiteral(":on") : QStringLiteral(":off"));
         });
     }
-    ~MessageRecorder() { raisedMessages().unsubscribe(m_id); }
     QStringList messages;
     int count(const QString &entry) const { return int(messages.count(entry)); }
 
 private:
-    int m_id = 0;
+    Subscription m_listening;
 };
 
 // A fresh application folder, a library of titles in mediaList (files that exist, made
@@ -115,16 +114,6 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetSettingsForTesting();
-        resetMediaDatabaseForTesting();
-        resetMediaLibraryForTesting();
-        resetMediaListForTesting();
-        resetMediaKindFlagsForTesting();
-        resetSkinModelsForTesting();
-        resetDisplayLinesForTesting();
-        resetStartupSignalsForTesting();
-        resetPlaybackEngineForTesting();
-        snackbarQueue().clear();
         snackbarQueue().setPresenter(&notifications);
         snackbarsSuppressed.set(false);
         mainUiReady().complete();
@@ -160,14 +149,6 @@ protected:
     void TearDown() override
     {
         settle(0);
-        playbackDevices = PlaybackDevices {};
-        resetPlaybackEngineForTesting();
-        resetMediaDatabaseForTesting();
-        resetMediaListForTesting();
-        resetMediaLibraryForTesting();
-        resetSkinModelsForTesting();
-        snackbarQueue().clear();
-        snackbarQueue().setPresenter(nullptr);
         AppFolderTest::TearDown();
     }
 

@@ -94,7 +94,7 @@ TEST_F(TrackPlayerTest, AudioGoesToTheAudioControllerWhileTheVisualizerIsOn)
     playbackDevices.audio = &controller;
     visualizerEnabled = enableVisualisation = true;
     QStringList started;
-    const int id
+    Subscription listening
         = currentAudioFileStarts().subscribe([&](const QString &path) { started << path; });
 
     // No visualizer view comes up: the wait ends after its limit.
@@ -125,7 +125,7 @@ TEST_F(TrackPlayerTest, AudioGoesToTheAudioControllerWhileTheVisualizerIsOn)
     runTask(NextTrack());
     EXPECT_EQ(track.opened, QStringList { *mediaList[1].filename });
     EXPECT_TRUE(isVideoMedia.value());
-    currentAudioFileStarts().unsubscribe(id);
+    listening.reset();
     playbackDevices.audio = nullptr;
     resetTrackPlayerForTesting();
 }

@@ -10,8 +10,6 @@ namespace {
 class VisualizerProcessingTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { resetVisualizerProcessingForTesting(); }
-    void TearDown() override { resetVisualizerProcessingForTesting(); }
 };
 
 TEST_F(VisualizerProcessingTest, LogBandsOf256BinsInto32)

@@ -17,18 +17,11 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetStartupSignalsForTesting();
-        resetScreenAreasForTesting();
-        resetSkinGlobalsForTesting();
         userPrimaryRect.reset(QRectF(0, 0, 1920, 1080));
         isFullscreen.reset(true); // the wallpaper has the whole area
     }
     void TearDown() override
     {
-        isFullscreen.reset(false);
-        resetStartupSignalsForTesting();
-        resetScreenAreasForTesting();
-        resetSkinGlobalsForTesting();
         userPrimaryRect.reset(QRectF());
         AppFolderTest::TearDown();
     }

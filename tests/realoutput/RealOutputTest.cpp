@@ -208,14 +208,19 @@ TEST_P(RealOutputTitle, IsHeardQuieterAfterVolumeDownAndSilentWhenMuted)
     typeKeys({ QStringLiteral("KP_Multiply") });
     ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("🔇Volume (muted)"), 5000))
         << log().toStdString();
-    const auto muted = waitForWindow(
-        [](const auto &s, size_t from) { return rmsLevel(s, from, from + window) < silence; });
+    // Silent for a whole second: a quarter second can be a gap of a busy machine's stream
+    // before the mute has reached the output.
+    const auto muted = waitForWindow([](const auto &s, size_t from) {
+        const size_t end = from + window;
+        return end >= samplesPerSecond && rmsLevel(s, end - samplesPerSecond, end) < silence;
+    });
     ASSERT_TRUE(muted) << "mute did not silence the title";
     // And it stays silent while the title plays on.
-    ASSERT_TRUE(waitForLength(*muted + samplesPerSecond));
-    const double mutedLevel = rmsLevel(m_server->recorded(), *muted, *muted + samplesPerSecond);
+    const size_t after = *muted + window;
+    ASSERT_TRUE(waitForLength(after + samplesPerSecond));
+    const double mutedLevel = rmsLevel(m_server->recorded(), after, after + samplesPerSecond);
     EXPECT_LT(mutedLevel, silence);
-    report(std::string(GetParam().name) + ": muted", *muted, *muted + samplesPerSecond);
+    report(std::string(GetParam().name) + ": muted", after, after + samplesPerSecond);
     EXPECT_FALSE(log().contains(QStringLiteral("End of playback reached.")));
 }
 

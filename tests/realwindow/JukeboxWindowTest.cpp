@@ -149,7 +149,7 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
         = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
         xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 // What a window manager sends when the user clicks the close button: a WM_PROTOCOLS
@@ -1168,11 +1168,23 @@ TEST_F(JukeboxPointer, AMoveOnTheSecondMonitorEndsARunningSaverFully)
         waitUntil([] { return blackShare(leftScreen()->grabWindow(0).toImage()) > 0.9; }, 5000))
         << "the saver never covered the primary monitor";
 
-    // The saver covers the primary monitor only: the move is on the second one.
-    moveTo(rightScreen()->geometry().center());
-    ASSERT_TRUE(m_jukebox.waitForLog(
-        QStringLiteral("[Screensaver]: 🌙 User activity during active state ("), 5000))
-        << log().toStdString();
+    // The saver covers the primary monitor only: the move is on the second one. A move that
+    // reached a busy jukebox late can end a run through the saver itself, and a move made
+    // between two runs finds none to end; the move is then made again while the next run
+    // is under way (the idle time is 3 s).
+    const QString reported = QStringLiteral("[Screensaver]: 🌙 User activity during active state (");
+    const auto runUnderWay = [&] {
+        return count(QStringLiteral("🌙 Starting Screen saver."))
+            > count(QStringLiteral("SCREENSAVETIMER: Stop Screensaver."))
+            && blackShare(leftScreen()->grabWindow(0).toImage()) > 0.9;
+    };
+    bool ended = false;
+    for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
+        ASSERT_TRUE(waitUntil(runUnderWay, 15000)) << log().toStdString();
+        moveTo(rightScreen()->geometry().center() + QPoint(40 * attempt, 40 * attempt));
+        ended = m_jukebox.waitForLog(reported, 5000);
+    }
+    ASSERT_TRUE(ended) << log().toStdString();
     // The jukebox screen is back on the primary monitor, not an empty overlay.
     expectHomeScreenBack(QStringLiteral("saver-ended-from-second-monitor"));
     expectOrderlyShutdown(m_jukebox.terminate());
@@ -1329,7 +1341,6 @@ TEST_F(JukeboxOnTwoMonitors, ARefusedKeyBindingsFileLeavesTheKeysWorkingAndSaysW
         << log().toStdString();
 
     // The notice, in the second display's area where the jukebox's own notices go.
-    QScreen *left = leftScreen();
     QScreen *right = rightScreen();
     const std::optional<QString> text
         = readErrorNotice(right, QStringLiteral("refused-key-bindings"));

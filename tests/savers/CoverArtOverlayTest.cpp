@@ -27,8 +27,6 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetTrackPlayerForTesting();
-        resetMediaKindFlagsForTesting();
         openLog(5);
         artworkTransparency = 255;
         coverArtBoxWidth = coverArtBoxHeight = 0;
@@ -38,9 +36,6 @@ protected:
         overlay.reset();
         // A decode still running ends with nobody to hand it to.
         waitUntil([] { return false; }, 100);
-        resetTrackPlayerForTesting();
-        resetMediaKindFlagsForTesting();
-        resetSettingsForTesting();
         AppFolderTest::TearDown();
     }
     void make()

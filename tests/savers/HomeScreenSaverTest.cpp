@@ -66,11 +66,6 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetMonitorHandlingForTesting();
-        resetStartupSignalsForTesting();
-        resetSkinGlobalsForTesting();
-        resetTitlePagesForTesting();
-        resetSaverSettingsForTesting();
         openLog(5);
         useOneFakeDisplay(displays, window);
         screenSaver = "blank";
@@ -96,16 +91,9 @@ protected:
     {
         notices.reset();
         page.reset();
-        snackbarQueue().clear();
-        snackbarsSuppressed.reset(true);
-        notificationsEnabled.reset(true); // as the settings' reset leaves it
         homeHooks() = HomeHooks();
         ScreenSaverHost::keyHandler() = &ScreenSaverHost::runBoundKey;
-        resetMonitorHandlingForTesting();
         setDisplayPlatform(nullptr, nullptr);
-        resetStartupSignalsForTesting();
-        resetSkinGlobalsForTesting();
-        resetSaverSettingsForTesting();
         AppFolderTest::TearDown();
     }
 
@@ -121,6 +109,12 @@ protected:
         page->start();
         viewportReady().complete();
         ASSERT_TRUE(waitUntil([&] { return page->startupComplete(); }));
+        // The display watcher's first look at the window lays the page's areas out again
+        // from the one display; once it has, the two areas these tests use are put back, so
+        // a point on the second area stays beside the saver however late that look came.
+        ASSERT_TRUE(waitUntil([&] { return logCount("Initial refresh complete.") > 0; }));
+        primaryArea.reset(QRectF(0, 0, 1280, 720));
+        secondaryArea.reset(QRectF(1280, 0, 640, 720));
         ASSERT_NE(saver, nullptr);
         ASSERT_TRUE(saver->timer().idleTimerRunning());
     }

@@ -385,3 +385,50 @@ TEST(LinesSaver, TheHostSaverTakesTheGlobals)
     EXPECT_EQ(lines->colourTable().size(), 4096u);
     resetSaverSettingsForTesting();
 }
+
+// From some thousands of strokes a frame is drawn by bands of rows on workers and copied
+// on: every band must show the strokes as a painter drawing them directly does. Source atop
+// an opaque frame blends as source over does, but keeps the saver from taking its copy.
+TEST(LinesSaver, ThousandsOfStrokesShowInEveryBandAsDrawnDirectly)
+{
+    LinesSettings heavy = plain(50, 2000);
+    heavy.useQuadrantMirror = true;
+    heavy.useKaleidoscope = true;
+    heavy.kaleidoscopeSegments = 20;
+    heavy.enableRotation = true;
+    heavy.rotationSpeed = 0.01;
+    const QSize area(640, 400);
+    Running banded(heavy, QSizeF(area));
+    Running direct(heavy, QSizeF(area));
+    banded.frames(40);
+    direct.frames(40);
+    QImage bandedFrame = blackImage(area.width(), area.height());
+    QImage directFrame = blackImage(area.width(), area.height());
+    {
+        QPainter painter(&bandedFrame);
+        banded.saver.paint(painter, QSizeF(area));
+    }
+    {
+        QPainter painter(&directFrame);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        direct.saver.paint(painter, QSizeF(area));
+    }
+    ASSERT_GE(banded.saver.strokesLastPaint(), LinesSaver::strokesWorthWorkers);
+    // Strokes cut at a band's edge start their smoothing afresh there: a level or two here
+    // and there, nothing a strip of missing or doubled strokes would leave.
+    constexpr int strip = 8;
+    for (int top = 0; top < area.height(); top += strip) {
+        qint64 difference = 0;
+        qint64 lit = 0;
+        for (int y = top; y < top + strip; ++y) {
+            for (int x = 0; x < area.width(); ++x) {
+                const int a = brightness(bandedFrame.pixel(x, y));
+                const int b = brightness(directFrame.pixel(x, y));
+                difference += std::abs(a - b);
+                lit += b;
+            }
+        }
+        EXPECT_GT(lit, 0) << top;
+        EXPECT_LT(difference * 20, lit) << "rows from " << top;
+    }
+}

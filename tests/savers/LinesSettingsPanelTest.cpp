@@ -31,7 +31,6 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetSaverSettingsForTesting();
         snackbarQueue().clear();
         snackbarQueue().setPresenter(&presenter);
         snackbarsSuppressed.reset(false);
@@ -46,7 +45,6 @@ protected:
         snackbarQueue().setPresenter(nullptr);
         snackbarsSuppressed.reset(true);
         notificationsEnabled.reset(true);
-        resetSaverSettingsForTesting();
         AppFolderTest::TearDown();
     }
 

@@ -186,16 +186,7 @@ TEST(LinesSettings, ApplyWritesEveryGlobalAndTheNextStartReadsThem)
 class LinesSettingsFileTest : public AppFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        AppFolderTest::SetUp();
-        resetSaverSettingsForTesting();
-    }
-    void TearDown() override
-    {
-        resetSaverSettingsForTesting();
-        AppFolderTest::TearDown();
-    }
+    void TearDown() override { AppFolderTest::TearDown(); }
     QString file() const { return screenSaverSettingsPath(); }
 };
 

@@ -262,7 +262,6 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetSaverSettingsForTesting();
         mazeMaxRows = mazeMaxCols = 80;
         mazeMinCellWidth = mazeMinCellHeight = 10;
         mazeSolveSpeed = 10;
@@ -274,7 +273,6 @@ protected:
     void TearDown() override
     {
         saver.reset();
-        resetSaverSettingsForTesting();
         AppFolderTest::TearDown();
     }
 
@@ -461,4 +459,83 @@ TEST_F(MazeSaverTest, NothingFollowsOnceTheSaverIsRemoved)
     EXPECT_EQ(saver->displayedPath().size(), shown);
     EXPECT_EQ(saver->roundsStarted(), 1);
     EXPECT_EQ(timers.runningCount(), 0);
+}
+
+namespace {
+
+int largestChannelDifference(const QImage &a, const QImage &b)
+{
+    int largest = a.size() == b.size() ? 0 : 256;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest
+                = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q)) });
+        }
+    }
+    return largest;
+}
+
+// A black frame of the given size painted through a painter shifted by origin, on an image of
+// the given pixel ratio.
+template <typename Paint> QImage shiftedFrame(QSize size, QPointF origin, qreal ratio, Paint paint)
+{
+    QImage frame(((QSizeF(size) + QSizeF(origin.x(), origin.y())) * ratio).toSize(),
+        QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::black);
+    QPainter painter(&frame);
+    painter.translate(origin);
+    paint(painter);
+    return frame;
+}
+
+// The saver's frame.
+QImage saverFrame(MazeSaver &saver, QSize size, QPointF origin = {}, qreal ratio = 1)
+{
+    return shiftedFrame(
+        size, origin, ratio, [&](QPainter &painter) { saver.paint(painter, QSizeF(size)); });
+}
+
+// The same maze drawn stroke by stroke.
+QImage strokedFrame(const MazeSaver &saver, QSize size, QPointF origin = {}, qreal ratio = 1)
+{
+    const MazePicture picture { &saver.grid(), saver.rows(), saver.columns(),
+        &saver.displayedPath(), saver.start(), saver.finish() };
+    return shiftedFrame(size, origin, ratio, [&](QPainter &painter) {
+        paintMaze(painter, QSizeF(size), picture, mazeColoursFromSettings());
+    });
+}
+
+} // namespace
+
+// The walls are drawn once a round and copied at every frame after: the copy must show the
+// walls of the maze on screen now, on the same pixels as strokes would, wherever the host
+// paints it and at any pixel ratio.
+TEST_F(MazeSaverTest, EveryFrameShowsTheWallsOfTheMazeOfItsRound)
+{
+    // Every maze 10 x 10: only the round tells one maze from the next.
+    const QSize area(100, 100);
+    start(11, QSizeF(area));
+    timers.advance(45);
+    ASSERT_GE(saver->displayedPath().size(), 2u);
+    struct Host
+    {
+        QPointF origin;
+        qreal ratio;
+    };
+    for (const Host &host :
+        { Host { {}, 1 }, Host { { 7, 3 }, 1 }, Host { {}, 2 }, Host { { 0.5, 0.25 }, 1 } }) {
+        EXPECT_LE(largestChannelDifference(saverFrame(*saver, area, host.origin, host.ratio),
+                      strokedFrame(*saver, area, host.origin, host.ratio)),
+            1)
+            << host.origin.x() << "," << host.origin.y() << " x" << host.ratio;
+    }
+    const QImage firstRound = saverFrame(*saver, area);
+    ASSERT_TRUE(runUntil([&] { return saver->roundsStarted() == 2; }));
+    const QImage secondRound = saverFrame(*saver, area);
+    EXPECT_GT(largestChannelDifference(secondRound, firstRound), 200);
+    EXPECT_LE(largestChannelDifference(secondRound, strokedFrame(*saver, area)), 1);
 }

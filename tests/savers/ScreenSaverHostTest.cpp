@@ -30,13 +30,7 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetSaverSettingsForTesting();
-        resetScreenAreasForTesting();
-        resetSystemScreenSaverForTesting();
         // The overlays show what plays: nothing, whatever an earlier test played.
-        resetTrackPlayerForTesting();
-        resetDisplayWritersForTesting();
-        resetSongInfoForTesting();
         openLog(5);
         primaryArea.reset(QRectF(40, 30, 320, 200));
         screenSaver = QStringLiteral("blank");
@@ -65,9 +59,6 @@ protected:
         // The stub's runs reach into this fixture.
         waitUntil([&] { return keysInFlight == 0; }, 2000);
         ScreenSaverHost::keyHandler() = &ScreenSaverHost::runBoundKey;
-        resetSystemScreenSaverForTesting();
-        resetScreenAreasForTesting();
-        resetSaverSettingsForTesting();
         AppFolderTest::TearDown();
     }
 

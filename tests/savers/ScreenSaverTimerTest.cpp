@@ -20,13 +20,11 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetSaverSettingsForTesting();
         openLog(5);
     }
     void TearDown() override
     {
         timer.reset();
-        resetSaverSettingsForTesting();
         AppFolderTest::TearDown();
     }
 

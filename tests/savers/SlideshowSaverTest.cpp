@@ -52,7 +52,6 @@ protected:
     void TearDown() override
     {
         rig.reset();
-        resetSaverSettingsForTesting();
         AppFolderTest::TearDown();
     }
 

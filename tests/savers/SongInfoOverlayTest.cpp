@@ -16,18 +16,7 @@ using std::chrono::seconds;
 class SongInfoTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        resetTrackPlayerForTesting();
-        resetSongInfoForTesting();
-        resetDisplayWritersForTesting();
-    }
-    void TearDown() override
-    {
-        overlay.reset();
-        resetTrackPlayerForTesting();
-        resetDisplayWritersForTesting();
-    }
+    void TearDown() override { overlay.reset(); }
     void make(QSizeF size)
     {
         overlay = std::make_unique<SongInfoOverlay>(

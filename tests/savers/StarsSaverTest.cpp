@@ -12,7 +12,6 @@ namespace {
 class StarsSaverTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { resetSaverSettingsForTesting(); }
 };
 
 using Star = StarsSaver::Star;

@@ -12,7 +12,6 @@ namespace {
 class WarpSaverTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { resetSaverSettingsForTesting(); }
 };
 
 using WarpPoint = WarpSaver::WarpPoint;
@@ -104,4 +103,45 @@ TEST_F(WarpSaverTest, PaintsFasterPointsOverSlowerOnes)
     EXPECT_EQ(frame.pixelColor(57, 50), QColor(0, 0, 255));
     EXPECT_EQ(frame.pixelColor(20, 20), QColor(Qt::black));
     EXPECT_EQ(rig.saver.points[0].speed, 1); // sorted, slowest first
+}
+
+// Dots are blended a band of rows at a time, and when there are thousands the bands go to
+// worker threads side by side: a dot across a band's edge, or within one, must come out
+// exactly as it does alone.
+TEST_F(WarpSaverTest, EachDotOfACrowdLooksAsItDoesAlone)
+{
+    const QSize area(1280, 320);
+    QList<WarpPoint> crowd;
+    for (int row = 1; row <= 18; ++row) {
+        for (int col = 0; col < 80; ++col) {
+            WarpPoint p = pointAt(
+                QPointF(8 + 16 * col, 16 * row + (col % 3) * 0.25), 1 + (row * 80 + col) % 7);
+            p.radius = 6 - 0.1 * (col % 5);
+            p.color = QColor::fromHsv((col * 17 + row * 5) % 360, 255, 255);
+            crowd.append(p);
+        }
+    }
+    SaverRig<WarpSaver> rig { QSizeF(area) };
+    rig.saver.points = crowd;
+    const QImage frame = paintFrame(rig.saver, area);
+    for (int i = 0; i < crowd.size(); i += 7) {
+        SaverRig<WarpSaver> alone { QSizeF(area) };
+        alone.saver.points = { crowd[i] };
+        const QImage single = paintFrame(alone.saver, area);
+        const QRect around(crowd[i].position.toPoint() - QPoint(8, 8), QSize(16, 16));
+        EXPECT_EQ(frame.copy(around), single.copy(around))
+            << crowd[i].position.x() << "," << crowd[i].position.y();
+        EXPECT_NE(single.pixelColor(crowd[i].position.toPoint()), QColor(Qt::black));
+        // A dot centred on a pixel corner is the same above and below it.
+        const QPointF c = crowd[i].position;
+        if (c.y() == std::floor(c.y())) {
+            for (int dy = 0; dy < 8; ++dy) {
+                for (int dx = -8; dx < 8; ++dx) {
+                    const int x = int(c.x()) + dx;
+                    ASSERT_EQ(frame.pixel(x, int(c.y()) + dy), frame.pixel(x, int(c.y()) - 1 - dy))
+                        << x << "," << c.y() << " row " << dy;
+                }
+            }
+        }
+    }
 }

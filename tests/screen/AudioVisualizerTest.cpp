@@ -41,7 +41,6 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetGlobals();
         visualizerEnabled = true;
         controller = std::make_unique<AudioController>(engine);
         runTask(controller->init());
@@ -49,23 +48,7 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        resetGlobals();
         AppFolderTest::TearDown();
-    }
-    static void resetGlobals()
-    {
-        resetStartupSignalsForTesting();
-        resetMediaKindFlagsForTesting();
-        resetVisualizerProcessingForTesting();
-        resetAudioControllerGlobalsForTesting();
-        screenSaverReady.reset(false);
-        visualizerControlsVisible.reset(false);
-        visualizerBandLabelsVisible.reset(true);
-        visualizerEnabled = true;
-        masterVolume.reset(100.0);
-        beatDetectionEnabled.reset(false);
-        beatDetected.reset(false);
-        MediaVideoView::visualizerFactory() = nullptr;
     }
 
     std::unique_ptr<AudioVisualizer> makeView()

@@ -24,10 +24,6 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetSettingsForTesting();
-        resetSkinGlobalsForTesting();
-        resetTitlePagesForTesting();
-        resetBrowsingForTesting();
         startupComplete = true;
         m_refreshes = titleCardsRevision.subscribe([this](int) { ++refreshes; });
         pageRumble = [this](int ms, bool left, bool right) {
@@ -42,14 +38,7 @@ protected:
     {
         Clock::setSource({});
         homeDisposing = false; // set by the home page's clean-up
-        titleCardsRevision.unsubscribe(m_refreshes);
-        resetBrowsingForTesting();
-        resetTitlePagesForTesting();
-        resetSkinGlobalsForTesting();
-        resetMediaListForTesting();
-        resetMediaLibraryForTesting();
-        resetSettingsForTesting();
-        resetStartupSignalsForTesting();
+        m_refreshes.reset();
         AppFolderTest::TearDown();
     }
     // n titles by artists named after the letters (one a title), "x" past them.
@@ -91,7 +80,7 @@ protected:
     Clock::TimePoint now = localTimePoint(2024, 5, 1, 20, 0, 0);
 
 private:
-    int m_refreshes = 0;
+    Subscription m_refreshes;
 };
 
 } // namespace

@@ -36,7 +36,6 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetSettingsForTesting();
         setButtonRunnerForTesting([this](ButtonRow row) -> QCoro::Task<> {
             dispatched.push_back({ row.handler, row.argument });
             co_return;
@@ -45,8 +44,6 @@ protected:
     void TearDown() override
     {
         setButtonRunnerForTesting({});
-        resetSelectorStateForTesting();
-        resetSettingsForTesting();
         AppFolderTest::TearDown();
     }
     // Dispatches the name and lets a handler that was only started run.

@@ -39,10 +39,6 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetSettingsForTesting();
-        resetSkinGlobalsForTesting();
-        resetTitlePagesForTesting();
-        resetCardDeckPlacementForTesting();
         screenSaverReady.reset(false);
         ensureColorRegistry();
         userPrimaryRect.reset(QRectF(0, 0, 1920, 1080));
@@ -65,10 +61,6 @@ protected:
     void TearDown() override
     {
         m_window.reset();
-        resetTitlePagesForTesting();
-        resetCardDeckPlacementForTesting();
-        resetSkinGlobalsForTesting();
-        resetSettingsForTesting();
         userPrimaryRect.reset(QRectF());
         AppFolderTest::TearDown();
     }
@@ -303,7 +295,7 @@ TEST_F(CardDeckTest, ATitleNeverCoversItsSelectionCode)
         }
         return std::pair { left, right };
     };
-    for (const QString perStrip : { QString("1"), QString("2") }) {
+    for (const QString &perStrip : { QString("1"), QString("2") }) {
         SCOPED_TRACE(perStrip.toStdString());
         layOut(1, 1, 360, 160, 0, 0, perStrip);
         selectionNumberDisplayed = true;
@@ -515,6 +507,78 @@ TEST_F(CardDeckTest, CardsLargerThanTheScreenShowTheirTopLeftPart)
     EXPECT_EQ(image.pixelColor(110, 60), stripGreen);
     EXPECT_EQ(image.pixelColor(1590, 890), stripGreen);
     EXPECT_EQ(image.pixelColor(90, 40), backdrop);
+}
+
+} // namespace
+
+namespace {
+
+// A page turn repaints every card and what lies beneath them in one pass, into pictures the
+// cards keep from the page before: the window then shows what a deck that never showed another
+// page shows, with nothing left of the old page's longer texts.
+TEST_F(CardDeckTest, ATurnedPageShowsWhatAFreshDeckShows)
+{
+    trackFocusBoxThickness = 3;
+    focusStyle = BorderStyleType::solid;
+    selectionNumberDisplayed = true;
+    selectionNumberColor = lookupColor(QStringLiteral("White")).value();
+    selectionNumberSize = 16;
+    layOut(3, 3, 300, 110, 24, 12, "double");
+    const auto fillWith = [](const QString &title, const QString &artist) {
+        PageTitleSource titles;
+        titles.count = 200;
+        titles.at = [title, artist](int index) {
+            return PageTitle { title.arg(index), artist.arg(index / 2), index + 1,
+                index % 7 == 0 ? 2 : 1 };
+        };
+        fillPage(titles, StripLook());
+    };
+    // What the window shows once every card has painted since the counting began.
+    PaintCounter counter;
+    const auto countPaints = [&] {
+        for (TitleCard *card : m_deck->grid()->cards()) {
+            card->installEventFilter(&counter);
+        }
+        counter.painted.clear();
+    };
+    const auto shownOnceAllPainted = [&] {
+        EXPECT_TRUE(waitUntil(
+            [&] { return size_t(counter.painted.size()) == m_deck->grid()->cards().size(); }));
+        return m_window->screen()
+            ->grabWindow(m_window->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    fillWith(QStringLiteral("A long first-page title that wraps %1"),
+        QStringLiteral("The first page's artist %1"));
+    selectionPointer = 0;
+    showDeck(QSize(1200, 600));
+    countPaints();
+    m_window->update();
+    const QImage firstPage = shownOnceAllPainted();
+
+    countPaints();
+    firstTitleIndex = titlesPerPage;
+    fillWith(QStringLiteral("Short %1"), QStringLiteral("B %1"));
+    const QImage turned = shownOnceAllPainted();
+    // The same page on a deck that never showed another.
+    m_window.reset();
+    showDeck(QSize(1200, 600));
+    countPaints();
+    m_window->update();
+    const QImage fresh = shownOnceAllPainted();
+
+    ASSERT_EQ(turned.size(), fresh.size());
+    EXPECT_NE(turned, firstPage);
+    EXPECT_EQ(
+        m_deck->grid()->cards().at(0)->titleText(1), QStringLiteral("Short %1").arg(titlesPerPage));
+    int differing = 0;
+    for (int y = 0; y < turned.height(); ++y) {
+        for (int x = 0; x < turned.width(); ++x) {
+            differing += turned.pixel(x, y) != fresh.pixel(x, y);
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 } // namespace

@@ -42,13 +42,6 @@ void registerDisplayFonts()
 void DisplayFixture::SetUp()
 {
     AppFolderTest::SetUp();
-    resetSettingsForTesting();
-    resetSkinGlobalsForTesting();
-    resetDisplayLinesForTesting();
-    resetDisplayLooksForTesting();
-    resetMediaDisplayStateForTesting();
-    resetSelectorStateForTesting();
-    resetSaverSettingsForTesting();
     screenSaverReady.reset(false);
     screenSaverActive.reset(false);
     homeDisposing = false;
@@ -61,15 +54,8 @@ void DisplayFixture::TearDown()
 {
     SkinTextDisplay::setClockForTesting(nullptr);
     CreditDisplay::setBlinkPeriodForTesting(1000);
-    resetDisplayLinesForTesting();
-    resetDisplayLooksForTesting();
-    resetMediaDisplayStateForTesting();
-    resetSkinGlobalsForTesting();
-    resetSaverSettingsForTesting();
     screenSaverReady.reset(false);
     screenSaverActive.reset(false);
-    resetSettingsForTesting();
-    resetStartupSignalsForTesting();
     AppFolderTest::TearDown();
 }
 

@@ -121,10 +121,10 @@ TEST_F(DisplaySetupTest, TheCreditDisplayShowsTheCreditsAfterItsPreset)
 {
     displayDefinitions = { definition(4, 0, 0, 100, 50, 1) };
     QStringList seen;
-    const int id
+    Subscription listening
         = displayLines(4).subscribe([&seen](const QStringList &lines) { seen << lines.join('|'); });
     runTask(setupDisplays());
-    displayLines(4).unsubscribe(id);
+    listening.reset();
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_EQ(seen.first(), QString()); // emptied first
 }

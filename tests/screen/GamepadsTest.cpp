@@ -36,10 +36,6 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetSettingsForTesting();
-        resetKeyBindingsForTesting();
-        resetRecentKeysForTesting();
-        resetGamepadsForTesting();
         setGamepadBackend(&fake);
         setButtonRunnerForTesting([this](ButtonRow row) -> QCoro::Task<> {
             ran << row.name;
@@ -49,10 +45,6 @@ protected:
     void TearDown() override
     {
         setButtonRunnerForTesting({});
-        resetGamepadsForTesting();
-        resetRecentKeysForTesting();
-        resetKeyBindingsForTesting();
-        resetSettingsForTesting();
         AppFolderTest::TearDown();
     }
     // The names one poll of the pad queues.

@@ -46,8 +46,6 @@ protected:
     void SetUp() override
     {
         HomePageFixture::SetUp();
-        resetSkinGlobalsForTesting();
-        resetTitlePagesForTesting();
         notificationsEnabled.reset(true);
         snackbarsSuppressed.reset(true);
         resetWallpaperLayer();
@@ -69,15 +67,6 @@ protected:
         const WallpaperLayer *layer = page->mainLayer()->wallpaper();
         return layer && layer->hasPicture() && layer->paintedOpacity() == 1.0;
     }
-    void TearDown() override
-    {
-        HomePageFixture::TearDown();
-        resetSkinGlobalsForTesting();
-        resetTitlePagesForTesting();
-        notificationsEnabled.reset(true);
-        snackbarsSuppressed.reset(true);
-    }
-
     QString writeWallpaper(int width, int height)
     {
         QImage image(width, height, QImage::Format_RGB32);
@@ -131,8 +120,10 @@ TEST_F(Home, LaysTheAreasOutOnTheCanvasAndEachFollowsOnlyItsOwnArea)
     EXPECT_TRUE(page->primaryLayer()->isVisibleTo(page.get()));
     EXPECT_TRUE(page->secondaryLayer()->isVisibleTo(page.get()));
     EXPECT_EQ(logCount("[HOME]: 🏠👑 App window size: 3200.0 x 1080.0"), 1);
-    EXPECT_EQ(logCount("[HOME]: 🏠📺1\u20E3 Building Primary Display: Position: ⬅️0,⬆️0\tSize: "
-                       "↔️1920 x ↕️1080"),
+    EXPECT_EQ(
+        logCount(
+            "[HOME]: 🏠📺1\u20E3 Building Primary Display: Position: ⬅️0,⬆️0\tSize: "
+            "↔️1920 x ↕️1080"),
         1);
     EXPECT_EQ(logCount("[HOME]: 🏠📺2\u20E3 Building Secondary Display:\tPosition: "
                        "⬅️1920,⬆️0\tSize: ↔️1280 x ↕️1024"),
@@ -160,8 +151,10 @@ TEST_F(Home, BuildsNothingWhileTheWindowBoundsAreUnknown)
     page->show();
     page->resize(1920, 1079); // the next change builds
     EXPECT_TRUE(page->canvas()->isVisibleTo(page.get()));
-    EXPECT_EQ(logCount("[HOME]: 🏠👑 Building Master UI: Position: ⬅️0,⬆️0\tSize: ↔️1920 x "
-                       "↕️1080"),
+    EXPECT_EQ(
+        logCount(
+            "[HOME]: 🏠👑 Building Master UI: Position: ⬅️0,⬆️0\tSize: ↔️1920 x "
+            "↕️1080"),
         1);
 }
 
@@ -306,10 +299,8 @@ TEST_F(Home, DisposalCleansUpOnceAndTheShutdownFindsNothingLeft)
 {
     openPage(QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080));
     HomePage *raw = page.get();
-    MainLayer *layer = page->mainLayer();
     const auto registered = registeredCleanupStates();
     EXPECT_NE(std::find(registered.begin(), registered.end(), raw), registered.end());
-    EXPECT_NE(std::find(registered.begin(), registered.end(), layer), registered.end());
 
     page.reset();
     ASSERT_TRUE(waitUntil([&] {

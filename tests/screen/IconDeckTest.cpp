@@ -36,9 +36,6 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetSkinModelsForTesting();
-        resetIconDeckForTesting();
-        resetStartupSignalsForTesting();
         screenSaverReady.reset(false);
         isFullscreen.reset(true);
         homeDisposing = false;
@@ -53,9 +50,6 @@ protected:
     {
         m_window.reset();
         setButtonRunnerForTesting({});
-        resetIconDeckForTesting();
-        resetSkinModelsForTesting();
-        resetStartupSignalsForTesting();
         isFullscreen.reset(false);
         skinScale.reset(SkinScale {});
         wallpaperController().rect.reset(QRectF());
@@ -185,9 +179,10 @@ TEST_F(IconDeckTest, AnUnchangedLayoutKeepsTheGeometryAndTheIcons)
     IconDeck &deck = showDeck();
     IconView *view = deck.iconView(1);
     int changes = 0;
-    const int id = iconDeckGeometry.subscribe([&](const IconDeckGeometry &) { ++changes; });
+    Subscription listening
+        = iconDeckGeometry.subscribe([&](const IconDeckGeometry &) { ++changes; });
     initIconDeck();
-    iconDeckGeometry.unsubscribe(id);
+    listening.reset();
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(deck.iconView(1), view);
 }
@@ -196,7 +191,7 @@ TEST_F(IconDeckTest, ABurstOfWallpaperChangesMakesOneSizeUpdate)
 {
     initIconDeck();
     int updates = 0;
-    const int id = iconDeckSize.subscribe([&](const QSizeF &) { ++updates; });
+    Subscription listening = iconDeckSize.subscribe([&](const QSizeF &) { ++updates; });
     wallpaperController().rect = QRectF(0, 0, 700, 500);
     skinScale = SkinScale { 0.4, 0.4 };
     wallpaperController().rect = QRectF(0, 0, 640, 480);
@@ -204,7 +199,7 @@ TEST_F(IconDeckTest, ABurstOfWallpaperChangesMakesOneSizeUpdate)
     EXPECT_EQ(iconDeckSize.value(), QSizeF(800, 600));
     EXPECT_TRUE(waitUntil([] { return !iconDeck().resizePending(); }));
     QTest::qWait(2 * IconDeckController::resizeDebounceMs);
-    iconDeckSize.unsubscribe(id);
+    listening.reset();
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(iconDeckSize.value(), QSizeF(640, 480));
     EXPECT_EQ(iconDeckGeometry.value().scaleAcross, 0.4);

@@ -43,12 +43,6 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetMonitorHandlingForTesting();
-        resetStartupSignalsForTesting();
-        resetSettingsForTesting();
-        resetSkinGlobalsForTesting();
-        resetSkinChangeForTesting();
-        resetTitlePagesForTesting();
         ensureSkinsFolder();
         openLog(5);
         resourcePaths = { QStringLiteral("skins") };
@@ -83,12 +77,7 @@ protected:
     {
         app.reset();
         snackbarQueue().clear();
-        resetMonitorHandlingForTesting();
         setDisplayPlatform(nullptr, nullptr);
-        resetStartupSignalsForTesting();
-        resetSkinGlobalsForTesting();
-        resetSkinChangeForTesting();
-        resetSettingsForTesting();
         userPrimaryRect.reset(QRectF());
         snackbarsSuppressed.reset(true);
         AppFolderTest::TearDown();
@@ -110,6 +99,10 @@ TEST_F(Shell, OpensOnTheLoadingScreenAndHandsOverToTheHomePageWithTheSkinsWallpa
 
     HomePage *home = app->homePage();
     ASSERT_TRUE(home->mainLayer()->built());
+    // The wallpaper's picture is read and scaled off the event loop: on a busy machine it may
+    // come after the hand-over.
+    ASSERT_TRUE(home->mainLayer()->wallpaper());
+    ASSERT_TRUE(waitUntil([&] { return home->mainLayer()->wallpaper()->hasPicture(); }));
     const QImage shown = home->grab().toImage();
     const QImage wallpaper(skinWallpaperFile.value());
     ASSERT_FALSE(wallpaper.isNull());

@@ -34,9 +34,6 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetSettingsForTesting();
-        resetKeyBindingsForTesting();
-        resetRecentKeysForTesting();
         Clock::setSource([this] { return now; });
         setButtonRunnerForTesting([this](ButtonRow row) -> QCoro::Task<> {
             ran << row.name;
@@ -48,9 +45,6 @@ protected:
         setButtonRunnerForTesting({});
         Clock::setSource({});
         homeDisposing = false; // set by the home page's clean-up
-        resetRecentKeysForTesting();
-        resetKeyBindingsForTesting();
-        resetSettingsForTesting();
         AppFolderTest::TearDown();
     }
     void bind(const char *key, const char *action)

@@ -19,8 +19,6 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetStartupSignalsForTesting();
-        resetTitlePagesForTesting();
         loadingFallbackMs = 300;
         screen.start();
         QObject::connect(&screen, &LoadingScreen::homeRequested, [this] { ++requests; });
@@ -28,8 +26,6 @@ protected:
     void TearDown() override
     {
         loadingFallbackMs = 10000;
-        resetStartupSignalsForTesting();
-        resetTitlePagesForTesting();
         userPrimaryRect.reset(QRectF());
         AppFolderTest::TearDown();
     }

@@ -34,7 +34,6 @@ protected:
     void SetUp() override
     {
         DisplayFixture::SetUp();
-        resetPlaybackEngineForTesting();
         singleScreenActive = true;
         skinScale.reset(SkinScale { 1.5, 1.5 });
         displayDefinitions = { definition(1, 0, 0, 1, 1, 1), definition(2, 0, 0, 1, 1, 1),
@@ -57,7 +56,6 @@ protected:
         primaryArea.reset(QRectF());
         secondaryArea.reset(QRectF());
         isVideoMedia.reset(false);
-        resetPlaybackEngineForTesting();
         snackbarQueue().clear();
         DisplayFixture::TearDown();
     }

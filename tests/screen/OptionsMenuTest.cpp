@@ -47,9 +47,6 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetMonitorHandlingForTesting();
-        resetSaverSettingsForTesting();
-        resetShutdownForTesting();
         releaseScreenSaver(SaverBlocker::startup); // the library is ready
         openLog(5);
         setDisplayPlatform(&displays, &window);
@@ -66,10 +63,7 @@ protected:
         }
         QCoreApplication::processEvents();
         setAppServices(nullptr);
-        resetShutdownForTesting();
-        resetMonitorHandlingForTesting();
         setDisplayPlatform(nullptr, nullptr);
-        resetSaverSettingsForTesting();
         AppFolderTest::TearDown();
     }
     void pressAndRelease(QWidget *target, QPointF at)
@@ -273,7 +267,7 @@ TEST_F(OptionsMenuTest, TheQuestionIsDrawnLargeInTheJukeboxsLookOnThePrimaryMoni
     EXPECT_TRUE(QRectF(0, 0, 1920, 1080).contains(panel));
     EXPECT_NEAR(panel.center().x(), 960, 1);
     EXPECT_NEAR(panel.center().y(), 540, 1);
-    for (const QString label : { QString("Cancel"), QString("Exit") }) {
+    for (const QString &label : { QString("Cancel"), QString("Exit") }) {
         SCOPED_TRACE(label.toStdString());
         const QRect key = box->button(label)->geometry();
         EXPECT_TRUE(panel.contains(key));

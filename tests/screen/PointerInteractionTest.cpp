@@ -188,11 +188,6 @@ protected:
         homeHooks().createIdleTimer = {};
         titleCardTapped = nullptr;
         Clock::setSource({});
-        resetTitlePagesForTesting();
-        resetSkinGlobalsForTesting();
-        trackCount = 0;
-        hideMousePointer.reset(false);
-        hideMouseTimer = -1ms;
     }
     void click(Qt::MouseButton button, QPointF at)
     {

@@ -27,16 +27,11 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetDisplayLinesForTesting();
-        resetShutdownForTesting();
-        resetStartupSignalsForTesting();
         setAppServices(&services);
     }
     void TearDown() override
     {
         setAppServices(nullptr);
-        resetShutdownForTesting();
-        resetDisplayLinesForTesting();
         AppFolderTest::TearDown();
     }
     RecordingServices services;

@@ -44,7 +44,6 @@ protected:
         snackbarsSuppressed.set(true);
         notificationsEnabled.reset(true);
         disconnectScreenHooks();
-        resetScreenshotForTesting();
         AppFolderTest::TearDown();
     }
 

@@ -20,17 +20,11 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetScreenshotForTesting();
         setProductGlobals();
         screenshotNotifier = [this](const ScreenshotNotice &n) { notices.push_back(n); };
         widget.setText("Jukebox");
         widget.resize(40, 30);
         openLog(4);
-    }
-    void TearDown() override
-    {
-        resetScreenshotForTesting();
-        AppFolderTest::TearDown();
     }
     std::vector<ScreenshotNotice> notices;
     QLabel widget;

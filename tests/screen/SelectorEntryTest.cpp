@@ -29,12 +29,6 @@ protected:
     void SetUp() override
     {
         AppFolderTest::SetUp();
-        resetSettingsForTesting();
-        resetDisplayLinesForTesting();
-        resetStartupSignalsForTesting();
-        resetPlaybackEngineForTesting();
-        resetSkinGlobalsForTesting();
-        resetTitlePagesForTesting();
         setDisplayLineCounts(5, 3);
         startupComplete = true;
         useSelection(QStringLiteral("alphanumeric"), QStringLiteral("ABCDEFGH"),
@@ -47,12 +41,6 @@ protected:
     void TearDown() override
     {
         titleCardTapped = nullptr;
-        resetTitlePagesForTesting();
-        resetPlaybackEngineForTesting();
-        resetSkinGlobalsForTesting();
-        resetMediaListForTesting();
-        resetMediaLibraryForTesting();
-        resetSettingsForTesting();
         AppFolderTest::TearDown();
     }
     static void useSelection(

@@ -210,7 +210,7 @@ TEST_F(TextDisplayTest, TheCreditsBlinkWhileNoneAreLeft)
     credits.setGeometry(layer.rect());
     ASSERT_TRUE(credits.blinking());
     QList<bool> visible;
-    const int id = creditDisplay().fontColor.subscribe(
+    Subscription listening = creditDisplay().fontColor.subscribe(
         [&visible](const QColor &color) { visible << (color.alpha() > 0); });
     // Shown for two periods, then hidden and shown in turn.
     ASSERT_TRUE(waitUntil([&visible] { return visible.size() >= 3; }));
@@ -224,7 +224,7 @@ TEST_F(TextDisplayTest, TheCreditsBlinkWhileNoneAreLeft)
     // More empty updates change nothing; a coin stops it and restores the colour.
     displayLines(4).set({ QStringLiteral("0") });
     displayLines(4).set({ QStringLiteral("01") });
-    creditDisplay().fontColor.unsubscribe(id);
+    listening.reset();
     EXPECT_FALSE(credits.blinking());
     EXPECT_EQ(creditDisplay().fontColor.value(), limeGreen);
     EXPECT_GT(shareOf(shot(layer), QRect(0, 0, 360, 72), limeGreen, 40), 0.002);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
@@ -51,7 +52,6 @@ protected:
     {
         AppFolderTest::SetUp();
         ASSERT_TRUE(s_error.isEmpty()) << s_error.toStdString();
-        resetSkinGlobalsForTesting();
         userPrimaryRect.reset(QRectF(0, 0, 200, 120));
         controller = std::make_unique<WallpaperController>();
         window.resize(400, 400);
@@ -59,7 +59,6 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        resetSkinGlobalsForTesting();
         userPrimaryRect.reset(QRectF());
         AppFolderTest::TearDown();
     }
@@ -258,6 +257,53 @@ TEST_F(WallpaperLayerTest, AVideoThatCannotBeOpenedIsLoggedAndShowsBlack)
         10000));
     EXPECT_EQ(layer.shows(), WallpaperLayer::Shows::video);
     EXPECT_EQ(render(layer).pixel(100, 60), 0xFF000000u);
+}
+
+// Two things above the wallpaper go away at once: the wallpaper repaints the two places in one
+// paint, over a region of two rectangles, and shows its picture in both.
+TEST_F(WallpaperLayerTest, WhatLayAboveInSeveralPlacesIsReplacedByThePictureInEach)
+{
+    WallpaperLayer layer(*controller, nullptr, &window);
+    show(writeQuadrants(), false);
+    ASSERT_TRUE(waitUntil([&] { return layer.hasPicture(); }));
+    const auto cover = [this](const QRect &area) {
+        auto *widget = new QWidget(&window);
+        widget->setAutoFillBackground(true);
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, Qt::magenta);
+        widget->setPalette(palette);
+        widget->setGeometry(area);
+        return widget;
+    };
+    QWidget *left = cover(QRect(10, 10, 40, 30));
+    QWidget *right = cover(QRect(140, 70, 50, 40));
+    window.show();
+    const auto onScreen = [this] {
+        return window.screen()
+            ->grabWindow(window.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto magentaAt = [&](const QImage &image) {
+        return std::pair { image.pixel(20, 20) == 0xFFFF00FFu,
+            image.pixel(150, 80) == 0xFFFF00FFu };
+    };
+    ASSERT_TRUE(waitUntil([&] { return magentaAt(onScreen()) == std::pair { true, true }; }));
+    left->hide();
+    right->hide();
+    EXPECT_TRUE(waitUntil([&] { return magentaAt(onScreen()) == std::pair { false, false }; }));
+    const QImage shown = onScreen();
+    const QImage picture = render(layer);
+    for (const QRect &area : { left->geometry(), right->geometry() }) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                ASSERT_EQ(shown.pixel(x, y), picture.pixel(x, y)) << x << "," << y;
+            }
+        }
+    }
+    window.hide();
+    delete left;
+    delete right;
 }
 
 } // namespace

@@ -19,18 +19,7 @@ namespace {
 class KeyBindingsTest : public AppFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        AppFolderTest::SetUp();
-        resetSettingsForTesting();
-        resetKeyBindingsForTesting();
-    }
-    void TearDown() override
-    {
-        resetKeyBindingsForTesting();
-        resetSettingsForTesting();
-        AppFolderTest::TearDown();
-    }
+    void TearDown() override { AppFolderTest::TearDown(); }
 };
 
 } // namespace

@@ -32,10 +32,6 @@ protected:
     }
     static void resetAll()
     {
-        resetSettingsForTesting();
-        resetSaverSettingsForTesting();
-        resetKeyBindingsForTesting();
-        resetJukeboxIniForTesting();
         paletteSwatchesFilename = QStringLiteral("ColourSwatches.html");
         paletteExportPath.clear();
     }

@@ -29,7 +29,6 @@ protected:
     void SetUp() override
     {
         SkinFixture::SetUp();
-        resetIconDeckForTesting();
         layoutRevision.reset(0);
         currentMessageName.clear();
         snackbarsSuppressed.reset(true);
@@ -38,13 +37,6 @@ protected:
             sounds << name;
             co_return;
         };
-    }
-    void TearDown() override
-    {
-        primaryArea.reset(QRectF());
-        snackbarsSuppressed.reset(true);
-        resetIconDeckForTesting();
-        SkinFixture::TearDown();
     }
     void writeGridSkin(const QString &name, int lines)
     {

@@ -17,12 +17,6 @@
 void SkinFixture::SetUp()
 {
     AppFolderTest::SetUp();
-    resetSettingsForTesting();
-    resetSkinGlobalsForTesting();
-    resetSkinChangeForTesting();
-    resetFontRegistryForTesting();
-    resetDisplayLinesForTesting();
-    resetTitlePagesForTesting();
     ensureColorRegistry();
     resourcePaths = { QStringLiteral("skins") };
     userPrimaryRect.reset(QRectF(0, 0, 1920, 1080));
@@ -35,13 +29,7 @@ void SkinFixture::SetUp()
 
 void SkinFixture::TearDown()
 {
-    // The media display's set-up may have started the display watcher: it goes with the test.
-    resetDisplayWatcherForTesting();
-    resetSkinGlobalsForTesting();
-    resetSkinChangeForTesting();
-    resetSettingsForTesting();
     userPrimaryRect.reset(QRectF());
-    resetStartupSignalsForTesting();
     snackbarQueue().clear();
     snackbarQueue().setPresenter(nullptr);
     AppFolderTest::TearDown();

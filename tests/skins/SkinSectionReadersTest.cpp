@@ -302,7 +302,8 @@ TEST_F(SkinSectionReaders, HugeGridsAreCutToAPageOfStrips)
     };
     const Case cases[] = {
         { "rows = 100000\ncols = 100000", 10, 100,
-            "[SKIN]: 📄 ⚠️ [StripGrid] rows = 100 with cols = 100 is 10000 strips, more than 1000 "
+            "[SKIN]: 📄 ⚠️ [StripGrid] rows = 100 with cols = 100 is 10000 strips, more than "
+            "1000 "
             "on a page: rows = 10 is used." },
         { "rows = 2147483647\ncols = 3", 100, 3,
             "[SKIN]: 📄 ⚠️ [StripGrid] rows = 2147483647 is more than 100: 100 is used." },
@@ -360,8 +361,9 @@ TEST_F(SkinSectionReaders, LineCountsAndFontSizesAreCut)
     readFontsSection(document("[Fonts]\nTitleFontSize = 5000\nArtistFontSize = 1000\n"));
     EXPECT_EQ(fontSettings.titleFontSize, maxFontPixels);
     EXPECT_EQ(fontSettings.artistFontSize, 1000.0);
-    EXPECT_TRUE(logText().contains("[SKIN]: FONT: 🔤 ⚠️ [Fonts] TitleFontSize = 5000.0 is more "
-                                   "than 1000.0 pixels: 1000.0 is used."))
+    EXPECT_TRUE(
+        logText().contains("[SKIN]: FONT: 🔤 ⚠️ [Fonts] TitleFontSize = 5000.0 is more "
+                           "than 1000.0 pixels: 1000.0 is used."))
         << logText().toStdString();
     readFontsSection(document("[Fonts]\nTitleFontSize = 1e30\n"));
     EXPECT_EQ(fontSettings.titleFontSize, maxFontPixels);

@@ -24,16 +24,7 @@ protected:
     void SetUp() override
     {
         SkinFixture::SetUp();
-        resetCardDeckPlacementForTesting();
-        resetMediaLibraryForTesting();
         skinNames = { "Grid" };
-    }
-    void TearDown() override
-    {
-        resetMediaLibraryForTesting();
-        resetCardDeckPlacementForTesting();
-        disconnectTitlePageRefreshForTesting();
-        SkinFixture::TearDown();
     }
     void load(const QString &titleStrips, const QString &stripGrid)
     {

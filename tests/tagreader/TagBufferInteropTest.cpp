@@ -59,7 +59,7 @@ protected:
 
 TEST_F(TagBufferInterop, Mp3WithId3v23And24)
 {
-    for (const QString version : { u"3"_s, u"4"_s }) {
+    for (const QString &version : { u"3"_s, u"4"_s }) {
         const TagMap tags = make(u"a"_s + version + u".mp3"_s,
             { u"-c:a"_s, u"libmp3lame"_s, u"-id3v2_version"_s, version }, true);
         EXPECT_EQ(tags.value(u"title"_s), u"Song"_s);

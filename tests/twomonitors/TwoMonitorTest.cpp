@@ -26,15 +26,8 @@ protected:
             GTEST_SKIP() << "needs the two-monitor X server (scripts/with-two-monitors.sh)";
         }
         AppFolderTest::SetUp();
-        resetAll();
         openLog(5);
     }
-    void TearDown() override
-    {
-        resetAll();
-        AppFolderTest::TearDown();
-    }
-    static void resetAll() { resetMonitorHandlingForTesting(); }
 
     // Sets the screens up over a real window and waits until it is ready.
     void setUpScreens(ScreenSettings settings)

@@ -1,0 +1,5 @@
+#include "app/AppReset.h"
+
+#include "app/Shutdown.h"
+
+void resetAppFloorForTesting() { resetShutdownForTesting(); }

@@ -1,0 +1,5 @@
+#include "colors/ColorsReset.h"
+
+#include "colors/NamedColors.h"
+
+void resetColorsFloorForTesting() { resetColorRegistryForTesting(); }

@@ -1,0 +1,10 @@
+#include "core/CoreReset.h"
+
+#include "core/Log.h"
+#include "core/StartupSignals.h"
+
+void resetCoreFloorForTesting()
+{
+    resetLogForTesting();
+    resetStartupSignalsForTesting();
+}
