@@ -66,6 +66,12 @@ public:
     {
         add(source.subscribe([changed = std::move(changed)](const auto &) { changed(); }));
     }
+    // Follows each source with the one listener, in the order given.
+    template <typename... Sources>
+    void followAll(const std::function<void()> &changed, Sources &...sources)
+    {
+        (follow(sources, changed), ...);
+    }
     void clear()
     {
         // Moved out first: an unsubscription that adds or clears finds an empty group.

@@ -24,13 +24,8 @@ CardDeck::CardDeck(QWidget *parent)
     cardDeckMounted = true;
     m_grid = new CardGrid(this);
     const auto changed = [this] { rebuild(); };
-    m_subscriptions.follow(cardDeckEnabled, changed);
-    m_subscriptions.follow(cardDeckSize, changed);
-    m_subscriptions.follow(cardDeckOffset, changed);
-    m_subscriptions.follow(cardDeckColour, changed);
-    m_subscriptions.follow(cardDeckOpacity, changed);
-    m_subscriptions.follow(skinScale, changed);
-    m_subscriptions.follow(screenSaverReady, changed);
+    m_subscriptions.followAll(changed, cardDeckEnabled, cardDeckSize, cardDeckOffset,
+        cardDeckColour, cardDeckOpacity, skinScale, screenSaverReady);
     rebuild();
 }
 

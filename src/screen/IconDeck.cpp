@@ -107,10 +107,8 @@ IconDeck::IconDeck(QWidget *parent)
     m_surface->hide();
 
     const auto changed = [this] { rebuild(); };
-    m_subscriptions.follow(iconDeckGeometry, changed);
-    m_subscriptions.follow(iconDeckEnabled, changed);
-    m_subscriptions.follow(iconDeckOpacity, changed);
-    m_subscriptions.follow(screenSaverReady, changed);
+    m_subscriptions.followAll(
+        changed, iconDeckGeometry, iconDeckEnabled, iconDeckOpacity, screenSaverReady);
     m_subscriptions.follow(iconDeckColour, [this] { m_surface->update(); });
     rebuild();
 

@@ -111,14 +111,8 @@ MediaDisplay::MediaDisplay(QWidget *parent, MediaPlayer *player)
     });
 
     const auto changed = [this] { rebuild(); };
-    m_listeners.follow(mediaDisplayBackColor, changed);
-    m_listeners.follow(mediaDisplayVisible, changed);
-    m_listeners.follow(mediaOpacity, changed);
-    m_listeners.follow(mediaDisplayPosition, changed);
-    m_listeners.follow(mediaDisplaySize, changed);
-    m_listeners.follow(screenSaverReady, changed);
-    m_listeners.follow(playerExpanded, changed);
-    m_listeners.follow(skinScale, changed);
+    m_listeners.followAll(changed, mediaDisplayBackColor, mediaDisplayVisible, mediaOpacity,
+        mediaDisplayPosition, mediaDisplaySize, screenSaverReady, playerExpanded, skinScale);
     // What the content shows decides whether it covers the display (after the content has
     // followed it: its listener came first).
     m_listeners.follow(isVideoMedia, [this] { updateOpaqueArea(); });

@@ -95,15 +95,8 @@ void SkinTextDisplay::start()
 {
     TextDisplayLook &look = textDisplayLook(m_display);
     const auto changed = [this] { rebuild(); };
-    m_listeners.follow(look.enabled, changed);
-    m_listeners.follow(look.size, changed);
-    m_listeners.follow(look.opacity, changed);
-    m_listeners.follow(look.position, changed);
-    m_listeners.follow(look.backColor, changed);
-    m_listeners.follow(look.fontColor, changed);
-    m_listeners.follow(displayLines(m_display), changed);
-    m_listeners.follow(skinScale, changed);
-    m_listeners.follow(screenSaverReady, changed);
+    m_listeners.followAll(changed, look.enabled, look.size, look.opacity, look.position,
+        look.backColor, look.fontColor, displayLines(m_display), skinScale, screenSaverReady);
     rebuild();
 }
 

@@ -52,11 +52,8 @@ WallpaperLayer::WallpaperLayer(
     });
 
     const auto changed = [this] { rebuild(); };
-    m_listeners.follow(m_controller.filename, changed);
-    m_listeners.follow(m_controller.active, changed);
-    m_listeners.follow(m_controller.opacity, changed);
-    m_listeners.follow(m_controller.color, changed);
-    m_listeners.follow(m_controller.rect, changed);
+    m_listeners.followAll(changed, m_controller.filename, m_controller.active, m_controller.opacity,
+        m_controller.color, m_controller.rect);
     rebuild();
 }
 

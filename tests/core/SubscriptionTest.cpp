@@ -87,8 +87,7 @@ TEST(SubscriptionsTest, TheGroupEndsTogetherAndMayBeClearedFromInsideAListener)
     int changes = 0;
     auto group = std::make_unique<Subscriptions>();
     EXPECT_TRUE(group->empty());
-    group->follow(a, [&] { ++changes; });
-    group->follow(b, [&] { ++changes; });
+    group->followAll([&] { ++changes; }, a, b);
     group->add(a.subscribe([&](const int &v) { changes += v; }));
     a = 10;
     b = QStringLiteral("x");

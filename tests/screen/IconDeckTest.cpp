@@ -40,7 +40,11 @@ protected:
         isFullscreen.reset(true);
         homeDisposing = false;
         layoutRevision.reset(0);
-        // A skin drawn for 1600 x 1200 on a wallpaper area of 800 x 600.
+        // A skin drawn for 1600 x 1200 on a wallpaper area of 800 x 600; the primary area
+        // and design size say the same, so the wallpaper's own update, which runs once the
+        // main screen is ready, keeps them.
+        primaryArea.reset(QRectF(0, 0, 800, 600));
+        skinDesignSize.reset(QSizeF(1600, 1200));
         wallpaperController().rect.reset(QRectF(0, 0, 800, 600));
         skinScale.reset(SkinScale { 0.5, 0.5 });
         writePicture("red.png", red);

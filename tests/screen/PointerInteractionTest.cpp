@@ -405,7 +405,7 @@ TEST_F(Detector, ADoubleClickIsADoubleTapAndAHeldPressALongPress)
     events.clear();
     const GestureTimes times(30, 400);
     mouse(QEvent::MouseButtonPress, QPointF(20, 30), Qt::LeftButton, Qt::LeftButton, 5);
-    QTest::qWait(80);
+    ASSERT_TRUE(waitUntil([&] { return gestures().contains("longPress@70,70"); }));
     mouse(QEvent::MouseButtonRelease, QPointF(20, 30), Qt::LeftButton, Qt::NoButton, 6);
     EXPECT_EQ(gestures(), QStringList({ "tapDown@70,70", "longPress@70,70" })); // no tap after it
 
@@ -538,8 +538,7 @@ TEST_F(HomePointer, RightClicksAndLongPressesOpenTheMenuOnceAndOutsideAtTheCentr
         page->mapToGlobal(QPointF(700, 100)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     press.setTimestamp(++time);
     QCoreApplication::sendEvent(page.get(), &press);
-    QTest::qWait(60);
-    ASSERT_NE(openOptionsMenu(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return openOptionsMenu() != nullptr; }));
     EXPECT_EQ(openOptionsMenu()->position(), QPointF(700, 100));
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(700, 100),
         page->mapToGlobal(QPointF(700, 100)), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
