@@ -95,7 +95,7 @@ protected:
         timer.start();
         other.start(path(QStringLiteral("jukebox")), {});
         OtherRun run;
-        if (!other.waitForFinished(timeoutMs)) {
+        if (!other.waitForFinished(boundUnderLoad(timeoutMs))) {
             other.kill();
             other.waitForFinished(5000);
             return run;
@@ -149,8 +149,7 @@ TEST_F(FaultRun, AStopDuringTheScanEndsTheScanAndTheProgramAtOnce)
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(m_jukebox.terminate(), 0);
-    // A bound a loaded machine keeps; that the scan did not run on is shown by the log.
-    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_LT(timer.elapsed(), boundUnderLoad(3000));
     const QString text = log();
     EXPECT_LT(text.count("fetch completed successfully"), 4000);
     const qsizetype closed = text.indexOf("[DB]:🗄️\tClosing database.");

@@ -65,7 +65,7 @@ bool JukeboxProcess::start(const QString &platform, Sound sound, const QProcessE
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(QDir::tempPath()); // the program must not rely on it
     m_process.start(m_exe, {});
-    return m_process.waitForStarted(10000);
+    return m_process.waitForStarted(boundUnderLoad(10000));
 }
 
 QString JukeboxProcess::log() const { return readFileText(path(QStringLiteral("JBDEBUG.LOG"))); }
@@ -83,7 +83,7 @@ int JukeboxProcess::terminate()
 
 int JukeboxProcess::waitForExit(int timeoutMs)
 {
-    if (!m_process.waitForFinished(timeoutMs)) {
+    if (!m_process.waitForFinished(boundUnderLoad(timeoutMs))) {
         return -1;
     }
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;

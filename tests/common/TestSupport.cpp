@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <ctime>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,12 +30,23 @@
 #include "settings/SettingsReset.h"
 #include "skins/SkinsReset.h"
 
+int boundUnderLoad(int timeoutMs)
+{
+    double load = 0;
+    if (::getloadavg(&load, 1) != 1) {
+        return timeoutMs;
+    }
+    const double cores = std::max(1U, std::thread::hardware_concurrency());
+    return int(timeoutMs * std::clamp(load / cores, 1.0, 8.0));
+}
+
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
+    const int bound = boundUnderLoad(timeoutMs);
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
+        if (timer.elapsed() > bound) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

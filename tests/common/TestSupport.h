@@ -20,6 +20,11 @@ inline void runTask(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
 // Runs the event loop until the condition holds or the time is up; returns the condition.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 
+// A wait's bound stretched by how far the machine is over-committed (the load average per
+// core, up to eight times): tests wait for a state, and the bound only says when to give
+// up, so a loaded machine must not make a sound run fail.
+int boundUnderLoad(int timeoutMs);
+
 // A local date and time as a clock time point, for fixed time stamps in tests.
 Clock::TimePoint localTimePoint(
     int year, int month, int day, int hour, int minute, int second, long microseconds = 0);
