@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -33,6 +34,8 @@ constexpr qreal glowSigma = 6.0;
 constexpr qreal headSigma = 10.0;
 constexpr int glowScale = 4; // the glow layer has a quarter of the area's resolution
 
+constexpr int glowTile = 16; // the glow is scaled up in tiles of this many of its pixels
+
 bool holdsAnyPixel(const QImage &image, QRect rect)
 {
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
@@ -44,6 +47,19 @@ bool holdsAnyPixel(const QImage &image, QRect rect)
         }
     }
     return false;
+}
+
+bool samePixels(const QImage &a, const QImage &b, QRect rect)
+{
+    const auto bytes = static_cast<size_t>(rect.width()) * 4;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        if (std::memcmp(a.constScanLine(y) + static_cast<qsizetype>(rect.left()) * 4,
+                b.constScanLine(y) + static_cast<qsizetype>(rect.left()) * 4, bytes)
+            != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int alpha(qreal fraction) { return std::clamp(static_cast<int>(fraction), 0, 255); }
@@ -322,6 +338,7 @@ void TronSaver::paintGlow(QPainter &painter, QSizeF size, qreal cell)
         }
     }
     if (reach.isEmpty()) {
+        forgetScaledGlow();
         return;
     }
     const qreal margin = 0.9 * cell + 3 * glowSigma;
@@ -331,17 +348,22 @@ void TronSaver::paintGlow(QPainter &painter, QSizeF size, qreal cell)
         QPoint(static_cast<int>(std::ceil(reach.right() / glowScale)) - 1,
             static_cast<int>(std::ceil(reach.bottom() / glowScale)) - 1));
     if (layerRect.isEmpty()) {
+        forgetScaledGlow();
         return;
     }
-    // The layer's memory is kept from paint to paint; the layer itself is a view of it.
+    // The layer is a view of its place on the picture of the whole area, which is clear
+    // around it: the glow there is nothing, as beyond the layer's margin.
     const QSize fullLayer(static_cast<int>(std::ceil(size.width() / glowScale)),
         static_cast<int>(std::ceil(size.height() / glowScale)));
-    if (m_glowLayer.width() < fullLayer.width() || m_glowLayer.height() < fullLayer.height()) {
-        m_glowLayer = QImage(fullLayer, QImage::Format_ARGB32_Premultiplied);
+    QImage &whole = m_glowLayers[static_cast<size_t>(m_glowCurrent)];
+    if (whole.size() != fullLayer) {
+        whole = QImage(fullLayer, QImage::Format_ARGB32_Premultiplied);
+        forgetScaledGlow();
     }
-    QImage layer(m_glowLayer.bits(), layerRect.width(), layerRect.height(),
-        m_glowLayer.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
+    whole.fill(Qt::transparent);
+    QImage layer(whole.scanLine(layerRect.top()) + static_cast<qsizetype>(layerRect.left()) * 4,
+        layerRect.width(), layerRect.height(), whole.bytesPerLine(),
+        QImage::Format_ARGB32_Premultiplied);
     QPainter glow(&layer);
     glow.setRenderHint(QPainter::Antialiasing);
     glow.scale(1.0 / glowScale, 1.0 / glowScale);
@@ -361,29 +383,98 @@ void TronSaver::paintGlow(QPainter &painter, QSizeF size, qreal cell)
     // Scaling the layer up is the dearest part of a frame: only its tiles that hold any
     // glow are drawn. Each tile is drawn with a pixel more on every side and clipped back,
     // so that the smoothing at its edges sees its neighbours and no seam shows.
+    m_glowDrawn.clear();
+    for (int ty = 0; ty < layer.height(); ty += glowTile) {
+        for (int tx = 0; tx < layer.width(); tx += glowTile) {
+            const QRect source = QRect(tx, ty, glowTile, glowTile) & layer.rect();
+            if (holdsAnyPixel(layer, source)) {
+                m_glowDrawn.push_back(source.translated(layerRect.topLeft()));
+            }
+        }
+    }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF hostClip
         = painter.hasClipping() ? painter.clipBoundingRect() : QRectF(QPointF(0, 0), size);
-    constexpr int tile = 16;
-    for (int ty = 0; ty < layer.height(); ty += tile) {
-        for (int tx = 0; tx < layer.width(); tx += tile) {
-            const QRect source = QRect(tx, ty, tile, tile) & layer.rect();
-            if (!holdsAnyPixel(layer, source)) {
-                continue;
+    auto scaled = [](QRect part) {
+        return QRectF(QPointF(part.topLeft()) * glowScale, QSizeF(part.size()) * glowScale);
+    };
+    // On whole device pixels the scaled tiles are the same wherever they are drawn: they
+    // are scaled once into a picture of their own and only copied from it while their glow
+    // stays the same. A painter that scales or shifts by part of a pixel scales them itself.
+    const QTransform toDevice = painter.deviceTransform();
+    const bool wholePixels = toDevice.type() <= QTransform::TxTranslate
+        && toDevice.dx() == std::round(toDevice.dx()) && toDevice.dy() == std::round(toDevice.dy());
+    if (wholePixels) {
+        scaleGlowTiles(whole);
+        painter.setClipRect(hostClip);
+        // Neighbouring tiles of a row are copied at once.
+        for (size_t i = 0; i < m_glowDrawn.size();) {
+            QRect run = m_glowDrawn[i];
+            for (++i; i < m_glowDrawn.size() && m_glowDrawn[i].top() == run.top()
+                 && m_glowDrawn[i].left() == run.right() + 1;
+                 ++i) {
+                run.setRight(m_glowDrawn[i].right());
             }
-            const QRect padded = source.adjusted(-1, -1, 1, 1) & layer.rect();
-            const QPointF origin(layerRect.topLeft());
-            painter.setClipRect(
-                QRectF((origin + source.topLeft()) * glowScale, QSizeF(source.size()) * glowScale)
-                & hostClip);
-            painter.drawImage(
-                QRectF((origin + padded.topLeft()) * glowScale, QSizeF(padded.size()) * glowScale),
-                layer, padded);
+            painter.drawImage(scaled(run), m_glowScaled, scaled(run));
+        }
+        m_glowCurrent = 1 - m_glowCurrent;
+    } else {
+        forgetScaledGlow();
+        for (const QRect &part : m_glowDrawn) {
+            const QRect padded = part.adjusted(-1, -1, 1, 1) & layerRect;
+            painter.setClipRect(scaled(part) & hostClip);
+            painter.drawImage(scaled(padded), whole, padded);
         }
     }
     painter.restore();
 }
+
+void TronSaver::scaleGlowTiles(const QImage &whole)
+{
+    const QRect bounds = whole.rect();
+    const QSize scaledSize = bounds.size() * glowScale;
+    if (m_glowScaled.size() != scaledSize) {
+        m_glowScaled = QImage(scaledSize, QImage::Format_ARGB32_Premultiplied);
+        forgetScaledGlow();
+    }
+    const int across = (bounds.width() + glowTile - 1) / glowTile;
+    const int down = (bounds.height() + glowTile - 1) / glowTile;
+    const auto count = static_cast<size_t>(across) * static_cast<size_t>(down);
+    m_glowTileKept.resize(count, 0);
+    m_glowTileFresh.assign(count, 0);
+    const QImage &previous = m_glowLayers[static_cast<size_t>(1 - m_glowCurrent)];
+    QPainter scaler;
+    for (const QRect &part : m_glowDrawn) {
+        for (int fy = part.top() / glowTile; fy <= part.bottom() / glowTile; ++fy) {
+            for (int fx = part.left() / glowTile; fx <= part.right() / glowTile; ++fx) {
+                const auto index = static_cast<size_t>(fy) * across + static_cast<size_t>(fx);
+                if (m_glowTileFresh[index]) {
+                    continue;
+                }
+                m_glowTileFresh[index] = 1;
+                const QRect tile = QRect(fx * glowTile, fy * glowTile, glowTile, glowTile) & bounds;
+                const QRect padded = tile.adjusted(-1, -1, 1, 1) & bounds;
+                if (m_glowTileKept[index] && samePixels(whole, previous, padded)) {
+                    continue;
+                }
+                if (!scaler.isActive()) {
+                    scaler.begin(&m_glowScaled);
+                    scaler.setCompositionMode(QPainter::CompositionMode_Source);
+                    scaler.setRenderHint(QPainter::SmoothPixmapTransform);
+                }
+                scaler.setClipRect(QRect(tile.topLeft() * glowScale, tile.size() * glowScale));
+                scaler.drawImage(QRectF(QPointF(padded.topLeft()) * glowScale,
+                                     QSizeF(padded.size()) * glowScale),
+                    whole, padded);
+            }
+        }
+    }
+    // A tile not drawn in this paint may have changed unseen by the next.
+    std::swap(m_glowTileKept, m_glowTileFresh);
+}
+
+void TronSaver::forgetScaledGlow() { std::fill(m_glowTileKept.begin(), m_glowTileKept.end(), 0); }
 
 void TronSaver::paint(QPainter &painter, QSizeF size)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include <QColor>
 #include <QHash>
@@ -86,6 +87,8 @@ private:
     void freeTrail(LightCycle &cycle);
     QPoint randomFreeStartCell(const QSet<QPoint> &takenCells);
     void paintGlow(QPainter &painter, QSizeF size, qreal cell);
+    void scaleGlowTiles(const QImage &whole);
+    void forgetScaledGlow();
     const QImage &headSprite(const QColor &color, qreal cell);
 
     int m_columns = 60;
@@ -93,8 +96,17 @@ private:
     bool m_roundOver = false;
     SaverTimers::TimerId m_tickTimer = 0;
     SaverTimers::TimerId m_restartTimer = 0;
-    // Memory for the trails' glow, drawn at a quarter of the area's resolution and blurred.
-    QImage m_glowLayer;
+    // The trails' glow at a quarter of the area's resolution, blurred, in its place on a
+    // picture of the whole area at that resolution: this paint's and the last one's, which
+    // trade places from paint to paint.
+    std::array<QImage, 2> m_glowLayers;
+    int m_glowCurrent = 0;
+    // The glow scaled up to the area's resolution, in tiles of a fixed grid over the area:
+    // a tile whose glow did not change since the last paint is kept instead of scaled again.
+    QImage m_glowScaled;
+    std::vector<char> m_glowTileKept;
+    std::vector<char> m_glowTileFresh;
+    std::vector<QRect> m_glowDrawn;
     // A blurred head dot of each cycle colour at the current cell size.
     QHash<QRgb, QImage> m_headSprites;
     qreal m_headSpriteCell = 0;

@@ -11,6 +11,11 @@
 #include "core/Log.h"
 #include "settings/SaverSettings.h"
 
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
+#define JUKEBOX_WARP_X86 1
+#endif
+
 void WarpSaver::setUp(QSizeF size)
 {
     Saver::setUp(size);
@@ -111,6 +116,26 @@ int dotBottom(QPointF centre, qreal radius)
     return static_cast<int>(std::ceil(centre.y() + radius + 1));
 }
 
+// The cover of a pixel whose centre lies dx across and, squared, dy down from the centre
+// of a dot: how far it lies inside the edge, up to one pixel, in 255ths. Clamped, it is 0
+// for any pixel beyond the outer edge and 255 for any a pixel or more within it.
+int pixelCover(qreal dx, qreal dySquared, qreal edge)
+{
+    const qreal inside = edge - std::sqrt(dx * dx + dySquared);
+    return std::clamp(static_cast<int>(inside * 255 + 0.5), 0, 255);
+}
+
+// An opaque colour over a premultiplied pixel with a cover from 0 (the pixel stays as it
+// is) to 255 (the colour alone).
+QRgb coverPixel(QRgb pixel, QRgb color, int a)
+{
+    const int keep = 255 - a;
+    return qRgba((qRed(color) * a + qRed(pixel) * keep + 127) / 255,
+        (qGreen(color) * a + qGreen(pixel) * keep + 127) / 255,
+        (qBlue(color) * a + qBlue(pixel) * keep + 127) / 255,
+        a + (qAlpha(pixel) * keep + 127) / 255);
+}
+
 // Blends an opaque, antialiased dot into rows firstRow to lastRow of a premultiplied image:
 // each pixel is covered by how far its centre lies inside the edge, up to one pixel.
 void blendDot(uchar *bits, qsizetype bytesPerLine, int width, int firstRow, int lastRow,
@@ -120,76 +145,75 @@ void blendDot(uchar *bits, qsizetype bytesPerLine, int width, int firstRow, int 
     const int top = std::max(firstRow, dotTop(centre, radius));
     const int right = std::min(width - 1, static_cast<int>(std::ceil(centre.x() + radius + 1)));
     const int bottom = std::min(lastRow, dotBottom(centre, radius));
-    const int red = qRed(color);
-    const int green = qGreen(color);
-    const int blue = qBlue(color);
-    const QRgb opaque = qRgba(red, green, blue, 255);
-    // Inside the inner circle a pixel is covered whole, outside the outer one not at all;
-    // only the ring between needs a square root.
-    const qreal inner = std::max(0.0, radius - 0.5);
-    const qreal innerSquared = inner * inner;
-    const qreal outerSquared = (radius + 0.5) * (radius + 0.5);
-    // The cover of a run of pixels of one row, worked out before any is blended: the
-    // square roots of neighbouring pixels then overlap instead of waiting on one another.
-    // A cover of 0 leaves a pixel as it is and one of 255 makes it opaque, as the blend
-    // below would.
-    auto blendRun = [&](QRgb *line, int from, int to, qreal dy) {
-        constexpr int most = 32;
-        for (int start = from; start <= to; start += most) {
-            const int count = std::min(most, to - start + 1);
-            int cover[most];
-            for (int i = 0; i < count; ++i) {
-                const qreal dx = start + i + 0.5 - centre.x();
-                const qreal squared = dx * dx + dy * dy;
-                const qreal edge = radius + 0.5 - std::sqrt(squared);
-                const int a = std::clamp(static_cast<int>(edge * 255 + 0.5), 0, 255);
-                cover[i] = squared >= outerSquared ? 0 : squared <= innerSquared ? 255 : a;
-            }
-            for (int i = 0; i < count; ++i) {
-                const int a = cover[i];
-                QRgb &pixel = line[start + i];
-                if (a == 255) {
-                    pixel = opaque;
-                } else if (a > 0) {
-                    const int keep = 255 - a;
-                    const QRgb d = pixel;
-                    pixel = qRgba((red * a + qRed(d) * keep + 127) / 255,
-                        (green * a + qGreen(d) * keep + 127) / 255,
-                        (blue * a + qBlue(d) * keep + 127) / 255,
-                        a + (qAlpha(d) * keep + 127) / 255);
-                }
-            }
-        }
+    const qreal edge = radius + 0.5;
+    const qreal outerSquared = edge * edge;
+    // Every pixel of a row of the dot's box takes the same steps, whether it lies beyond
+    // the edge, on it or within: none waits on a guess of which it is, and four go at once.
+#if defined(JUKEBOX_WARP_X86)
+    const __m128d edges = _mm_set1_pd(edge);
+    const __m128d centreX = _mm_set1_pd(centre.x());
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d levels = _mm_set1_pd(255);
+    const __m128d two = _mm_set1_pd(2);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i most = _mm_set1_epi16(255);
+    const __m128i rounding = _mm_set1_epi16(127);
+    // x / 255 for x up to 255 x 255 + 127 is the high half of x times 0x8081, shifted by 7.
+    const __m128i by255 = _mm_set1_epi16(static_cast<short>(0x8081));
+    const __m128i source
+        = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(color | 0xff000000u)), zero);
+    // The covers of two pixels, as pixelCover works them out.
+    auto coverOfTwo = [&](__m128d x, __m128d dySquared) {
+        const __m128d dx = _mm_sub_pd(x, centreX);
+        const __m128d inside
+            = _mm_sub_pd(edges, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), dySquared)));
+        return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(inside, levels), half));
     };
+    // Two pixels, a channel a lane, as coverPixel blends them; each cover fills four lanes.
+    auto blendTwo = [&](__m128i pixels, __m128i covers) {
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(source, covers),
+                                              _mm_mullo_epi16(pixels, _mm_sub_epi16(most, covers))),
+            rounding);
+        return _mm_srli_epi16(_mm_mulhi_epu16(sum, by255), 7);
+    };
+#endif
     for (int y = top; y <= bottom; ++y) {
         const qreal dy = y + 0.5 - centre.y();
-        const qreal outerRest = outerSquared - dy * dy;
-        if (outerRest <= 0) {
+        const qreal dySquared = dy * dy;
+        if (outerSquared - dySquared <= 0) {
             continue; // the whole row lies outside
         }
         auto *line = reinterpret_cast<QRgb *>(bits + bytesPerLine * y);
-        // Each pixel is still tested as it always was; the spans below only leave out the
-        // pixels a pixel or more beyond the outer edge, and fill those a pixel or more
-        // within the inner one without a test.
-        // Single precision is plenty for spans with a pixel to spare.
-        const qreal reach = std::sqrt(static_cast<float>(outerRest)) + 1;
-        const int from = std::max(left, static_cast<int>(std::floor(centre.x() - 0.5 - reach)));
-        const int to = std::min(right, static_cast<int>(std::ceil(centre.x() - 0.5 + reach)));
-        const qreal innerRest = innerSquared - dy * dy;
-        const qreal solid = innerRest > 0 ? std::sqrt(static_cast<float>(innerRest)) - 1 : -1;
-        int solidFrom = to + 1;
-        int solidTo = to;
-        if (solid > 0) {
-            solidFrom = std::max(from, static_cast<int>(std::ceil(centre.x() - 0.5 - solid)));
-            solidTo = std::min(to, static_cast<int>(std::floor(centre.x() - 0.5 + solid)));
-            if (solidFrom > solidTo) {
-                solidFrom = to + 1;
-                solidTo = to;
-            }
+#if defined(JUKEBOX_WARP_X86)
+        const __m128d rowSquared = _mm_set1_pd(dySquared);
+        __m128d x = _mm_setr_pd(left + 0.5, left + 1.5);
+        // The last four may reach past the box: those pixels lie beyond the edge and stay
+        // as they are. Past the image's side they are left to the steps one at a time.
+        int start = left;
+        for (; start <= right && start + 4 <= width; start += 4) {
+            const __m128i first = coverOfTwo(x, rowSquared);
+            x = _mm_add_pd(x, two);
+            const __m128i second = coverOfTwo(x, rowSquared);
+            x = _mm_add_pd(x, two);
+            __m128i covers = _mm_packs_epi32(_mm_unpacklo_epi64(first, second), zero);
+            covers = _mm_min_epi16(_mm_max_epi16(covers, zero), most);
+            covers = _mm_unpacklo_epi16(covers, covers);
+            auto *four = reinterpret_cast<__m128i *>(line + start);
+            const __m128i pixels = _mm_loadu_si128(four);
+            _mm_storeu_si128(four,
+                _mm_packus_epi16(
+                    blendTwo(_mm_unpacklo_epi8(pixels, zero), _mm_unpacklo_epi32(covers, covers)),
+                    blendTwo(_mm_unpackhi_epi8(pixels, zero), _mm_unpackhi_epi32(covers, covers))));
         }
-        blendRun(line, from, solidFrom - 1, dy);
-        std::fill(line + solidFrom, line + solidTo + 1, opaque);
-        blendRun(line, solidTo + 1, to, dy);
+        for (; start <= right; ++start) {
+            line[start] = coverPixel(
+                line[start], color, pixelCover(start + 0.5 - centre.x(), dySquared, edge));
+        }
+#else
+        for (int x = left; x <= right; ++x) {
+            line[x] = coverPixel(line[x], color, pixelCover(x + 0.5 - centre.x(), dySquared, edge));
+        }
+#endif
     }
 }
 
@@ -197,9 +221,12 @@ void blendDot(uchar *bits, qsizetype bytesPerLine, int width, int firstRow, int 
 
 void WarpSaver::paint(QPainter &painter, QSizeF size)
 {
-    // Faster points over slower ones.
-    std::stable_sort(points.begin(), points.end(),
-        [](const WarpPoint &a, const WarpPoint &b) { return a.speed < b.speed; });
+    // Faster points over slower ones. A point keeps its speed, so after a paint the list
+    // stays in order but for the points added since.
+    const auto slower = [](const WarpPoint &a, const WarpPoint &b) { return a.speed < b.speed; };
+    if (!std::is_sorted(points.cbegin(), points.cend(), slower)) {
+        std::stable_sort(points.begin(), points.end(), slower);
+    }
     // Thousands of small dots: blended straight into one layer, which is far cheaper than
     // as many antialiased fills through the painter.
     const QSize layerSize = size.toSize();
@@ -214,14 +241,20 @@ void WarpSaver::paint(QPainter &painter, QSizeF size)
     // picture would each fetch their rows from memory.
     const int height = layerSize.height();
     const int bands = (height + bandRows - 1) / bandRows;
+    // What the workers need of each point, side by side in drawing order.
+    m_dots.resize(static_cast<size_t>(points.size()));
+    for (int i = 0; i < points.size(); ++i) {
+        const WarpPoint &point = points[i];
+        m_dots[static_cast<size_t>(i)] = { point.position, point.radius, point.color.rgb() };
+    }
     m_bandStarts.assign(static_cast<size_t>(bands) + 1, 0);
-    auto bandsOf = [&](const WarpPoint &point) {
-        const int top = std::clamp(dotTop(point.position, point.radius), 0, height - 1);
-        const int bottom = std::clamp(dotBottom(point.position, point.radius), 0, height - 1);
+    auto bandsOf = [&](const Dot &dot) {
+        const int top = std::clamp(dotTop(dot.centre, dot.radius), 0, height - 1);
+        const int bottom = std::clamp(dotBottom(dot.centre, dot.radius), 0, height - 1);
         return std::pair(top / bandRows, bottom / bandRows);
     };
-    for (const WarpPoint &point : std::as_const(points)) {
-        const auto [first, last] = bandsOf(point);
+    for (const Dot &dot : m_dots) {
+        const auto [first, last] = bandsOf(dot);
         for (int band = first; band <= last; ++band) {
             ++m_bandStarts[static_cast<size_t>(band) + 1];
         }
@@ -231,15 +264,15 @@ void WarpSaver::paint(QPainter &painter, QSizeF size)
     }
     m_bandDots.resize(static_cast<size_t>(m_bandStarts.back()));
     std::vector<int> next(m_bandStarts.begin(), m_bandStarts.end() - 1);
-    for (int i = 0; i < points.size(); ++i) {
-        const auto [first, last] = bandsOf(points[i]);
+    for (size_t i = 0; i < m_dots.size(); ++i) {
+        const auto [first, last] = bandsOf(m_dots[i]);
         for (int band = first; band <= last; ++band) {
-            m_bandDots[static_cast<size_t>(next[static_cast<size_t>(band)]++)] = i;
+            m_bandDots[static_cast<size_t>(next[static_cast<size_t>(band)]++)]
+                = static_cast<int>(i);
         }
     }
     uchar *bits = m_layer.bits();
     const qsizetype bytesPerLine = m_layer.bytesPerLine();
-    const QList<WarpPoint> &dots = points;
     // A band touches its own rows only, so bands can be drawn side by side; the workers
     // only write the layer's rows and return.
     auto drawBand = [&, width = layerSize.width()](int band) {
@@ -250,9 +283,9 @@ void WarpSaver::paint(QPainter &painter, QSizeF size)
         }
         const int end = m_bandStarts[static_cast<size_t>(band) + 1];
         for (int k = m_bandStarts[static_cast<size_t>(band)]; k < end; ++k) {
-            const WarpPoint &point = dots[m_bandDots[static_cast<size_t>(k)]];
-            blendDot(bits, bytesPerLine, width, firstRow, lastRow, point.position, point.radius,
-                point.color.rgb());
+            const Dot &dot = m_dots[static_cast<size_t>(m_bandDots[static_cast<size_t>(k)])];
+            blendDot(
+                bits, bytesPerLine, width, firstRow, lastRow, dot.centre, dot.radius, dot.color);
         }
     };
     // A few hundred dots take less than handing them out would.

@@ -41,8 +41,16 @@ public:
 private:
     QPointF startPosition();
 
+    struct Dot
+    {
+        QPointF centre;
+        qreal radius = 1;
+        QRgb color = 0;
+    };
+
     int m_spawned = 0;
     QImage m_layer; // the dots of one paint, kept for its memory
+    std::vector<Dot> m_dots;
     // The dots that reach each band of the layer's rows, in drawing order: the dots of band
     // b are m_bandDots[m_bandStarts[b]] up to m_bandStarts[b + 1].
     static constexpr int bandRows = 32;

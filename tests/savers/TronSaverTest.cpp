@@ -1,6 +1,8 @@
 // The tron saver: its grid, moves and crashes, direction choice, fading, rounds and a frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "SaverTestSupport.h"
 #include "savers/TronSaver.h"
 
@@ -227,4 +229,52 @@ TEST(TronSaver, PaintsTrailsInTheirCycleColours)
     EXPECT_GT(glow.blue(), 0);
     EXPECT_LT(glow.blue(), core.blue());
     EXPECT_EQ(frame.pixelColor(100, 20), QColor(Qt::black));
+}
+
+// The glow is scaled up once and its tiles kept while their glow stays the same. Through a
+// whole game (trails that grow, crashes, fading trails, a new round) a frame drawn from kept
+// tiles, as the host draws it (shifted by whole pixels and clipped to the saver), must be the
+// frame of the same state drawn from nothing; an area whose sides are no multiple of the glow's
+// scale tests the tiles at its edges.
+TEST(TronSaver, GlowKeptFromFrameToFrameLooksAsGlowDrawnAfresh)
+{
+    const QSize area(362, 242);
+    const QPoint offset(9, 5);
+    SaverRig<TronSaver> rig(QSizeF(area), 3);
+    TronSaver &tron = rig.saver;
+    rig.start();
+    QImage host(area + QSize(2 * offset.x(), 2 * offset.y()), QImage::Format_ARGB32_Premultiplied);
+    bool sawFading = false;
+    int rounds = 0;
+    bool wasOver = false;
+    for (int tick = 0; tick < 4000 && !(sawFading && rounds >= 2); ++tick) {
+        rig.timers.advance(TronSaver::tickMs);
+        sawFading = sawFading
+            || std::any_of(tron.cycles.begin(), tron.cycles.end(), [](const LightCycle &c) {
+                   return !c.alive && c.opacity > 0 && c.opacity < 1 && c.trail.size() >= 2;
+               });
+        if (wasOver && !tron.roundOver()) {
+            ++rounds;
+        }
+        wasOver = tron.roundOver();
+        SaverRig<TronSaver> fresh { QSizeF(area) };
+        fresh.saver.cycles = tron.cycles;
+        fresh.random = rig.random;
+        const QImage afresh = paintFrame(fresh.saver, area);
+
+        host.fill(Qt::black);
+        {
+            QPainter painter(&host);
+            painter.translate(offset);
+            painter.setClipRect(QRect(QPoint(0, 0), area));
+            tron.paint(painter, QSizeF(area));
+        }
+        // Nothing beyond the saver's own area is touched.
+        QImage expected(host.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::black);
+        QPainter(&expected).drawImage(offset, afresh);
+        ASSERT_EQ(host, expected) << "tick " << tick;
+    }
+    EXPECT_TRUE(sawFading);
+    EXPECT_GE(rounds, 2);
 }

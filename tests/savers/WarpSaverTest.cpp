@@ -1,6 +1,7 @@
 // The warp saver: spawning on one timer, moving outward, restarting and a frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "SaverTestSupport.h"
@@ -103,6 +104,54 @@ TEST_F(WarpSaverTest, PaintsFasterPointsOverSlowerOnes)
     EXPECT_EQ(frame.pixelColor(57, 50), QColor(0, 0, 255));
     EXPECT_EQ(frame.pixelColor(20, 20), QColor(Qt::black));
     EXPECT_EQ(rig.saver.points[0].speed, 1); // sorted, slowest first
+}
+
+// Each pixel of a dot is covered by how far its centre lies inside the dot's edge, up to one
+// pixel, in 255ths rounded: over the black background, the dot's colour times that cover.
+// Dots within the area and across its sides (whose last pixels of a row are blended on their
+// own), on pixel centres, corners and between, small and large.
+TEST_F(WarpSaverTest, EachPixelIsCoveredByHowFarItsCentreLiesInsideTheEdge)
+{
+    const QSize area(61, 43);
+    const struct
+    {
+        QPointF centre;
+        qreal radius;
+    } dots[] = {
+        { { 30, 21 }, 1 },
+        { { 30.5, 21.5 }, 6 },
+        { { 12.37, 8.81 }, 3.42 },
+        { { 60.8, 20.2 }, 5.5 },
+        { { 59.1, 42.6 }, 2.75 },
+        { { 0.3, 0.1 }, 4.9 },
+        { { 57, 3 }, 6 },
+        { { 3.99, 40.01 }, 1.01 },
+    };
+    const QRgb color = qRgb(250, 131, 7);
+    for (const auto &dot : dots) {
+        SaverRig<WarpSaver> rig { QSizeF(area) };
+        WarpPoint point = pointAt(dot.centre, 0);
+        point.radius = dot.radius;
+        point.color = QColor(color);
+        rig.saver.points = { point };
+        const QImage frame = paintFrame(rig.saver, area);
+        int covered = 0;
+        for (int y = 0; y < area.height(); ++y) {
+            for (int x = 0; x < area.width(); ++x) {
+                const qreal dx = x + 0.5 - dot.centre.x();
+                const qreal dy = y + 0.5 - dot.centre.y();
+                const qreal inside = dot.radius + 0.5 - std::sqrt(dx * dx + dy * dy);
+                const int a = std::clamp(static_cast<int>(inside * 255 + 0.5), 0, 255);
+                covered += a > 0 ? 1 : 0;
+                ASSERT_EQ(frame.pixel(x, y),
+                    qRgb((qRed(color) * a + 127) / 255, (qGreen(color) * a + 127) / 255,
+                        (qBlue(color) * a + 127) / 255))
+                    << "dot at " << dot.centre.x() << "," << dot.centre.y() << " radius "
+                    << dot.radius << ", pixel " << x << "," << y;
+            }
+        }
+        EXPECT_GT(covered, 0);
+    }
 }
 
 // Dots are blended a band of rows at a time, and when there are thousands the bands go to
