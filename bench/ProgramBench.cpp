@@ -7,7 +7,9 @@
 //           least --settle seconds (40) from the start, against an empty Qt window: processor
 //           time (all threads, a share of one core), wake-ups (context switches of all threads
 //           a second), and the same of the sound server while each runs; the jukebox's
-//           SDL audio thread is also shown on its own
+//           SDL audio thread is also shown on its own; a second reference, the same window
+//           with timers doing nothing at the display poll's and the pad watch's rates,
+//           shows what waking that often costs on this machine by itself
 //   play    an mp3 played by radio mode with the shipped spectrum visualizer, and with the
 //           visualizer off, against mpv playing the same file without video (measured once
 //           the page has been left alone as long as in the idle case, like the video)
@@ -416,14 +418,17 @@ QByteArray rowName(const QString &what, const Program &program)
         .toUtf8();
 }
 
-// The reference of the idle case: this program showing an empty window.
-Sample runEmptyWindow(const Options &options, SoundServer &server)
+// The references of the idle case: this program showing an empty window, and the same
+// window with timers doing nothing at the rates of the display poll and of the pad watch
+// (33 and 250 ms): the least a program pays that wakes as often.
+Sample runEmptyWindow(const Options &options, SoundServer &server, bool ticking = false)
 {
     QProcess window;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PULSE_SERVER"), server.address());
     window.setProcessEnvironment(env);
-    window.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--empty-window") });
+    window.start(QCoreApplication::applicationFilePath(),
+        { ticking ? QStringLiteral("--ticking-window") : QStringLiteral("--empty-window") });
     window.waitForStarted(10000);
     QThread::msleep(3000);
     const std::vector<Rates> rates
@@ -482,10 +487,12 @@ std::optional<Sample> runJukebox(const Options &options, const Program &program,
 int benchIdle(const Options &options, SoundServer &server)
 {
     std::vector<Sample> reference;
+    std::vector<Sample> ticking;
     std::vector<std::vector<Sample>> program(options.jukeboxes.size());
     const QStringList settings = QStringList { "SongPath = %HOME%/Music" } + options.settings;
     for (int round = 0; round < options.rounds; ++round) {
         reference.push_back(runEmptyWindow(options, server));
+        ticking.push_back(runEmptyWindow(options, server, true));
         for (const std::size_t k : roundOrder(options, round)) {
             const auto sample = runJukebox(
                 options, options.jukeboxes[k], server, settings, [&](Jukebox &jukebox) {
@@ -501,9 +508,11 @@ int benchIdle(const Options &options, SoundServer &server)
             }
             program[k].push_back(*sample);
         }
-        std::printf("round %d: empty window %.2f %%, %.0f/s, sound server %.2f %%", round + 1,
-            reference.back().program.cpuPercent, reference.back().program.wakeups,
-            reference.back().server.cpuPercent);
+        std::printf("round %d: empty window %.2f %%, %.0f/s, sound server %.2f %%; with timers "
+                    "%.2f %%, %.0f/s",
+            round + 1, reference.back().program.cpuPercent, reference.back().program.wakeups,
+            reference.back().server.cpuPercent, ticking.back().program.cpuPercent,
+            ticking.back().program.wakeups);
         for (std::size_t k = 0; k < program.size(); ++k) {
             std::printf("; %s %.2f %%, %.0f/s, sound server %.2f %%",
                 rowName("jukebox", options.jukeboxes[k]).constData(),
@@ -517,8 +526,11 @@ int benchIdle(const Options &options, SoundServer &server)
         "Idle at the home page, nothing playing, left alone %d s (medians of %d rounds of %d s):\n",
         options.settleSeconds, options.rounds, options.seconds);
     printRow("an empty Qt window", reference, true);
+    printRow("the same with idle 33 and 250 ms timers", ticking, true);
     for (std::size_t k = 0; k < program.size(); ++k) {
         printRow(rowName("the jukebox", options.jukeboxes[k]).constData(), program[k], true);
+        std::printf("  %-44s %.2fx\n", "  ratio to the window with timers",
+            medianCpu(program[k]) / std::max(0.01, medianCpu(ticking)));
     }
     std::printf(
         "  goal: under 1 %% of a core and under 100 wake-ups a second, the sound server idle\n");
@@ -706,11 +718,20 @@ int benchVideo(const Options &options, SoundServer &server)
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && QByteArray(argv[1]) == "--empty-window") {
+    if (argc > 1
+        && (QByteArray(argv[1]) == "--empty-window" || QByteArray(argv[1]) == "--ticking-window")) {
         QApplication app(argc, argv);
         QWidget window;
         window.resize(1920, 1080);
         window.show();
+        QTimer displayPoll;
+        QTimer padWatch;
+        if (QByteArray(argv[1]) == "--ticking-window") {
+            QObject::connect(&displayPoll, &QTimer::timeout, [] {});
+            QObject::connect(&padWatch, &QTimer::timeout, [] {});
+            displayPoll.start(33);
+            padWatch.start(250);
+        }
         return app.exec();
     }
     QCoreApplication app(argc, argv);

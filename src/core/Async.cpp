@@ -100,19 +100,39 @@ void CompletionSignal::resetForTesting()
 }
 
 namespace {
+void logEscapedFailure(const QString &what, const std::exception *error)
+{
+    if (error) {
+        logAtLevel(QStringLiteral("ERROR:\t") + what + QStringLiteral(" failed: ")
+                + QString::fromUtf8(error->what()),
+            1);
+    } else {
+        logAtLevel(QStringLiteral("ERROR:\t") + what + QStringLiteral(" failed."), 1);
+    }
+}
+
 QCoro::Task<> runGuarded(QCoro::Task<> task, QString what)
 {
     try {
         co_await task;
     } catch (const std::exception &error) {
-        logAtLevel(QStringLiteral("ERROR:\t") + what + QStringLiteral(" failed: ")
-                + QString::fromUtf8(error.what()),
-            1);
+        logEscapedFailure(what, &error);
     } catch (...) {
-        logAtLevel(QStringLiteral("ERROR:\t") + what + QStringLiteral(" failed."), 1);
+        logEscapedFailure(what, nullptr);
     }
 }
 } // namespace
+
+void runLogged(const std::function<void()> &work, const QString &what)
+{
+    try {
+        work();
+    } catch (const std::exception &error) {
+        logEscapedFailure(what, &error);
+    } catch (...) {
+        logEscapedFailure(what, nullptr);
+    }
+}
 
 void startDetached(QCoro::Task<> task, QString what)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -103,6 +104,9 @@ template <typename T, typename Signal> QCoro::Task<> nextEmission(T *obj, Signal
 // Starts a task without waiting for it. The task runs on; an exception that escapes it
 // is logged under what, never lost and never allowed to end the program.
 void startDetached(QCoro::Task<> task, QString what);
+// Runs work at once, for work that never waits: an exception that escapes it is logged as
+// startDetached logs one, without the coroutine frames a detached task costs.
+void runLogged(const std::function<void()> &work, const QString &what);
 
 // Waits on the event loop for the given number of milliseconds.
 QCoro::Task<> delayMs(int milliseconds);

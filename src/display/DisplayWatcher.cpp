@@ -310,19 +310,26 @@ void DisplayWatcher::pollTick()
     if (refreshInProgress) {
         return;
     }
-    startDetached(refreshDisplays(), QStringLiteral("[DisplayWatcher] refresh"));
+    // The tick comes 30 times a second all day: the refresh runs in place, without the
+    // coroutine frames of a detached task (it never waits on anything).
+    runLogged([this] { refreshInPlace(); }, QStringLiteral("[DisplayWatcher] refresh"));
 }
 
 QCoro::Task<> DisplayWatcher::refreshDisplays()
 {
+    refreshInPlace();
+    co_return;
+}
+
+void DisplayWatcher::refreshInPlace()
+{
     if (disposed || homeDisposing || refreshInProgress) {
-        co_return;
+        return;
     }
     QPointer<DisplayWatcher> self(this);
     refreshInProgress = true;
-    logTraceMessage(tag + QStringLiteral("♻️ Refreshing..."));
-    auto refreshing = refreshDisplaysNow();
-    co_await refreshing;
+    logAtLevel(6, [] { return tag + QStringLiteral("♻️ Refreshing..."); });
+    readDisplaysAndWindow();
     if (self) {
         self->finishRefresh();
     }
@@ -339,7 +346,7 @@ void DisplayWatcher::finishRefresh()
         if (!broadcasts.closed) {
             Q_EMIT broadcasts.validConfiguration();
         }
-        logTraceMessage(tag + QStringLiteral("♻️🆗 Configuration is valid."));
+        logAtLevel(6, [] { return tag + QStringLiteral("♻️🆗 Configuration is valid."); });
     }
     if (!readyCompleter().isCompleted() && hasDisplays()) {
         logAtLevel(tag + QStringLiteral("♻️📬 Initial refresh complete."), 5);
@@ -349,14 +356,20 @@ void DisplayWatcher::finishRefresh()
 
 QCoro::Task<> DisplayWatcher::refreshDisplaysNow()
 {
+    readDisplaysAndWindow();
+    co_return;
+}
+
+void DisplayWatcher::readDisplaysAndWindow()
+{
     if (disposed) {
-        co_return;
+        return;
     }
     try {
         requeryDisplays();
         if (allDisplays.isEmpty()) {
             logAtLevel(tag + QStringLiteral("⛔ No displays detected"), 5);
-            co_return;
+            return;
         }
         const QRectF bounds = boundsOf(windowService);
         const std::optional<DisplayInfo> under = displayUnderWindow();
@@ -407,13 +420,13 @@ QCoro::Task<> DisplayWatcher::refreshDisplaysNow()
                             self->refreshDisplays(), QStringLiteral("[DisplayWatcher] refresh"));
                     }
                 });
-                co_return;
+                return;
             }
             changedAny = true;
         }
 
         if (lastWindowBounds && *lastWindowBounds == bounds) {
-            co_return;
+            return;
         }
         if (lastWindowBounds) {
             logAtLevel(
@@ -437,7 +450,7 @@ QCoro::Task<> DisplayWatcher::refreshDisplaysNow()
                 5);
             currentDisplayId = underId;
         } else if (!changedAny) {
-            co_return;
+            return;
         }
         getPrimaryDisplay(true);
         logAtLevel(tag + QStringLiteral("📋 Updating current display."), 5);

@@ -104,6 +104,9 @@ Q_SIGNALS:
 private:
     friend DisplayWatcher &displayWatcher();
     void startWatcher();
+    // The whole of a refresh; nothing in it waits, so the tasks above only wrap these.
+    void refreshInPlace();
+    void readDisplaysAndWindow();
     void finishRefresh();
 
     std::unique_ptr<QTimer> m_pollingTimer;

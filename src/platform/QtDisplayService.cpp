@@ -50,12 +50,50 @@ QList<QScreen *> screensInDisplayOrder()
     return screens;
 }
 
+QtDisplayService::ScreenState QtDisplayService::stateOf(QScreen *screen)
+{
+    return { screen, screen->name(), screen->geometry(), screen->availableGeometry(),
+        screen->devicePixelRatio() };
+}
+
+bool QtDisplayService::screensUnchanged(const QList<QScreen *> &screens) const
+{
+    if (screens.size() != m_seen.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        if (!(stateOf(screens[i]) == m_seen[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void QtDisplayService::describeAgain(const QList<QScreen *> &screens)
+{
+    m_seen.clear();
+    for (QScreen *screen : screens) {
+        m_seen << stateOf(screen);
+    }
+    m_ordered = screensInDisplayOrder();
+    m_displays = describeScreens(m_ordered);
+}
+
+void QtDisplayService::follow()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (!screensUnchanged(screens)) {
+        describeAgain(screens);
+    }
+}
+
 PlatformResult<QList<DisplayInfo>> QtDisplayService::allDisplays()
 {
     if (!qGuiApp) {
         return PlatformResult<QList<DisplayInfo>>::failure(QStringLiteral("no GUI application"));
     }
-    return PlatformResult<QList<DisplayInfo>>::success(describeScreens(screensInDisplayOrder()));
+    follow();
+    return PlatformResult<QList<DisplayInfo>>::success(m_displays);
 }
 
 PlatformResult<std::optional<DisplayInfo>> QtDisplayService::primaryDisplay()
@@ -64,10 +102,10 @@ PlatformResult<std::optional<DisplayInfo>> QtDisplayService::primaryDisplay()
     if (!qGuiApp) {
         return Result::failure(QStringLiteral("no GUI application"));
     }
-    const QList<QScreen *> screens = screensInDisplayOrder();
-    const qsizetype index = screens.indexOf(QGuiApplication::primaryScreen());
+    follow();
+    const qsizetype index = m_ordered.indexOf(QGuiApplication::primaryScreen());
     if (index < 0) {
         return Result::success(std::nullopt);
     }
-    return Result::success(describeScreens(screens).at(index));
+    return Result::success(m_displays.at(index));
 }

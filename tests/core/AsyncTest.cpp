@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include <QObject>
@@ -124,5 +126,59 @@ TEST(NextEmissionTest, TheEmitterGoingAwayEndsTheWait)
     emitter.reset();
     EXPECT_TRUE(waitUntil([&] { return count == 1; }));
 }
+
+namespace {
+
+struct EscapedFailureCase
+{
+    const char *name;
+    std::function<void()> fail;
+    const char *line;
+};
+
+class EscapedFailureTest : public AppFolderTest,
+                           public ::testing::WithParamInterface<EscapedFailureCase>
+{
+};
+
+} // namespace
+
+// Work that fails must end in one log line, both when it runs in place and when it runs as a
+// detached task, and must never reach the event loop as an exception.
+TEST_P(EscapedFailureTest, IsLoggedAlikeInPlaceAndDetached)
+{
+    openLog(1);
+    const EscapedFailureCase &c = GetParam();
+    bool after = false;
+    runLogged(
+        [&] {
+            c.fail();
+            after = true;
+        },
+        QStringLiteral("in place"));
+    EXPECT_FALSE(after);
+    startDetached(
+        [](std::function<void()> fail) -> QCoro::Task<> {
+            fail();
+            co_return;
+        }(c.fail),
+        QStringLiteral("detached"));
+    const QString log = logText();
+    EXPECT_EQ(log.count(QStringLiteral("ERROR:\tin place failed") + QString::fromUtf8(c.line)), 1)
+        << qPrintable(log);
+    EXPECT_EQ(log.count(QStringLiteral("ERROR:\tdetached failed") + QString::fromUtf8(c.line)), 1)
+        << qPrintable(log);
+
+    runLogged([&] { after = true; }, QStringLiteral("fine"));
+    EXPECT_TRUE(after);
+    EXPECT_FALSE(logText().contains(QStringLiteral("fine failed")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, EscapedFailureTest,
+    ::testing::Values(
+        EscapedFailureCase { "StandardException",
+            [] { throw std::runtime_error("the screens went away"); }, ": the screens went away" },
+        EscapedFailureCase { "OtherThrow", [] { throw 7; }, "." }),
+    [](const ::testing::TestParamInfo<EscapedFailureCase> &info) { return info.param.name; });
 
 #include "AsyncTest.moc"

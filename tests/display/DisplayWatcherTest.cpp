@@ -1,3 +1,5 @@
+#include <stdexcept>
+
 #include "DisplayTestFixture.h"
 
 class DisplayWatcherTest : public DisplayTest
@@ -171,6 +173,28 @@ TEST_F(DisplayWatcherTest, PollTickDuringARefreshDoesNothing)
     w.refreshInProgress = false;
     w.pollTick();
     EXPECT_GT(displays.allDisplaysCalls, calls);
+}
+
+TEST_F(DisplayWatcherTest, PollTickRefreshesAtOnceAndLogsWhatEscapesIt)
+{
+    useOneDisplay();
+    window.windowBounds = QRectF(0, 0, 800, 600);
+    DisplayWatcher &w = started();
+    w.stopDisplayPolling();
+    runTask(w.refreshDisplays());
+
+    // The tick's refresh is done when the tick returns: its values are there at once.
+    window.windowBounds = QRectF(0, 0, 640, 480);
+    w.pollTick();
+    EXPECT_EQ(w.windowSize.value(), QSizeF(640, 480));
+    EXPECT_FALSE(w.refreshInProgress);
+
+    // A listener that throws must not take the event loop down with the tick.
+    const Subscription throwing = w.windowSize.subscribe(
+        [](const std::optional<QSizeF> &) { throw std::runtime_error("listener broke"); });
+    window.windowBounds = QRectF(0, 0, 320, 240);
+    w.pollTick();
+    EXPECT_TRUE(logText().contains("ERROR:\t[DisplayWatcher] refresh failed: listener broke"));
 }
 
 TEST_F(DisplayWatcherTest, RefreshFailureIsLoggedAndTheNextRefreshRecovers)
