@@ -4,12 +4,14 @@
 // Measures the frame time while the focus border animates (the animation's step and the
 // repaint it causes) for each border style, the time to turn a page (the page filled from
 // the list and everything it changed repainted), and the time of a letter jump (a letter
-// button, the next and the previous letter, each with its page turn repainted). With
-// --titles-reference it measures the page turns and letter jumps at 10,000 titles first,
-// in the same run, and prints the ratio of each. Each of these is also timed by the
-// processor time it took, which on a loaded machine leaves out the waits for a core. With
-// --png it writes the window after the last page turn, and with --default it lays out the
-// default skin instead.
+// button, the next and the previous letter, each with its page turn repainted). The page
+// turns are measured one right after the other, and settled as a player turns pages: the
+// event loop runs between the turns, so the grid draws the pages either side ahead
+// (forwards and backwards). With --titles-reference it measures the page turns and letter
+// jumps at 10,000 titles first, in the same run, and prints the ratio of each. Each of
+// these is also timed by the processor time it took, which on a loaded machine leaves out
+// the waits for a core. With --png it writes the window after the last page turn, and with
+// --default it lays out the default skin instead.
 //
 //   build/bench/bench_card_deck [titles] [--titles-reference] [--png file] [--default]
 
@@ -210,7 +212,8 @@ void fillLibrary(int count)
     trackCount = count;
 }
 
-// Page turns through the list, forwards: the page filled and its changes repainted.
+// Page turns through the list, forwards, one right after the other (no event loop in
+// between): the page filled and its changes repainted.
 // The wall-clock figures of an operation, and those of the processor time it took (all
 // threads): on a loaded machine the wall clock also counts the waits for a free core.
 struct Timed
@@ -218,6 +221,50 @@ struct Timed
     Figures wall;
     Figures cpu;
 };
+
+// Page turns as a player makes them, a turn at a time: before each turn the event loop runs
+// until the grid has drawn the pages either side of the shown one, as it does between the
+// key presses of a player; forwards (steps of 1) or backwards (-1) through the list.
+Timed measureSettledPageTurns(QWidget *window, CardGrid *grid, int direction)
+{
+    focusStyle = BorderStyleType::throb;
+    const int turns = 100;
+    firstTitleIndex = direction > 0 ? 0 : turns * titlesPerPage;
+    selectionPointer.set(0);
+    refreshAllCards();
+    flushPaints(window);
+    const auto shownAhead = [grid] {
+        int shown = 0;
+        for (const TitleCard *card : grid->cards()) {
+            shown += card->preparedPicturesShown();
+        }
+        return shown;
+    };
+    const int shownBefore = shownAhead();
+    std::vector<double> times;
+    std::vector<double> cpuTimes;
+    for (int turn = 0; turn < turns; ++turn) {
+        while (!grid->neighboursReady()) {
+            QCoreApplication::processEvents();
+        }
+        const double cpuBefore = cpuMs();
+        QElapsedTimer timer;
+        timer.start();
+        firstTitleIndex = std::max(firstTitleIndex + direction * titlesPerPage, 0);
+        refreshAllCards();
+        flushPaints(window);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpuTimes.push_back(cpuMs() - cpuBefore);
+    }
+    const Figures f = figuresOf(times);
+    const Figures cpu = figuresOf(cpuTimes);
+    std::printf("    page turn %s, settled: mean %6.2f ms   p95 %6.2f ms   worst %6.2f ms   cpu "
+                "mean %6.2f ms p95 %6.2f ms   "
+                "(%.1f cards a turn from pictures drawn ahead)\n",
+        direction > 0 ? "on  " : "back", f.mean, f.p95, f.worst, cpu.mean, cpu.p95,
+        double(shownAhead() - shownBefore) / turns);
+    return { f, cpu };
+}
 
 Timed measurePageTurns(QWidget *window)
 {
@@ -416,10 +463,14 @@ int main(int argc, char **argv)
     }
     counts.push_back(titleCount);
     std::vector<std::pair<Timed, Timed>> results;
+    std::vector<Timed> settledResults; // the slower direction's
     for (const int count : counts) {
         fillLibrary(count);
         std::printf("  at %d titles:\n", count);
         const Timed turns = measurePageTurns(&window);
+        const Timed on = measureSettledPageTurns(&window, grid, 1);
+        const Timed back = measureSettledPageTurns(&window, grid, -1);
+        settledResults.push_back(on.wall.p95 > back.wall.p95 ? on : back);
         const Timed jumps = measureLetterJumps(&window);
         results.emplace_back(turns, jumps);
     }
@@ -434,10 +485,16 @@ int main(int argc, char **argv)
             jumps.cpu.p95 / jumps10k.cpu.p95, jumps.wall.mean / jumps10k.wall.mean,
             jumps.cpu.mean / jumps10k.cpu.mean);
     }
+    if (settledResults.size() == 2) {
+        std::printf("  %d titles against %d: settled page turn p95 %.2fx (cpu %.2fx)\n", titleCount,
+            referenceTitleCount, settledResults[1].wall.p95 / settledResults[0].wall.p95,
+            settledResults[1].cpu.p95 / settledResults[0].cpu.p95);
+    }
     const auto verdict = [](const Figures &f) { return f.p95 < 8 ? "met" : "MISSED"; };
-    std::printf("  goal: p95 under 8 ms: page turn %s (by processor time %s), letter jump %s (by "
-                "processor time %s)\n",
+    std::printf("  goal: p95 under 8 ms: page turn %s (by processor time %s), settled page turn "
+                "%s (by processor time %s), letter jump %s (by processor time %s)\n",
         verdict(results.back().first.wall), verdict(results.back().first.cpu),
+        verdict(settledResults.back().wall), verdict(settledResults.back().cpu),
         verdict(results.back().second.wall), verdict(results.back().second.cpu));
 
     if (!pngPath.isEmpty()) {

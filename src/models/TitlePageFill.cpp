@@ -1,5 +1,7 @@
 #include "models/TitlePageFill.h"
 
+#include <algorithm>
+
 #include "core/Log.h"
 #include "models/TitlePages.h"
 #include "settings/SettingsValues.h"
@@ -14,6 +16,53 @@ void setText(
     if (index >= 0 && index < int(texts.size())) {
         texts[size_t(index)]->set(text);
     }
+}
+
+// What a slot showing title t (in the list) holds: its title with the quotes, and the
+// artists of its strip as this side leaves them: side B's only when it differs.
+struct SlotShown
+{
+    QString title;
+    QString artistA;
+    QString artistB;
+    QString artistLine;
+};
+
+SlotShown shownAt(int t, int side, const PageTitleSource &titles, const StripLook &look)
+{
+    SlotShown shown;
+    const PageTitle title = titles.at(t);
+    QString artistB;
+    if (side == 1) {
+        shown.artistA = title.artist;
+        if (songsPerCard == 2 && t + 1 < titles.count) {
+            artistB = titles.at(t + 1).artist;
+        }
+    } else {
+        artistB = title.artist;
+        shown.artistA = t > 0 ? titles.at(t - 1).artist : artistB;
+    }
+    shown.title = title.title.isEmpty() ? QString() : look.quote + title.title + look.quote;
+    if (artistB == shown.artistA || artistB.isEmpty()) {
+        shown.artistLine = shown.artistA;
+    } else {
+        shown.artistB = artistB;
+        shown.artistLine = shown.artistA + QStringLiteral(" / ") + artistB;
+    }
+    return shown;
+}
+
+// The colour a title takes on its slot, always opaque.
+QColor shownColour(bool focused, const PageTitle &title, const StripLook &look,
+    NamedTitleColour *chosen = nullptr, TitleColourSource *source = nullptr)
+{
+    const NamedTitleColour named = chooseTitleColour(focused, title.mediaTypeId == 2, look, source);
+    if (chosen) {
+        *chosen = named;
+    }
+    QColor colour = named.colour;
+    colour.setAlpha(255);
+    return colour;
 }
 
 } // namespace
@@ -68,8 +117,9 @@ void updateCardColour(int strip, int side, const PageTitleSource &titles, const 
     }
     const int slot = slotFor(strip, side);
     TitleColourSource source = TitleColourSource::title;
-    const NamedTitleColour chosen = chooseTitleColour(
-        slot == selectionPointer.value(), title.mediaTypeId == 2, look, &source);
+    NamedTitleColour chosen;
+    const QColor colour
+        = shownColour(slot == selectionPointer.value(), title, look, &chosen, &source);
     logAtLevel(5, [&] {
         const QString kind = source == TitleColourSource::focus
             ? QStringLiteral("TITLECOLOR:\tSELECTED track:")
@@ -77,8 +127,6 @@ void updateCardColour(int strip, int side, const PageTitleSource &titles, const 
                                                  : QStringLiteral("TITLECOLOR\tAudio track: ");
         return cardTag + kind + quoted(chosen.name);
     });
-    QColor colour = chosen.colour;
-    colour.setAlpha(255);
     (side == 1 ? record.titleColourA : record.titleColourB) = colour;
     if (slot >= 0 && slot < int(titleSlotColours.size())) {
         titleSlotColours[size_t(slot)]->set(colour);
@@ -114,32 +162,11 @@ void updateCardContent(int strip, int side, const PageTitleSource &titles, const
     });
     t = std::max(t, 0);
 
-    const PageTitle shownTitle = titles.at(t);
-    QString artistA;
-    QString artistB;
-    if (side == 1) {
-        artistA = shownTitle.artist;
-        if (songsPerCard == 2 && t + 1 < titles.count) {
-            artistB = titles.at(t + 1).artist;
-        }
-    } else {
-        artistB = shownTitle.artist;
-        artistA = t > 0 ? titles.at(t - 1).artist : artistB;
-    }
-    const QString shown
-        = shownTitle.title.isEmpty() ? QString() : look.quote + shownTitle.title + look.quote;
-
-    QString line;
-    if (artistB == artistA || artistB.isEmpty()) {
-        record.artists[0] = artistA;
-        record.artists[1].clear();
-        line = artistA;
-    } else {
-        record.artists[0] = artistA;
-        record.artists[1] = artistB;
-        line = artistA + QStringLiteral(" / ") + artistB;
-    }
-    setText(stripArtistTexts, strip, line);
+    const SlotShown slotShown = shownAt(t, side, titles, look);
+    const QString &shown = slotShown.title;
+    record.artists[0] = slotShown.artistA;
+    record.artists[1] = slotShown.artistB;
+    setText(stripArtistTexts, strip, slotShown.artistLine);
 
     if (side == 1) {
         record.trackIndexA = t;
@@ -162,4 +189,38 @@ void fillPage(const PageTitleSource &titles, const StripLook &look)
             updateCardContent(strip, side, titles, look);
         }
     }
+}
+
+PageShown pageShownAt(int first, int pointer, const PageTitleSource &titles, const StripLook &look)
+{
+    PageShown page;
+    const int strips = int(stripRecords.size());
+    const int perStrip = std::max(songsPerCard, 1);
+    page.titles.resize(size_t(strips * perStrip));
+    page.colours.resize(page.titles.size());
+    page.artistLines.resize(size_t(strips));
+    if (titles.count <= 0) {
+        return page;
+    }
+    for (int strip = 0; strip < strips; ++strip) {
+        for (int side = 1; side <= perStrip; ++side) {
+            const int slot = slotFor(strip, side);
+            const int t = first + slot;
+            if (t >= titles.count) {
+                if (side == 1) {
+                    page.artistLines[size_t(strip)].clear();
+                }
+                continue;
+            }
+            const int shownIndex = std::max(t, 0);
+            const SlotShown shown = shownAt(shownIndex, side, titles, look);
+            page.titles[size_t(slot)] = shown.title;
+            page.artistLines[size_t(strip)] = shown.artistLine;
+            const PageTitle title = titles.at(shownIndex);
+            if (title.trackId != -1) {
+                page.colours[size_t(slot)] = shownColour(slot == pointer, title, look);
+            }
+        }
+    }
+    return page;
 }

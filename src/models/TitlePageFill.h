@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QColor>
 #include <QString>
@@ -58,3 +59,15 @@ void updateCardContent(int strip, int side, const PageTitleSource &titles, const
 void updateCardColour(int strip, int side, const PageTitleSource &titles, const StripLook &look);
 // updateCardContent for every strip and side of the page; an empty list changes nothing.
 void fillPage(const PageTitleSource &titles, const StripLook &look);
+
+// What a page starting at a given title shows once it is filled, worked out without filling
+// it: what fillPage would leave in each slot's text and colour and in each strip's artist
+// line, the focus on the given slot. A colour is none where the fill leaves the slot's
+// colour as it was (a slot past the last title, a title without an id).
+struct PageShown
+{
+    std::vector<QString> titles; // a slot
+    std::vector<std::optional<QColor>> colours; // a slot
+    std::vector<QString> artistLines; // a strip
+};
+PageShown pageShownAt(int first, int pointer, const PageTitleSource &titles, const StripLook &look);

@@ -59,8 +59,12 @@ CardGrid::CardGrid(QWidget *parent)
     m_animation->run(FocusAnimation::Mode::backAndForth);
     m_listeners.follow(stripLayoutRevision, [this] { rebuild(); });
     m_listeners.follow(selectionPointer, [this] { followPointer(); });
-    // A page turned: the border throbs again.
-    m_listeners.follow(titleCardsRevision, [this] { m_animation->wake(); });
+    // A page turned: the border throbs again, and the pages beside the new one are
+    // drawn ahead.
+    m_listeners.follow(titleCardsRevision, [this] {
+        m_animation->wake();
+        prepareNeighbours();
+    });
     rebuild();
 }
 
@@ -68,6 +72,7 @@ CardGrid::~CardGrid()
 {
     // No change may reach the grid while its cards go.
     m_listeners.clear();
+    m_preparer.setCards({});
     // The cards let go of the shared size groups before the resources go.
     for (TitleCard *card : m_cards) {
         delete card;
@@ -77,6 +82,7 @@ CardGrid::~CardGrid()
 
 void CardGrid::rebuild()
 {
+    m_preparer.setCards({});
     for (TitleCard *card : m_cards) {
         delete card;
     }
@@ -112,7 +118,17 @@ void CardGrid::rebuild()
     m_border->setGeometry(rect());
     m_border->show();
     m_border->raise();
+    m_preparer.setCards(m_cards);
     layoutCards();
+}
+
+void CardGrid::prepareNeighbours()
+{
+    if (isVisible()) {
+        m_preparer.restart();
+    } else {
+        m_preparer.stop();
+    }
 }
 
 void CardGrid::layoutCards()
@@ -178,6 +194,8 @@ void CardGrid::followPointer()
     m_border->frame(area);
     m_animation->wake();
     updateTicking();
+    // The focus colours the pages beside this one too.
+    prepareNeighbours();
 }
 
 void CardGrid::updateTicking()
@@ -192,6 +210,14 @@ void CardGrid::resizeEvent(QResizeEvent *)
     }
 }
 
-void CardGrid::showEvent(QShowEvent *) { updateTicking(); }
+void CardGrid::showEvent(QShowEvent *)
+{
+    updateTicking();
+    prepareNeighbours();
+}
 
-void CardGrid::hideEvent(QHideEvent *) { updateTicking(); }
+void CardGrid::hideEvent(QHideEvent *)
+{
+    updateTicking();
+    prepareNeighbours();
+}

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "core/Subscription.h"
+#include "screen/CardPagePreparer.h"
 #include "screen/TitleCard.h"
 
 class FocusAnimation;
@@ -34,6 +35,9 @@ public:
     // The look the cards of the loaded skin draw with.
     static CardLook lookFromSkin();
 
+    // The pictures of the pages either side of the shown one are drawn.
+    bool neighboursReady() const { return m_preparer.ready(); }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -44,6 +48,8 @@ private:
     void layoutCards();
     void followPointer();
     void updateTicking();
+    // Draws the pages either side of the shown one ahead, while the grid shows.
+    void prepareNeighbours();
 
     FocusAnimation *m_animation = nullptr;
     FocusBorder *m_border = nullptr;
@@ -55,5 +61,6 @@ private:
     int m_columns = 0;
     int m_rows = 0;
     int m_focusedStrip = -1;
+    CardPagePreparer m_preparer;
     Subscriptions m_listeners;
 };

@@ -367,14 +367,25 @@ void TextSizeGroup::setFit(Member member, int pixelSize)
     recompute();
 }
 
-void TextSizeGroup::recompute()
+int TextSizeGroup::commonSize(const std::vector<int> &fits)
 {
     int size = 0;
-    for (const Entry &entry : m_members) {
-        if (entry.fit > 0) {
-            size = size == 0 ? entry.fit : std::min(size, entry.fit);
+    for (const int fit : fits) {
+        if (fit > 0) {
+            size = size == 0 ? fit : std::min(size, fit);
         }
     }
+    return size;
+}
+
+void TextSizeGroup::recompute()
+{
+    std::vector<int> fits;
+    fits.reserve(m_members.size());
+    for (const Entry &entry : m_members) {
+        fits.push_back(entry.fit);
+    }
+    const int size = commonSize(fits);
     if (size == m_size) {
         return;
     }

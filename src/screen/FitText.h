@@ -52,6 +52,8 @@ public:
     void setFit(Member member, int pixelSize);
     // The common size; 0 when no member has a size.
     int size() const { return m_size; }
+    // The common size members of these fits would have (a fit of 0 has nothing to fit).
+    static int commonSize(const std::vector<int> &fits);
 
 private:
     struct Entry

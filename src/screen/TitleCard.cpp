@@ -246,19 +246,65 @@ QRectF TitleCard::titleTextBox(int side) const
     return box;
 }
 
-FittedText TitleCard::ownTitleFit(int side) const
+int TitleCard::titleFitSize(int side, const QString &text) const
 {
-    return fitText(titleText(side), m_look->titleStyle, titleTextBox(side).size());
+    if (text.trimmed().isEmpty()) {
+        return 0;
+    }
+    return fitText(text, m_look->titleStyle, titleTextBox(side).size()).pixelSize;
 }
 
-FittedText TitleCard::ownArtistFit() const
+int TitleCard::artistFitSize(const QString &text) const
 {
-    return fitText(artistText(), m_look->artistStyle, artistBox().size());
+    if (text.trimmed().isEmpty()) {
+        return 0;
+    }
+    return fitText(text, m_look->artistStyle, artistBox().size()).pixelSize;
 }
 
-int TitleCard::titleDrawSize(int, const FittedText &own) const { return own.pixelSize; }
+CardContent TitleCard::contentFor(const CardTexts &texts, SharedTextSizes shared) const
+{
+    CardContent content;
+    content.cardSize = size();
+    content.pictureSize = layerSize();
+    // A text that draws nothing leaves no size or colour in the picture.
+    const auto drawn = [](const QString &text, const QRectF &box) {
+        return !text.trimmed().isEmpty() && box.width() > 0 && box.height() > 0;
+    };
+    if (drawn(texts.artist, artistBox())) {
+        content.artist = texts.artist;
+        content.artistSize = shared.artist > 0
+            ? shared.artist
+            : fitText(texts.artist, m_look->artistStyle, artistBox().size()).pixelSize;
+    }
+    for (int side = 1; side <= m_sides; ++side) {
+        const QString &title = texts.titles[side - 1];
+        const QRectF box = titleTextBox(side);
+        if (!drawn(title, box)) {
+            continue;
+        }
+        content.titles[side - 1] = title;
+        content.titleSizes[side - 1] = shared.title > 0
+            ? shared.title
+            : fitText(title, m_look->titleStyle, box.size()).pixelSize;
+        const QColor &colour = texts.colours[side - 1];
+        content.colours[side - 1] = colour.isValid() ? colour : m_look->titleColour;
+    }
+    return content;
+}
 
-int TitleCard::artistDrawSize(const FittedText &own) const { return own.pixelSize; }
+CardTexts TitleCard::shownTexts() const
+{
+    CardTexts texts;
+    texts.artist = artistText();
+    for (int side = 1; side <= m_sides; ++side) {
+        texts.titles[side - 1] = titleText(side);
+        if (m_colours[side - 1]) {
+            texts.colours[side - 1] = m_colours[side - 1]->value();
+        }
+    }
+    return texts;
+}
 
 void TitleCard::markDirty()
 {
@@ -328,46 +374,111 @@ void TitleCard::drawStatic(QPainter &painter, bool withHighlights) const
 
 QSize TitleCard::layerSize() const { return size().boundedTo(largestPictureSize(this)); }
 
+const QImage &TitleCard::staticLayer()
+{
+    // What never changes with the page (the strip and the codes) is drawn once; a picture
+    // starts as a copy of it, into the buffer it already has.
+    const QSize layer = layerSize();
+    if (m_static.size() != layer) {
+        m_static = QImage(layer, QImage::Format_ARGB32_Premultiplied);
+        m_static.fill(Qt::transparent);
+        QPainter painter(&m_static);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawStatic(painter, false);
+    }
+    return m_static;
+}
+
+void TitleCard::drawTexts(QPainter &painter, const CardContent &content) const
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (content.artistSize > 0) {
+        drawText(painter, content.artist, m_look->artistStyle, artistBox(), content.artistSize,
+            m_look->artistColour);
+    }
+    for (int side = 1; side <= m_sides; ++side) {
+        if (content.titleSizes[side - 1] > 0) {
+            drawText(painter, content.titles[side - 1], m_look->titleStyle, titleTextBox(side),
+                content.titleSizes[side - 1], content.colours[side - 1]);
+        }
+    }
+}
+
+void TitleCard::drawPicture(QImage &image, const CardContent &content)
+{
+    const QImage &base = staticLayer();
+    if (image.size() != base.size() || image.format() != base.format()) {
+        image = QImage(base.size(), base.format());
+    }
+    std::memcpy(image.bits(), base.constBits(), size_t(base.sizeInBytes()));
+    QPainter painter(&image);
+    drawTexts(painter, content);
+}
+
+bool TitleCard::holdsPicture(const CardContent &content) const
+{
+    return m_layerContent == content
+        || std::any_of(m_pictures.begin(), m_pictures.end(),
+            [&](const Picture &picture) { return picture.content == content; });
+}
+
+void TitleCard::preparePicture(const CardContent &content, const std::vector<CardContent> &keep)
+{
+    if (content.pictureSize.isEmpty() || holdsPicture(content)) {
+        return;
+    }
+    const auto kept = [&](const Picture &picture) {
+        return picture.content
+            && std::find(keep.begin(), keep.end(), *picture.content) != keep.end();
+    };
+    auto free = std::find_if_not(m_pictures.begin(), m_pictures.end(), kept);
+    if (free == m_pictures.end()) {
+        free = m_pictures.insert(m_pictures.end(), Picture {});
+    }
+    free->content.reset();
+    drawPicture(free->image, content);
+    free->content = content;
+}
+
 void TitleCard::render()
 {
     m_dirty = false;
     if (size().isEmpty()) {
         m_layer = QImage();
+        m_layerContent.reset();
         return;
     }
+    const CardContent content = contentFor(shownTexts(), sharedTextSizes());
     const bool highlighted = m_highlight[0].alpha() > 0 || m_highlight[1].alpha() > 0;
-    const QSize layer = layerSize();
-    if (m_layer.size() != layer) {
-        m_layer = QImage(layer, QImage::Format_ARGB32_Premultiplied);
-    }
-    if (!highlighted) {
-        // What never changes with the page (the strip and the codes) is drawn once; the
-        // layer starts as a copy of it, into the buffer it already has.
-        if (m_static.size() != layer) {
-            m_static = QImage(layer, QImage::Format_ARGB32_Premultiplied);
-            m_static.fill(Qt::transparent);
-            QPainter painter(&m_static);
-            painter.setRenderHint(QPainter::Antialiasing);
-            drawStatic(painter, false);
-        }
-        std::memcpy(m_layer.bits(), m_static.constBits(), size_t(m_static.sizeInBytes()));
-    } else {
-        m_layer.fill(Qt::transparent);
-    }
-    QPainter painter(&m_layer);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
     if (highlighted) {
+        const QSize layer = layerSize();
+        if (m_layer.size() != layer) {
+            m_layer = QImage(layer, QImage::Format_ARGB32_Premultiplied);
+        }
+        m_layerContent.reset();
+        m_layer.fill(Qt::transparent);
+        QPainter painter(&m_layer);
+        painter.setRenderHint(QPainter::Antialiasing);
         drawStatic(painter, true);
+        drawTexts(painter, content);
+        return;
     }
-    drawText(painter, artistText(), m_look->artistStyle, artistBox(),
-        artistDrawSize(ownArtistFit()), m_look->artistColour);
-    for (int side = 1; side <= m_sides; ++side) {
-        const QColor slotColour = m_colours[side - 1] ? m_colours[side - 1]->value() : QColor();
-        drawText(painter, titleText(side), m_look->titleStyle, titleTextBox(side),
-            titleDrawSize(side, ownTitleFit(side)),
-            slotColour.isValid() ? slotColour : m_look->titleColour);
+    if (m_layerContent == content) {
+        return;
     }
+    const auto ready = std::find_if(m_pictures.begin(), m_pictures.end(),
+        [&](const Picture &picture) { return picture.content == content; });
+    if (ready != m_pictures.end()) {
+        // The picture drawn ahead is shown; the one it replaces is kept in its place.
+        std::swap(m_layer, ready->image);
+        std::swap(m_layerContent, ready->content);
+        ++m_preparedShown;
+        return;
+    }
+    m_layerContent.reset();
+    drawPicture(m_layer, content);
+    m_layerContent = content;
 }
 
 void TitleCard::paintEvent(QPaintEvent *event)
@@ -507,33 +618,23 @@ QRectF DoubleTitleCard::artistBox() const
 
 QRectF DoubleTitleCard::codeBox(int side) const { return titleBox(side); }
 
-int DoubleTitleCard::titleDrawSize(int, const FittedText &own) const
+SharedTextSizes DoubleTitleCard::sharedTextSizes() const
 {
-    const int common = resources()->titleSizeGroup.size();
-    return common > 0 ? common : own.pixelSize;
-}
-
-int DoubleTitleCard::artistDrawSize(const FittedText &own) const
-{
-    const int common = resources()->artistSizeGroup.size();
-    return common > 0 ? common : own.pixelSize;
+    return { resources()->titleSizeGroup.size(), resources()->artistSizeGroup.size() };
 }
 
 void DoubleTitleCard::fitsChanged(int which)
 {
-    const auto sizeOf = [](const QString &text, const FittedText &fit) {
-        return text.trimmed().isEmpty() ? 0 : fit.pixelSize;
-    };
     if (size().isEmpty()) {
         return;
     }
     for (int side = 1; side <= 2; ++side) {
         if (which == side || which < 0) {
             resources()->titleSizeGroup.setFit(
-                m_titleMembers[side - 1], sizeOf(titleText(side), ownTitleFit(side)));
+                m_titleMembers[side - 1], titleFitSize(side, titleText(side)));
         }
     }
     if (which <= 0) {
-        resources()->artistSizeGroup.setFit(m_artistMember, sizeOf(artistText(), ownArtistFit()));
+        resources()->artistSizeGroup.setFit(m_artistMember, artistFitSize(artistText()));
     }
 }

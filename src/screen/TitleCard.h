@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -68,6 +69,37 @@ private:
     QHash<QString, CodeImage> m_codes;
 };
 
+// What a card shows of a page: the texts, the sides' colours and the sizes the texts are
+// drawn at, with the sizes of the card and of its picture. Without a highlight, a card's
+// picture is drawn from this alone, so two equal contents have the same picture.
+struct CardContent
+{
+    QSize cardSize;
+    QSize pictureSize;
+    QString artist;
+    int artistSize = 0; // 0 for nothing drawn
+    QString titles[2];
+    int titleSizes[2] = { 0, 0 };
+    QColor colours[2]; // invalid where nothing is drawn
+    bool operator==(const CardContent &) const = default;
+};
+
+// The texts of a card's slots as the page holds them; an invalid colour is the skin's
+// title colour.
+struct CardTexts
+{
+    QString artist;
+    QString titles[2];
+    QColor colours[2];
+};
+
+// The sizes the texts of a page's two-title cards share; 0 where none is shared.
+struct SharedTextSizes
+{
+    int title = 0;
+    int artist = 0;
+};
+
 class TapGesture;
 class TitleCard;
 // Run by a tap on a title area: the card and its side (1 for A or the only title, 2 for
@@ -111,6 +143,25 @@ public:
     QString titleText(int side) const;
     QString artistText() const;
 
+    // What the card would show of texts, with the sizes its page shares (two-title cards
+    // only; the others draw each text at its own fit).
+    CardContent contentFor(const CardTexts &texts, SharedTextSizes shared) const;
+    // Whether the card's texts share one size with the other cards' of the page.
+    virtual bool sharesTextSizes() const { return false; }
+    // The size a text fits at on its own, 0 for an empty one.
+    int titleFitSize(int side, const QString &text) const;
+    int artistFitSize(const QString &text) const;
+
+    // Pictures drawn ahead of time: when the card comes to show a content it holds a
+    // picture of, it shows that picture instead of drawing it. The picture it showed
+    // before is kept the same way, so a turn back finds it too.
+    bool holdsPicture(const CardContent &content) const;
+    // Draws the picture of a content into the buffer of a kept picture whose content is
+    // not among those to keep, or into a new one.
+    void preparePicture(const CardContent &content, const std::vector<CardContent> &keep);
+    // How many times the card showed a picture drawn ahead (for tests and benchmarks).
+    int preparedPicturesShown() const { return m_preparedShown; }
+
     static constexpr int highlightMs = 200;
     static inline const QColor selectingColour = QColor(0xFF, 0x52, 0x52);
 
@@ -136,15 +187,12 @@ protected:
     CodeColumn codeColumn(int side) const;
     virtual QRectF artistBox() const = 0;
     virtual QRectF codeBox(int side) const = 0;
-    // The size a text is drawn at: its own fit, or its size group's.
-    virtual int titleDrawSize(int side, const FittedText &own) const;
-    virtual int artistDrawSize(const FittedText &own) const;
+    // The sizes the shown page's texts share (two-title cards: their size groups').
+    virtual SharedTextSizes sharedTextSizes() const { return {}; }
     // A text's own fit may have changed (side 1 or 2 for a title, 0 for the artist line,
     // -1 for all after a resize): two-title cards tell their groups.
     virtual void fitsChanged(int) { }
 
-    FittedText ownTitleFit(int side) const;
-    FittedText ownArtistFit() const;
     void markDirty();
 
     const CardLook &look() const { return *m_look; }
@@ -152,9 +200,15 @@ protected:
 
 private:
     void render();
+    CardTexts shownTexts() const;
     // The card's pictures: its size, within the largest picture (a card the skin makes
     // larger than the screen draws its top-left part).
     QSize layerSize() const;
+    // The strip and the codes at the picture size, drawn once.
+    const QImage &staticLayer();
+    // The picture of a content, without highlights, into the image (its buffer reused).
+    void drawPicture(QImage &image, const CardContent &content);
+    void drawTexts(QPainter &painter, const CardContent &content) const;
     // The strip background, the highlights when asked, and the codes.
     void drawStatic(QPainter &painter, bool withHighlights) const;
     void drawText(QPainter &painter, const QString &text, const FitTextStyle &style,
@@ -183,9 +237,18 @@ private:
     };
     mutable std::optional<MeasuredCodeColumn> m_codeColumns[2];
 
-    // The card's picture, drawn again in place (no new buffer) whenever its texts change.
+    // The card's picture, drawn again in place (no new buffer) whenever its texts change,
+    // and what it shows (none while a highlight is drawn into it).
     QImage m_layer;
+    std::optional<CardContent> m_layerContent;
     QImage m_static; // the strip and the codes at the card's size
+    struct Picture
+    {
+        std::optional<CardContent> content;
+        QImage image;
+    };
+    std::vector<Picture> m_pictures; // drawn ahead, or shown before
+    int m_preparedShown = 0;
     bool m_dirty = true;
     bool m_updatePending = false;
     bool m_focusedA = false;
@@ -231,13 +294,13 @@ public:
     int sides() const override { return 2; }
     QRectF titleArea(int side) const override;
     QRectF focusArea(int side) const override { return titleArea(side); }
+    bool sharesTextSizes() const override { return true; }
 
 protected:
     QRectF titleBox(int side) const override;
     QRectF artistBox() const override;
     QRectF codeBox(int side) const override;
-    int titleDrawSize(int side, const FittedText &own) const override;
-    int artistDrawSize(const FittedText &own) const override;
+    SharedTextSizes sharedTextSizes() const override;
     void fitsChanged(int which) override;
 
 private:

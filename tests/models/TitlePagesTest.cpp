@@ -314,3 +314,65 @@ TEST_F(TitlePages, ColouringChecksTheTitleBeforeLookingItUpAndMarksTheSideAsked)
 }
 
 } // namespace
+
+namespace {
+
+// A page worked out ahead (for drawing it before it shows) holds what filling it leaves:
+// each slot's text and colour, each strip's artist line, the focus on the slot given; where
+// it names no colour, the fill leaves the slot's colour as it was.
+TEST_F(TitlePages, APageWorkedOutAheadIsWhatTheFillLeaves)
+{
+    const struct
+    {
+        int titles;
+        int strips;
+        int perStrip;
+        int first;
+        int pointer;
+    } cases[] = {
+        { 40, 4, 2, 8, 3 }, // a full page
+        { 13, 4, 2, 8, 0 }, // the last page, side B of its last strip empty
+        { 14, 4, 2, 8, 5 }, // the last page, its last strip and a half empty
+        { 30, 5, 1, 25, 4 }, // one title a strip
+        { 30, 5, 1, 28, 1 }, // past the last title
+        { 10, 3, 2, -2, 1 }, // before the first title: the first title shown
+    };
+    const NamedTitleColour focus { "Gold", QColor(0xFF, 0xD7, 0x00) };
+    const NamedTitleColour video { "Violet", QColor(0xEE, 0x82, 0xEE) };
+    const NamedTitleColour title { "Ivory", QColor(0xFF, 0xFF, 0xF0) };
+    m_look = { QStringLiteral("\""), focus, video, title, std::nullopt };
+    const QColor untouched(1, 2, 3);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.titles << " titles from " << c.first);
+        PageTitleSource titles;
+        titles.count = c.titles;
+        titles.at = [](int index) {
+            // Artists in runs of three, so that some strips join two; one title without an
+            // id, one without a text, every fourth a video.
+            return PageTitle { index == 11 ? QString() : QStringLiteral("Title %1").arg(index),
+                QStringLiteral("Artist %1").arg(index / 3), index == 9 ? -1 : 100 + index,
+                index % 4 == 0 ? 2 : 1 };
+        };
+        layOut(c.strips, c.perStrip);
+        const PageShown ahead = pageShownAt(c.first, c.pointer, titles, m_look);
+        for (const auto &colour : titleSlotColours) {
+            colour->set(untouched);
+        }
+        firstTitleIndex = c.first;
+        selectionPointer = c.pointer;
+        fillPage(titles, m_look);
+        ASSERT_EQ(ahead.titles.size(), titleSlotTexts.size());
+        ASSERT_EQ(ahead.colours.size(), titleSlotColours.size());
+        ASSERT_EQ(ahead.artistLines.size(), stripArtistTexts.size());
+        for (size_t slot = 0; slot < ahead.titles.size(); ++slot) {
+            EXPECT_EQ(ahead.titles[slot], titleSlotTexts[slot]->value()) << slot;
+            EXPECT_EQ(ahead.colours[slot].value_or(untouched), titleSlotColours[slot]->value())
+                << slot;
+        }
+        for (size_t strip = 0; strip < ahead.artistLines.size(); ++strip) {
+            EXPECT_EQ(ahead.artistLines[strip], stripArtistTexts[strip]->value()) << strip;
+        }
+    }
+}
+
+} // namespace

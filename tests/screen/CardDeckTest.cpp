@@ -13,15 +13,19 @@
 #include "colors/NamedColors.h"
 #include "core/Log.h"
 #include "display/ScreenSetup.h"
+#include "library/MediaLibrary.h"
+#include "library/MediaList.h"
 #include "models/CardDeckPlacement.h"
 #include "models/TitlePageFill.h"
 #include "models/TitlePages.h"
+#include "screen/Browsing.h"
 #include "screen/CardDeck.h"
 #include "screen/CardGrid.h"
 #include "screen/FocusAnimation.h"
 #include "screen/FocusBorder.h"
 #include "screen/TapGesture.h"
 #include "screen/TitleCard.h"
+#include "screen/TitlePageRefresh.h"
 #include "settings/SaverSettings.h"
 #include "settings/Settings.h"
 #include "skins/SkinGlobals.h"
@@ -579,6 +583,144 @@ TEST_F(CardDeckTest, ATurnedPageShowsWhatAFreshDeckShows)
         }
     }
     EXPECT_EQ(differing, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Page moves as a player makes them, the event loop idle in between so that the grid draws
+// the pages either side ahead: the window then shows exactly what a deck that never showed
+// another page shows, and the cards showed the pictures drawn ahead where the move went to a
+// neighbouring page.
+TEST_F(CardDeckTest, PagesDrawnAheadShowWhatAFreshDeckShows)
+{
+    struct Case
+    {
+        const char *name;
+        const char *perStrip;
+        int firstPage;
+        int pointer;
+        // '+' a page on, '-' a page back, 'j' a jump to title 60, each once the grid is idle
+        // and painted through the event loop; '>' a page on and '<' a page back, each painted
+        // at once with no event loop run between them; 'w' the grid left idle
+        const char *moves;
+        int movesToNeighbours; // those that find the pictures drawn ahead
+    };
+    const Case cases[] = {
+        { "a page on", "double", 0, 0, "+", 1 },
+        { "on twice and back to the page shown before", "double", 0, 4, "++-", 3 },
+        { "back with one title a card", "single", 2, 2, "-", 1 },
+        { "onto the short last page, the focus moved to its last title", "double", 0, 17, "+++",
+            3 },
+        { "a jump past the neighbours draws as before", "double", 0, 0, "+j", 1 },
+        { "on and at once back finds the page shown before", "double", 1, 3, "w><", 2 },
+    };
+    trackFocusBoxThickness = 3;
+    focusStyle = BorderStyleType::solid;
+    selectionNumberDisplayed = true;
+    selectionNumberColor = lookupColor(QStringLiteral("White")).value();
+    selectionNumberSize = 16;
+    fontFocusColor = lookupColor(QStringLiteral("Red"));
+    titleStripsSettings.videoColor = lookupColor(QStringLiteral("Cyan"));
+    // 70 titles: three full pages of 18 and a short one; one title a page is long, so the
+    // size the titles share differs from page to page.
+    mediaList.clear();
+    for (int i = 0; i < 70; ++i) {
+        TrackRecord track;
+        track.trackId = i + 1;
+        track.trackTitle = i % 18 == 5 + i / 18
+            ? QStringLiteral("A title long enough to wrap onto more lines than the box has %1")
+                  .arg(i)
+            : QStringLiteral("Title %1").arg(i);
+        track.artistName = QStringLiteral("Artist %1").arg(i / 3);
+        track.mediaTypeId = i % 7 == 0 ? 2 : 1;
+        mediaList.append(track);
+    }
+    ++mediaListRevision;
+    trackCount = int(mediaList.size());
+    connectTitlePageRefresh();
+
+    PaintCounter counter;
+    const auto countPaints = [&] {
+        for (TitleCard *card : m_deck->grid()->cards()) {
+            card->installEventFilter(&counter);
+        }
+        counter.painted.clear();
+    };
+    const auto allPainted = [&] {
+        return waitUntil(
+            [&] { return size_t(counter.painted.size()) == m_deck->grid()->cards().size(); });
+    };
+    const auto shown = [&] {
+        return m_window->screen()
+            ->grabWindow(m_window->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto shownAhead = [&] {
+        int count = 0;
+        for (const TitleCard *card : m_deck->grid()->cards()) {
+            count += card->preparedPicturesShown();
+        }
+        return count;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        layOut(3, 3, 300, 110, 24, 12, c.perStrip);
+        firstTitleIndex = c.firstPage * titlesPerPage;
+        selectionPointer = c.pointer;
+        refreshAllCards();
+        showDeck(QSize(1200, 600));
+        countPaints();
+        m_window->update();
+        ASSERT_TRUE(allPainted());
+        for (const char *move = c.moves; *move; ++move) {
+            if (*move == '>' || *move == '<') {
+                countPaints();
+                *move == '>' ? pageRightAction() : pageLeftAction();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+                ASSERT_EQ(size_t(counter.painted.size()), m_deck->grid()->cards().size());
+                continue;
+            }
+            ASSERT_TRUE(waitUntil([&] { return m_deck->grid()->neighboursReady(); }));
+            if (*move == 'w') {
+                continue;
+            }
+            countPaints();
+            if (*move == '+') {
+                pageRightAction();
+            } else if (*move == '-') {
+                pageLeftAction();
+            } else {
+                moveSelectionPointer(60);
+            }
+            ASSERT_TRUE(allPainted());
+        }
+        const int cards = int(m_deck->grid()->cards().size());
+        EXPECT_EQ(shownAhead(), cards * c.movesToNeighbours);
+        const QImage moved = shown();
+        const int first = firstTitleIndex;
+        const int pointer = selectionPointer.value();
+
+        m_window.reset();
+        showDeck(QSize(1200, 600));
+        countPaints();
+        m_window->update();
+        ASSERT_TRUE(allPainted());
+        const QImage fresh = shown();
+        EXPECT_EQ(firstTitleIndex, first);
+        EXPECT_EQ(selectionPointer.value(), pointer);
+        ASSERT_EQ(moved.size(), fresh.size());
+        int differing = 0;
+        for (int y = 0; y < moved.height(); ++y) {
+            for (int x = 0; x < moved.width(); ++x) {
+                differing += moved.pixel(x, y) != fresh.pixel(x, y);
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        m_window.reset();
+    }
 }
 
 } // namespace
