@@ -452,10 +452,19 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
         std::deque<QFuture<std::shared_ptr<ScanHandOff>>> handOffs;
         qsizetype next = 0;
         // The next files to read, as a reader task: the files the scan takes, each logged as
-        // it is met; the rest are skipped here.
+        // it is met; the rest are skipped here. A task that holds half its files ends where a
+        // folder does, so that most folders are searched for a picture by one task only.
+        const auto folderOf = [](const QString &file) {
+            return QStringView(file).left(std::max<qsizetype>(0, file.lastIndexOf(u'/')));
+        };
         const auto nextRead = [&] {
             QList<TrackToPrepare> read;
+            qsizetype lastRead = 0; // the listing's index of the last file in read
             while (next < listing.files.size() && read.size() < filesPerRead) {
+                if (2 * read.size() >= filesPerRead
+                    && folderOf(listing.files[next]) != folderOf(listing.files[lastRead])) {
+                    break;
+                }
                 const FileStamp stamp = listing.stamps.value(next);
                 const QString p = normalizePath(listing.files[next++]);
                 // Per-file texts are built only when their level is logged.
@@ -482,6 +491,7 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
                     return mediaTag + QStringLiteral("\tFile name to get meta data: \"") + p + u'"';
                 });
                 read.append({ p, ++scanTrackCounter });
+                lastRead = next - 1;
                 ++run->read;
             }
             return read;
