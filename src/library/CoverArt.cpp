@@ -149,11 +149,15 @@ std::optional<QByteArray> findFolderCoverArt(
     const QString &mediaPath, LogLines &lines, FolderArtCache *cache)
 {
     const QString folder = QFileInfo(mediaPath).path();
-    lines.append({ 4,
-        artTag + QStringLiteral("\tART:\tFetching for file:\t\"") + mediaPath
-            + QStringLiteral("\".") });
-    lines.append({ 4,
-        artTag + QStringLiteral("\tCOVER ART:\tScanning:\t\"") + folder + QStringLiteral("\".") });
+    // Asked for most files of a scan: the texts are built only when their level is logged.
+    noteLogLine(lines, 4, [&] {
+        return artTag + QStringLiteral("\tART:\tFetching for file:\t\"") + mediaPath
+            + QStringLiteral("\".");
+    });
+    noteLogLine(lines, 4, [&] {
+        return artTag + QStringLiteral("\tCOVER ART:\tScanning:\t\"") + folder
+            + QStringLiteral("\".");
+    });
 
     FolderArtSearch found;
     if (const auto known = cache ? cache->constFind(folder) : FolderArtCache::const_iterator();
@@ -166,7 +170,7 @@ std::optional<QByteArray> findFolderCoverArt(
         }
     }
     if (found.picture.isEmpty()) {
-        lines.append({ 4, artTag + QStringLiteral("❌\tCOVER ART:\tNOT FOUND.") });
+        noteLogLine(lines, 4, [] { return artTag + QStringLiteral("❌\tCOVER ART:\tNOT FOUND."); });
         return std::nullopt;
     }
     lines.append({ 4, foundLine(found.shown) });

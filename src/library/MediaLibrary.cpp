@@ -44,20 +44,24 @@
 int trackCount = 0;
 bool mediaLibraryReady = false;
 int scanTracksPerCommit = 5000;
+int scanFilesPerRead = 32;
+int scanFilesPerHandOff = 128;
+int scanReaderThreads = 0;
 
 namespace {
 
 const QString mediaTag = QStringLiteral("[MEDIA]:💽");
 
-// Tag reads run on their own pool so the scan cannot starve other background work.
+// Tag reads run on their own pool so the scan cannot starve other background work; one
+// reader a core unless scanReaderThreads says otherwise.
 QThreadPool &tagReadPool()
 {
     static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-        return true;
-    }();
-    Q_UNUSED(configured);
+    const int threads
+        = scanReaderThreads > 0 ? scanReaderThreads : std::max(2, QThread::idealThreadCount());
+    if (pool.maxThreadCount() != threads) {
+        pool.setMaxThreadCount(threads);
+    }
     return pool;
 }
 
@@ -288,13 +292,52 @@ void saveFileStamps(QList<TrackRecord> stored, QHash<QString, FileStamp> seen)
     });
 }
 
-// A batch handed to the database: the files as the event loop showed them, and the rows'
-// results, in the same order.
-struct StoreBatch
+// One file of a hand-off as the database worker stored it: its rows when it is a title that
+// was stored (or failed to be), nothing when it is not a title.
+struct ScannedFile
 {
-    QList<PreparedTrack> prepared;
-    QFuture<std::shared_ptr<QList<StoredTrack>>> rows;
+    PreparedTrack prepared;
+    std::optional<StoredTrack> rows;
 };
+
+// The files of one hand-off, in listing order; stopped when the shutdown began before the
+// last of them, which are then neither stored nor listed.
+struct ScanHandOff
+{
+    QList<ScannedFile> files;
+    bool stopped = false;
+};
+
+// On the database worker: the files of the reader tasks, in their order, each taken as soon
+// as its task is done, with their covers and rows.
+ScanHandOff storeScanReads(const QList<QFuture<QList<PreparedTrack>>> &reads, ScanRun &run)
+{
+    ScanHandOff handOff;
+    for (const QFuture<QList<PreparedTrack>> &read : reads) {
+        if (shutdownStarted()) {
+            handOff.stopped = true;
+            break;
+        }
+        QList<PreparedTrack> prepared = read.result();
+        handOff.files.reserve(handOff.files.size() + prepared.size());
+        for (PreparedTrack &track : prepared) {
+            if (shutdownStarted()) {
+                handOff.stopped = true;
+                break;
+            }
+            ScannedFile &file = handOff.files.emplaceBack();
+            file.prepared = std::move(track);
+            if (keepPreparedTrack(file.prepared)) {
+                file.rows = storeTrackRows(file.prepared.record);
+                if (file.rows->stored) {
+                    LogCapture capture(file.rows->lines);
+                    run.commits.stored(*file.rows->stored);
+                }
+            }
+        }
+    }
+    return handOff;
+}
 
 QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run);
 
@@ -396,124 +439,111 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
         updateDisplayLine(1, 1, path);
         run->seen.reserve(run->seen.size() + listing.files.size());
 
-        // Tags are read several files at a time, a batch of files a task; the database
-        // worker stores each batch in listing order while the readers go on, so rows and
-        // TrackIDs follow the listing, and the event loop only shows and logs the results.
-        constexpr qsizetype filesPerTask = 16;
-        const qsizetype window = 2 * tagReadPool().maxThreadCount();
-        constexpr size_t storesInFlight = 4;
-        std::deque<QFuture<QList<PreparedTrack>>> inFlight;
-        std::deque<StoreBatch> storing;
+        // Tags are read several files at a time, a run of files a task on the readers' pool.
+        // The database worker takes each task's files straight from its readers, in listing
+        // order, and stores them (covers and rows) while the readers go on, so rows and
+        // TrackIDs follow the listing; the event loop gets the stored files back a hand-off
+        // at a time and only shows and logs them. A few hand-offs are under way at once, so
+        // the readers always have files ahead of them and never more than those in memory.
+        const qsizetype filesPerRead = std::max(1, scanFilesPerRead);
+        const qsizetype filesPerHandOff = std::max(1, scanFilesPerHandOff);
+        constexpr size_t handOffsAhead = 4;
+        mediaList.reserve(mediaList.size() + listing.files.size());
+        std::deque<QFuture<std::shared_ptr<ScanHandOff>>> handOffs;
         qsizetype next = 0;
-        const auto startReads = [&] {
-            while (next < listing.files.size() && qsizetype(inFlight.size()) < window
-                && !shutdownStarted()) {
-                QList<TrackToPrepare> batch;
-                while (next < listing.files.size() && batch.size() < filesPerTask) {
-                    const FileStamp stamp = listing.stamps.value(next);
-                    const QString p = normalizePath(listing.files[next++]);
-                    // Per-file texts are built only when their level is logged.
-                    logAtLevel(3, [&] {
-                        return mediaTag + QStringLiteral("\tProcessing item: \"") + p
-                            + QStringLiteral("\".");
-                    });
-                    if (!isAcceptedMediaFile(p)) {
-                        logAtLevel(mediaTag
-                                + QStringLiteral(
-                                    "⚠️\tWARNING:\tFile name not a valid/supported "
-                                    "media file: \"")
-                                + p + u'"',
-                            3);
-                        continue;
-                    }
-                    run->seen.insert(p, stamp);
-                    if (const auto known = run->known.constFind(p);
-                        known != run->known.cend() && known->stamp == stamp) {
-                        run->unchanged.append(known->trackId);
-                        ++accepted;
-                        continue;
-                    }
-                    logAtLevel(4, [&] {
-                        return mediaTag + QStringLiteral("\tFile name to get meta data: \"") + p
-                            + u'"';
-                    });
-                    batch.append({ p, ++scanTrackCounter });
-                    ++run->read;
-                }
-                if (!batch.isEmpty()) {
-                    inFlight.push_back(QtConcurrent::run(&tagReadPool(), prepareTracks, batch));
-                }
-            }
+        // The next files to read, as a reader task: the files the scan takes, each logged as
+        // it is met; the rest are skipped here. A task that holds half its files ends where a
+        // folder does, so that most folders are searched for a picture by one task only.
+        const auto folderOf = [](const QString &file) {
+            return QStringView(file).left(std::max<qsizetype>(0, file.lastIndexOf(u'/')));
         };
-        // The results of the oldest batch handed to the database.
-        const auto finishStores = [&](size_t keep) -> QCoro::Task<> {
-            while (storing.size() > keep) {
-                StoreBatch done = std::move(storing.front());
-                storing.pop_front();
-                QFuture<std::shared_ptr<QList<StoredTrack>>> storedRows = std::move(done.rows);
-                const std::shared_ptr<QList<StoredTrack>> rows = co_await storedRows;
-                qsizetype stored = 0; // the rows are those of the files that are titles
-                for (const PreparedTrack &track : std::as_const(done.prepared)) {
-                    if (!track.isTitle()) {
-                        writeLogLines(track.lines); // the warning; nothing was stored
-                        continue;
-                    }
-                    finishStoredTrack(
-                        track, stored < rows->size() ? std::move((*rows)[stored]) : StoredTrack());
-                    ++stored;
+        const auto nextRead = [&] {
+            QList<TrackToPrepare> read;
+            qsizetype lastRead = 0; // the listing's index of the last file in read
+            while (next < listing.files.size() && read.size() < filesPerRead) {
+                if (2 * read.size() >= filesPerRead
+                    && folderOf(listing.files[next]) != folderOf(listing.files[lastRead])) {
+                    break;
+                }
+                const FileStamp stamp = listing.stamps.value(next);
+                const QString p = normalizePath(listing.files[next++]);
+                // Per-file texts are built only when their level is logged.
+                logAtLevel(3, [&] {
+                    return mediaTag + QStringLiteral("\tProcessing item: \"") + p
+                        + QStringLiteral("\".");
+                });
+                if (!isAcceptedMediaFile(p)) {
+                    logAtLevel(mediaTag
+                            + QStringLiteral("⚠️\tWARNING:\tFile name not a valid/supported "
+                                             "media file: \"")
+                            + p + u'"',
+                        3);
+                    continue;
+                }
+                run->seen.insert(p, stamp);
+                if (const auto known = run->known.constFind(p);
+                    known != run->known.cend() && known->stamp == stamp) {
+                    run->unchanged.append(known->trackId);
                     ++accepted;
+                    continue;
+                }
+                logAtLevel(4, [&] {
+                    return mediaTag + QStringLiteral("\tFile name to get meta data: \"") + p + u'"';
+                });
+                read.append({ p, ++scanTrackCounter });
+                lastRead = next - 1;
+                ++run->read;
+            }
+            return read;
+        };
+        const auto startHandOffs = [&] {
+            while (next < listing.files.size() && handOffs.size() < handOffsAhead
+                && !shutdownStarted()) {
+                QList<QFuture<QList<PreparedTrack>>> reads;
+                for (qsizetype files = 0; next < listing.files.size() && files < filesPerHandOff;) {
+                    QList<TrackToPrepare> read = nextRead();
+                    if (!read.isEmpty()) {
+                        files += read.size();
+                        reads.append(QtConcurrent::run(&tagReadPool(), prepareTracks, read));
+                    }
+                }
+                if (!reads.isEmpty()) {
+                    handOffs.push_back(MediaDatabase::laterOwned(
+                        [run, reads = std::move(reads)] { return storeScanReads(reads, *run); }));
                 }
             }
         };
         // The scan commits by itself, every scanTracksPerCommit tracks.
         MediaWriteBatch batch(std::numeric_limits<int>::max());
         RememberedRowIds rowIds;
-        startReads();
+        startHandOffs();
         bool stopped = false;
-        while (!inFlight.empty() && !stopped) {
-            QFuture<QList<PreparedTrack>> reading = std::move(inFlight.front());
-            inFlight.pop_front();
-            if (!reading.isFinished()) {
+        while (!handOffs.empty()) {
+            QFuture<std::shared_ptr<ScanHandOff>> handOff = std::move(handOffs.front());
+            handOffs.pop_front();
+            if (!handOff.isFinished()) {
                 showScanProgress(); // the display is current while the scan waits
             }
-            QList<PreparedTrack> prepared = co_await reading;
-            QList<TrackRecord> records;
-            for (qsizetype i = 0; i < prepared.size(); ++i) {
-                if (shutdownStarted()) {
-                    // The reads still running end on their own; their results are dropped.
-                    logAtLevel(
-                        mediaTag + QStringLiteral("\tScan stopped: the jukebox is shutting down."),
-                        2);
-                    prepared.resize(i);
-                    stopped = true;
-                    break;
+            const std::shared_ptr<ScanHandOff> done = co_await handOff;
+            for (ScannedFile &file : done->files) {
+                if (!file.rows) {
+                    writeLogLines(file.prepared.lines); // the warning; nothing was stored
+                    continue;
                 }
-                if (presentPreparedTrack(prepared[i])) {
-                    records.append(prepared[i].record);
-                }
+                showPreparedTrack(file.prepared);
+                finishStoredTrack(file.prepared, std::move(*file.rows));
+                ++accepted;
             }
-            QFuture<std::shared_ptr<QList<StoredTrack>>> rows
-                = MediaDatabase::laterOwned([run, records = std::move(records)] {
-                      QList<StoredTrack> stored;
-                      stored.reserve(records.size());
-                      for (const TrackRecord &record : records) {
-                          stored.append(storeTrackRows(record));
-                          if (stored.last().stored) {
-                              LogCapture capture(stored.last().lines);
-                              run->commits.stored(*stored.last().stored);
-                          }
-                      }
-                      return stored;
-                  });
-            storing.push_back({ std::move(prepared), std::move(rows) });
-            startReads();
-            auto finished = finishStores(storesInFlight);
-            co_await finished;
+            if (done->stopped && !stopped) {
+                // The reads still running end on their own; their results are dropped.
+                logAtLevel(
+                    mediaTag + QStringLiteral("\tScan stopped: the jukebox is shutting down."), 2);
+                stopped = true;
+            }
+            startHandOffs();
         }
         QFuture<void> committed = MediaDatabase::later([run] { run->commits.commit(); });
         co_await committed;
-        auto rest = finishStores(0);
-        co_await rest;
         showScanProgress();
     }
     updateDisplayLine(1, 2, QStringLiteral("Media item count:\t") + QString::number(accepted));
@@ -705,7 +735,8 @@ QCoro::Task<> initMediaLibrary()
 
 namespace {
 
-const StartValues startValues { trackCount, scanTracksPerCommit, mediaLibraryReady };
+const StartValues startValues { trackCount, scanTracksPerCommit, scanFilesPerRead,
+    scanFilesPerHandOff, scanReaderThreads, mediaLibraryReady };
 
 } // namespace
 

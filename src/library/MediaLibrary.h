@@ -16,6 +16,12 @@ extern bool mediaLibraryReady;
 // The scan commits its writes every so many tracks; a batch the database refuses is stored
 // once more before the scan gives up on it.
 extern int scanTracksPerCommit;
+// How the scan shares out its work, each at least 1: the files one reader task reads, the
+// files the database worker stores and hands back to the event loop at a time, and the
+// reader threads (0: one a core). The rows a scan stores do not depend on them.
+extern int scanFilesPerRead;
+extern int scanFilesPerHandOff;
+extern int scanReaderThreads;
 
 QCoro::Task<> initMediaLibrary();
 bool needsLibraryScan();

@@ -2,6 +2,10 @@
 
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -232,6 +236,25 @@ void loadAllAlbums(MediaDatabase &db)
     }
 }
 
+// Why the file cannot be opened for reading, or nothing when it can. Every file of a scan is
+// asked, so the plain system calls answer first; only a file they refuse (or a folder, which
+// they open) goes through QFile, for the reason in its words.
+QString openErrorOf(const QString &path)
+{
+    if (const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        struct stat info
+        {
+        };
+        const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+        ::close(fd);
+        if (!folder) {
+            return QString();
+        }
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
+}
+
 void note(LogLines *lines, int level, const QString &text)
 {
     if (lines) {
@@ -316,18 +339,24 @@ PreparedTrack prepareTrack(QString path, qint64 number, FolderArtCache *folderAr
     p.number = number;
     p.baseName = QFileInfo(p.path).completeBaseName();
     LogLines &lines = p.lines;
-    lines.append({ 4,
-        metaTag + QStringLiteral("\tFetching metadata for Track# ") + QString::number(number)
-            + QStringLiteral(" from file: \"") + p.path + u'"' });
+    noteLogLine(lines, 4, [&] {
+        return metaTag + QStringLiteral("\tFetching metadata for Track# ") + QString::number(number)
+            + QStringLiteral(" from file: \"") + p.path + u'"';
+    });
     // Listed is not the same as there: a file may vanish or be locked away before its turn.
-    if (QFile file(p.path); !file.open(QIODevice::ReadOnly)) {
-        p.openError = file.errorString();
-        return p;
-    }
-
+    // A file a source read from is there and may be read; only another one is asked, and
+    // then the read's own lines give way to the reason.
+    const qsizetype linesBeforeRead = lines.size();
     MediaFileMetadata read;
     if (useID3) {
         read = readMediaFileMetadataNow(p.path, lines);
+    }
+    if (!read.record) {
+        p.openError = openErrorOf(p.path);
+        if (!p.openError.isEmpty()) {
+            lines.resize(linesBeforeRead);
+            return p;
+        }
     }
     if (read.noStream) {
         p.noStream = true;
@@ -575,7 +604,7 @@ TrackRecord addOrUpdateTrack(TrackRecord record)
     return record;
 }
 
-bool presentPreparedTrack(PreparedTrack &p)
+bool keepPreparedTrack(PreparedTrack &p)
 {
     LogCapture capture(p.lines);
     if (!p.openError.isEmpty()) {
@@ -590,11 +619,6 @@ bool presentPreparedTrack(PreparedTrack &p)
             2);
         return false;
     }
-    const TrackRecord &r = p.record;
-    showTrackLines({ QString::number(p.number) + QStringLiteral(": ") + p.baseName,
-        r.albumName.value_or(QString()), r.trackTitle.value_or(QString()),
-        r.artistName.value_or(QString()) });
-
     if (coverFileExists(p.coverFile)) {
         logAtLevel(4, [&] {
             return metaTag + QStringLiteral("\tArtwork already exists. Not replacing:\t\"")
@@ -612,7 +636,25 @@ bool presentPreparedTrack(PreparedTrack &p)
                 + QStringLiteral("\".");
         });
     }
+    p.albumArt.reset(); // written or not needed: the picture need not travel further
     return true;
+}
+
+void showPreparedTrack(const PreparedTrack &p)
+{
+    if (!p.isTitle()) {
+        return;
+    }
+    const TrackRecord &r = p.record;
+    showTrackLines({ QString::number(p.number) + QStringLiteral(": ") + p.baseName,
+        r.albumName.value_or(QString()), r.trackTitle.value_or(QString()),
+        r.artistName.value_or(QString()) });
+}
+
+bool presentPreparedTrack(PreparedTrack &p)
+{
+    showPreparedTrack(p);
+    return keepPreparedTrack(p);
 }
 
 StoredTrack storeTrackRows(const TrackRecord &record)

@@ -68,10 +68,17 @@ QList<PreparedTrack> prepareTracks(QList<TrackToPrepare> files);
 // not a title (see PreparedTrack::isTitle) gets a warning that names it and is not stored.
 TrackRecord storeTrack(PreparedTrack prepared);
 // storeTrack in its three steps, for a scan that lets the database store its files while
-// the event loop goes on. On the event loop: the display lines and the cover file, their
-// lines noted after the file's own; false for a file that is not a title (its warning
-// noted, nothing to store).
+// the event loop goes on. First the display lines and the cover file, their lines noted
+// after the file's own; false for a file that is not a title (its warning noted, nothing to
+// store).
 bool presentPreparedTrack(PreparedTrack &prepared);
+// presentPreparedTrack in its two halves. keepPreparedTrack: the cover file and the warning
+// of a file that is not a title; on the thread that stores the scan's rows (the database
+// worker), which alone looks at the cover files during a scan. The picture is dropped once
+// it is written or found not needed. showPreparedTrack: the display lines of a title, on the
+// event loop.
+bool keepPreparedTrack(PreparedTrack &prepared);
+void showPreparedTrack(const PreparedTrack &prepared);
 // On the database worker: the rows of the file, with the lines their writes log.
 struct StoredTrack
 {

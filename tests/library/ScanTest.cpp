@@ -624,6 +624,96 @@ TEST_F(TagScanTest, AScanStoresEveryFileAsItsTagsSayAndARescanAddsNothing)
     EXPECT_EQ(rowCounts(), counts);
 }
 
+// How the scan shares out its work is its own affair: one file a task and a hand-off on one
+// reader, or odd sizes on a few, store the same rows, covers and log lines at the shipped
+// level, in the same order, as the shipped sizes on every core.
+TEST_F(TagScanTest, TheStoredRowsDoNotDependOnHowTheScanSharesItsWork)
+{
+    const QList<Case> cases = allCases();
+    makeAll(cases);
+    if (HasFatalFailure()) {
+        return;
+    }
+    // Two song paths, the second a folder of the first: every file is met twice.
+    songPaths = { music(), music("01") };
+    const auto cellText = [](const SqlValue &value) {
+        return std::visit(
+            [](const auto &v) -> QString {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, std::monostate>) {
+                    return QStringLiteral("null");
+                } else if constexpr (std::is_same_v<V, QString>) {
+                    return u'"' + v + u'"';
+                } else if constexpr (std::is_same_v<V, QByteArray>) {
+                    return QString::fromLatin1(v.toHex());
+                } else {
+                    return QString::number(v);
+                }
+            },
+            value);
+    };
+    const auto stored = [&] {
+        QStringList texts;
+        for (const char *table : { "Tracks", "Artists", "Albums", "Genres" }) {
+            for (const SqlRow &row :
+                rows(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QLatin1String(table)))) {
+                QStringList cells { QLatin1String(table) };
+                for (int i = 0; i < row.size(); ++i) {
+                    cells << row.at(i).first + u'=' + cellText(row.at(i).second);
+                }
+                texts << cells.join(u' ');
+            }
+        }
+        QDir covers(albumArtFolder);
+        for (const QString &name : covers.entryList(QDir::Files, QDir::Name)) {
+            texts << name + u' '
+                    + QString::fromLatin1(readFileBytes(covers.filePath(name)).toHex());
+        }
+        for (const TrackRecord &track : mediaList) {
+            texts << QStringLiteral("listed ") + track.filename.value_or(QString());
+        }
+        texts << QStringLiteral("count %1").arg(trackCount);
+        return texts;
+    };
+    struct Sharing
+    {
+        int filesPerRead;
+        int filesPerHandOff;
+        int readerThreads;
+    };
+    const Sharing sharings[] = { { scanFilesPerRead, scanFilesPerHandOff, 0 }, { 1, 1, 1 },
+        { 3, 5, 3 }, { 2, 1000, 2 }, { 1000, 7, 4 } };
+    openLog(2);
+    std::optional<QStringList> first;
+    std::optional<QString> firstLog;
+    for (const Sharing &sharing : sharings) {
+        SCOPED_TRACE(testing::Message()
+            << sharing.filesPerRead << " files a read, " << sharing.filesPerHandOff
+            << " a hand-off, " << sharing.readerThreads << " readers");
+        resetMediaDatabaseForTesting();
+        resetMediaLibraryForTesting();
+        resetScanTimestampForTesting();
+        ASSERT_TRUE(QFile::remove(mediaDatabasePath()) || !QFile::exists(mediaDatabasePath()));
+        ASSERT_TRUE(QDir(albumArtFolder).removeRecursively());
+        scanFilesPerRead = sharing.filesPerRead;
+        scanFilesPerHandOff = sharing.filesPerHandOff;
+        scanReaderThreads = sharing.readerThreads;
+        const qsizetype logFrom = logText().size();
+        runTask(initMediaLibrary());
+        const QStringList now = stored();
+        const QString logged = logText().mid(logFrom); // the clock stands still
+        if (!first) {
+            EXPECT_GT(trackCount, 0);
+            EXPECT_TRUE(logged.contains(QStringLiteral("Unable to fetch metadata")))
+                << logged.toStdString();
+            first = now;
+            firstLog = logged;
+        }
+        EXPECT_EQ(logged, *firstLog);
+        EXPECT_EQ(now, *first);
+    }
+}
+
 // A library stored by the import as it was: an album without an album artist filed under
 // the default artist with the first track's cover for all, a file without tags 10 ms long,
 // a Mac's companion file a title, and the stamps of every file as it was then. A rescan
