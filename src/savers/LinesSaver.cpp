@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <numeric>
 
@@ -22,56 +23,6 @@ namespace {
 constexpr int randomTableLength = 4096;
 constexpr int newTargetEvery = 60; // frames
 constexpr double blendFraction = 0.02;
-// More lines in one drawLines call make the rasteriser slower, not faster.
-constexpr int maxLinesPerCall = 64;
-
-// The strokes of one frame in drawing order: consecutive strokes of the same colour are
-// drawn in one call.
-class StrokeList
-{
-public:
-    void setColour(QRgb colour)
-    {
-        if (colour != m_colour) {
-            m_colour = colour;
-            m_runOpen = false;
-        }
-    }
-    void add(const QLineF &line)
-    {
-        if (!m_runOpen || m_runs.back().count == maxLinesPerCall) {
-            m_runs.push_back({ m_colour, m_lines.size(), 0 });
-            m_runOpen = true;
-        }
-        m_lines.push_back(line);
-        ++m_runs.back().count;
-    }
-    qint64 count() const { return static_cast<qint64>(m_lines.size()); }
-    void draw(QPainter &painter) const
-    {
-        QPen pen;
-        pen.setWidthF(1.0);
-        pen.setCapStyle(Qt::FlatCap);
-        for (const Run &run : m_runs) {
-            pen.setColor(QColor::fromRgba(run.colour));
-            painter.setPen(pen);
-            painter.drawLines(m_lines.data() + run.first, run.count);
-        }
-    }
-
-private:
-    struct Run
-    {
-        QRgb colour;
-        size_t first;
-        int count;
-    };
-    std::vector<QLineF> m_lines;
-    std::vector<Run> m_runs;
-    QRgb m_colour = 0;
-    bool m_runOpen = false;
-};
-
 // The segment and its copies: the three mirror images and the kaleidoscope's rotations.
 class MirroredLines
 {
@@ -96,7 +47,7 @@ public:
         return 1 + (m_mirror ? 3 : 0) + 2 * static_cast<qint64>(m_rotations.size());
     }
 
-    void draw(StrokeList &batch, QPointF p, QPointF q) const
+    void draw(LineStrokes &batch, QPointF p, QPointF q) const
     {
         batch.add(QLineF(p, q));
         if (m_mirror) {
@@ -425,7 +376,8 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
     const qint64 perLine
         = current > 0 ? std::max<qint64>(0, maxStrokesPerFrame - current) / current : 0;
 
-    StrokeList strokes;
+    LineStrokes &strokes = m_strokes;
+    strokes.clear();
     for (const SaverLine &line : m_lines) {
         const auto n = static_cast<qint64>(line.trail.size());
         const qint64 stride = perLine > 0 ? (n + perLine - 1) / perLine : 0;
@@ -440,29 +392,28 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
         strokes.setColour(line.colour.toRgb());
         mirrored.draw(strokes, line.endA, line.endB);
     }
-    m_strokesLastPaint = strokes.count();
 
-    // Clipped to the area, turned about its centre, smoothed.
-    auto frame = [&](QPainter &p) {
-        p.setClipRect(QRectF(0, 0, w, h));
-        if (angle != 0.0) {
-            p.translate(w / 2, h / 2);
-            p.rotate(angle * 180.0 / std::numbers::pi);
-            p.translate(-w / 2, -h / 2);
-        }
-        p.setRenderHint(QPainter::Antialiasing, true);
-    };
+    // The whole picture turns about the centre of the area.
+    if (angle != 0.0) {
+        QTransform turn;
+        turn.translate(w / 2, h / 2);
+        turn.rotate(angle * 180.0 / std::numbers::pi);
+        turn.translate(-w / 2, -h / 2);
+        strokes.setTurn(turn);
+    }
     const std::optional<qreal> devicePixels = pixelForPixelRatio(painter);
     if (strokes.count() < strokesWorthWorkers || !devicePixels) {
         painter.save();
-        frame(painter);
+        painter.setClipRect(QRectF(0, 0, w, h));
         strokes.draw(painter);
         painter.restore();
         return;
     }
     // Thousands of long strokes: drawn into a layer a band of rows at a time, the bands
-    // side by side on the thread pool, each worker with a painter of its own on its rows
-    // only; the layer then goes onto the area at once.
+    // side by side on the thread pool; the layer then goes onto the area at once. Where a
+    // stroke is one device pixel wide, our own rasteriser lays its pixels down as the
+    // painter would, at a fraction of its cost; at a higher pixel ratio the pen is wider
+    // and each band gets a painter of its own.
     const qreal ratio = *devicePixels;
     const QSize pixels(
         static_cast<int>(std::ceil(w * ratio)), static_cast<int>(std::ceil(h * ratio)));
@@ -473,6 +424,11 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
         return;
     }
     m_layer.setDevicePixelRatio(ratio);
+    const bool hairlines = ratio == 1.0;
+    if (hairlines) {
+        m_hairlines.clear(QRect(QPoint(0, 0), pixels));
+        strokes.addTo(m_hairlines, ratio);
+    }
     uchar *bits = m_layer.bits();
     const qsizetype bytesPerLine = m_layer.bytesPerLine();
     const int bandCount = std::max(1, 2 * QThreadPool::globalInstance()->maxThreadCount());
@@ -485,13 +441,17 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
         if (rows <= 0) {
             return;
         }
-        QImage part(bits + bytesPerLine * top, pixels.width(), rows, bytesPerLine,
-            QImage::Format_ARGB32_Premultiplied);
+        uchar *first = bits + bytesPerLine * top;
+        std::memset(first, 0, static_cast<size_t>(bytesPerLine) * static_cast<size_t>(rows));
+        if (hairlines) {
+            m_hairlines.draw(first, bytesPerLine, top, rows);
+            return;
+        }
+        QImage part(first, pixels.width(), rows, bytesPerLine, QImage::Format_ARGB32_Premultiplied);
         part.setDevicePixelRatio(ratio);
-        part.fill(Qt::transparent);
         QPainter p(&part);
         p.translate(0, -top / ratio);
-        frame(p);
+        p.setClipRect(QRectF(0, 0, w, h));
         strokes.draw(p);
     });
     painter.save();

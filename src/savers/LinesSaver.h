@@ -9,6 +9,8 @@
 #include <QPointF>
 #include <QSizeF>
 
+#include "savers/Hairlines.h"
+#include "savers/LineStrokes.h"
 #include "savers/LinesSettings.h"
 #include "savers/Saver.h"
 
@@ -117,7 +119,9 @@ public:
     qint64 effectiveLineCount() const;
     qint64 effectiveTailLength() const;
     // Strokes drawn by the last paint.
-    qint64 strokesLastPaint() const { return m_strokesLastPaint; }
+    qint64 strokesLastPaint() const { return m_strokes.count(); }
+    // What the last paint drew.
+    const LineStrokes &lastStrokes() const { return m_strokes; }
 
 private:
     void createSaverLines(QSizeF size);
@@ -132,8 +136,10 @@ private:
     QSizeF m_comparedSize;
     double m_rotationAngle = 0.0;
     SaverTimers::TimerId m_ticker = 0;
-    qint64 m_strokesLastPaint = 0;
-    QImage m_layer; // the strokes of a frame drawn by bands, kept for its memory
+    // Kept for their memory from one frame to the next.
+    LineStrokes m_strokes;
+    Hairlines m_hairlines;
+    QImage m_layer; // the strokes of a frame drawn by bands
 };
 
 // The saver the host makes for the name "lines": the [ScreenSaver] lines globals, with
