@@ -40,6 +40,15 @@ int boundUnderLoad(int timeoutMs)
     return int(timeoutMs * std::clamp(load / cores, 1.0, 8.0));
 }
 
+void runEventsFor(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
     const int bound = boundUnderLoad(timeoutMs);

@@ -20,6 +20,10 @@ inline void runTask(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
 // Runs the event loop until the condition holds or the time is up; returns the condition.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 
+// Runs the event loop for the given time, however loaded the machine: for what must (or
+// must not) happen within a time.
+void runEventsFor(int milliseconds);
+
 // A wait's bound stretched by how far the machine is over-committed (the load average per
 // core, up to eight times): tests wait for a state, and the bound only says when to give
 // up, so a loaded machine must not make a sound run fail.

@@ -223,7 +223,7 @@ TEST_F(SdlEngineTest, OneSecondFileCompletesExactlyOnceThroughTheController)
     runTask(controller.loadFile(fixture(wav::sine(440, 1.0, 0.5))));
     ASSERT_TRUE(controller.isPlaying());
     waitUntil([&] { return completed > 0; }, 3000);
-    waitUntil([] { return false; }, 200); // a late second completion would show now
+    runEventsFor(200); // a late second completion would show now
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(controller.state(), PlayState::endTrack);
     controller.dispose();
@@ -253,12 +253,12 @@ TEST_F(SdlEngineTest, PauseStopsThePosition)
     const VoiceHandle voice = start(fixture(wav::silence(1.0)));
     waitUntil([&] { return *engine.position(voice).value > 0.1; }, 1000);
     ASSERT_FALSE(engine.setPause(voice, true));
-    waitUntil([] { return false; }, 60); // let a block already in the mixer finish
+    runEventsFor(60); // let a block already in the mixer finish
     const double paused = *engine.position(voice).value;
-    waitUntil([] { return false; }, 200);
+    runEventsFor(200);
     EXPECT_EQ(*engine.position(voice).value, paused);
     ASSERT_FALSE(engine.setPause(voice, false));
-    waitUntil([] { return false; }, 200);
+    runEventsFor(200);
     EXPECT_GT(*engine.position(voice).value, paused);
 }
 

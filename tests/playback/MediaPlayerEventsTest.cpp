@@ -150,11 +150,11 @@ TEST_F(MediaPlayerEvents, LoadPauseSeekStopEndAndABrokenFile)
         const int from = int(all.size());
         step.action();
         if (step.waitFor == PlayerEventType::position) {
-            waitUntil([] { return false; }, 400);
+            runEventsFor(400);
         } else {
             ASSERT_TRUE(waitFor(step.waitFor)) << stateEvents().join(u' ').toStdString();
         }
-        waitUntil([] { return false; }, 100); // nothing else may follow
+        runEventsFor(100); // nothing else may follow
         EXPECT_EQ(stateEvents(), step.expected);
         if (QString::fromLatin1(step.what) == QStringLiteral("seek while paused")) {
             const QList<PlayerEvent> positions = since(from, PlayerEventType::position);
@@ -176,7 +176,7 @@ TEST_F(MediaPlayerEvents, PositionsComeAboutFourTimesASecondWithTheDuration)
     const int from = int(all.size());
     QElapsedTimer clock;
     clock.start();
-    waitUntil([] { return false; }, 1500);
+    runEventsFor(1500);
     const double seconds = clock.elapsed() / 1000.0;
     const QList<PlayerEvent> positions = since(from, PlayerEventType::position);
     EXPECT_GE(positions.size() / seconds, 3.0);
@@ -207,7 +207,7 @@ TEST_F(MediaPlayerEvents, ASingleItemLoopNeverCompletes)
     player->setPlaylistMode(PlaylistMode::single);
     player->open(folder->filePath("short.mp3"));
     ASSERT_TRUE(waitFor(PlayerEventType::playing));
-    waitUntil([] { return false; }, 2000); // more than two rounds
+    runEventsFor(2000); // more than two rounds
     EXPECT_EQ(stateEvents(), (QStringList { "buffer", "playing(true)" }));
     player->setPlaylistMode(PlaylistMode::none);
     EXPECT_TRUE(waitFor(PlayerEventType::completed, 3000));

@@ -183,7 +183,7 @@ protected:
     // Runs the event loop for a while: queued messages and timers get their turn.
     static void settle(int milliseconds = 30)
     {
-        waitUntil([] { return false; }, milliseconds);
+        runEventsFor(milliseconds);
         QCoreApplication::processEvents();
     }
     // The track that plays now reaches its end.

@@ -69,7 +69,7 @@ void press(JukeboxApp &window, Qt::Key key, const QString &text = QString())
     QCoreApplication::sendEvent(window.windowHandle(), &event);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(window.windowHandle(), &release);
-    waitUntil([] { return false; }, 100);
+    runEventsFor(100);
 }
 
 TEST(PlayThrough, CoinsAndACodeTypedOnTheWindowPlayATrackThenRadioPicksTheNext)

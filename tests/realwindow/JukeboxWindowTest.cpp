@@ -217,7 +217,7 @@ protected:
     {
         ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[MAINUI]: ⚓🟢 Ready.")))
             << m_jukebox.log().toStdString();
-        waitUntil([] { return false; }, 1500); // the one-second fade and slide
+        runEventsFor(1500); // the one-second fade and slide
     }
     QImage skinWallpaper() const
     {
@@ -491,7 +491,7 @@ TEST_F(JukeboxOnTwoMonitors, TheConfiguredSaverStartsAfterTheIdleTimeAndABoundKe
     ASSERT_TRUE(m_jukebox.waitForLog(
         QStringLiteral("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver."), 5000))
         << log().toStdString();
-    waitUntil([] { return false; }, 300);
+    runEventsFor(300);
     // Within the next idle time: the home page, not the saver.
     const QImage after = grabMonitor(left, QStringLiteral("saver-stars-dismissed"));
     expectWallpaperCorners(after, skinWallpaper());
@@ -549,7 +549,7 @@ TEST_F(JukeboxOnTwoMonitors, ACoinAndASelectionCodeTypedOnTheKeyboardPlayTheTitl
     typeKeys({ QStringLiteral("a"), QStringLiteral("1") });
     ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("BUTTON_ACTION: BTN_1"), 5000))
         << log().toStdString();
-    waitUntil([] { return false; }, 300);
+    runEventsFor(300);
     EXPECT_FALSE(log().contains(QStringLiteral("[PLAYQUEUED]:🚦\t Loading:")));
 
     // The first coin key, then A1: the first title of the first page.
@@ -576,7 +576,7 @@ TEST_F(JukeboxOnTwoMonitors, ACoinAndASelectionCodeTypedOnTheKeyboardPlayTheTitl
         },
         5000))
         << log().toStdString();
-    waitUntil([] { return false; }, 1500); // the title's notice and the displays settle
+    runEventsFor(1500); // the title's notice and the displays settle
 
     QScreen *left = leftScreen();
     const QImage shot = grabMonitor(left, QStringLiteral("selection-a1"));
@@ -1402,7 +1402,7 @@ TEST_F(JukeboxOnTwoMonitors, TheHomePageReadsFromAcrossTheRoom)
     waitForHomePage();
     ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
         << log().toStdString();
-    waitUntil([] { return false; }, 1500); // the titles fill the page
+    runEventsFor(1500); // the titles fill the page
     const QImage shot = grabMonitor(leftScreen(), QStringLiteral("home-room-primary"));
     grabMonitor(rightScreen(), QStringLiteral("home-room-secondary"));
 
@@ -1508,7 +1508,7 @@ TEST_F(JukeboxOnTwoMonitors, EveryButtonOfTheDefaultSkinLeavesItRunningAndLeavin
             }) < 20;
         },
         5000));
-    waitUntil([] { return false; }, 500);
+    runEventsFor(500);
     EXPECT_EQ(m_jukebox.process().state(), QProcess::Running);
     EXPECT_FALSE(log().contains(QStringLiteral("Shutdown complete.")));
     expectOrderlyShutdown(m_jukebox.terminate());

@@ -35,7 +35,7 @@ protected:
     {
         overlay.reset();
         // A decode still running ends with nobody to hand it to.
-        waitUntil([] { return false; }, 100);
+        runEventsFor(100);
         AppFolderTest::TearDown();
     }
     void make()
@@ -217,7 +217,7 @@ TEST_F(CoverArtTest, AnOverlayRemovedWhileItsPictureDecodesChangesNothing)
     ASSERT_EQ(overlay->pollsInFlight(), 1);
     overlay.reset();
     EXPECT_EQ(clock.runningCount(), 0); // its poll and fade stopped
-    waitUntil([] { return false; }, 300); // the decode ends with nobody to hand it to
+    runEventsFor(300); // the decode ends with nobody to hand it to
 }
 
 TEST_F(CoverArtTest, TheBoxIsThreeQuartersOfTheWindow)

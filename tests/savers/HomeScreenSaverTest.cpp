@@ -189,7 +189,7 @@ TEST_F(HomeSaverTest, TheIdleTimeShowsTheSaverAndABoundKeyEndsItAndRunsOnce)
 
     // An unbound key goes to the host, not to the page, and the saver stays.
     pressOnWindow(Qt::Key_F7);
-    waitUntil([] { return false; }, 50);
+    runEventsFor(50);
     EXPECT_TRUE(page->saverOverlay()->isVisible());
     pressOnWindow(Qt::Key_A);
     ASSERT_TRUE(waitUntil([&] { return !page->saverOverlay()->isVisible(); }, 2000));
@@ -213,7 +213,7 @@ TEST_F(HomeSaverTest, PointerInputOnThePageRestartsTheCountdownAndAMoveOverTheSa
     clock.advance(idleMs - 1000);
     moveOnWindow(QPointF(1500, 200)); // over the secondary area
     moveOnWindow(QPointF(1500, 200)); // reported again without moving: nobody's activity
-    waitUntil([] { return false; }, 50);
+    runEventsFor(50);
     clock.advance(idleMs - 1);
     EXPECT_FALSE(screenSaverActive.value());
     clock.advance(1);
@@ -306,7 +306,7 @@ TEST_F(HomeSaverTest, TheAutoCancelGivesTheScreenBackUntilSavingIsAllowedAgain)
 
     // Input on the page starts nothing while saving is off.
     moveOnWindow(QPointF(100, 100));
-    waitUntil([] { return false; }, 50);
+    runEventsFor(50);
     clock.advance(idleMs * 2);
     EXPECT_FALSE(page->saverOverlay()->isVisible());
 

@@ -90,7 +90,7 @@ TEST(SaverCatalogue, EverySaverDrawsInItsWidgetAndStopsWithIt)
         EXPECT_TRUE(watched.isNull());
     }
     // Let a slideshow decode that was still running end with nobody to hand it to.
-    waitUntil([] { return false; }, 200);
+    runEventsFor(200);
     resetSaverSettingsForTesting();
 }
 

@@ -80,10 +80,7 @@ protected:
         QMouseEvent event(type, QPointF(10, 10), global, button, buttons, Qt::NoModifier);
         QCoreApplication::sendEvent(host.get(), &event);
     }
-    void settle(int ms = 50)
-    {
-        waitUntil([] { return false; }, ms);
-    }
+    void settle(int ms = 50) { runEventsFor(ms); }
 
     QWidget page;
     std::unique_ptr<ScreenSaverHost> host;

@@ -295,7 +295,7 @@ TEST_F(SlideshowSaverTest, ASaverRemovedWhileAPictureDecodesIgnoresIt)
     EXPECT_TRUE(saver.isLoadingSlide());
     rig.reset();
     // The decode ends on its worker; nothing may touch the saver afterwards.
-    waitUntil([] { return false; }, 300);
+    runEventsFor(300);
 }
 
 TEST(SlideshowSaver, CaptionIsThePartAfterTheLastSlash)

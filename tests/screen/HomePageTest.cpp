@@ -277,7 +277,7 @@ TEST_F(Home, WithNotificationsOffTheStartUpLeavesThemSuppressed)
     openPage(QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080));
     page->show();
     ASSERT_TRUE(waitUntil([&] { return page->startupComplete(); }));
-    waitUntil([] { return false; }, 250);
+    runEventsFor(250);
     EXPECT_TRUE(snackbarsSuppressed.value());
     EXPECT_FALSE(logText().contains("Re-enabling snackbar notifications"));
 }
@@ -287,7 +287,7 @@ TEST_F(Home, ALaterSwitchOffCancelsAPendingSwitchOn)
     openPage(QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080));
     page->setSnackbarNotifications(true);
     page->setSnackbarNotifications(false);
-    waitUntil([] { return false; }, HomePage::notificationsResumeMs * 2);
+    runEventsFor(HomePage::notificationsResumeMs * 2);
     EXPECT_TRUE(snackbarsSuppressed.value());
     page->setSnackbarNotifications(true);
     ASSERT_TRUE(waitUntil([] { return !snackbarsSuppressed.value(); }, 1000));

@@ -328,7 +328,7 @@ TEST_F(KeyHandlingTest, TheHomePageHandsEveryPressToTheBindingsAndEscapeIsNoSpec
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_F2, Qt::NoModifier);
     QCoreApplication::sendEvent(&page, &release);
     EXPECT_TRUE(waitUntil([&] { return ran.size() == 3; }, 1000));
-    waitUntil([] { return false; }, 50);
+    runEventsFor(50);
     EXPECT_EQ(ran, QStringList({ "BTN_SKIP", "BTN_COIN2", "BTN_COIN2" }));
     // Without a binding of its own Escape asks nothing.
     EXPECT_TRUE(window.findChildren<QWidget *>(QStringLiteral("confirmExit")).isEmpty());

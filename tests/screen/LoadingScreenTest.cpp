@@ -30,10 +30,7 @@ protected:
         AppFolderTest::TearDown();
     }
     // Lets the event loop run past the fallback time.
-    void settle()
-    {
-        waitUntil([] { return false; }, loadingFallbackMs + 200);
-    }
+    void settle() { runEventsFor(loadingFallbackMs + 200); }
 
     LoadingScreen screen;
     int requests = 0;

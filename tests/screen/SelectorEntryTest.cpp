@@ -236,7 +236,7 @@ TEST_F(SelectorEntryTest, ATapOnSideBSelectsItsTitleAndASecondTapOnlyEndsTheHigh
     tap(2); // while the first is being checked
     EXPECT_FALSE(card.selecting(2));
     ASSERT_TRUE(waitUntil([] { return !playQueue.isEmpty(); }, 2000));
-    waitUntil([] { return false; }, 200);
+    runEventsFor(200);
     EXPECT_EQ(queued(), std::vector<int> { 3 });
     EXPECT_FALSE(card.selecting(2));
 
