@@ -354,12 +354,6 @@ void DisplayWatcher::finishRefresh()
     }
 }
 
-QCoro::Task<> DisplayWatcher::refreshDisplaysNow()
-{
-    readDisplaysAndWindow();
-    co_return;
-}
-
 void DisplayWatcher::readDisplaysAndWindow()
 {
     if (disposed) {

@@ -77,7 +77,6 @@ public:
     std::optional<DisplayInfo> findDisplayByNumber(int number);
 
     QCoro::Task<> refreshDisplays();
-    QCoro::Task<> refreshDisplaysNow();
     void startDisplayPolling();
     void restartPollingTimer();
     void stopDisplayPolling();
