@@ -1481,13 +1481,14 @@ TEST_F(JukeboxOnTwoMonitors, EveryButtonOfTheDefaultSkinLeavesItRunningAndLeavin
             skinNumber(*skin, section, "x") + skinNumber(*skin, section, "w") / 2.0,
             skinNumber(*skin, section, "y") + skinNumber(*skin, section, "h") / 2.0);
         const auto didRun = [&] { return log().count(ran) > before; };
-        tapAt(centre);
-        if (!waitUntil(didRun, 2500)) {
-            // A track's notice that came up just then took the tap: a tap on a notice only
-            // closes it. The player taps again.
+        // While a notice is up anywhere in the window, a tap only closes it, and notices
+        // come one after another: the skin's and the first title's at the start, then one
+        // at every title. The player taps again once the notice has gone.
+        for (int tap = 0; tap < 4 && !didRun(); ++tap) {
             tapAt(centre);
+            waitUntil(didRun, 2500);
         }
-        EXPECT_TRUE(waitUntil(didRun, 5000));
+        EXPECT_TRUE(waitUntil(didRun, 5000)) << log().toStdString();
         EXPECT_EQ(m_jukebox.process().state(), QProcess::Running);
     }
     EXPECT_GE(buttons, 8);
@@ -1498,16 +1499,18 @@ TEST_F(JukeboxOnTwoMonitors, EveryButtonOfTheDefaultSkinLeavesItRunningAndLeavin
     typeKeys({ QStringLiteral("Escape") });
     ASSERT_TRUE(waitForExitQuestion(QStringLiteral("exit-question-before-cancel")));
     const ExitQuestionGeometry g = exitQuestionGeometry(QSizeF(1920, 1080));
-    tapAt(g.cancel.center());
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const QImage shot
-                = grabMonitor(leftScreen(), QStringLiteral("exit-question-cancelled"));
-            return neonPixels(shot, g.exit, [](const QColor &c) {
-                return c.red() > 200 && c.red() - c.green() > 80 && c.red() - c.blue() > 80;
-            }) < 20;
-        },
-        5000));
+    const auto questionGone = [&] {
+        const QImage shot = grabMonitor(leftScreen(), QStringLiteral("exit-question-cancelled"));
+        return neonPixels(shot, g.exit, [](const QColor &c) {
+            return c.red() > 200 && c.red() - c.green() > 80 && c.red() - c.blue() > 80;
+        }) < 20;
+    };
+    // A title's notice that comes up over the question takes a tap as well.
+    for (int tap = 0; tap < 3 && !questionGone(); ++tap) {
+        tapAt(g.cancel.center());
+        waitUntil(questionGone, 2500);
+    }
+    EXPECT_TRUE(waitUntil(questionGone, 5000));
     runEventsFor(500);
     EXPECT_EQ(m_jukebox.process().state(), QProcess::Running);
     EXPECT_FALSE(log().contains(QStringLiteral("Shutdown complete.")));
