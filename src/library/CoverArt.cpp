@@ -145,6 +145,15 @@ FolderArtSearch searchFolder(const QString &folder)
 
 } // namespace
 
+bool folderKnownWithoutPicture(const QString &mediaPath, const FolderArtCache *cache)
+{
+    if (!cache) {
+        return false;
+    }
+    const auto known = cache->constFind(QFileInfo(mediaPath).path());
+    return known != cache->cend() && known->picture.isEmpty();
+}
+
 std::optional<QByteArray> findFolderCoverArt(
     const QString &mediaPath, LogLines &lines, FolderArtCache *cache)
 {

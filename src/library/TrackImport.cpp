@@ -427,7 +427,11 @@ PreparedTrack prepareTrack(QString path, qint64 number, FolderArtCache *folderAr
     p.coverFile = coverArtCacheFile(albumArtist, album);
     if (tags && tags->albumArt) {
         p.albumArt = tags->albumArt;
-    } else if (useID3 && !hasCoverArtFile(p.coverFile)) {
+    } else if (useID3
+        // Below level 4 a folder known to hold no picture gives nothing to note whether the
+        // cover exists or not: the cover's file need not be looked at for it.
+        && (debugLevel >= 4 || !folderKnownWithoutPicture(p.path, folderArt))
+        && !hasCoverArtFile(p.coverFile)) {
         p.albumArt = findFolderCoverArt(p.path, lines, folderArt); // also for a file without tags
     }
 
