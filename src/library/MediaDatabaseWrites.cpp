@@ -10,6 +10,15 @@ namespace {
 
 QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
+// The id of the row an INSERT ... RETURNING statement added, or 0 when its conflict rule left
+// the table unchanged. A scan adds an album for most of its files: the statement is one text,
+// compiled once, rather than one put together for every row.
+qint64 insertedId(SqliteConnection &db, const QString &sql, const SqlArgs &args)
+{
+    const SqlRows rows = db.rawQuery(sql, args);
+    return rows.empty() ? 0 : requiredInt(rows.front(), rows.front().at(0).first);
+}
+
 const QString upsertTrack = QStringLiteral(
     "INSERT INTO Tracks (TrackTitle, Filename, TrackDuration, AlbumID, ArtistID, GenreID, "
     "TrackNumber, TrackReleaseYear, MediaTypeID, MediaFiletype, PartOfSet, SetSize, "
@@ -79,8 +88,10 @@ qint64 MediaDatabase::insertArtist(const QString &name)
     }
     noteWrite();
     try {
-        return mediaDbHandle->insert(QStringLiteral("Artists"),
-            { { QStringLiteral("ArtistName"), name } }, ConflictRule::ignore);
+        return insertedId(*mediaDbHandle,
+            QStringLiteral("INSERT OR IGNORE INTO Artists (ArtistName) VALUES (?) "
+                           "RETURNING ArtistID"),
+            { name });
     } catch (const std::exception &e) {
         noteFailedWrite();
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tInsert artist failed: ") + errorText(e), 1);
@@ -96,10 +107,10 @@ std::optional<qint64> MediaDatabase::insertAlbum(const QString &title, qint64 al
     }
     noteWrite();
     try {
-        const qint64 id = mediaDbHandle->insert(QStringLiteral("Albums"),
-            { { QStringLiteral("AlbumTitle"), title },
-                { QStringLiteral("AlbumArtistID"), albumArtistId } },
-            ConflictRule::ignore);
+        const qint64 id = insertedId(*mediaDbHandle,
+            QStringLiteral("INSERT OR IGNORE INTO Albums (AlbumTitle, "
+                           "AlbumArtistID) VALUES (?, ?) RETURNING AlbumID"),
+            { title, albumArtistId });
         if (id == 0) {
             logAtLevel(
                 dbTag + QStringLiteral("⚠️\tWARNING: Album already exists or insert failed."),

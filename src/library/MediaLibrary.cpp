@@ -150,6 +150,10 @@ class ScanCommits
 public:
     void stored(TrackRecord record)
     {
+        if (m_pending.capacity() == 0) {
+            // Kept for the scan: a list grown record by record would be copied again and again.
+            m_pending.reserve(std::max(1, scanTracksPerCommit));
+        }
         m_pending.append(std::move(record));
         if (m_pending.size() >= scanTracksPerCommit) {
             commit();
@@ -310,16 +314,17 @@ struct ScanHandOff
 
 // On the database worker: the files of the reader tasks, in their order, each taken as soon
 // as its task is done, with their covers and rows.
-ScanHandOff storeScanReads(const QList<QFuture<QList<PreparedTrack>>> &reads, ScanRun &run)
+ScanHandOff storeScanReads(
+    const QList<QFuture<QList<PreparedTrack>>> &reads, qsizetype files, ScanRun &run)
 {
     ScanHandOff handOff;
+    handOff.files.reserve(files);
     for (const QFuture<QList<PreparedTrack>> &read : reads) {
         if (shutdownStarted()) {
             handOff.stopped = true;
             break;
         }
         QList<PreparedTrack> prepared = read.result();
-        handOff.files.reserve(handOff.files.size() + prepared.size());
         for (PreparedTrack &track : prepared) {
             if (shutdownStarted()) {
                 handOff.stopped = true;
@@ -500,7 +505,8 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
             while (next < listing.files.size() && handOffs.size() < handOffsAhead
                 && !shutdownStarted()) {
                 QList<QFuture<QList<PreparedTrack>>> reads;
-                for (qsizetype files = 0; next < listing.files.size() && files < filesPerHandOff;) {
+                qsizetype files = 0;
+                while (next < listing.files.size() && files < filesPerHandOff) {
                     QList<TrackToPrepare> read = nextRead();
                     if (!read.isEmpty()) {
                         files += read.size();
@@ -508,8 +514,10 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
                     }
                 }
                 if (!reads.isEmpty()) {
-                    handOffs.push_back(MediaDatabase::laterOwned(
-                        [run, reads = std::move(reads)] { return storeScanReads(reads, *run); }));
+                    handOffs.push_back(
+                        MediaDatabase::laterOwned([run, reads = std::move(reads), files] {
+                            return storeScanReads(reads, files, *run);
+                        }));
                 }
             }
         };

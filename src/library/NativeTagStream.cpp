@@ -98,8 +98,9 @@ TagLib::ByteVector NativeTagStream::readBlock(unsigned long length)
     }
     const long bufferEnd = m_bufferStart + long(m_buffer.size());
     if (m_position >= m_bufferStart && m_position + long(length) <= bufferEnd) {
-        const TagLib::ByteVector bytes = m_buffer.mid(
-            static_cast<unsigned int>(m_position - m_bufferStart), static_cast<unsigned int>(length));
+        const TagLib::ByteVector bytes
+            = m_buffer.mid(static_cast<unsigned int>(m_position - m_bufferStart),
+                static_cast<unsigned int>(length));
         m_position += long(length);
         return bytes;
     }
@@ -128,7 +129,8 @@ void NativeTagStream::writeBlock(const TagLib::ByteVector &data)
     }
 }
 
-void NativeTagStream::insert(const TagLib::ByteVector &data, unsigned long start, unsigned long replace)
+void NativeTagStream::insert(
+    const TagLib::ByteVector &data, unsigned long start, unsigned long replace)
 {
     if (m_other) {
         m_other->insert(data, start, replace);

@@ -40,7 +40,8 @@ TEST(NativeTagStream, AnswersEveryCallAsTheLibrarysOwnStream)
     for (const qsizetype size : { qsizetype(0), qsizetype(1), qsizetype(2584), qsizetype(4096),
              qsizetype(4097), qsizetype(20000) }) {
         SCOPED_TRACE(size);
-        const QString path = writeFile(dir, QStringLiteral("f%1.mp3").arg(size), numberedBytes(size));
+        const QString path
+            = writeFile(dir, QStringLiteral("f%1.mp3").arg(size), numberedBytes(size));
         NativeTagStream ours(path);
         TagLib::FileStream theirs(QFile::encodeName(path).constData(), true);
         ASSERT_TRUE(ours.isOpen());
@@ -49,10 +50,9 @@ TEST(NativeTagStream, AnswersEveryCallAsTheLibrarysOwnStream)
         EXPECT_STREQ(ours.name(), theirs.name());
         EXPECT_EQ(ours.fileSize(), size);
         std::mt19937 random(unsigned(size) + 1);
-        const long lengths[] = { 0, 1, 3, 10, 128, 1023, 1024, 1025, 4095, 4096, 4097, 9000,
-            100000 };
-        const long offsets[] = { 0, 1, -1, -3, -128, -160, 2583, 4095, 4096, 4100, 30000,
-            -30000 };
+        const long lengths[]
+            = { 0, 1, 3, 10, 128, 1023, 1024, 1025, 4095, 4096, 4097, 9000, 100000 };
+        const long offsets[] = { 0, 1, -1, -3, -128, -160, 2583, 4095, 4096, 4100, 30000, -30000 };
         for (int step = 0; step < 3000; ++step) {
             const int what = int(random() % 6);
             if (what < 3) {
