@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 
 #include "core/AppFolders.h"
 #include "core/FileUtils.h"
+#include "core/FolderEntries.h"
 #include "core/Log.h"
 #include "library/TagReadBudget.h"
 #include "settings/Settings.h"
@@ -174,8 +176,8 @@ FolderArtSearch searchFolder(const QString &folder)
     if (!isFolderAt(folder)) {
         return {};
     }
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) {
+    const int dir = openFolder(QFile::encodeName(folder).constData());
+    if (dir < 0) {
         return {};
     }
     static const QRegularExpression guidName(
@@ -188,18 +190,17 @@ FolderArtSearch searchFolder(const QString &folder)
             kept = name;
         }
     };
-    while (const dirent *entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') {
-            continue; // hidden, and the folder and its parent
+    forEachFolderEntry(dir, [&](const char *entry, unsigned char type) {
+        if (entry[0] == '.') {
+            return; // hidden
         }
-        const QString name = QFile::decodeName(entry->d_name);
+        const QString name = QFile::decodeName(entry);
         const bool maybeGuid = name.startsWith(QLatin1String("AlbumArt_"));
         const QString lower = name.toLower();
         const bool maybeKind[2] = { lower.endsWith(QLatin1String(suffixes[0])),
             lower.endsWith(QLatin1String(suffixes[1])) };
-        if ((!maybeGuid && !maybeKind[0] && !maybeKind[1])
-            || !listedAsFile(::dirfd(dir), name, entry->d_type)) {
-            continue;
+        if ((!maybeGuid && !maybeKind[0] && !maybeKind[1]) || !listedAsFile(dir, name, type)) {
+            return;
         }
         if (maybeGuid && guidName.match(name).hasMatch()) {
             first(guid, name);
@@ -210,8 +211,8 @@ FolderArtSearch searchFolder(const QString &folder)
                 first(kinds[kind], name);
             }
         }
-    }
-    ::closedir(dir);
+    });
+    ::close(dir);
     if (guid) {
         return { normalizePath(folder + u'/' + *guid), *guid };
     }

@@ -28,6 +28,7 @@
 #include "core/AppFolders.h"
 #include "core/Clock.h"
 #include "core/FileUtils.h"
+#include "core/FolderEntries.h"
 #include "core/Log.h"
 #include "core/StartValues.h"
 #include "library/MediaDatabase.h"
@@ -83,56 +84,68 @@ std::optional<QString> usableName(const char *name)
 void walk(const QByteArray &folder, const QString &folderText, std::set<FolderId> &visited,
     FolderListing &listing)
 {
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir) {
+    const int dir = openFolder(folder.constData());
+    if (dir < 0) {
         listing.skipped.append(
             { folderText, QStringLiteral("folder cannot be read: ") + errnoText(errno) });
         return;
     }
     std::vector<std::pair<QString, QByteArray>> names; // decoded, as stored on disk
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
-            continue;
-        }
+    forEachFolderEntry(dir, [&](const char *name, unsigned char) {
         ++listing.entryCount;
         const std::optional<QString> decoded = usableName(name);
         if (!decoded) {
             listing.skipped.append({ folderText + u'/' + QString::fromUtf8(name),
                 QStringLiteral("the file name is not valid UTF-8") });
-            continue;
+            return;
         }
         names.emplace_back(*decoded, QByteArray(name));
-    }
-    ::closedir(dir);
+    });
     std::sort(names.begin(), names.end(),
         [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
-    for (const auto &[name, raw] : names) {
+    // Each entry is looked at by its name in the open folder: the system need not walk the
+    // path again from the root for every file. The folder is closed before its subfolders are
+    // walked, so a deep tree holds no more than one folder open.
+    struct Looked
+    {
+        struct stat info;
+        int error; // of the look, 0 when it told the entry's kind; -1: the path is too long
+    };
+    std::vector<Looked> looks(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        Looked &look = looks[i];
+        if (folder.size() + 1 + names[i].second.size() >= PATH_MAX) {
+            look.error = -1;
+        } else {
+            look.error
+                = ::fstatat(dir, names[i].second.constData(), &look.info, 0) == 0 ? 0 : errno;
+        }
+    }
+    ::close(dir);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const auto &[name, raw] = names[i];
         const QString path = folderText + u'/' + name;
-        const QByteArray bytes = folder + '/' + raw;
-        if (bytes.size() >= PATH_MAX) {
+        const Looked &look = looks[i];
+        if (look.error == -1) {
             listing.skipped.append(
                 { path, QStringLiteral("the path is longer than the system allows") });
             continue;
         }
-        struct stat info
-        {
-        };
-        if (::stat(bytes.constData(), &info) != 0) {
-            const int error = errno;
-            if (error == ELOOP) {
+        if (look.error != 0) {
+            if (look.error == ELOOP) {
                 listing.loops.append(path);
-            } else if (error != ENOENT) { // a link to nothing stays unlisted, as before
-                listing.skipped.append({ path, errnoText(error) });
+            } else if (look.error != ENOENT) { // a link to nothing stays unlisted, as before
+                listing.skipped.append({ path, errnoText(look.error) });
             }
             continue;
         }
+        const struct stat &info = look.info;
         if (S_ISDIR(info.st_mode)) {
             if (!visited.insert(FolderId(info.st_dev, info.st_ino)).second) {
                 listing.loops.append(path);
                 continue;
             }
-            walk(bytes, path, visited, listing);
+            walk(folder + '/' + raw, path, visited, listing);
         } else if (S_ISREG(info.st_mode)) {
             listing.files.append(path);
             listing.stamps.append({ qint64(info.st_size),

@@ -38,6 +38,7 @@ NativeTagStream::NativeTagStream(const QString &path)
     };
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         m_fd = fd;
+        m_size = long(info.st_size);
         return;
     }
     ::close(fd);
@@ -51,35 +52,33 @@ NativeTagStream::~NativeTagStream()
     }
 }
 
-qint64 NativeTagStream::fileSize()
-{
-    struct stat info
-    {
-    };
-    if (m_fd >= 0 && ::fstat(m_fd, &info) == 0) {
-        return qint64(info.st_size);
-    }
-    return QFileInfo(m_path).size();
-}
+qint64 NativeTagStream::fileSize() { return m_fd >= 0 ? qint64(m_size) : QFileInfo(m_path).size(); }
 
 TagLib::FileName NativeTagStream::name() const { return m_name.constData(); }
 
-TagLib::ByteVector NativeTagStream::readAt(long offset, unsigned long count)
+long NativeTagStream::readAt(char *data, long offset, long count, long wanted)
 {
-    TagLib::ByteVector bytes(static_cast<unsigned int>(count));
-    unsigned long got = 0;
-    while (got < count) {
-        const ssize_t n = ::pread(m_fd, bytes.data() + got, count - got, off_t(offset + long(got)));
+    long got = 0;
+    while (got < wanted) {
+        const ssize_t n = ::pread(m_fd, data + got, size_t(count - got), off_t(offset + got));
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
             break;
         }
-        got += static_cast<unsigned long>(n);
+        got += long(n);
     }
-    bytes.resize(static_cast<unsigned int>(got));
-    return bytes;
+    // A regular file gives all it holds up to the count: anything else means its size changed.
+    if (got != std::clamp(m_size - offset, 0L, count)) {
+        struct stat info
+        {
+        };
+        if (::fstat(m_fd, &info) == 0) {
+            m_size = long(info.st_size);
+        }
+    }
+    return got;
 }
 
 TagLib::ByteVector NativeTagStream::readBlock(unsigned long length)
@@ -93,32 +92,33 @@ TagLib::ByteVector NativeTagStream::readBlock(unsigned long length)
     if (m_fd < 0 || length == 0) {
         return TagLib::ByteVector();
     }
-    if (length > LibraryStream::bufferSize()) {
-        length = std::min(length, static_cast<unsigned long>(this->length()));
+    if (length > LibraryStream::bufferSize() && length > static_cast<unsigned long>(m_size)) {
+        length = static_cast<unsigned long>(std::max(0L, m_size));
     }
-    const long bufferEnd = m_bufferStart + long(m_buffer.size());
-    if (m_position >= m_bufferStart && m_position + long(length) <= bufferEnd) {
-        const TagLib::ByteVector bytes
-            = m_buffer.mid(static_cast<unsigned int>(m_position - m_bufferStart),
-                static_cast<unsigned int>(length));
-        m_position += long(length);
+    const long bufferEnd = m_bufferStart + m_bufferSize;
+    const long wanted = long(length);
+    if (m_position >= m_bufferStart && m_position + wanted <= bufferEnd) {
+        const TagLib::ByteVector bytes(
+            m_buffer + (m_position - m_bufferStart), static_cast<unsigned int>(wanted));
+        m_position += wanted;
         return bytes;
     }
-    if (long(length) >= blockSize) {
-        const TagLib::ByteVector bytes = readAt(m_position, length);
-        m_position += long(bytes.size());
+    if (wanted >= blockSize) {
+        TagLib::ByteVector bytes(static_cast<unsigned int>(length));
+        const long got = readAt(bytes.data(), m_position, wanted, wanted);
+        bytes.resize(static_cast<unsigned int>(got));
+        m_position += got;
         return bytes;
     }
     // A block from a multiple of the block size, two when the read crosses into the next.
     const long start = m_position - m_position % blockSize;
-    const long count = m_position + long(length) > start + blockSize ? 2 * blockSize : blockSize;
-    m_buffer = readAt(start, static_cast<unsigned long>(count));
+    const long count = m_position + wanted > start + blockSize ? 2 * blockSize : blockSize;
     m_bufferStart = start;
-    const long offset = m_position - start;
-    const long available = std::max(0L, long(m_buffer.size()) - offset);
-    const TagLib::ByteVector bytes = m_buffer.mid(static_cast<unsigned int>(offset),
-        static_cast<unsigned int>(std::min(long(length), available)));
-    m_position += long(bytes.size());
+    m_bufferSize = readAt(m_buffer, start, count, m_position + wanted - start);
+    const long available = std::max(0L, std::min(wanted, start + m_bufferSize - m_position));
+    const TagLib::ByteVector bytes(
+        m_buffer + (m_position - start), static_cast<unsigned int>(available));
+    m_position += available;
     return bytes;
 }
 
@@ -193,13 +193,7 @@ long NativeTagStream::length()
     if (m_other) {
         return m_other->length();
     }
-    if (m_fd < 0) {
-        return 0;
-    }
-    struct stat info
-    {
-    };
-    return ::fstat(m_fd, &info) == 0 ? long(info.st_size) : -1;
+    return m_fd >= 0 ? m_size : 0;
 }
 
 void NativeTagStream::truncate(long length)

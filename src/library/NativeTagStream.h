@@ -17,11 +17,13 @@ class FileStream;
 //
 // The library's own file stream goes through the C library's buffered file calls, which turn
 // every seek, position and length into system calls of their own (about twenty for a small
-// MP3 file). A regular file is read here by position instead: the reads come from a small
-// buffer filled a block at a time, a seek only moves the position, and the length is the
-// file's size as the system tells it at that moment. The library asks for the same bytes and
-// gets the same bytes; only the calls that fetch them are fewer. Any other kind of file (a
-// device, a pipe) goes through the library's own stream as before.
+// MP3 file), and a scan reads a hundred thousand files on every core. A regular file is read
+// here by position instead: the reads come from a buffer filled a block at a time, a seek
+// only moves the position, and the length is the size the file had when it was opened, asked
+// again whenever a read finds the file shorter or longer. A small MP3 file then costs an
+// open, its size, two reads (the second finds the end) and the close. The library asks for the same
+// bytes and gets the same bytes; only the calls that fetch them are fewer. Any other kind of file
+// (a device, a pipe) goes through the library's own stream.
 class NativeTagStream : public TagLib::IOStream
 {
 public:
@@ -30,7 +32,7 @@ public:
     NativeTagStream(const NativeTagStream &) = delete;
     NativeTagStream &operator=(const NativeTagStream &) = delete;
 
-    // The size of the open file now, as QFileInfo tells it of its path.
+    // The size of the file as the stream knows it, as QFileInfo tells it of its path.
     qint64 fileSize();
 
     TagLib::FileName name() const override;
@@ -51,14 +53,18 @@ public:
     static constexpr long blockSize = 4096;
 
 private:
-    // Reads count bytes at offset, fewer at the end of the file or on an error.
-    TagLib::ByteVector readAt(long offset, unsigned long count);
+    // Reads into data at offset until at least wanted of count bytes are there, or the file
+    // ends; the bytes read. A read that ends before the known size asks the size again.
+    long readAt(char *data, long offset, long count, long wanted);
 
     QString m_path;
     QByteArray m_name; // the path as the file system spells it
     int m_fd = -1; // a regular file read by position
     std::unique_ptr<TagLib::FileStream> m_other; // any other kind of file
+    long m_size = 0;
     long m_position = 0;
-    TagLib::ByteVector m_buffer; // the bytes from m_bufferStart, as last read
+    // The bytes from m_bufferStart as last read.
+    char m_buffer[2 * blockSize];
     long m_bufferStart = 0;
+    long m_bufferSize = 0;
 };

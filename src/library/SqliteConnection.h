@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QHashFunctions>
 #include <QString>
 #include <QStringList>
 
@@ -148,17 +149,19 @@ private:
         QStringList columnNames;
     };
 
+    using Statements = std::unordered_map<QString, Compiled>;
+
     SqliteConnection(QString path, std::unique_ptr<SQLite::Database> db);
     int runStatement(const QString &sql, const SqlArgs &args, SqlRows *rows,
         const std::function<void(const SqlRow &)> *each = nullptr);
-    Compiled takeStatement(const std::string &sql);
-    void keepStatement(std::string sql, Compiled compiled);
+    Statements::node_type takeStatement(const QString &sql);
+    void keepStatement(Statements::node_type compiled);
 
     QString m_path;
     std::unique_ptr<SQLite::Database> m_db;
     // Compiled statements by their text, reused because compiling costs far more than
     // running the small lookups and inserts of a scan. Declared after m_db so they are
     // finalised before the database closes.
-    std::unordered_map<std::string, Compiled> m_statements;
+    Statements m_statements;
     bool m_failNextCommit = false;
 };

@@ -2,9 +2,6 @@
 
 #include <stdexcept>
 
-#include <cstring>
-
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +16,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "core/FileUtils.h"
+#include "core/FolderEntries.h"
 #include "core/Log.h"
 #include "core/StartValues.h"
 #include "library/CoverArt.h"
@@ -197,16 +195,16 @@ RowIdMemo::CoverFolder listCoverFolder(const QString &path)
 {
     RowIdMemo::CoverFolder folder;
     folder.path = path;
-    DIR *dir = ::opendir(QFile::encodeName(path).constData());
-    if (!dir) {
+    const int dir = openFolder(QFile::encodeName(path).constData());
+    if (dir < 0) {
         return folder;
     }
-    while (const dirent *entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            folder.names.insert(QFile::decodeName(entry->d_name));
-        }
+    const bool listed = forEachFolderEntry(dir,
+        [&](const char *name, unsigned char) { folder.names.insert(QFile::decodeName(name)); });
+    ::close(dir);
+    if (!listed) {
+        return folder;
     }
-    ::closedir(dir);
     folder.usable = true;
     for (const QString &name : std::as_const(folder.names)) {
         if (swappedCase(name) != name) {

@@ -73,6 +73,35 @@ TEST(NativeTagStream, AnswersEveryCallAsTheLibrarysOwnStream)
     }
 }
 
+// Another process cutting or growing the file while it is open: each read gives what the
+// file then holds beyond what both streams hold in their buffers, and the length follows.
+TEST(NativeTagStream, FollowsAFileCutOrGrownWhileOpen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray bytes = numberedBytes(20000);
+    const QString path = writeFile(dir, QStringLiteral("cut.mp3"), bytes);
+    NativeTagStream ours(path);
+    TagLib::FileStream theirs(QFile::encodeName(path).constData(), true);
+    const auto same = [&](long offset, unsigned long length) {
+        ours.seek(offset, TagLib::IOStream::Beginning);
+        theirs.seek(offset, TagLib::IOStream::Beginning);
+        EXPECT_EQ(ours.readBlock(length), theirs.readBlock(length)) << offset << " " << length;
+        EXPECT_EQ(ours.tell(), theirs.tell()) << offset;
+    };
+    same(0, 10);
+    ASSERT_TRUE(QFile::resize(path, 5000));
+    same(8000, 100);
+    EXPECT_EQ(ours.length(), theirs.length());
+    same(4990, 100);
+    same(6000, 5000);
+    ASSERT_TRUE(QFile::resize(path, 30000));
+    same(25000, 100);
+    EXPECT_EQ(ours.length(), theirs.length());
+    same(29000, 8000);
+    EXPECT_EQ(ours.length(), theirs.length());
+}
+
 // Reads ask the tag read's budget as before: the bound holds whatever the buffer holds.
 TEST(NativeTagStream, ReadsStopAtTheBudget)
 {
