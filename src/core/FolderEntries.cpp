@@ -11,7 +11,8 @@ int openFolder(const char *path)
     return ::open(path, O_RDONLY | O_NDELAY | O_DIRECTORY | O_CLOEXEC);
 }
 
-bool forEachFolderEntry(int folder, const std::function<void(const char *name, unsigned char type)> &each)
+bool forEachFolderEntry(
+    int folder, const std::function<void(const char *name, unsigned char type)> &each)
 {
     alignas(dirent64) char buffer[16 * 1024];
     for (;;) {

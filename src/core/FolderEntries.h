@@ -10,7 +10,8 @@
 // DT_UNKNOWN where the file system does not say) of every entry but "." and "..", in the
 // order the system lists them. False when the listing failed before its end, with errno
 // telling why.
-bool forEachFolderEntry(int folder, const std::function<void(const char *name, unsigned char type)> &each);
+bool forEachFolderEntry(
+    int folder, const std::function<void(const char *name, unsigned char type)> &each);
 
 // Opens a folder for forEachFolderEntry and for fstatat: a file descriptor, or -1 with errno
 // (as opendir sets it).

@@ -10,13 +10,12 @@ namespace {
 
 QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
-// The id of the row an INSERT ... RETURNING statement added, or 0 when its conflict rule left
-// the table unchanged. A scan adds an album for most of its files: the statement is one text,
-// compiled once, rather than one put together for every row.
+// What SqliteConnection::insert does, for the fixed text of an INSERT: the new row's id, or
+// 0 when the conflict rule left the table unchanged. A scan adds an album for most of its
+// files: the statement is one text, run again, rather than one put together for every row.
 qint64 insertedId(SqliteConnection &db, const QString &sql, const SqlArgs &args)
 {
-    const SqlRows rows = db.rawQuery(sql, args);
-    return rows.empty() ? 0 : requiredInt(rows.front(), rows.front().at(0).first);
+    return db.execute(sql, args) == 0 ? 0 : db.lastInsertRowId();
 }
 
 const QString upsertTrack = QStringLiteral(
@@ -89,9 +88,7 @@ qint64 MediaDatabase::insertArtist(const QString &name)
     noteWrite();
     try {
         return insertedId(*mediaDbHandle,
-            QStringLiteral("INSERT OR IGNORE INTO Artists (ArtistName) VALUES (?) "
-                           "RETURNING ArtistID"),
-            { name });
+            QStringLiteral("INSERT OR IGNORE INTO Artists (ArtistName) VALUES (?)"), { name });
     } catch (const std::exception &e) {
         noteFailedWrite();
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tInsert artist failed: ") + errorText(e), 1);
@@ -108,8 +105,8 @@ std::optional<qint64> MediaDatabase::insertAlbum(const QString &title, qint64 al
     noteWrite();
     try {
         const qint64 id = insertedId(*mediaDbHandle,
-            QStringLiteral("INSERT OR IGNORE INTO Albums (AlbumTitle, "
-                           "AlbumArtistID) VALUES (?, ?) RETURNING AlbumID"),
+            QStringLiteral(
+                "INSERT OR IGNORE INTO Albums (AlbumTitle, AlbumArtistID) VALUES (?, ?)"),
             { title, albumArtistId });
         if (id == 0) {
             logAtLevel(

@@ -328,16 +328,18 @@ struct ScanHandOff
 // On the database worker: the files of the reader tasks, in their order, each taken as soon
 // as its task is done, with their covers and rows.
 ScanHandOff storeScanReads(
-    const QList<QFuture<QList<PreparedTrack>>> &reads, qsizetype files, ScanRun &run)
+    QList<QFuture<QList<PreparedTrack>>> reads, qsizetype files, ScanRun &run)
 {
     ScanHandOff handOff;
     handOff.files.reserve(files);
-    for (const QFuture<QList<PreparedTrack>> &read : reads) {
+    for (QFuture<QList<PreparedTrack>> &read : reads) {
         if (shutdownStarted()) {
             handOff.stopped = true;
             break;
         }
-        QList<PreparedTrack> prepared = read.result();
+        // Taken, not copied: the files are moved on from here.
+        read.waitForFinished();
+        QList<PreparedTrack> prepared = read.takeResult();
         for (PreparedTrack &track : prepared) {
             if (shutdownStarted()) {
                 handOff.stopped = true;
@@ -528,8 +530,8 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
                 }
                 if (!reads.isEmpty()) {
                     handOffs.push_back(
-                        MediaDatabase::laterOwned([run, reads = std::move(reads), files] {
-                            return storeScanReads(reads, files, *run);
+                        MediaDatabase::laterOwned([run, reads = std::move(reads), files]() mutable {
+                            return storeScanReads(std::move(reads), files, *run);
                         }));
                 }
             }

@@ -1,5 +1,7 @@
 #include "library/SqliteConnection.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -231,6 +233,17 @@ SqliteConnection::OpenResult SqliteConnection::open(const QString &path, int ver
     return result;
 }
 
+size_t SqliteConnection::SqlTextHash::operator()(const QString &sql) const noexcept
+{
+    // The length and sixteen characters spread over the text.
+    size_t hash = size_t(sql.size());
+    const qsizetype step = std::max<qsizetype>(1, sql.size() / 16);
+    for (qsizetype i = 0; i < sql.size(); i += step) {
+        hash = hash * 31 + sql[i].unicode();
+    }
+    return hash;
+}
+
 SqliteConnection::Statements::node_type SqliteConnection::takeStatement(const QString &sql)
 {
     // A statement is taken out of the cache while it runs, so a nested use of the same
@@ -372,6 +385,8 @@ qint64 SqliteConnection::insert(
     }
     return m_db->getLastInsertRowid();
 }
+
+qint64 SqliteConnection::lastInsertRowId() const { return m_db->getLastInsertRowid(); }
 
 int SqliteConnection::update(const QString &table, const SqlColumnValues &values,
     const QString &where, const SqlArgs &whereArgs)

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <QByteArray>
-#include <QHashFunctions>
 #include <QString>
 #include <QStringList>
 
@@ -124,6 +123,8 @@ public:
     // The new row's id, or 0 when the conflict rule left the table unchanged.
     qint64 insert(const QString &table, const SqlColumnValues &values,
         ConflictRule rule = ConflictRule::none);
+    // The id of the row the last INSERT added on this connection.
+    qint64 lastInsertRowId() const;
     // The number of rows changed.
     int update(const QString &table, const SqlColumnValues &values, const QString &where,
         const SqlArgs &whereArgs);
@@ -149,7 +150,14 @@ private:
         QStringList columnNames;
     };
 
-    using Statements = std::unordered_map<QString, Compiled>;
+    // The texts of the cache are few and differ in length or in a few of their characters;
+    // hashing the whole text (hundreds of characters) on every run cost more than the run of
+    // a small statement.
+    struct SqlTextHash
+    {
+        size_t operator()(const QString &sql) const noexcept;
+    };
+    using Statements = std::unordered_map<QString, Compiled, SqlTextHash>;
 
     SqliteConnection(QString path, std::unique_ptr<SQLite::Database> db);
     int runStatement(const QString &sql, const SqlArgs &args, SqlRows *rows,
