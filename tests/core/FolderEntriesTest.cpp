@@ -19,15 +19,15 @@ TEST(FolderEntries, ListsEveryEntryOnceWithItsType)
     ASSERT_TRUE(dir.isValid());
     QSet<QString> expected;
     for (int i = 0; i < 700; ++i) { // far more than one read holds
-        const QString name = QStringLiteral("file %1 with a name long enough to fill the read")
-                                 .arg(i)
-                                 .repeated(2);
+        const QString name
+            = QStringLiteral("file %1 with a name long enough to fill the read").arg(i).repeated(2);
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         expected.insert(name);
     }
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("sub")), dir.filePath(QStringLiteral("link"))));
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(QStringLiteral("sub")), dir.filePath(QStringLiteral("link"))));
     QFile hidden(dir.filePath(QStringLiteral(".hidden")));
     ASSERT_TRUE(hidden.open(QIODevice::WriteOnly));
 
@@ -50,8 +50,8 @@ TEST(FolderEntries, ListsEveryEntryOnceWithItsType)
     EXPECT_EQ(files, expected);
     others.sort();
     EXPECT_EQ(others,
-        QStringList({ QStringLiteral(".hidden:%1").arg(DT_REG), QStringLiteral("link:%1").arg(DT_LNK),
-            QStringLiteral("sub:%1").arg(DT_DIR) }));
+        QStringList({ QStringLiteral(".hidden:%1").arg(DT_REG),
+            QStringLiteral("link:%1").arg(DT_LNK), QStringLiteral("sub:%1").arg(DT_DIR) }));
 }
 
 TEST(FolderEntries, AFileOrAMissingFolderDoesNotOpen)
