@@ -119,12 +119,21 @@ MediaFileMetadata readMediaFileMetadataNow(const QString &path, LogLines &lines)
     bool streamFound = false;
     // A source stopped at a bound has not said whether the file holds a stream; the byte
     // bound counts only where the file is larger than it (a damaged size field may ask for
-    // far more than a small file holds).
+    // far more than a small file holds). The size is asked only then: most files meet no
+    // bound.
     bool stoppedAtBound = false;
-    const bool largerThanBound = QFileInfo(path).size() > TagReadBudget::sourceByteLimit;
+    std::optional<bool> largerThanBound;
     const auto boundStops = [&](TagReadBudget::Stop stop) {
-        return stop != TagReadBudget::Stop::none
-            && (stop != TagReadBudget::Stop::bytes || largerThanBound);
+        if (stop == TagReadBudget::Stop::none) {
+            return false;
+        }
+        if (stop != TagReadBudget::Stop::bytes) {
+            return true;
+        }
+        if (!largerThanBound) {
+            largerThanBound = QFileInfo(path).size() > TagReadBudget::sourceByteLimit;
+        }
+        return *largerThanBound;
     };
     // The first record without names that knows the duration, and its source.
     std::optional<std::pair<std::size_t, CombinedMetadata>> timed;

@@ -1,11 +1,17 @@
 #include "library/CoverArt.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
 #include "core/AppFolders.h"
 #include "core/FileUtils.h"
+#include "core/FolderEntries.h"
 #include "core/Log.h"
 #include "library/TagReadBudget.h"
 #include "settings/Settings.h"
@@ -113,37 +119,122 @@ std::optional<QByteArray> readFileBytes(const QString &path, LogLines &lines)
 
 namespace {
 
+bool isFileAt(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool isFolderAt(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Whether QDir's file listing (QDir::Files) takes the entry: a regular file, or a link to
+// something there that is no folder. The entry's type comes from the listing where it
+// tells it, as QDir takes it; a link is followed by the name as QDir spells it.
+bool listedAsFile(int folder, const QString &name, unsigned char type)
+{
+    if (type == DT_REG) {
+        return true;
+    }
+    if (type != DT_LNK && type != DT_UNKNOWN) {
+        return false;
+    }
+    const QByteArray spelt = QFile::encodeName(name);
+    struct stat info
+    {
+    };
+    if (type == DT_UNKNOWN) {
+        if (::fstatat(folder, spelt.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            return false;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            return S_ISREG(info.st_mode);
+        }
+    }
+    return ::fstatat(folder, spelt.constData(), &info, 0) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// The search of one folder, asked for most folders of a scan. It takes the first name (in
+// QDir::Name order) of each kind among the files QDir(folder).entryList(QDir::Files) lists,
+// from one pass over the folder's entries: the names that can be of no kind are not looked
+// at further.
 FolderArtSearch searchFolder(const QString &folder)
 {
     for (const QString &name : { coverArtFileName(), QStringLiteral("cover.jpg") }) {
         const QString candidate = normalizePath(folder + u'/' + name);
-        if (QFileInfo(candidate).isFile()) {
+        if (isFileAt(candidate)) {
             return { candidate, candidate };
         }
     }
-    if (!QFileInfo(folder).isDir()) {
+    if (!isFolderAt(folder)) {
         return {};
     }
-    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    const int dir = openFolder(QFile::encodeName(folder).constData());
+    if (dir < 0) {
+        return {};
+    }
     static const QRegularExpression guidName(
         QStringLiteral("^AlbumArt_\\{.{8}-.{4}-.{4}-.{4}-.{12}\\}_Large\\.jpg$"));
-    for (const QString &name : files) {
-        if (guidName.match(name).hasMatch()) {
-            return { normalizePath(folder + u'/' + name), name };
+    std::optional<QString> guid;
+    std::optional<QString> kinds[2]; // the first .jpg and the first .png
+    const char *const suffixes[2] = { ".jpg", ".png" };
+    const auto first = [](std::optional<QString> &kept, const QString &name) {
+        if (!kept || name.compare(*kept) < 0) {
+            kept = name;
         }
-    }
-    for (const char *suffix : { ".jpg", ".png" }) {
-        for (const QString &name : files) {
-            const QString path = folder + u'/' + name;
-            if (path.toLower().endsWith(QLatin1String(suffix))) {
-                return { path, path };
+    };
+    forEachFolderEntry(dir, [&](const char *entry, unsigned char type) {
+        if (entry[0] == '.') {
+            return; // hidden
+        }
+        const QString name = QFile::decodeName(entry);
+        const bool maybeGuid = name.startsWith(QLatin1String("AlbumArt_"));
+        const QString lower = name.toLower();
+        const bool maybeKind[2] = { lower.endsWith(QLatin1String(suffixes[0])),
+            lower.endsWith(QLatin1String(suffixes[1])) };
+        if ((!maybeGuid && !maybeKind[0] && !maybeKind[1]) || !listedAsFile(dir, name, type)) {
+            return;
+        }
+        if (maybeGuid && guidName.match(name).hasMatch()) {
+            first(guid, name);
+        }
+        for (int kind = 0; kind < 2; ++kind) {
+            if (maybeKind[kind]
+                && (folder + u'/' + name).toLower().endsWith(QLatin1String(suffixes[kind]))) {
+                first(kinds[kind], name);
             }
+        }
+    });
+    ::close(dir);
+    if (guid) {
+        return { normalizePath(folder + u'/' + *guid), *guid };
+    }
+    for (const std::optional<QString> &kind : kinds) {
+        if (kind) {
+            const QString path = folder + u'/' + *kind;
+            return { path, path };
         }
     }
     return {};
 }
 
 } // namespace
+
+bool folderKnownWithoutPicture(const QString &mediaPath, const FolderArtCache *cache)
+{
+    if (!cache) {
+        return false;
+    }
+    const auto known = cache->constFind(QFileInfo(mediaPath).path());
+    return known != cache->cend() && known->picture.isEmpty();
+}
 
 std::optional<QByteArray> findFolderCoverArt(
     const QString &mediaPath, LogLines &lines, FolderArtCache *cache)

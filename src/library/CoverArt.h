@@ -43,6 +43,9 @@ using FolderArtCache = QHash<QString, FolderArtSearch>;
 std::optional<QByteArray> findFolderCoverArt(
     const QString &mediaPath, LogLines &lines, FolderArtCache *cache = nullptr);
 std::optional<QByteArray> readFileBytes(const QString &path, LogLines &lines);
+// Whether the cache already knows that the media file's folder holds no picture: then
+// findFolderCoverArt finds nothing and notes lines of level 4 only.
+bool folderKnownWithoutPicture(const QString &mediaPath, const FolderArtCache *cache);
 
 // CoverArt1 is a bare file name; a value with a separator or ".." falls back to folder.jpg.
 QString coverArtFileName();

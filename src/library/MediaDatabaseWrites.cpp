@@ -10,6 +10,14 @@ namespace {
 
 QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
+// What SqliteConnection::insert does, for the fixed text of an INSERT: the new row's id, or
+// 0 when the conflict rule left the table unchanged. A scan adds an album for most of its
+// files: the statement is one text, run again, rather than one put together for every row.
+qint64 insertedId(SqliteConnection &db, const QString &sql, const SqlArgs &args)
+{
+    return db.execute(sql, args) == 0 ? 0 : db.lastInsertRowId();
+}
+
 const QString upsertTrack = QStringLiteral(
     "INSERT INTO Tracks (TrackTitle, Filename, TrackDuration, AlbumID, ArtistID, GenreID, "
     "TrackNumber, TrackReleaseYear, MediaTypeID, MediaFiletype, PartOfSet, SetSize, "
@@ -79,8 +87,8 @@ qint64 MediaDatabase::insertArtist(const QString &name)
     }
     noteWrite();
     try {
-        return mediaDbHandle->insert(QStringLiteral("Artists"),
-            { { QStringLiteral("ArtistName"), name } }, ConflictRule::ignore);
+        return insertedId(*mediaDbHandle,
+            QStringLiteral("INSERT OR IGNORE INTO Artists (ArtistName) VALUES (?)"), { name });
     } catch (const std::exception &e) {
         noteFailedWrite();
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tInsert artist failed: ") + errorText(e), 1);
@@ -96,10 +104,10 @@ std::optional<qint64> MediaDatabase::insertAlbum(const QString &title, qint64 al
     }
     noteWrite();
     try {
-        const qint64 id = mediaDbHandle->insert(QStringLiteral("Albums"),
-            { { QStringLiteral("AlbumTitle"), title },
-                { QStringLiteral("AlbumArtistID"), albumArtistId } },
-            ConflictRule::ignore);
+        const qint64 id = insertedId(*mediaDbHandle,
+            QStringLiteral(
+                "INSERT OR IGNORE INTO Albums (AlbumTitle, AlbumArtistID) VALUES (?, ?)"),
+            { title, albumArtistId });
         if (id == 0) {
             logAtLevel(
                 dbTag + QStringLiteral("⚠️\tWARNING: Album already exists or insert failed."),

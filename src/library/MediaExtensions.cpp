@@ -21,7 +21,13 @@ QString fileExtensionOf(const QString &text)
 
 QString fileNameExtension(const QString &path)
 {
-    return fileExtensionOf(QFileInfo(path).fileName()).toLower();
+    // The name is what follows the last separator, as QFileInfo::fileName takes it: asked for
+    // every file of a scan, it needs no QFileInfo.
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot <= path.lastIndexOf(u'/') || dot == path.size() - 1) {
+        return QString();
+    }
+    return path.mid(dot + 1).toLower();
 }
 
 bool isAcceptedMediaFile(const QString &path)

@@ -1,9 +1,12 @@
 #include "library/MediaLibrary.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include <cerrno>
@@ -28,6 +31,7 @@
 #include "core/AppFolders.h"
 #include "core/Clock.h"
 #include "core/FileUtils.h"
+#include "core/FolderEntries.h"
 #include "core/Log.h"
 #include "core/StartValues.h"
 #include "library/MediaDatabase.h"
@@ -78,67 +82,198 @@ std::optional<QString> usableName(const char *name)
     return decoder.hasError() ? std::nullopt : std::optional<QString>(std::move(text));
 }
 
-// Lists one folder through the system's own calls, so that every entry that cannot be
-// taken is reported with its reason instead of vanishing.
-void walk(const QByteArray &folder, const QString &folderText, std::set<FolderId> &visited,
-    FolderListing &listing)
+// One entry of a folder as the walk found it: its name decoded and as stored, and what a
+// look at it told (error 0: info holds its kind; -1: the path is too long to look at).
+struct FolderEntry
 {
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir) {
+    QString name;
+    QByteArray raw;
+    struct stat info;
+    int error;
+};
+
+// Reads one folder through the system's own calls, so that every entry that cannot be taken
+// is reported with its reason instead of vanishing: its entries in name order, each looked at
+// by its name in the open folder (the system need not walk the path again from the root for
+// every file). The folder is closed before anything below it is read, so a deep tree holds
+// no more than one folder open. False when it cannot be read (noted in the listing).
+bool readFolder(const QByteArray &folder, const QString &folderText, FolderListing &listing,
+    std::vector<FolderEntry> &entries)
+{
+    const int dir = openFolder(folder.constData());
+    if (dir < 0) {
         listing.skipped.append(
             { folderText, QStringLiteral("folder cannot be read: ") + errnoText(errno) });
-        return;
+        return false;
     }
-    std::vector<std::pair<QString, QByteArray>> names; // decoded, as stored on disk
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
-            continue;
-        }
+    forEachFolderEntry(dir, [&](const char *name, unsigned char) {
         ++listing.entryCount;
         const std::optional<QString> decoded = usableName(name);
         if (!decoded) {
             listing.skipped.append({ folderText + u'/' + QString::fromUtf8(name),
                 QStringLiteral("the file name is not valid UTF-8") });
-            continue;
+            return;
         }
-        names.emplace_back(*decoded, QByteArray(name));
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end(),
-        [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
-    for (const auto &[name, raw] : names) {
-        const QString path = folderText + u'/' + name;
-        const QByteArray bytes = folder + '/' + raw;
-        if (bytes.size() >= PATH_MAX) {
-            listing.skipped.append(
-                { path, QStringLiteral("the path is longer than the system allows") });
-            continue;
-        }
-        struct stat info
-        {
-        };
-        if (::stat(bytes.constData(), &info) != 0) {
-            const int error = errno;
-            if (error == ELOOP) {
-                listing.loops.append(path);
-            } else if (error != ENOENT) { // a link to nothing stays unlisted, as before
-                listing.skipped.append({ path, errnoText(error) });
-            }
-            continue;
-        }
-        if (S_ISDIR(info.st_mode)) {
-            if (!visited.insert(FolderId(info.st_dev, info.st_ino)).second) {
-                listing.loops.append(path);
-                continue;
-            }
-            walk(bytes, path, visited, listing);
-        } else if (S_ISREG(info.st_mode)) {
-            listing.files.append(path);
-            listing.stamps.append({ qint64(info.st_size),
-                qint64(info.st_mtim.tv_sec) * 1000000000 + qint64(info.st_mtim.tv_nsec) });
+        entries.push_back({ *decoded, QByteArray(name), {}, 0 });
+    });
+    std::sort(entries.begin(), entries.end(),
+        [](const FolderEntry &a, const FolderEntry &b) { return a.name.compare(b.name) < 0; });
+    for (FolderEntry &entry : entries) {
+        if (folder.size() + 1 + entry.raw.size() >= PATH_MAX) {
+            entry.error = -1;
+        } else {
+            entry.error = ::fstatat(dir, entry.raw.constData(), &entry.info, 0) == 0 ? 0 : errno;
         }
     }
+    ::close(dir);
+    return true;
+}
+
+// What the walk makes of an entry that is no folder, or that could not be looked at; false
+// for a folder, which is for the caller.
+bool takeEntry(const FolderEntry &entry, const QString &path, FolderListing &listing)
+{
+    if (entry.error == -1) {
+        listing.skipped.append(
+            { path, QStringLiteral("the path is longer than the system allows") });
+        return true;
+    }
+    if (entry.error != 0) {
+        if (entry.error == ELOOP) {
+            listing.loops.append(path);
+        } else if (entry.error != ENOENT) { // a link to nothing stays unlisted, as before
+            listing.skipped.append({ path, errnoText(entry.error) });
+        }
+        return true;
+    }
+    if (S_ISDIR(entry.info.st_mode)) {
+        return false;
+    }
+    if (S_ISREG(entry.info.st_mode)) {
+        listing.files.append(path);
+        listing.stamps.append({ qint64(entry.info.st_size),
+            qint64(entry.info.st_mtim.tv_sec) * 1000000000 + qint64(entry.info.st_mtim.tv_nsec) });
+    }
+    return true;
+}
+
+// Walks one folder and everything below it that has not been walked; each folder walked is
+// added to visited, and to walked when given.
+void walk(const QByteArray &folder, const QString &folderText, std::set<FolderId> &visited,
+    FolderListing &listing, std::vector<FolderId> *walked = nullptr)
+{
+    std::vector<FolderEntry> entries;
+    if (!readFolder(folder, folderText, listing, entries)) {
+        return;
+    }
+    for (const FolderEntry &entry : entries) {
+        const QString path = folderText + u'/' + entry.name;
+        if (takeEntry(entry, path, listing)) {
+            continue;
+        }
+        const FolderId id(entry.info.st_dev, entry.info.st_ino);
+        if (!visited.insert(id).second) {
+            listing.loops.append(path);
+            continue;
+        }
+        if (walked) {
+            walked->push_back(id);
+        }
+        walk(folder + '/' + entry.raw, path, visited, listing, walked);
+    }
+}
+
+// The folders of the top folder walked side by side on the readers' pool, each as if it
+// were the first below the top, then put together in the walk's order. The walk of one
+// folder depends on those before it only through the folders they walked; where a folder
+// walked below one was walked below an earlier one too (a link across them), the whole
+// listing is made again one folder after the other. The calling thread walks folders too,
+// and waits only for those a reader has begun, so a pool with no free reader still lists.
+std::optional<FolderListing> walkSideBySide(
+    const QByteArray &top, const QString &topText, const FolderId &topId, QThreadPool &pool)
+{
+    FolderListing listing;
+    std::vector<FolderEntry> entries;
+    if (!readFolder(top, topText, listing, entries)) {
+        return listing;
+    }
+    struct Part
+    {
+        size_t entry;
+        FolderListing listing;
+        std::vector<FolderId> walked;
+    };
+    struct Shared
+    {
+        std::vector<Part> parts;
+        std::atomic<size_t> next { 0 };
+        std::mutex lock;
+        std::condition_variable doneOne;
+        size_t done = 0;
+    };
+    auto shared = std::make_shared<Shared>();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].error == 0 && S_ISDIR(entries[i].info.st_mode)) {
+            shared->parts.push_back({ i, {}, {} });
+        }
+    }
+    if (shared->parts.size() < 2) {
+        return std::nullopt;
+    }
+    const auto work = [shared, &entries, top, topText, topId] {
+        for (size_t i = shared->next++; i < shared->parts.size(); i = shared->next++) {
+            Part &part = shared->parts[i];
+            const FolderEntry &entry = entries[part.entry];
+            const FolderId id(entry.info.st_dev, entry.info.st_ino);
+            std::set<FolderId> visited { topId, id };
+            part.walked.push_back(id);
+            walk(top + '/' + entry.raw, topText + u'/' + entry.name, visited, part.listing,
+                &part.walked);
+            const std::lock_guard guard(shared->lock);
+            ++shared->done;
+            shared->doneOne.notify_all();
+        }
+    };
+    // The helpers hold the shared state only: one that starts after the walk is done finds
+    // nothing left to take. They never touch the entries once every part is taken.
+    const int helpers = std::min<int>(int(shared->parts.size()) - 1, pool.maxThreadCount());
+    for (int i = 0; i < helpers; ++i) {
+        pool.start([shared, work] {
+            if (shared->next < shared->parts.size()) {
+                work();
+            }
+        });
+    }
+    work();
+    {
+        std::unique_lock guard(shared->lock);
+        shared->doneOne.wait(guard, [&] { return shared->done == shared->parts.size(); });
+    }
+    std::set<FolderId> visited { topId };
+    size_t nextPart = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const FolderEntry &entry = entries[i];
+        const QString path = topText + u'/' + entry.name;
+        if (takeEntry(entry, path, listing)) {
+            continue;
+        }
+        Part &part = shared->parts[nextPart++];
+        if (visited.count(part.walked.front())) {
+            listing.loops.append(path);
+            continue;
+        }
+        for (const FolderId &id : part.walked) {
+            if (!visited.insert(id).second) {
+                return std::nullopt;
+            }
+        }
+        listing.files.append(std::move(part.listing.files));
+        listing.stamps.append(std::move(part.listing.stamps));
+        listing.entryCount += part.listing.entryCount;
+        listing.loops.append(std::move(part.listing.loops));
+        listing.skipped.append(std::move(part.listing.skipped));
+    }
+    return listing;
 }
 
 // The tracks the scan stored since its writes were last committed. When a commit is refused
@@ -150,6 +285,10 @@ class ScanCommits
 public:
     void stored(TrackRecord record)
     {
+        if (m_pending.capacity() == 0) {
+            // Kept for the scan: a list grown record by record would be copied again and again.
+            m_pending.reserve(std::max(1, scanTracksPerCommit));
+        }
         m_pending.append(std::move(record));
         if (m_pending.size() >= scanTracksPerCommit) {
             commit();
@@ -310,16 +449,19 @@ struct ScanHandOff
 
 // On the database worker: the files of the reader tasks, in their order, each taken as soon
 // as its task is done, with their covers and rows.
-ScanHandOff storeScanReads(const QList<QFuture<QList<PreparedTrack>>> &reads, ScanRun &run)
+ScanHandOff storeScanReads(
+    QList<QFuture<QList<PreparedTrack>>> reads, qsizetype files, ScanRun &run)
 {
     ScanHandOff handOff;
-    for (const QFuture<QList<PreparedTrack>> &read : reads) {
+    handOff.files.reserve(files);
+    for (QFuture<QList<PreparedTrack>> &read : reads) {
         if (shutdownStarted()) {
             handOff.stopped = true;
             break;
         }
-        QList<PreparedTrack> prepared = read.result();
-        handOff.files.reserve(handOff.files.size() + prepared.size());
+        // Taken, not copied: the files are moved on from here.
+        read.waitForFinished();
+        QList<PreparedTrack> prepared = read.takeResult();
         for (PreparedTrack &track : prepared) {
             if (shutdownStarted()) {
                 handOff.stopped = true;
@@ -401,7 +543,11 @@ FolderListing listMediaFolder(const QString &path)
         listing.error = QStringLiteral("not a readable folder: ") + errnoText(errno);
         return listing;
     }
-    std::set<FolderId> visited { FolderId(info.st_dev, info.st_ino) };
+    const FolderId top(info.st_dev, info.st_ino);
+    if (std::optional<FolderListing> sideBySide = walkSideBySide(bytes, path, top, tagReadPool())) {
+        return std::move(*sideBySide);
+    }
+    std::set<FolderId> visited { top };
     walk(bytes, path, visited, listing);
     return listing;
 }
@@ -500,7 +646,8 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
             while (next < listing.files.size() && handOffs.size() < handOffsAhead
                 && !shutdownStarted()) {
                 QList<QFuture<QList<PreparedTrack>>> reads;
-                for (qsizetype files = 0; next < listing.files.size() && files < filesPerHandOff;) {
+                qsizetype files = 0;
+                while (next < listing.files.size() && files < filesPerHandOff) {
                     QList<TrackToPrepare> read = nextRead();
                     if (!read.isEmpty()) {
                         files += read.size();
@@ -508,8 +655,10 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
                     }
                 }
                 if (!reads.isEmpty()) {
-                    handOffs.push_back(MediaDatabase::laterOwned(
-                        [run, reads = std::move(reads)] { return storeScanReads(reads, *run); }));
+                    handOffs.push_back(
+                        MediaDatabase::laterOwned([run, reads = std::move(reads), files]() mutable {
+                            return storeScanReads(std::move(reads), files, *run);
+                        }));
                 }
             }
         };

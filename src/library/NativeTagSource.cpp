@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include <QFileInfo>
-
 #include <taglib/aifffile.h>
 #include <taglib/asffile.h>
 #include <taglib/attachedpictureframe.h>
@@ -15,14 +13,13 @@
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/tdebuglistener.h>
-#include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
 #include "library/MetadataSources.h"
-#include "library/TagReadBudget.h"
+#include "library/NativeTagStream.h"
 
 namespace {
 
@@ -129,24 +126,6 @@ std::optional<QByteArray> pictureOf(TagLib::File *file)
     return std::nullopt;
 }
 
-// The file under the tag read's budget: a read past it comes back empty, which TagLib
-// takes for the end of the file.
-class BoundedStream : public TagLib::FileStream
-{
-public:
-    explicit BoundedStream(const char *name)
-        : TagLib::FileStream(name, true)
-    {
-    }
-    TagLib::ByteVector readBlock(unsigned long length) override
-    {
-        if (!tagReadAllowed(qint64(length))) {
-            return TagLib::ByteVector();
-        }
-        return TagLib::FileStream::readBlock(length);
-    }
-};
-
 // TagLib reports damaged files on stderr; the scan reports them itself.
 class QuietListener : public TagLib::DebugListener
 {
@@ -165,7 +144,7 @@ void initNativeTagLibrary()
 std::optional<CombinedMetadata> readNativeTagMetadata(const QString &path)
 {
     try {
-        BoundedStream stream(QFile::encodeName(path).constData());
+        NativeTagStream stream(path);
         if (!stream.isOpen()) {
             return std::nullopt;
         }
@@ -216,7 +195,7 @@ std::optional<CombinedMetadata> readNativeTagMetadata(const QString &path)
             r.genres = genres;
         }
         r.albumArt = pictureOf(ref.file());
-        r.fileSize = QFileInfo(path).size();
+        r.fileSize = stream.fileSize();
         return r;
     } catch (const std::exception &) {
         return std::nullopt;

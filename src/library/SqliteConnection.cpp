@@ -1,5 +1,7 @@
 #include "library/SqliteConnection.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -231,47 +233,60 @@ SqliteConnection::OpenResult SqliteConnection::open(const QString &path, int ver
     return result;
 }
 
-SqliteConnection::Compiled SqliteConnection::takeStatement(const std::string &sql)
+size_t SqliteConnection::SqlTextHash::operator()(const QString &sql) const noexcept
+{
+    // The length and sixteen characters spread over the text.
+    size_t hash = size_t(sql.size());
+    const qsizetype step = std::max<qsizetype>(1, sql.size() / 16);
+    for (qsizetype i = 0; i < sql.size(); i += step) {
+        hash = hash * 31 + sql[i].unicode();
+    }
+    return hash;
+}
+
+SqliteConnection::Statements::node_type SqliteConnection::takeStatement(const QString &sql)
 {
     // A statement is taken out of the cache while it runs, so a nested use of the same
-    // text compiles its own, and one that fails is dropped rather than reused.
+    // text compiles its own, and one that fails is dropped rather than reused. Its place in
+    // the cache goes with it and comes back when it is kept: a scan runs a few texts a
+    // hundred thousand times each.
     if (auto node = m_statements.extract(sql)) {
-        return std::move(node.mapped());
+        return node;
     }
-    Compiled compiled;
-    compiled.statement = std::make_unique<SQLite::Statement>(*m_db, sql);
+    Statements fresh;
+    Compiled &compiled = fresh[sql];
+    compiled.statement = std::make_unique<SQLite::Statement>(*m_db, sql.toStdString());
     const int columns = compiled.statement->getColumnCount();
     for (int c = 0; c < columns; ++c) {
         compiled.columnNames << QString::fromUtf8(compiled.statement->getColumnName(c));
     }
-    return compiled;
+    return fresh.extract(fresh.begin());
 }
 
-void SqliteConnection::keepStatement(std::string sql, Compiled compiled)
+void SqliteConnection::keepStatement(Statements::node_type compiled)
 {
     // Reset at once: a statement left mid-way would hold a read lock on the database.
-    if (compiled.statement->tryReset() != SQLITE_OK) {
+    if (compiled.mapped().statement->tryReset() != SQLITE_OK) {
         return;
     }
-    compiled.statement->clearBindings();
+    compiled.mapped().statement->clearBindings();
     // The texts are the program's own, so the cache stays small; the bound is a safeguard.
     constexpr size_t maxCachedStatements = 64;
     if (m_statements.size() >= maxCachedStatements) {
         m_statements.clear();
     }
-    m_statements.emplace(std::move(sql), std::move(compiled));
+    m_statements.insert(std::move(compiled));
 }
 
 int SqliteConnection::runStatement(const QString &sql, const SqlArgs &args, SqlRows *rows,
     const std::function<void(const SqlRow &)> *each)
 {
-    std::string text = sql.toStdString();
-    Compiled compiled = takeStatement(text);
-    SQLite::Statement &statement = *compiled.statement;
+    Statements::node_type compiled = takeStatement(sql);
+    SQLite::Statement &statement = *compiled.mapped().statement;
     for (size_t i = 0; i < args.size(); ++i) {
         bindValue(statement, static_cast<int>(i) + 1, args[i]);
     }
-    const QStringList &names = compiled.columnNames;
+    const QStringList &names = compiled.mapped().columnNames;
     const int columns = int(names.size());
     SqlRow reused;
     while (statement.executeStep()) {
@@ -296,7 +311,7 @@ int SqliteConnection::runStatement(const QString &sql, const SqlArgs &args, SqlR
         rows->push_back(std::move(row));
     }
     const int changes = m_db->getChanges();
-    keepStatement(std::move(text), std::move(compiled));
+    keepStatement(std::move(compiled));
     return changes;
 }
 
@@ -370,6 +385,8 @@ qint64 SqliteConnection::insert(
     }
     return m_db->getLastInsertRowid();
 }
+
+qint64 SqliteConnection::lastInsertRowId() const { return m_db->getLastInsertRowid(); }
 
 int SqliteConnection::update(const QString &table, const SqlColumnValues &values,
     const QString &where, const SqlArgs &whereArgs)

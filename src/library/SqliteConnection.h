@@ -123,6 +123,8 @@ public:
     // The new row's id, or 0 when the conflict rule left the table unchanged.
     qint64 insert(const QString &table, const SqlColumnValues &values,
         ConflictRule rule = ConflictRule::none);
+    // The id of the row the last INSERT added on this connection.
+    qint64 lastInsertRowId() const;
     // The number of rows changed.
     int update(const QString &table, const SqlColumnValues &values, const QString &where,
         const SqlArgs &whereArgs);
@@ -148,17 +150,26 @@ private:
         QStringList columnNames;
     };
 
+    // The texts of the cache are few and differ in length or in a few of their characters;
+    // hashing the whole text (hundreds of characters) on every run cost more than the run of
+    // a small statement.
+    struct SqlTextHash
+    {
+        size_t operator()(const QString &sql) const noexcept;
+    };
+    using Statements = std::unordered_map<QString, Compiled, SqlTextHash>;
+
     SqliteConnection(QString path, std::unique_ptr<SQLite::Database> db);
     int runStatement(const QString &sql, const SqlArgs &args, SqlRows *rows,
         const std::function<void(const SqlRow &)> *each = nullptr);
-    Compiled takeStatement(const std::string &sql);
-    void keepStatement(std::string sql, Compiled compiled);
+    Statements::node_type takeStatement(const QString &sql);
+    void keepStatement(Statements::node_type compiled);
 
     QString m_path;
     std::unique_ptr<SQLite::Database> m_db;
     // Compiled statements by their text, reused because compiling costs far more than
     // running the small lookups and inserts of a scan. Declared after m_db so they are
     // finalised before the database closes.
-    std::unordered_map<std::string, Compiled> m_statements;
+    Statements m_statements;
     bool m_failNextCommit = false;
 };

@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QtConcurrent>
 
 #include <qcoro/qcorofuture.h>
 
 #include "core/FileUtils.h"
+#include "core/FolderEntries.h"
 #include "core/Log.h"
 #include "core/StartValues.h"
 #include "library/CoverArt.h"
@@ -54,6 +56,24 @@ struct RowIdMemo
     // Whether each cover file of the scan exists. Only the scan writes cover files, and
     // after each write attempt the file is looked at again.
     QHash<QString, bool> coverExists;
+    // The names in the folder of the cover files when the scan first asked for one, and the
+    // names it has written since: a name among neither has no file there, so a new album's
+    // cover needs no look of its own. Not used where the folder cannot be listed, nor where
+    // it finds a name whatever its case (told by the first name there that has a letter).
+    struct CoverFolder
+    {
+        QString path;
+        QSet<QString> names;
+        bool usable = false;
+        bool caseChecked = false;
+    };
+    std::optional<CoverFolder> coverFolder;
+
+    void clearCovers()
+    {
+        coverExists.clear();
+        coverFolder.reset();
+    }
 
     void clear()
     {
@@ -150,8 +170,68 @@ std::optional<qint64> firstAlbumId(MediaDatabase &db, qint64 artistId, const QSt
     return albums.isEmpty() ? std::nullopt : std::optional<qint64>(albums.first().albumId);
 }
 
-// Whether the cover file exists; asked once a file of a scan, answered from the memo for
-// the files of an album after the first.
+QString swappedCase(const QString &name)
+{
+    QString swapped = name;
+    for (QChar &c : swapped) {
+        c = c.isUpper() ? c.toLower() : c.toUpper();
+    }
+    return swapped;
+}
+
+// Whether a file of another case than the name is found by the name: then the folder's
+// listing cannot tell which names are there. Asked of a name that is there.
+bool findsOtherCase(const RowIdMemo::CoverFolder &folder, const QString &name)
+{
+    const QString other = swappedCase(name);
+    struct stat info
+    {
+    };
+    return other != name && !folder.names.contains(other)
+        && ::stat(QFile::encodeName(folder.path + u'/' + other).constData(), &info) == 0;
+}
+
+RowIdMemo::CoverFolder listCoverFolder(const QString &path)
+{
+    RowIdMemo::CoverFolder folder;
+    folder.path = path;
+    const int dir = openFolder(QFile::encodeName(path).constData());
+    if (dir < 0) {
+        return folder;
+    }
+    const bool listed = forEachFolderEntry(dir,
+        [&](const char *name, unsigned char) { folder.names.insert(QFile::decodeName(name)); });
+    ::close(dir);
+    if (!listed) {
+        return folder;
+    }
+    folder.usable = true;
+    for (const QString &name : std::as_const(folder.names)) {
+        if (swappedCase(name) != name) {
+            folder.caseChecked = true;
+            folder.usable = !findsOtherCase(folder, name);
+            break;
+        }
+    }
+    return folder;
+}
+
+// Whether the cover file may exist: false when the folder's listing tells it does not.
+bool coverFileMayExist(const QString &path)
+{
+    RowIdMemo &memo = rowIdMemo();
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0) {
+        return true;
+    }
+    if (!memo.coverFolder || memo.coverFolder->path != QStringView(path).left(slash)) {
+        memo.coverFolder = listCoverFolder(path.left(slash));
+    }
+    return !memo.coverFolder->usable || memo.coverFolder->names.contains(path.mid(slash + 1));
+}
+
+// Whether the cover file exists; asked once a file of a scan, answered from the listing of
+// the folder or from the memo for the files of an album after the first.
 bool coverFileExists(const QString &path)
 {
     RowIdMemo &memo = rowIdMemo();
@@ -161,9 +241,29 @@ bool coverFileExists(const QString &path)
     if (const auto found = memo.coverExists.constFind(path); found != memo.coverExists.cend()) {
         return *found;
     }
+    if (!coverFileMayExist(path)) {
+        return false;
+    }
     const bool exists = hasCoverArtFile(path);
     memo.coverExists.insert(path, exists);
     return exists;
+}
+
+// After an attempt to write the cover file: it is looked at again when next asked.
+void coverFileWritten(const QString &path, bool written)
+{
+    RowIdMemo &memo = rowIdMemo();
+    memo.coverExists.remove(path);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (!memo.coverFolder || slash < 0 || memo.coverFolder->path != path.left(slash)) {
+        return;
+    }
+    const QString name = path.mid(slash + 1);
+    memo.coverFolder->names.insert(name);
+    if (written && !memo.coverFolder->caseChecked && swappedCase(name) != name) {
+        memo.coverFolder->caseChecked = true;
+        memo.coverFolder->usable = !findsOtherCase(*memo.coverFolder, name);
+    }
 }
 
 // The progress lines of the display during a scan. The screen paints at most once a frame
@@ -427,7 +527,11 @@ PreparedTrack prepareTrack(QString path, qint64 number, FolderArtCache *folderAr
     p.coverFile = coverArtCacheFile(albumArtist, album);
     if (tags && tags->albumArt) {
         p.albumArt = tags->albumArt;
-    } else if (useID3 && !hasCoverArtFile(p.coverFile)) {
+    } else if (useID3
+        // Below level 4 a folder known to hold no picture gives nothing to note whether the
+        // cover exists or not: the cover's file need not be looked at for it.
+        && (debugLevel >= 4 || !folderKnownWithoutPicture(p.path, folderArt))
+        && !hasCoverArtFile(p.coverFile)) {
         p.albumArt = findFolderCoverArt(p.path, lines, folderArt); // also for a file without tags
     }
 
@@ -625,8 +729,9 @@ bool keepPreparedTrack(PreparedTrack &p)
                 + p.coverFile + u'"';
         });
     } else if (p.albumArt) {
-        rowIdMemo().coverExists.remove(p.coverFile);
-        if (writeArtworkFile(*p.albumArt, p.coverFile)) {
+        const bool written = writeArtworkFile(*p.albumArt, p.coverFile);
+        coverFileWritten(p.coverFile, written);
+        if (written) {
             logAtLevel(
                 metaTag + QStringLiteral("\tArtwork file created:\t\"") + p.coverFile + u'"', 4);
         }
@@ -723,7 +828,7 @@ RememberedRowIds::RememberedRowIds()
 {
     if (rowIdMemo().depth++ == 0) {
         rowIdMemo().clear();
-        rowIdMemo().coverExists.clear();
+        rowIdMemo().clearCovers();
     }
 }
 
@@ -734,7 +839,7 @@ RememberedRowIds::~RememberedRowIds()
     }
     if (--rowIdMemo().depth == 0) {
         rowIdMemo().clear();
-        rowIdMemo().coverExists.clear();
+        rowIdMemo().clearCovers();
     }
 }
 
@@ -748,6 +853,6 @@ void resetTrackImportForTesting()
 {
     startValues.restore();
     rowIdMemo().clear();
-    rowIdMemo().coverExists.clear();
+    rowIdMemo().clearCovers();
     scanProgressLines() = {};
 }

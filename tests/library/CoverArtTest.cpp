@@ -1,4 +1,9 @@
 #include "library/CoverArt.h"
+
+#include <sys/stat.h>
+
+#include <QRegularExpression>
+
 #include "LibraryFixture.h"
 #include "library/MimeType.h"
 
@@ -54,6 +59,100 @@ TEST_F(CoverArtTest, FolderSearchOrder)
         EXPECT_EQ(find(folder), c.expected.toUtf8()) << c.expected.toStdString();
     }
     EXPECT_FALSE(find(music("nothing-here")));
+}
+
+// The folder search as QDir's listing makes it: the first name of each kind among the files
+// QDir::Files lists, in QDir::Name order.
+QString searchByQDir(const QString &folder)
+{
+    for (const QString &name : { coverArtFileName(), QStringLiteral("cover.jpg") }) {
+        const QString candidate = normalizePath(folder + u'/' + name);
+        if (QFileInfo(candidate).isFile()) {
+            return candidate;
+        }
+    }
+    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    const QRegularExpression guidName(
+        QStringLiteral("^AlbumArt_\\{.{8}-.{4}-.{4}-.{4}-.{12}\\}_Large\\.jpg$"));
+    for (const QString &name : files) {
+        if (guidName.match(name).hasMatch()) {
+            return name;
+        }
+    }
+    for (const char *suffix : { ".jpg", ".png" }) {
+        for (const QString &name : files) {
+            if ((folder + u'/' + name).toLower().endsWith(QLatin1String(suffix))) {
+                return folder + u'/' + name;
+            }
+        }
+    }
+    return QString();
+}
+
+// The search takes what QDir's listing would: links to files and not to folders or to
+// nothing, no hidden names, no pipes, names in QDir::Name order (capitals first).
+TEST_F(CoverArtTest, FolderSearchFindsWhatQDirListingFinds)
+{
+    const QString guid = "AlbumArt_{12345678-1234-1234-1234-123456789012}_Large.jpg";
+    const QString target = music("elsewhere/real.jpg");
+    writeFileBytes(target, "real");
+    QDir().mkpath(music("elsewhere/folder.jpg.d"));
+    struct Case
+    {
+        QStringList files;
+        QStringList folders {};
+        QList<QPair<QString, QString>> links {}; // name, target
+        QStringList pipes {};
+    } cases[] = {
+        { { "a.jpg", "B.jpg", "c.png" } },
+        { { "b.PNG", "a.png", "z.txt" } },
+        { { ".hidden.jpg", "x.png" } },
+        { { "y.png" }, { "d.jpg" } },
+        { { "y.png" }, {}, { { "a.jpg", target } } },
+        { { "y.png" }, {}, { { "a.jpg", music("elsewhere/folder.jpg.d") } } },
+        { { "y.png" }, {}, { { "a.jpg", music("elsewhere/missing.jpg") } } },
+        { { "y.png" }, {}, {}, { "a.jpg" } },
+        { { "z.jpg", guid, "AlbumArt_x.jpg" } },
+        { { "AlbumArt_{1}_Large.jpg", "k.JPG" } },
+        { { "cover.jpg", "a.jpg" } },
+        { {}, { "cover.jpg", "folder.jpg" } },
+        { { "notes.txt" } },
+        { { "É.jpg", "e.jpg", "Z.jpg" } },
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString folder = music(QStringLiteral("q%1").arg(n++));
+        QDir().mkpath(folder);
+        for (const QString &file : c.files) {
+            writeFileBytes(folder + '/' + file, file.toUtf8());
+        }
+        for (const QString &sub : c.folders) {
+            QDir().mkpath(folder + '/' + sub);
+        }
+        for (const auto &[name, to] : c.links) {
+            ASSERT_TRUE(QFile::link(to, folder + '/' + name));
+        }
+        for (const QString &pipe : c.pipes) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(folder + '/' + pipe).constData(), 0600), 0);
+        }
+        const QString expected = searchByQDir(folder);
+        SCOPED_TRACE(folder.toStdString() + " expects " + expected.toStdString());
+        LogLines lines;
+        const std::optional<QByteArray> found = findFolderCoverArt(folder + "/song.mp3", lines);
+        QStringList texts;
+        for (const LogLine &line : lines) {
+            texts << line.text;
+        }
+        if (expected.isEmpty()) {
+            EXPECT_FALSE(found);
+            EXPECT_FALSE(texts.join(u'\n').contains("Found image"))
+                << texts.join(u'\n').toStdString();
+        } else {
+            EXPECT_TRUE(found);
+            EXPECT_TRUE(texts.join(u'\n').contains("Found image:\t\"" + expected + "\"."))
+                << texts.join(u'\n').toStdString();
+        }
+    }
 }
 
 TEST_F(CoverArtTest, CoverArt1IsABareFileName)

@@ -15,6 +15,7 @@
 #include "core/IniDocument.h"
 #include "library/CoverArt.h"
 #include "library/FileStamps.h"
+#include "library/MediaExtensions.h"
 #include "library/MediaList.h"
 #include "library/ScanTimestamp.h"
 #include "models/ShutdownRequests.h"
@@ -347,6 +348,17 @@ TEST_F(ScanTest, ExtensionsMatchWithoutRegardToCaseOnTheFileNameOnly)
     EXPECT_FALSE(stored(music("trackmp3")));
     EXPECT_FALSE(stored(music("cover.jpg")));
     EXPECT_EQ(trackCount, 1);
+}
+
+// The extension is that of the file name alone, as QFileInfo names the file.
+TEST(MediaExtensions, TheExtensionIsThatOfTheFileName)
+{
+    const QStringList paths = { "/m/Song.MP3", "/m.d/song", "/m/song.", "/m/.hidden", "song.Flac",
+        "", "/m/a.tar.gz", "/m/folder.d/", "/m/..", "/m/.", "relative/x.ogg", "/m/a.b/c.d.e" };
+    for (const QString &path : paths) {
+        EXPECT_EQ(fileNameExtension(path), fileExtensionOf(QFileInfo(path).fileName()).toLower())
+            << path.toStdString();
+    }
 }
 
 TEST_F(ScanTest, ListedExtensionsBeyondTheBuiltInListsAreImported)
