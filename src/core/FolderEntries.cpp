@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 int openFolder(const char *path)
 {
@@ -14,6 +15,12 @@ int openFolder(const char *path)
 bool forEachFolderEntry(
     int folder, const std::function<void(const char *name, unsigned char type)> &each)
 {
+    const auto tell = [&](const char *name, unsigned char type) {
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
+            each(name, type);
+        }
+    };
+#if defined(__linux__)
     alignas(dirent64) char buffer[16 * 1024];
     for (;;) {
         const ssize_t filled = ::getdents64(folder, buffer, sizeof buffer);
@@ -26,10 +33,27 @@ bool forEachFolderEntry(
         for (ssize_t at = 0; at < filled;) {
             const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
             at += entry->d_reclen;
-            const char *name = entry->d_name;
-            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
-                each(name, entry->d_type);
-            }
+            tell(entry->d_name, entry->d_type);
         }
     }
+#else
+    // Elsewhere the C library's folder stream, over a copy of the descriptor so that the
+    // caller's stays open.
+    const int copy = ::dup(folder);
+    DIR *stream = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (!stream) {
+        if (copy >= 0) {
+            ::close(copy);
+        }
+        return false;
+    }
+    errno = 0;
+    while (const dirent *entry = ::readdir(stream)) {
+        tell(entry->d_name, entry->d_type);
+    }
+    const int failure = errno;
+    ::closedir(stream);
+    errno = failure;
+    return failure == 0;
+#endif
 }
