@@ -47,6 +47,10 @@ void VideoSurface::updatePicture()
     // A picture of the same size with the video in the same place changes only there: the
     // bars around it are black in every one.
     const QImage &frame = m_frames->frame();
+    if (frame.isNull()) {
+        update();
+        return;
+    }
     const QRect video = placed(frame, m_frames->pictureRect());
     if (video == m_announcedVideo) {
         update(video);
