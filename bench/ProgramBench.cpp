@@ -16,7 +16,9 @@
 //   video   a 720p H.264 video played by radio mode on the media display, against mpv
 //           showing it in an X window of the same size; "--where second" (two monitors: the
 //           second monitor), "mini" (one monitor: the skin's mini display) or "zoomed" (one
-//           monitor: the mini display zoomed with its key to the whole 1920 x 1080)
+//           monitor: the mini display zoomed with its key to the whole 1920 x 1080); for the
+//           one-monitor cases the screen is set to 1920 x 1080 first (xrandr), and mpv's
+//           window takes the rectangle the jukebox's window really has on the screen
 //
 // It needs a real X server (scripts/with-two-monitors.sh, --one-monitor for mini and zoomed)
 // and starts a private PulseAudio server as the default sound output of both.
@@ -622,9 +624,46 @@ int benchPlay(const Options &options, SoundServer &server)
     return 0;
 }
 
-// The rectangle of the skin's mini display on a 1920 x 1080 window: its [Display5] times the
-// scale of the skin's background to the window.
-QRect miniDisplayRect(const Jukebox &jukebox)
+// The output of a shell command line, trimmed.
+QString shellOutput(const QString &command)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral("sh"), { QStringLiteral("-c"), command });
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The jukebox's window on the screen, as the X server has it (xdotool); null when unknown.
+QRect windowGeometry(const Jukebox &jukebox)
+{
+    const QString shell
+        = shellOutput(QStringLiteral("xdotool getwindowgeometry --shell "
+                                     "$(xdotool search --onlyvisible --pid %1 | head -1)")
+                          .arg(jukebox.pid()));
+    std::map<QString, int> values;
+    for (const QString &line : shell.split(u'\n')) {
+        const int equals = line.indexOf(u'=');
+        if (equals > 0) {
+            values[line.left(equals)] = line.mid(equals + 1).toInt();
+        }
+    }
+    return QRect(values[QStringLiteral("X")], values[QStringLiteral("Y")],
+        values[QStringLiteral("WIDTH")], values[QStringLiteral("HEIGHT")]);
+}
+
+QString geometryOption(const QRect &rect)
+{
+    return QStringLiteral("%1x%2+%3+%4")
+        .arg(rect.width())
+        .arg(rect.height())
+        .arg(rect.x())
+        .arg(rect.y());
+}
+
+// The rectangle of the skin's mini display on the window: its [Display5] times the scale of
+// the skin's background to the window.
+QRect miniDisplayRect(const Jukebox &jukebox, const QRect &window)
 {
     QSettings skin(jukebox.path(QStringLiteral("skins/Default/Default.skn")), QSettings::IniFormat);
     QImageReader background(
@@ -633,11 +672,11 @@ QRect miniDisplayRect(const Jukebox &jukebox)
     if (!design.isValid()) {
         return QRect();
     }
-    const double across = 1920.0 / design.width();
-    const double down = 1080.0 / design.height();
+    const double across = double(window.width()) / design.width();
+    const double down = double(window.height()) / design.height();
     const auto value
         = [&](const char *key) { return skin.value(QStringLiteral("Display5/") + key).toDouble(); };
-    return QRectF(QPointF(value("x") * across, value("y") * down),
+    return QRectF(QPointF(window.x() + value("x") * across, window.y() + value("y") * down),
         QSizeF(value("w") * across, value("h") * down))
         .toRect();
 }
@@ -657,6 +696,10 @@ int benchVideo(const Options &options, SoundServer &server)
     const bool oneMonitor = options.where != QLatin1String("second");
     if (oneMonitor) {
         settings << "SingleScreenMode = true";
+        // The one monitor most jukeboxes have (the test server's one monitor is wider).
+        runTool(QStringLiteral("xrandr"), { "-s", "1920x1080" });
+        std::printf(
+            "the screen: %s\n", qPrintable(shellOutput(QStringLiteral("xrandr | head -1"))));
     }
     settings += options.settings;
     QString geometry;
@@ -672,12 +715,8 @@ int benchVideo(const Options &options, SoundServer &server)
                     if (options.where == QLatin1String("second")) {
                         geometry = QStringLiteral("1280x1024+1920+0");
                     } else if (options.where == QLatin1String("mini")) {
-                        const QRect mini = miniDisplayRect(jukebox);
-                        geometry = QStringLiteral("%1x%2+%3+%4")
-                                       .arg(mini.width())
-                                       .arg(mini.height())
-                                       .arg(mini.x())
-                                       .arg(mini.y());
+                        geometry
+                            = geometryOption(miniDisplayRect(jukebox, windowGeometry(jukebox)));
                     } else {
                         const QString window
                             = QStringLiteral("$(xdotool search --onlyvisible --pid %1 | head -1)")
@@ -685,7 +724,7 @@ int benchVideo(const Options &options, SoundServer &server)
                         runTool(QStringLiteral("sh"),
                             { "-c", "xdotool windowfocus --sync " + window + " key F11" });
                         QThread::msleep(3000); // the zoom's move and fade
-                        geometry = QStringLiteral("1920x1080+0+0");
+                        geometry = geometryOption(windowGeometry(jukebox));
                     }
                     return true;
                 });

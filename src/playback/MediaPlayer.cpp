@@ -2,7 +2,9 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
+#include <utility>
 
 #include <QMetaObject>
 
@@ -29,6 +31,7 @@ enum ObservedProperty : uint64_t {
     pitchProperty,
     playlistProperty,
     subTextProperty,
+    videoOutParamsProperty,
 };
 
 PlayerTimeSpan secondsToSpan(double seconds)
@@ -57,6 +60,44 @@ QStringList playlistFiles(const mpv_node *node)
         }
     }
     return files;
+}
+
+// The shape of the pictures libmpv hands its video output, from "video-out-params"
+// (unknown while there are none).
+VideoShape videoShapeOf(const mpv_node *node)
+{
+    VideoShape shape;
+    if (!node || node->format != MPV_FORMAT_NODE_MAP || !node->u.list) {
+        return shape;
+    }
+    std::int64_t width = 0, height = 0, displayWidth = 0, displayHeight = 0, rotate = 0;
+    const mpv_node_list *fields = node->u.list;
+    for (int i = 0; i < fields->num; ++i) {
+        const char *key = fields->keys[i];
+        const mpv_node &field = fields->values[i];
+        if (qstrcmp(key, "alpha") == 0) {
+            // Present only for pictures that carry an alpha channel.
+            shape.alpha = true;
+        }
+        if (field.format != MPV_FORMAT_INT64) {
+            continue;
+        }
+        for (auto [name, value] : { std::pair { "w", &width }, std::pair { "h", &height },
+                 std::pair { "dw", &displayWidth }, std::pair { "dh", &displayHeight },
+                 std::pair { "rotate", &rotate } }) {
+            if (qstrcmp(key, name) == 0) {
+                *value = field.u.int64;
+            }
+        }
+    }
+    // A quarter turn swaps the sides, as the output does when it places the picture.
+    if (rotate % 180 == 90) {
+        std::swap(width, height);
+        std::swap(displayWidth, displayHeight);
+    }
+    shape.displaySize = QSize(int(displayWidth), int(displayHeight));
+    shape.pixelSize = QSize(int(width), int(height));
+    return shape;
 }
 
 } // namespace
@@ -130,6 +171,9 @@ MediaPlayer::MediaPlayer(QString name, QObject *parent, VideoOutput video)
     mpv_observe_property(handle, pitchProperty, "pitch", MPV_FORMAT_DOUBLE);
     mpv_observe_property(handle, playlistProperty, "playlist", MPV_FORMAT_NODE);
     mpv_observe_property(handle, subTextProperty, "sub-text", MPV_FORMAT_STRING);
+    if (m_videoFrames) {
+        mpv_observe_property(handle, videoOutParamsProperty, "video-out-params", MPV_FORMAT_NODE);
+    }
     m_positionTimer.setInterval(positionIntervalMs);
     connect(&m_positionTimer, &QTimer::timeout, this, &MediaPlayer::positionTick);
     mpv_set_wakeup_callback(
@@ -288,6 +332,10 @@ void MediaPlayer::drainEvents()
             m_playbackStarted = false;
             m_reportedPlaying = false;
             m_positionDue = true;
+            // The pictures of the file before say nothing of this one's.
+            if (m_videoFrames) {
+                m_videoFrames->setVideoShape(VideoShape {});
+            }
             emitEvent(PlayerEventType::buffer, PlayerTimeSpan(0));
             break;
         case MPV_EVENT_FILE_LOADED:
@@ -367,6 +415,13 @@ void MediaPlayer::drainEvents()
                 if (property->format == MPV_FORMAT_NODE && property->data) {
                     emitEvent(PlayerEventType::playlist,
                         playlistFiles(static_cast<mpv_node *>(property->data)));
+                }
+                break;
+            case videoOutParamsProperty:
+                if (m_videoFrames) {
+                    m_videoFrames->setVideoShape(videoShapeOf(property->format == MPV_FORMAT_NODE
+                            ? static_cast<mpv_node *>(property->data)
+                            : nullptr));
                 }
                 break;
             case subTextProperty:

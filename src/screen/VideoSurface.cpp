@@ -1,6 +1,7 @@
 #include "screen/VideoSurface.h"
 
 #include <QPainter>
+#include <QRectF>
 
 #include "playback/VideoFrameSource.h"
 #include "screen/PictureBound.h"
@@ -13,11 +14,7 @@ VideoSurface::VideoSurface(VideoFrameSource *frames, QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     if (m_frames) {
         m_frames->setFit(VideoFrameSource::Fit::contain);
-        connect(m_frames, &VideoFrameSource::frameReady, this, [this] {
-            if (m_showsPictures && isVisible()) {
-                update();
-            }
-        });
+        connect(m_frames, &VideoFrameSource::frameReady, this, &VideoSurface::updatePicture);
     }
 }
 
@@ -25,6 +22,41 @@ VideoSurface::~VideoSurface()
 {
     if (m_frames) {
         m_frames->setTargetSize(QSize());
+    }
+}
+
+// The rectangle a part of a picture covers in the widget: a picture fills the widget,
+// stretched when it is of another size (while the widget is resized).
+QRect VideoSurface::placed(const QImage &frame, const QRect &part) const
+{
+    if (frame.size() == size()) {
+        return part;
+    }
+    const double across = double(width()) / frame.width();
+    const double down = double(height()) / frame.height();
+    return QRectF(part.x() * across, part.y() * down, part.width() * across, part.height() * down)
+        .toAlignedRect()
+        .intersected(rect());
+}
+
+void VideoSurface::updatePicture()
+{
+    if (!m_showsPictures || !isVisible()) {
+        return;
+    }
+    // A picture of the same size with the video in the same place changes only there: the
+    // bars around it are black in every one.
+    const QImage &frame = m_frames->frame();
+    if (frame.isNull()) {
+        update();
+        return;
+    }
+    const QRect video = placed(frame, m_frames->pictureRect());
+    if (video == m_announcedVideo) {
+        update(video);
+    } else {
+        m_announcedVideo = video;
+        update();
     }
 }
 

@@ -6,7 +6,8 @@
 
 namespace {
 
-// A short video made at test time: left half red, right half blue, 160 x 120 (4:3).
+// Short videos made at test time: left half red, right half blue, 160 x 120 (4:3); red at
+// half opacity with an alpha channel; and a 16:9 one with a subtitle all through it.
 class VideoFrameSourceTest : public ::testing::Test
 {
 protected:
@@ -19,6 +20,20 @@ protected:
                 "color=c=red:size=160x120:rate=25:duration=1,"
                 "drawbox=x=80:y=0:w=80:h=120:color=blue:t=fill",
                 "-c:v", "libx264", "-pix_fmt", "yuv420p", "halves.mp4" });
+        if (s_error.isEmpty()) {
+            s_error = runFfmpeg(s_dir->path(),
+                { "-f", "lavfi", "-i",
+                    "color=c=red@0.5:size=160x120:rate=25:duration=1,format=argb", "-c:v", "qtrle",
+                    "alpha.mov" });
+        }
+        if (s_error.isEmpty()) {
+            writeFileBytes(s_dir->filePath(QStringLiteral("words.srt")),
+                "1\n00:00:00,000 --> 00:00:05,000\nWORDS UNDER THE PICTURE\n");
+            s_error = runFfmpeg(s_dir->path(),
+                { "-f", "lavfi", "-i", "color=c=green:size=320x180:rate=25:duration=2", "-i",
+                    "words.srt", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:s", "mov_text",
+                    "subtitled.mp4" });
+        }
     }
     static void TearDownTestSuite()
     {
@@ -27,7 +42,10 @@ protected:
     }
     void SetUp() override { ASSERT_TRUE(s_error.isEmpty()) << s_error.toStdString(); }
 
-    static QString video() { return s_dir->filePath(QStringLiteral("halves.mp4")); }
+    static QString video(const char *name = "halves.mp4")
+    {
+        return s_dir->filePath(QString::fromLatin1(name));
+    }
 
     // Plays the video into a target of the given size and returns the first picture.
     static QImage firstFrame(MediaPlayer &player, QSize target)
@@ -37,6 +55,20 @@ protected:
         player.open(video());
         EXPECT_TRUE(waitUntil([&] { return frames->frameCount() > 0; }, 10000));
         return frames->frame();
+    }
+
+    // Whether every pixel has the full fourth byte Qt's RGB32 wants.
+    static bool allOpaque(const QImage &frame)
+    {
+        for (int y = 0; y < frame.height(); ++y) {
+            const auto *line = reinterpret_cast<const quint32 *>(frame.constScanLine(y));
+            for (int x = 0; x < frame.width(); ++x) {
+                if ((line[x] >> 24) != 0xFFu) {
+                    return false;
+                }
+            }
+        }
+        return true;
     }
 
     static inline QTemporaryDir *s_dir = nullptr;
@@ -77,6 +109,102 @@ TEST_F(VideoFrameSourceTest, ContainedPictureKeepsItsProportionsBetweenBlackBars
     EXPECT_TRUE(near(frame.pixel(270, 45), qRgb(0, 0, 0)));
     EXPECT_TRUE(near(frame.pixel(130, 45), qRgb(255, 0, 0)));
     EXPECT_TRUE(near(frame.pixel(190, 45), qRgb(0, 0, 255)));
+}
+
+// Once the player knows the video's shape, a picture names the rectangle libmpv drew the
+// video in, so that only that part need be painted anew: its bars are opaque black, the
+// video fills it to the edges, and every pixel is valid RGB32.
+TEST_F(VideoFrameSourceTest, AContainedPictureNamesTheVideosRectangleBetweenOpaqueBlackBars)
+{
+    MediaPlayer player(QStringLiteral("video test"), nullptr, MediaPlayer::VideoOutput::software);
+    VideoFrameSource *frames = player.videoFrames();
+    frames->setFit(VideoFrameSource::Fit::contain);
+    frames->setTargetSize(QSize(320, 90));
+    player.open(video());
+    const struct
+    {
+        QSize target;
+        QRect video;
+    } cases[] = {
+        { QSize(320, 90), QRect(100, 0, 120, 90) }, // bars left and right
+        { QSize(161, 90), QRect(20, 0, 120, 90) }, // an odd margin: the wider one on the right
+        { QSize(160, 200), QRect(0, 40, 160, 120) }, // bars above and below
+        { QSize(400, 300), QRect(0, 0, 400, 300) }, // the same shape: no bars
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.target));
+        frames->setTargetSize(c.target);
+        ASSERT_TRUE(waitUntil(
+            [&] { return frames->frame().size() == c.target && frames->pictureRect() == c.video; },
+            10000))
+            << ::testing::PrintToString(frames->frame().size()) << " "
+            << ::testing::PrintToString(frames->pictureRect());
+        const QImage frame = frames->frame();
+        EXPECT_TRUE(allOpaque(frame));
+        int notBlack = 0;
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                notBlack += !c.video.contains(x, y) && frame.pixel(x, y) != qRgb(0, 0, 0);
+            }
+        }
+        EXPECT_EQ(notBlack, 0);
+        const QRect &v = c.video;
+        EXPECT_TRUE(near(frame.pixel(v.left(), v.top()), qRgb(255, 0, 0)))
+            << std::hex << frame.pixel(v.left(), v.top());
+        EXPECT_TRUE(near(frame.pixel(v.left(), v.bottom()), qRgb(255, 0, 0)));
+        EXPECT_TRUE(near(frame.pixel(v.right(), v.top()), qRgb(0, 0, 255)))
+            << std::hex << frame.pixel(v.right(), v.top());
+        EXPECT_TRUE(near(frame.pixel(v.right(), v.bottom()), qRgb(0, 0, 255)));
+    }
+}
+
+// A video with an alpha channel is shown as before: on black, every pixel opaque.
+TEST_F(VideoFrameSourceTest, AVideoWithAlphaShowsOnBlack)
+{
+    MediaPlayer player(QStringLiteral("video test"), nullptr, MediaPlayer::VideoOutput::software);
+    VideoFrameSource *frames = player.videoFrames();
+    frames->setFit(VideoFrameSource::Fit::contain);
+    frames->setTargetSize(QSize(160, 120));
+    player.open(video("alpha.mov"));
+    ASSERT_TRUE(waitUntil([&] { return frames->frameCount() > 2; }, 10000));
+    const QImage frame = frames->frame();
+    EXPECT_EQ(frames->pictureRect(), frame.rect());
+    EXPECT_TRUE(allOpaque(frame));
+    // Half of full red over black.
+    EXPECT_TRUE(near(frame.pixel(80, 60), qRgb(128, 0, 0))) << std::hex << frame.pixel(80, 60);
+}
+
+// libmpv puts a subtitle under a letterboxed picture, into the bar: then the whole picture
+// is new each time, not only the video's rectangle.
+TEST_F(VideoFrameSourceTest, ASubtitleInTheBarMakesTheWholePictureNew)
+{
+    MediaPlayer player(QStringLiteral("video test"), nullptr, MediaPlayer::VideoOutput::software);
+    VideoFrameSource *frames = player.videoFrames();
+    frames->setFit(VideoFrameSource::Fit::contain);
+    frames->setTargetSize(QSize(320, 400)); // the video 320 x 180, bars of 110 above and below
+    player.open(video("subtitled.mp4"));
+    const QRect lowerBar(0, 290, 320, 110);
+    const auto subtitleInBar = [&] {
+        const QImage &frame = frames->frame();
+        if (frame.size() != QSize(320, 400)) {
+            return false;
+        }
+        for (int y = lowerBar.top(); y <= lowerBar.bottom(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                if (qGray(frame.pixel(x, y)) > 128) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(subtitleInBar, 10000));
+    EXPECT_EQ(frames->pictureRect(), QRect(0, 0, 320, 400));
+    EXPECT_TRUE(allOpaque(frames->frame()));
+    const quint64 seen = frames->frameCount();
+    ASSERT_TRUE(waitUntil([&] { return frames->frameCount() > seen + 3; }, 10000));
+    EXPECT_EQ(frames->pictureRect(), QRect(0, 0, 320, 400));
+    EXPECT_TRUE(allOpaque(frames->frame()));
 }
 
 TEST_F(VideoFrameSourceTest, APlayerWithoutVideoOutputHasNoFrames)

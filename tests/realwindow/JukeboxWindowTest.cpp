@@ -403,6 +403,60 @@ TEST_F(JukeboxOnTwoMonitors, TheHomePageShowsTheWallpaperOnTheLeftAndTheSecondAr
     expectOrderlyShutdown(m_jukebox.terminate());
 }
 
+// A 16:9 video played by radio mode fills the second monitor's width between black bars,
+// and goes on moving there: each new picture is painted over the last.
+TEST_F(JukeboxOnTwoMonitors, AVideoPlaysOnTheSecondMonitorBetweenBlackBars)
+{
+    const QString music = m_jukebox.path(QStringLiteral("music"));
+    // Red on the left, blue on the right, a white square moving right at 10 pixels a second.
+    ASSERT_TRUE(runFfmpeg({ "-f", "lavfi", "-i",
+                              "color=c=red:size=320x180:rate=25:duration=30,"
+                              "drawbox=x=160:y=0:w=160:h=180:color=blue:t=fill[back];"
+                              "color=c=white:size=40x40:rate=25[square];"
+                              "[back][square]overlay=x=t*10:y=20:shortest=1" },
+        { "-c:v", "libx264", "-pix_fmt", "yuv420p" }, music + QStringLiteral("/clip.mp4")));
+    start({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
+    waitForHomePage();
+    // On the 1280 x 1024 monitor the video is 1280 x 720, from 152 down; the square's band
+    // is from 232 to 392.
+    const auto isRed = [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60; };
+    const auto isBlue = [](QRgb p) { return qBlue(p) > 200 && qRed(p) < 60 && qGreen(p) < 60; };
+    QScreen *right = rightScreen();
+    QImage first;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            first = grabMonitor(right, QStringLiteral("video-second-monitor"));
+            return isRed(first.pixel(320, 700)) && isBlue(first.pixel(960, 700));
+        },
+        30000))
+        << log().toStdString();
+    runEventsFor(1500);
+    const QImage later = grabMonitor(right, QStringLiteral("video-second-monitor-later"));
+    for (const QImage &shot : { first, later }) {
+        int lit = 0;
+        for (int y = 0; y < shot.height(); y += 3) {
+            if (y >= 152 && y < 872) {
+                continue;
+            }
+            for (int x = 0; x < shot.width(); x += 3) {
+                lit += colourDistance(shot.pixelColor(x, y), Qt::black) > 24;
+            }
+        }
+        EXPECT_EQ(lit, 0) << "the bars are black";
+        EXPECT_TRUE(isRed(shot.pixel(4, 156)) && isRed(shot.pixel(4, 867)));
+        EXPECT_TRUE(isBlue(shot.pixel(1275, 156)) && isBlue(shot.pixel(1275, 867)));
+    }
+    int moved = 0;
+    for (int y = 232; y < 392; y += 4) {
+        for (int x = 0; x < 1280; x += 4) {
+            moved += colourDistance(first.pixelColor(x, y), later.pixelColor(x, y)) > 100;
+        }
+    }
+    EXPECT_GT(moved, 100) << "the square moved on";
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
 TEST_F(JukeboxOnOneMonitor, TheHomePageShowsTheWallpaper)
 {
     start({ { QStringLiteral("StartFullscreen"), QStringLiteral("true") } });

@@ -1,6 +1,7 @@
 // The media display: where it stands, how it shows, the zoom, and a real video in it.
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
 #include <QTemporaryDir>
 
 #include "DisplayFixture.h"
@@ -310,6 +311,68 @@ TEST_F(MediaDisplayTest, AVideoOnTheTrackPlayerShowsInTheDisplay)
     EXPECT_TRUE(near(image.pixelColor(100 + 220, 190), Qt::blue))
         << image.pixelColor(320, 190).name().toStdString();
     EXPECT_TRUE(near(image.pixelColor(100 + 300, 190), Qt::black));
+    EXPECT_EQ(image.pixelColor(50, 50), wallpaper);
+    player.stop();
+    delete display;
+}
+
+// What a paint event covered, for each paint of the widget it watches.
+class PaintSpy : public QObject
+{
+public:
+    explicit PaintSpy(QWidget *widget) { widget->installEventFilter(this); }
+    std::vector<QRect> rects;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            rects.push_back(static_cast<QPaintEvent *>(event)->rect());
+        }
+        return false;
+    }
+};
+
+// The bars beside a letterboxed video stay black from one picture to the next, so a new
+// picture repaints the video's rectangle only, and the display still shows the whole.
+TEST_F(MediaDisplayTest, ANewPictureRepaintsOnlyTheVideoBetweenItsBars)
+{
+    qputenv("JUKEBOX_AUDIO_OUTPUT", "null");
+    QTemporaryDir folder;
+    const QString video = folder.filePath(QStringLiteral("halves.mp4"));
+    ASSERT_TRUE(runFfmpeg({ "-f", "lavfi", "-i",
+                              "color=c=red:size=160x120:rate=25:duration=4,"
+                              "drawbox=x=80:y=0:w=80:h=120:color=blue:t=fill" },
+        { "-c:v", "libx264", "-pix_fmt", "yuv420p" }, video));
+    MediaPlayer player(QStringLiteral("video test"), nullptr, MediaPlayer::VideoOutput::software);
+    ASSERT_TRUE(player.videoFrames() && player.videoFrames()->isValid());
+    skinScale.reset(SkinScale { 1.0, 1.0 });
+    displayDefinitions[4] = definition(5, 100, 100, 320, 180, 1);
+    MediaDisplay *display = makeDisplay(&player);
+    background->show();
+    VideoSurface *surface = display->content()->surface();
+    PaintSpy spy(surface);
+    player.open(video);
+    // 4:3 in 320 x 180 is 240 wide, centred.
+    const QRect inSurface(40, 0, 240, 180);
+    ASSERT_TRUE(waitUntil(
+        [&] { return player.videoFrames()->pictureRect() == inSurface && !spy.rects.empty(); },
+        10000));
+    spy.rects.clear();
+    ASSERT_TRUE(waitUntil([&] { return spy.rects.size() >= 5; }, 10000));
+    for (const QRect &painted : spy.rects) {
+        EXPECT_EQ(painted, inSurface);
+    }
+    const QImage image = shot(*background);
+    const auto near = [](QColor pixel, QColor want) {
+        return qAbs(pixel.red() - want.red()) < 40 && qAbs(pixel.green() - want.green()) < 40
+            && qAbs(pixel.blue() - want.blue()) < 40;
+    };
+    for (const int x : { 101, 139, 381, 418 }) {
+        EXPECT_TRUE(near(image.pixelColor(x, 190), Qt::black)) << x;
+    }
+    EXPECT_TRUE(near(image.pixelColor(141, 101), Qt::red));
+    EXPECT_TRUE(near(image.pixelColor(378, 278), Qt::blue));
     EXPECT_EQ(image.pixelColor(50, 50), wallpaper);
     player.stop();
     delete display;
