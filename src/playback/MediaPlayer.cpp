@@ -32,7 +32,23 @@ enum ObservedProperty : uint64_t {
     playlistProperty,
     subTextProperty,
     videoOutParamsProperty,
+    decoderRotationProperty,
 };
+
+// The filter that stands a picture upright, for the clockwise turn the file names.
+const char *uprightFilter(int64_t degrees)
+{
+    switch (((degrees % 360) + 360) % 360) {
+    case 90:
+        return "lavfi=[transpose=clock]";
+    case 180:
+        return "lavfi=[hflip,vflip]";
+    case 270:
+        return "lavfi=[transpose=cclock]";
+    default:
+        return "";
+    }
+}
 
 PlayerTimeSpan secondsToSpan(double seconds)
 {
@@ -154,6 +170,12 @@ MediaPlayer::MediaPlayer(QString name, QObject *parent, VideoOutput video)
     mpv_set_option_string(handle, "input-default-bindings", "no");
     mpv_set_option_string(handle, "osc", "no");
     mpv_set_option_string(handle, "audio-display", "no");
+    if (video == VideoOutput::software) {
+        // libmpv's software renderer aborts the process on a picture it must turn itself
+        // (a phone's upright video carries a rotation): it gets every picture upright from
+        // a filter instead, chosen for each file from the turn its decoder reports.
+        mpv_set_option_string(handle, "video-rotate", "no");
+    }
     const int status = mpv_initialize(handle);
     if (status < 0) {
         m_handle.reset();
@@ -173,6 +195,8 @@ MediaPlayer::MediaPlayer(QString name, QObject *parent, VideoOutput video)
     mpv_observe_property(handle, subTextProperty, "sub-text", MPV_FORMAT_STRING);
     if (m_videoFrames) {
         mpv_observe_property(handle, videoOutParamsProperty, "video-out-params", MPV_FORMAT_NODE);
+        mpv_observe_property(handle, decoderRotationProperty, "current-tracks/video/demux-rotation",
+            MPV_FORMAT_INT64);
     }
     m_positionTimer.setInterval(positionIntervalMs);
     connect(&m_positionTimer, &QTimer::timeout, this, &MediaPlayer::positionTick);
@@ -424,6 +448,18 @@ void MediaPlayer::drainEvents()
                             : nullptr));
                 }
                 break;
+            case decoderRotationProperty: {
+                const int64_t degrees = property->format == MPV_FORMAT_INT64 && property->data
+                    ? *static_cast<int64_t *>(property->data)
+                    : 0;
+                const QByteArray filter(uprightFilter(degrees));
+                if (filter != m_uprightFilter) {
+                    m_uprightFilter = filter;
+                    const char *text = m_uprightFilter.constData(); // libmpv copies it
+                    mpv_set_property_async(m_handle.get(), 0, "vf", MPV_FORMAT_STRING, &text);
+                }
+                break;
+            }
             case subTextProperty:
                 if (property->format == MPV_FORMAT_STRING && property->data) {
                     const char *text = *static_cast<char **>(property->data);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<mpv_handle, HandleDeleter> m_handle;
     // After the handle: its render context is freed before the core.
     std::unique_ptr<VideoFrameSource> m_videoFrames;
+    QByteArray m_uprightFilter; // the video filter that stands the current file's picture upright
     PlaylistMode m_playlistMode = PlaylistMode::none;
     double m_volume = 100.0;
     bool m_openPending = false; // open() called, libmpv has not started the file yet

@@ -559,4 +559,26 @@ TEST_F(FaultRun, ANamedPipeAsTheNowPlayingFileReceivesTheText)
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
+// A phone's video names the turn that stands it upright; radio plays it to its end on the
+// media display and goes on to the next title.
+TEST_F(FaultRun, ATurnedPhoneVideoPlaysToItsEnd)
+{
+    ASSERT_TRUE(QDir().mkpath(path("music")));
+    ASSERT_TRUE(runFfmpeg(path(QString()),
+        { "-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=25:duration=2", "-f", "lavfi", "-i",
+            "sine=frequency=440:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a",
+            "aac", "-shortest", "plain.mp4" })
+                    .isEmpty());
+    ASSERT_TRUE(runFfmpeg(path(QString()),
+        { "-y", "-i", "plain.mp4", "-c", "copy", "-metadata:s:v:0", "rotate=90",
+            "music/Turned.mp4" })
+                    .isEmpty());
+    writeIni({ { "DebugLevel", "3" }, { "SongPath", path("music") } });
+    start();
+    ASSERT_TRUE(m_jukebox.waitForLog("\tEnd of playback reached.", 30000)) << log().toStdString();
+    ASSERT_TRUE(m_jukebox.waitForLog("\") \tqueued at position\t1.", 10000)) << log().toStdString();
+    EXPECT_EQ(m_jukebox.process().state(), QProcess::Running);
+    EXPECT_EQ(m_jukebox.terminate(), 0);
+}
+
 } // namespace

@@ -207,6 +207,48 @@ TEST_F(VideoFrameSourceTest, ASubtitleInTheBarMakesTheWholePictureNew)
     EXPECT_TRUE(allOpaque(frames->frame()));
 }
 
+// A phone's video stands upright through the turn its file names, as FFmpeg itself turns it
+// (here a quarter against the clock); libmpv's own turning would abort the program.
+TEST_F(VideoFrameSourceTest, AVideoWithARotationShowsUpright)
+{
+    ASSERT_TRUE(runFfmpeg(s_dir->path(),
+        { "-y", "-f", "lavfi", "-i",
+            "color=c=red:size=160x120:rate=25:duration=4,"
+            "drawbox=x=80:y=0:w=80:h=120:color=blue:t=fill",
+            "-c:v", "libx264", "-pix_fmt", "yuv420p", "upright.mp4" })
+                    .isEmpty());
+    ASSERT_TRUE(runFfmpeg(s_dir->path(),
+        { "-y", "-i", "upright.mp4", "-c", "copy", "-metadata:s:v:0", "rotate=90", "turned.mp4" })
+                    .isEmpty());
+    MediaPlayer player(QStringLiteral("video test"), nullptr, MediaPlayer::VideoOutput::software);
+    VideoFrameSource *frames = player.videoFrames();
+    frames->setFit(VideoFrameSource::Fit::contain);
+    frames->setTargetSize(QSize(320, 90));
+    player.open(video("turned.mp4"));
+    // 120 x 160 in 90 rows: the right half (blue) above the left (red), between wide bars.
+    QImage frame;
+    const bool upright = waitUntil(
+        [&] {
+            frame = frames->frame();
+            return frame.size() == QSize(320, 90) && near(frame.pixel(160, 15), qRgb(0, 0, 255))
+                && near(frame.pixel(160, 75), qRgb(255, 0, 0));
+        },
+        10000);
+    ASSERT_TRUE(upright) << std::hex << frame.pixel(160, 15) << " " << frame.pixel(160, 75);
+    EXPECT_TRUE(near(frame.pixel(60, 45), qRgb(0, 0, 0))) << std::hex << frame.pixel(60, 45);
+    EXPECT_TRUE(near(frame.pixel(260, 45), qRgb(0, 0, 0))) << std::hex << frame.pixel(260, 45);
+    // The next file has no turn: it is shown as it is.
+    player.open(video());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            frame = frames->frame();
+            return near(frame.pixel(130, 45), qRgb(255, 0, 0))
+                && near(frame.pixel(190, 45), qRgb(0, 0, 255));
+        },
+        10000))
+        << std::hex << frame.pixel(130, 45) << " " << frame.pixel(190, 45);
+}
+
 TEST_F(VideoFrameSourceTest, APlayerWithoutVideoOutputHasNoFrames)
 {
     MediaPlayer player(QStringLiteral("audio only"));
