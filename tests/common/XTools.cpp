@@ -37,8 +37,11 @@ bool typeKeysInto(const QString &findBy, const QString &text, const QStringList 
 QImage grabMonitor(QScreen *screen, const QString &name)
 {
     const QImage image = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    const QString folder = qEnvironmentVariable("JUKEBOX_TEST_BINARY_DIR", QDir::tempPath())
-        + QStringLiteral("/screenshots");
+    // Runs of one program side by side (whole and shuffled) keep their pictures apart.
+    const QString folder = qEnvironmentVariableIsSet("JUKEBOX_SCREENSHOT_DIR")
+        ? qEnvironmentVariable("JUKEBOX_SCREENSHOT_DIR")
+        : qEnvironmentVariable("JUKEBOX_TEST_BINARY_DIR", QDir::tempPath())
+            + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     image.save(folder + u'/' + name + QStringLiteral(".png"), "PNG");
     return image;

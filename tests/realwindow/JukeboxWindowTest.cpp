@@ -415,8 +415,11 @@ TEST_F(JukeboxOnTwoMonitors, AVideoPlaysOnTheSecondMonitorBetweenBlackBars)
                               "color=c=white:size=40x40:rate=25[square];"
                               "[back][square]overlay=x=t*10:y=20:shortest=1" },
         { "-c:v", "libx264", "-pix_fmt", "yuv420p" }, music + QStringLiteral("/clip.mp4")));
+    // The title's notice would slide over the video and its lower bar, whenever a loaded
+    // machine lets it come: this test looks at the video alone.
     start({ { QStringLiteral("SongPath"), music },
-        { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+        { QStringLiteral("NotificationsEnabled"), QStringLiteral("false") } });
     waitForHomePage();
     // On the 1280 x 1024 monitor the video is 1280 x 720, from 152 down; the square's band
     // is from 232 to 392.
@@ -435,15 +438,21 @@ TEST_F(JukeboxOnTwoMonitors, AVideoPlaysOnTheSecondMonitorBetweenBlackBars)
     const QImage later = grabMonitor(right, QStringLiteral("video-second-monitor-later"));
     for (const QImage &shot : { first, later }) {
         int lit = 0;
+        QRect litArea; // where the lit pixels are, to say what covers the bars
         for (int y = 0; y < shot.height(); y += 3) {
             if (y >= 152 && y < 872) {
                 continue;
             }
             for (int x = 0; x < shot.width(); x += 3) {
-                lit += colourDistance(shot.pixelColor(x, y), Qt::black) > 24;
+                if (colourDistance(shot.pixelColor(x, y), Qt::black) > 24) {
+                    ++lit;
+                    litArea |= QRect(x, y, 1, 1);
+                }
             }
         }
-        EXPECT_EQ(lit, 0) << "the bars are black";
+        EXPECT_EQ(lit, 0) << "the bars are black; lit from " << litArea.x() << "," << litArea.y()
+                          << " to " << litArea.right() << "," << litArea.bottom() << ", e.g. #"
+                          << std::hex << shot.pixel(litArea.center()) << std::dec;
         EXPECT_TRUE(isRed(shot.pixel(4, 156)) && isRed(shot.pixel(4, 867)));
         EXPECT_TRUE(isBlue(shot.pixel(1275, 156)) && isBlue(shot.pixel(1275, 867)));
     }
@@ -1089,17 +1098,22 @@ TEST_F(JukeboxPointer, OnlyATapOnATitleQueuesItTheOtherGesturesDoOnlyTheirOwn)
     ASSERT_TRUE(m_jukebox.waitForLog(
         QStringLiteral("\tMini-display mode is disabled, Zoom ignored."), 5000))
         << log().toStdString();
-    // A quick swipe to the right inside the title: the previous page (there is none).
-    moveTo(title - QPoint(150, 0));
-    QStringList swipe { QStringLiteral("mousedown"), QStringLiteral("1") };
-    for (int step = 0; step < 5; ++step) {
-        swipe << QStringLiteral("mousemove_relative") << QStringLiteral("--sync")
-              << QStringLiteral("60") << QStringLiteral("0");
+    // A quick swipe to the right inside the title: the previous page (there is none). A
+    // swipe is a fling: one that a loaded machine slowed down to a drag that stopped before
+    // the button came up is none, and the player swipes again, as a person would.
+    const QString swiped = QStringLiteral("[HOME]: 🏠🫳 Swipe Right");
+    for (int attempt = 0; attempt < 5 && count(swiped) == 0; ++attempt) {
+        moveTo(title - QPoint(150, 0));
+        QStringList swipe { QStringLiteral("mousedown"), QStringLiteral("1") };
+        for (int step = 0; step < 5; ++step) {
+            swipe << QStringLiteral("mousemove_relative") << QStringLiteral("--sync")
+                  << QStringLiteral("60") << QStringLiteral("0");
+        }
+        swipe << QStringLiteral("mouseup") << QStringLiteral("1");
+        xdotool(swipe);
+        m_jukebox.waitForLog(swiped, 3000);
     }
-    swipe << QStringLiteral("mouseup") << QStringLiteral("1");
-    xdotool(swipe);
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[HOME]: 🏠🫳 Swipe Right"), 5000))
-        << log().toStdString();
+    ASSERT_GT(count(swiped), 0) << log().toStdString();
     EXPECT_EQ(count(queued), 0);
 
     // A tap queues the title (and plays it: nothing else is queued).
