@@ -348,10 +348,9 @@ struct ScanRun
     QHash<QString, Known> known; // the stored files with their stamps, by path
     QList<qint64> unchanged; // track ids of the known files found as they were
     qsizetype read = 0; // files handed to the tag readers
-    // The available tracks as loaded before the scan, and the database's write count then:
-    // a scan that read no file, confirmed the rest and marked none unavailable leaves the
-    // same available tracks, so they need not be loaded again.
-    std::optional<QList<TrackRecord>> loaded;
+    // The database's write count as the scan began: a scan that read no file, confirmed the
+    // rest and marked none unavailable leaves the available tracks as they were loaded, so
+    // they need not be loaded again.
     quint64 writesAtLoad = 0;
     quint64 writesOfScan = 0; // its own writes that change no available track
     QHash<QString, FileStamp> seen; // every file the scan took, as it found it
@@ -372,17 +371,30 @@ QCoro::Task<> confirmUnchanged(std::shared_ptr<ScanRun> run)
     co_await confirmed;
 }
 
-// The run of a scan over the stored tracks given (the available ones loaded from the
+// A stored track's id and file.
+using StoredFile = std::pair<qint64, QString>;
+
+QList<StoredFile> storedFilesOf(const QList<TrackRecord> &tracks)
+{
+    QList<StoredFile> files;
+    files.reserve(tracks.size());
+    for (const TrackRecord &track : tracks) {
+        if (track.filename) {
+            files.append({ track.trackId, *track.filename });
+        }
+    }
+    return files;
+}
+
+// The run of a scan over the stored files given (those of the available tracks in the
 // database when none are given), with their stamps; made on the worker.
-QCoro::Task<std::shared_ptr<ScanRun>> startScanRun(std::optional<QList<TrackRecord>> stored)
+QCoro::Task<std::shared_ptr<ScanRun>> startScanRun(std::optional<QList<StoredFile>> stored)
 {
     QFuture<std::shared_ptr<ScanRun>> made = MediaDatabase::later([stored = std::move(stored)] {
         auto run = std::make_shared<ScanRun>();
         run->writesAtLoad = mediaDatabase().writeCount();
-        const QList<TrackRecord> tracks = stored ? *stored : mediaDatabase().getAvailableTracks();
-        if (stored) {
-            run->loaded = tracks;
-        }
+        const QList<StoredFile> tracks
+            = stored ? *stored : storedFilesOf(mediaDatabase().getAvailableTracks());
         QString error;
         const FileStamps stamps = FileStamps::read(fileStampsPath(), &error);
         if (stamps.size() == 0 && !tracks.isEmpty() && QFile::exists(fileStampsPath())) {
@@ -392,13 +404,9 @@ QCoro::Task<std::shared_ptr<ScanRun>> startScanRun(std::optional<QList<TrackReco
                 2);
         }
         run->known.reserve(tracks.size());
-        for (const TrackRecord &track : tracks) {
-            if (!track.filename) {
-                continue;
-            }
-            if (const std::optional<FileStamp> stamp
-                = stamps.find(track.trackId, *track.filename)) {
-                run->known.insert(*track.filename, { track.trackId, *stamp });
+        for (const auto &[trackId, filename] : tracks) {
+            if (const std::optional<FileStamp> stamp = stamps.find(trackId, filename)) {
+                run->known.insert(filename, { trackId, *stamp });
             }
         }
         return run;
@@ -760,10 +768,18 @@ QCoro::Task<> updateMediaLibrary()
     const Clock::TimePoint stamp = scanTimestamp();
     logDb(QStringLiteral("Adding/updating tracks in database, as at:\t\"") + scanTimestampText()
         + u'"');
-    auto started = startScanRun(mediaList);
-    std::shared_ptr<ScanRun> run = co_await started;
+    auto started = startScanRun(storedFilesOf(mediaList));
+    // A scan that finds every file as it was keeps the loaded list: it is sorted while the
+    // scan runs, off the event loop, and the sort after the scan has nothing left to do.
+    QList<TrackRecord> loaded = std::move(mediaList);
     mediaList = {};
     ++mediaListRevision;
+    const QString presortOrder = songSort;
+    QFuture<QList<TrackRecord>> presort;
+    if (songSortEnabled && sortsByKeys(presortOrder)) {
+        presort = QtConcurrent::run(&presortedMediaList, std::move(loaded), presortOrder);
+    }
+    std::shared_ptr<ScanRun> run = co_await started;
     auto scan = scanFolders(run);
     const int count = co_await scan;
     if (shutdownStarted()) {
@@ -779,20 +795,25 @@ QCoro::Task<> updateMediaLibrary()
         return unavailable == 0 && run->read == 0
             && db.writeCount() == run->writesAtLoad + run->writesOfScan;
     });
-    const bool nothingChanged = co_await marked;
-    const bool asLoaded = nothingChanged && run->loaded;
+    const bool asLoaded = co_await marked;
+    if (asLoaded && presort.isValid()) {
+        loaded = co_await presort;
+    }
     logAtLevel(
         QStringLiteral("Media paths processed:\t") + QString::number(songPaths.size()) + u'.', 4);
     if (asLoaded) {
-        mediaList = std::move(*run->loaded);
+        mediaList = std::move(loaded);
     } else {
-        QFuture<std::shared_ptr<QList<TrackRecord>>> loaded
+        QFuture<std::shared_ptr<QList<TrackRecord>>> reload
             = MediaDatabase::laterOwned([] { return mediaDatabase().getAvailableTracks(); });
-        const std::shared_ptr<QList<TrackRecord>> reloaded = co_await loaded;
+        const std::shared_ptr<QList<TrackRecord>> reloaded = co_await reload;
         mediaList = std::move(*reloaded);
     }
     ++mediaListRevision;
-    run->loaded.reset();
+    if (asLoaded && presort.isValid()) {
+        noteMediaListSorted(presortOrder);
+    }
+    loaded = {};
     saveFileStamps(mediaList, std::move(run->seen));
     // A file reached through two song paths is one title: the count follows the list.
     trackCount = int(mediaList.size());

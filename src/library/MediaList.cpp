@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/Clock.h"
@@ -21,21 +22,21 @@ QString lowerKeyOf(const std::optional<QString> &text)
     return text.value_or(QString()).toLower();
 }
 
-// Sorts by the first key, then by the second; equal tracks keep their order. Each key is
-// computed once a track rather than once a comparison, and indices move instead of whole
-// records: a library of thousands of titles is sorted at every start.
+// The order of a list by the first key, then by the second; equal tracks keep their order.
+// Each key is computed once a track rather than once a comparison. Only reads the list, so it
+// may run on any thread while nobody changes it.
 template <typename First, typename Second>
-QList<TrackRecord> sortedByKeys(QList<TrackRecord> list, First first, Second second)
+MediaListOrder orderByKeys(const QList<TrackRecord> &list, First first, Second second)
 {
+    if (list.isEmpty()) {
+        return {};
+    }
     using Keys
         = std::tuple<decltype(first(list.front())), decltype(second(list.front())), qsizetype>;
-    // Read through a const view: a list still shared (with the result of the load that
-    // delivered it) is not copied whole only to compute its keys.
-    const QList<TrackRecord> &view = list;
     std::vector<Keys> keys;
-    keys.reserve(size_t(view.size()));
-    for (qsizetype i = 0; i < view.size(); ++i) {
-        keys.emplace_back(first(view[i]), second(view[i]), i);
+    keys.reserve(size_t(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        keys.emplace_back(first(list[i]), second(list[i]), i);
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Keys &a, const Keys &b) {
         if (std::get<0>(a) != std::get<0>(b)) {
@@ -43,25 +44,30 @@ QList<TrackRecord> sortedByKeys(QList<TrackRecord> list, First first, Second sec
         }
         return std::get<1>(a) < std::get<1>(b);
     });
-    // The records move into their places: copying a hundred thousand of them costs more
-    // than the sort itself.
+    MediaListOrder order(keys.size());
+    for (size_t place = 0; place < keys.size(); ++place) {
+        order[place] = std::get<2>(keys[place]);
+    }
+    return order;
+}
+
+// The list with its records in the places the order gives them. The records move into their
+// places: copying a hundred thousand of them costs more than the sort itself.
+QList<TrackRecord> arranged(QList<TrackRecord> list, MediaListOrder source)
+{
     if (!list.isDetached()) {
         // A shared list keeps its records for its other holders: they are copied, once,
         // rather than the whole list copied first so that they could be moved.
+        const QList<TrackRecord> &view = list;
         QList<TrackRecord> sorted;
         sorted.reserve(view.size());
-        for (const Keys &key : keys) {
-            sorted.append(view[std::get<2>(key)]);
+        for (const qsizetype from : source) {
+            sorted.append(view[from]);
         }
         return sorted;
     }
     // The list is this sort's alone: its records move round the cycles of the order in their
     // own block. A new block of a hundred thousand records costs more than the sort itself.
-    std::vector<qsizetype> source(keys.size()); // the index of the record that goes to each place
-    for (size_t place = 0; place < keys.size(); ++place) {
-        source[place] = std::get<2>(keys[place]);
-    }
-    keys = {};
     TrackRecord *records = list.data();
     for (size_t start = 0; start < source.size(); ++start) {
         if (source[start] == qsizetype(start) || source[start] < 0) {
@@ -85,12 +91,11 @@ QList<TrackRecord> sortedByKeys(QList<TrackRecord> list, First first, Second sec
 
 auto artistKey = [](const TrackRecord &t) { return keyOf(t.artistName); };
 
-QList<TrackRecord> popularityOrder(QList<TrackRecord> list)
+MediaListOrder popularityOrder(const QList<TrackRecord> &list)
 {
     // Most played first: compare negated counts ascending.
-    return sortedByKeys(
-        std::move(list), [](const TrackRecord &t) { return -t.trackPlayCount.value_or(0); },
-        artistKey);
+    return orderByKeys(
+        list, [](const TrackRecord &t) { return -t.trackPlayCount.value_or(0); }, artistKey);
 }
 
 QList<TrackRecord> randomOrder(QList<TrackRecord> list)
@@ -100,41 +105,59 @@ QList<TrackRecord> randomOrder(QList<TrackRecord> list)
     return list;
 }
 
+// The order named for the list, for the orders by keys.
+std::optional<MediaListOrder> keyOrder(const QList<TrackRecord> &list, const QString &order)
+{
+    if (order == u"album") {
+        return orderByKeys(
+            list, [](const TrackRecord &t) { return keyOf(t.albumName); }, artistKey);
+    }
+    if (order == u"artist") {
+        return orderByKeys(
+            list, [](const TrackRecord &t) { return lowerKeyOf(t.artistName); },
+            [](const TrackRecord &t) { return lowerKeyOf(t.trackTitle); });
+    }
+    if (order == u"popularity") {
+        return popularityOrder(list);
+    }
+    if (order == u"title") {
+        return orderByKeys(
+            list, [](const TrackRecord &t) { return lowerKeyOf(t.trackTitle); },
+            [](const TrackRecord &t) { return lowerKeyOf(t.artistName); });
+    }
+    if (order == u"type") {
+        return orderByKeys(
+            list, [](const TrackRecord &t) { return -t.mediaTypeId.value_or(0); }, artistKey);
+    }
+    return std::nullopt;
+}
+
 // Sorts the list in the order named; false, leaving it as it is, for an order it does not know.
 bool sortInOrder(QList<TrackRecord> &list, const QString &order)
 {
-    if (order == u"album") {
-        list = sortedByKeys(
-            std::move(list), [](const TrackRecord &t) { return keyOf(t.albumName); }, artistKey);
-        return true;
-    }
-    if (order == u"artist") {
-        list = sortedByKeys(
-            std::move(list), [](const TrackRecord &t) { return lowerKeyOf(t.artistName); },
-            [](const TrackRecord &t) { return lowerKeyOf(t.trackTitle); });
-        return true;
-    }
-    if (order == u"popularity") {
-        list = popularityOrder(std::move(list));
-        return true;
-    }
     if (order == u"random") {
         list = randomOrder(std::move(list));
         return true;
     }
-    if (order == u"title") {
-        list = sortedByKeys(
-            std::move(list), [](const TrackRecord &t) { return lowerKeyOf(t.trackTitle); },
-            [](const TrackRecord &t) { return lowerKeyOf(t.artistName); });
-        return true;
+    std::optional<MediaListOrder> places = keyOrder(list, order);
+    if (!places) {
+        return false;
     }
-    if (order == u"type") {
-        list = sortedByKeys(
-            std::move(list), [](const TrackRecord &t) { return -t.mediaTypeId.value_or(0); },
-            artistKey);
-        return true;
-    }
-    return false;
+    list = arranged(std::move(list), std::move(*places));
+    return true;
+}
+
+// The revision of mediaList known to be in an order already, and that order.
+struct SortedState
+{
+    quint64 revision = 0;
+    QString order;
+};
+
+std::optional<SortedState> &sortedState()
+{
+    static std::optional<SortedState> state;
+    return state;
 }
 
 } // namespace
@@ -156,13 +179,37 @@ void sortMediaList()
     }
     logDb(QStringLiteral("Sort media (") + songSort + QStringLiteral(") - begin:\t")
         + formatElapsed(startupStopwatch().elapsed()) + u'.');
-    sortInOrder(mediaList, songSort); // the records move through the sort, not copied
+    const std::optional<SortedState> sorted = std::exchange(sortedState(), std::nullopt);
+    if (!sorted || sorted->revision != mediaListRevision || sorted->order != songSort
+        || songSort == u"random") {
+        sortInOrder(mediaList, songSort); // the records move through the sort, not copied
+    }
     ++mediaListRevision;
     logDb(QStringLiteral("Sort media - complete:\t") + formatElapsed(startupStopwatch().elapsed())
         + u'.');
 }
 
-QList<TrackRecord> sortByPopularity() { return popularityOrder(mediaList); }
+bool sortsByKeys(const QString &order)
+{
+    return order == u"album" || order == u"artist" || order == u"popularity" || order == u"title"
+        || order == u"type";
+}
+
+QList<TrackRecord> presortedMediaList(QList<TrackRecord> list, QString order)
+{
+    std::optional<MediaListOrder> places = keyOrder(list, order);
+    if (!places) {
+        return list;
+    }
+    return arranged(std::move(list), std::move(*places));
+}
+
+void noteMediaListSorted(QString order)
+{
+    sortedState() = SortedState { mediaListRevision, order };
+}
+
+QList<TrackRecord> sortByPopularity() { return arranged(mediaList, popularityOrder(mediaList)); }
 
 namespace {
 
@@ -173,6 +220,7 @@ const StartValues startValues { mediaList };
 void resetMediaListForTesting()
 {
     startValues.restore();
+    sortedState().reset();
     // The revision only grows: a cache keyed on it never takes the emptied list for one it
     // has seen.
     ++mediaListRevision;

@@ -505,6 +505,45 @@ TEST_F(ScanTest, ARescanReadsOnlyTheFilesThatChanged)
     }
 }
 
+// A rescan that finds every file as it was keeps the list it loaded, sorted while the scan
+// ran: in every order the titles stand as a launch without the rescan sorts them, and the
+// sort is logged as always.
+TEST_F(ScanTest, ARescanOfAnUnchangedLibraryListsTheTitlesAsAPlainLaunchSortsThem)
+{
+    for (const char *name : { "cy - Beta.mp3", "Ann - alpha.mp3", "bob - Alpha.mp3",
+             "Ann - Gamma.mp3", "Dee - beta.mp3", "ann - Delta.mp3" }) {
+        ASSERT_TRUE(untaggedMp3(music(QString::fromLatin1(name))));
+    }
+    songPaths = { music() };
+    runTask(initMediaLibrary());
+    ASSERT_EQ(trackCount, 6);
+    const auto launch = [&](bool rescan) {
+        resetMediaDatabaseForTesting(); // a new run of the program
+        resetMediaLibraryForTesting();
+        resetScanTimestampForTesting();
+        updateIndex = rescan;
+        runTask(initMediaLibrary());
+        QList<qint64> ids;
+        for (const TrackRecord &track : mediaList) {
+            ids.append(track.trackId);
+        }
+        return ids;
+    };
+    openLog(5);
+    for (const char *order : { "artist", "title", "album", "popularity", "type" }) {
+        SCOPED_TRACE(order);
+        songSort = QString::fromLatin1(order);
+        const QList<qint64> plain = launch(false);
+        const QList<qint64> rescanned = launch(true);
+        EXPECT_EQ(rescanned, plain);
+        const QString log = logText();
+        EXPECT_EQ(log.count(QStringLiteral("Fetching metadata for Track# ")), 0)
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Sort media (") + songSort + u')'));
+        EXPECT_TRUE(log.contains(QStringLiteral("Sort media - complete:")));
+    }
+}
+
 // The stamps only spare reading: when they cannot be trusted every file is read again and
 // nothing is lost.
 TEST_F(ScanTest, StampsThatCannotBeUsedMeanEveryFileIsReadAgain)
