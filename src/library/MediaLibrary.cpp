@@ -777,7 +777,11 @@ QCoro::Task<> updateMediaLibrary()
     const QString presortOrder = songSort;
     QFuture<QList<TrackRecord>> presort;
     if (songSortEnabled && sortsByKeys(presortOrder)) {
-        presort = QtConcurrent::run(&presortedMediaList, std::move(loaded), presortOrder);
+        // Moved in by the lambda: QtConcurrent hands a plain function's arguments on as
+        // copies, and a shared list could only be sorted by copying every record.
+        presort = QtConcurrent::run([list = std::move(loaded), presortOrder]() mutable {
+            return presortedMediaList(std::move(list), presortOrder);
+        });
     }
     std::shared_ptr<ScanRun> run = co_await started;
     auto scan = scanFolders(run);
