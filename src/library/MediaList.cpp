@@ -189,11 +189,7 @@ void sortMediaList()
         + u'.');
 }
 
-bool sortsByKeys(const QString &order)
-{
-    return order == u"album" || order == u"artist" || order == u"popularity" || order == u"title"
-        || order == u"type";
-}
+bool sortsByKeys(const QString &order) { return keyOrder({}, order).has_value(); }
 
 QList<TrackRecord> presortedMediaList(QList<TrackRecord> list, QString order)
 {

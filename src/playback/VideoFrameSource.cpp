@@ -212,11 +212,18 @@ void VideoFrameSource::setVideoShape(VideoShape shape)
         return;
     }
     m_shape = shape;
+    reshape();
+}
+
+// The pictures' shape changed (the video's, or how it fills them): the pictures made before
+// are not shown, and the current one is drawn again for the new shape.
+void VideoFrameSource::reshape()
+{
     {
         std::lock_guard lock(m_mutex);
         ++m_shapeRevision;
         updateVideoRect();
-        m_updatePending = true; // draw the current picture again for the new shape
+        m_updatePending = true;
     }
     m_wake.notify_one();
 }
@@ -249,13 +256,7 @@ void VideoFrameSource::setFit(Fit fit)
         return;
     }
     m_fit = fit;
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_shapeRevision;
-        updateVideoRect();
-        m_updatePending = true;
-    }
-    m_wake.notify_one();
+    reshape();
 }
 
 // The render thread: waits for libmpv to announce a picture, renders it into the back

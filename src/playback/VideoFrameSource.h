@@ -85,6 +85,7 @@ private:
 
     void renderLoop();
     void takeFrame();
+    void reshape();
     void updateVideoRect();
 
     mpv_handle *m_handle;

@@ -29,6 +29,13 @@ namespace {
 
 const QColor wallpaper(0x12, 0x34, 0x56);
 
+// Whether a pixel is within a video's colour noise of the colour wanted.
+bool near(QColor pixel, QColor want)
+{
+    return qAbs(pixel.red() - want.red()) < 40 && qAbs(pixel.green() - want.green()) < 40
+        && qAbs(pixel.blue() - want.blue()) < 40;
+}
+
 class MediaDisplayTest : public DisplayFixture
 {
 protected:
@@ -65,6 +72,29 @@ protected:
         auto *display = new MediaDisplay(layer, player);
         display->setGeometry(layer->rect());
         return display;
+    }
+    // A 320 x 180 display at 100,100 of the shown layer, playing the player's video.
+    MediaDisplay *makeVideoDisplay(MediaPlayer &player)
+    {
+        skinScale.reset(SkinScale { 1.0, 1.0 });
+        displayDefinitions[4] = definition(5, 100, 100, 320, 180, 1);
+        MediaDisplay *display = makeDisplay(&player);
+        background->show();
+        return display;
+    }
+    // A 4:3 video of the given length, its left half red and its right half blue, played
+    // without sound; empty when it cannot be made.
+    static QString halvesVideo(const QTemporaryDir &folder, int seconds)
+    {
+        qputenv("JUKEBOX_AUDIO_OUTPUT", "null");
+        const QString video = folder.filePath(QStringLiteral("halves.mp4"));
+        const bool made
+            = runFfmpeg({ "-f", "lavfi", "-i",
+                            QStringLiteral("color=c=red:size=160x120:rate=25:duration=%1,"
+                                           "drawbox=x=80:y=0:w=80:h=120:color=blue:t=fill")
+                                .arg(seconds) },
+                { "-c:v", "libx264", "-pix_fmt", "yuv420p" }, video);
+        return made ? video : QString();
     }
 
     std::unique_ptr<WallpaperStandIn> background;
@@ -279,20 +309,12 @@ TEST_F(MediaDisplayTest, AudioWithTheVisualizerOnShowsTheVisualizer)
 
 TEST_F(MediaDisplayTest, AVideoOnTheTrackPlayerShowsInTheDisplay)
 {
-    qputenv("JUKEBOX_AUDIO_OUTPUT", "null");
     QTemporaryDir folder;
-    const QString video = folder.filePath(QStringLiteral("halves.mp4"));
-    // Left half red, right half blue, 4:3.
-    ASSERT_TRUE(runFfmpeg({ "-f", "lavfi", "-i",
-                              "color=c=red:size=160x120:rate=25:duration=2,"
-                              "drawbox=x=80:y=0:w=80:h=120:color=blue:t=fill" },
-        { "-c:v", "libx264", "-pix_fmt", "yuv420p" }, video));
+    const QString video = halvesVideo(folder, 2);
+    ASSERT_FALSE(video.isEmpty());
     MediaPlayer player(QStringLiteral("video test"), nullptr, MediaPlayer::VideoOutput::software);
     ASSERT_TRUE(player.videoFrames() && player.videoFrames()->isValid());
-    skinScale.reset(SkinScale { 1.0, 1.0 });
-    displayDefinitions[4] = definition(5, 100, 100, 320, 180, 1);
-    MediaDisplay *display = makeDisplay(&player);
-    background->show();
+    MediaDisplay *display = makeVideoDisplay(player);
     player.open(video);
     VideoSurface *surface = display->content()->surface();
     ASSERT_TRUE(waitUntil(
@@ -300,10 +322,6 @@ TEST_F(MediaDisplayTest, AVideoOnTheTrackPlayerShowsInTheDisplay)
         10000));
     EXPECT_EQ(player.videoFrames()->targetSize(), QSize(320, 180));
     const QImage image = shot(*background);
-    const auto near = [](QColor pixel, QColor want) {
-        return qAbs(pixel.red() - want.red()) < 40 && qAbs(pixel.green() - want.green()) < 40
-            && qAbs(pixel.blue() - want.blue()) < 40;
-    };
     // 4:3 in 320 x 180 is 240 wide, centred: black bars of 40 at each side.
     EXPECT_TRUE(near(image.pixelColor(100 + 20, 190), Qt::black));
     EXPECT_TRUE(near(image.pixelColor(100 + 100, 190), Qt::red))
@@ -337,19 +355,12 @@ protected:
 // picture repaints the video's rectangle only, and the display still shows the whole.
 TEST_F(MediaDisplayTest, ANewPictureRepaintsOnlyTheVideoBetweenItsBars)
 {
-    qputenv("JUKEBOX_AUDIO_OUTPUT", "null");
     QTemporaryDir folder;
-    const QString video = folder.filePath(QStringLiteral("halves.mp4"));
-    ASSERT_TRUE(runFfmpeg({ "-f", "lavfi", "-i",
-                              "color=c=red:size=160x120:rate=25:duration=4,"
-                              "drawbox=x=80:y=0:w=80:h=120:color=blue:t=fill" },
-        { "-c:v", "libx264", "-pix_fmt", "yuv420p" }, video));
+    const QString video = halvesVideo(folder, 4);
+    ASSERT_FALSE(video.isEmpty());
     MediaPlayer player(QStringLiteral("video test"), nullptr, MediaPlayer::VideoOutput::software);
     ASSERT_TRUE(player.videoFrames() && player.videoFrames()->isValid());
-    skinScale.reset(SkinScale { 1.0, 1.0 });
-    displayDefinitions[4] = definition(5, 100, 100, 320, 180, 1);
-    MediaDisplay *display = makeDisplay(&player);
-    background->show();
+    MediaDisplay *display = makeVideoDisplay(player);
     VideoSurface *surface = display->content()->surface();
     PaintSpy spy(surface);
     player.open(video);
@@ -364,10 +375,6 @@ TEST_F(MediaDisplayTest, ANewPictureRepaintsOnlyTheVideoBetweenItsBars)
         EXPECT_EQ(painted, inSurface);
     }
     const QImage image = shot(*background);
-    const auto near = [](QColor pixel, QColor want) {
-        return qAbs(pixel.red() - want.red()) < 40 && qAbs(pixel.green() - want.green()) < 40
-            && qAbs(pixel.blue() - want.blue()) < 40;
-    };
     for (const int x : { 101, 139, 381, 418 }) {
         EXPECT_TRUE(near(image.pixelColor(x, 190), Qt::black)) << x;
     }
