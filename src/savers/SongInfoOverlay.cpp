@@ -13,6 +13,7 @@
 #include "playback/TrackPlayer.h"
 #include "screen/FirstFrame.h"
 #include "skins/FontRegistry.h"
+#include "skins/ProgramFonts.h"
 #include "skins/SkinModels.h"
 
 namespace {
@@ -47,7 +48,7 @@ QString songInfoFontFamily()
     static const QString family = [] {
         const QString name
             = fontSettings.artistFont.isEmpty() ? QStringLiteral("Arial") : fontSettings.artistFont;
-        return resolveFontFamily(name).value_or(name);
+        return drawableFontFamily(name);
     }();
     return family;
 }
@@ -100,7 +101,7 @@ double SongInfoOverlay::layoutFontSize(int line) const
 
 QFont SongInfoOverlay::lineFont(int, double size) const
 {
-    QFont font(songInfoFontFamily());
+    QFont font = programFont(songInfoFontFamily());
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     return font;
 }
