@@ -36,15 +36,15 @@ void registerProgramFonts()
         return;
     }
     registered = true;
-    for (const QString &file : { QStringLiteral("TessalySans-Regular.ttf"),
-             QStringLiteral("TessalySans-Bold.ttf"), QStringLiteral("TessalyMono-Regular.ttf"),
-             QStringLiteral("TessalySymbols-Regular.ttf"),
-             QStringLiteral("TessalyHalfwidth-Regular.otf"),
-             QStringLiteral("TessalyIcons-Regular.ttf") }) {
+    for (const QString &file :
+        { QStringLiteral("TessalySans-Regular.ttf"), QStringLiteral("TessalySans-Bold.ttf"),
+            QStringLiteral("TessalyMono-Regular.ttf"), QStringLiteral("TessalySymbols-Regular.ttf"),
+            QStringLiteral("TessalyHalfwidth-Regular.otf"),
+            QStringLiteral("TessalyIcons-Regular.ttf") }) {
         if (QFontDatabase::addApplicationFont(fontFolder + file) < 0) {
             // Before the log is open this line is kept and written once it is.
-            logMessage(QStringLiteral("FONT: 🔤 ERROR\tUnable to load the program's font ")
-                + file + QStringLiteral(" from the asset bundle."));
+            logMessage(QStringLiteral("FONT: 🔤 ERROR\tUnable to load the program's font ") + file
+                + QStringLiteral(" from the asset bundle."));
         }
     }
     QFont font = programFont(programSansFamily());

@@ -97,12 +97,13 @@ QString writeStrangerFontConfig(const QString &folder)
     const QString config = folder + "/fonts.conf";
     QFile file(config);
     file.open(QIODevice::WriteOnly);
-    file.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                              "<fontconfig><dir>%1/fonts</dir><cachedir>%1/cache</cachedir>"
-                              "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include>"
-                              "</fontconfig>\n")
-                   .arg(folder)
-                   .toUtf8());
+    file.write(
+        QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                       "<fontconfig><dir>%1/fonts</dir><cachedir>%1/cache</cachedir>"
+                       "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include>"
+                       "</fontconfig>\n")
+            .arg(folder)
+            .toUtf8());
     return config;
 }
 
