@@ -43,6 +43,9 @@ QImage grabMonitor(QScreen *screen, const QString &name)
         : qEnvironmentVariable("JUKEBOX_TEST_BINARY_DIR", QDir::tempPath())
             + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
-    image.save(folder + u'/' + name + QStringLiteral(".png"), "PNG");
+    // A light compression: a wait that grabs the screen again and again spends its time
+    // looking, not packing pictures (the default level takes ten times as long, over a
+    // second a picture on a loaded machine, for files only a fifth smaller).
+    image.save(folder + u'/' + name + QStringLiteral(".png"), "PNG", 80);
     return image;
 }

@@ -1437,7 +1437,10 @@ TEST_F(JukeboxOnTwoMonitors, AFirstSkinThatCannotLoadGivesWayToTheShippedOneWith
     writeFileBytes(m_jukebox.path(QStringLiteral("skins/Broken/Broken.skn")), noise);
     start({ { QStringLiteral("Skin0"), QStringLiteral("Broken") },
         { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
-    waitForHomePage();
+    // The notice comes with the home page and stands for three seconds: it is looked for at
+    // once, not after the page's entrance.
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[MAINUI]: ⚓🟢 Ready.")))
+        << m_jukebox.log().toStdString();
     EXPECT_TRUE(
         log().contains(QStringLiteral("[SKIN]: ✅ Loaded instead: the shipped skin \"Default\"")))
         << log().toStdString();
