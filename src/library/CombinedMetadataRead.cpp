@@ -109,6 +109,15 @@ void takeStreamFacts(
             + QString::number(*record.duration) + QStringLiteral(" ms.") });
 }
 
+// A length of 0 is no length: the source measured nothing (the native tag library for FLAC
+// in Ogg, or for a WAV file whose chunk sizes were never written).
+void dropZeroDuration(std::optional<CombinedMetadata> &record)
+{
+    if (record && record->duration && !(*record->duration > 0)) {
+        record->duration.reset();
+    }
+}
+
 } // namespace
 
 MediaFileMetadata readMediaFileMetadataNow(const QString &path, LogLines &lines)
@@ -141,6 +150,7 @@ MediaFileMetadata readMediaFileMetadataNow(const QString &path, LogLines &lines)
     for (; winner < std::size(sources); ++winner) {
         budget.startSource();
         std::optional<CombinedMetadata> result = sources[winner](path, lines);
+        dropZeroDuration(result);
         const TagReadBudget::Stop stop = budget.stop();
         if (stop != TagReadBudget::Stop::none) {
             const bool abandoned = budget.fileAbandoned();
@@ -178,7 +188,8 @@ MediaFileMetadata readMediaFileMetadataNow(const QString &path, LogLines &lines)
             }
             budget.startSource();
             LogLines unused; // the later source's own remarks concern a record not used
-            const std::optional<CombinedMetadata> later = sources[i](path, unused);
+            std::optional<CombinedMetadata> later = sources[i](path, unused);
+            dropZeroDuration(later);
             stoppedAtBound = stoppedAtBound || boundStops(budget.stop());
             if (!later) {
                 continue;
