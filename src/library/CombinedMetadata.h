@@ -12,8 +12,8 @@
 #include "core/Log.h"
 
 // The tag metadata of one media file as every metadata source reports it. Each field may
-// be absent; a source fills only the fields it knows, and records of different sources are
-// never merged.
+// be absent; a source fills only the fields it knows, and the record that wins takes only
+// the names it lacks and the stream facts from the others (readMediaFileMetadataNow).
 struct CombinedMetadata
 {
     std::optional<QString> title;
