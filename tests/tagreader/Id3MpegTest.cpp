@@ -67,30 +67,22 @@ TEST(Id3Mpeg, TextFramesAndNumberPairs)
 // tag's end is text.
 TEST(Id3Mpeg, TextsEndAtTheirTerminatorAndAtTheTagsEnd)
 {
-    const QByteArray glued("\0Title\0", 7);
-    const QByteArray pastTheTag = ByteBuilder()
-                                      .text("ID3")
-                                      .u8(3)
-                                      .u16be(0)
-                                      .synchsafe(uint32_t(10 + glued.size()))
-                                      .text("TIT2")
-                                      .u32be(uint32_t(glued.size() + 4))
-                                      .u16be(0)
-                                      .bytes(glued)
-                                      .bytes({ 0xFF, 0xFB, 0x90, 0xC4 })
-                                      .zeros(100);
-    const QByteArray unterminated("\0Title", 6);
-    const QByteArray cutAtTheTag = ByteBuilder()
-                                       .text("ID3")
-                                       .u8(3)
-                                       .u16be(0)
-                                       .synchsafe(uint32_t(10 + unterminated.size()))
-                                       .text("TIT2")
-                                       .u32be(uint32_t(unterminated.size() + 4))
-                                       .u16be(0)
-                                       .bytes(unterminated)
-                                       .bytes({ 0xFF, 0xFB, 0x90, 0xC4 })
-                                       .zeros(100);
+    // A tag that ends with its title frame, whose size claims the first four bytes of the
+    // sound behind the tag as well.
+    const auto runningOn = [](const QByteArray &frameData) {
+        return ByteBuilder()
+            .text("ID3")
+            .u8(3)
+            .u16be(0)
+            .synchsafe(uint32_t(10 + frameData.size()))
+            .text("TIT2")
+            .u32be(uint32_t(frameData.size() + 4))
+            .u16be(0)
+            .bytes(frameData)
+            .bytes({ 0xFF, 0xFB, 0x90, 0xC4 })
+            .zeros(100)
+            .build();
+    };
     const QByteArray wideValues = ByteBuilder()
                                       .text("\xFF\xFE")
                                       .utf16le(u"One"_s)
@@ -132,8 +124,9 @@ TEST(Id3Mpeg, TextsEndAtTheirTerminatorAndAtTheTagsEnd)
                                "7",
                         3))),
             "trackNumber", QVariant(qint64(5)) },
-        { "the sound behind the tag is no text", pastTheTag, "title", u"Title"_s },
-        { "a text cut at the tag's end", cutAtTheTag, "title", u"Title"_s },
+        { "the sound behind the tag is no text", runningOn(QByteArray("\0Title\0", 7)), "title",
+            u"Title"_s },
+        { "a text cut at the tag's end", runningOn(QByteArray("\0Title", 6)), "title", u"Title"_s },
     };
     const auto shown = [](const QVariant &value) {
         return value.typeId() == QMetaType::QStringList
