@@ -88,6 +88,10 @@ std::optional<CombinedMetadata> formatSource(const QString &path, LogLines &)
 
 constexpr Source sources[]
     = { nativeSource, embeddedSource, id3Source, formatSource, readPlatformMediaMetadata };
+// The program's own readers (the byte-buffer reader and the file reader), and the media
+// retriever, the last and dearest source.
+bool isOwnReader(std::size_t source) { return source == 1 || source == 3; }
+constexpr std::size_t mediaRetriever = 4;
 // For the lines that say where a tag read stopped.
 constexpr const char *sourceNames[] = { "native tag library", "byte-buffer reader", "ID3 parser",
     "file reader", "media retriever" };
@@ -244,10 +248,17 @@ MediaFileMetadata readMediaFileMetadataNow(const QString &path, LogLines &lines)
     }
     if (read.record) {
         // The later sources are asked only for what the winner lacks: names, the stream
-        // facts, and whether the file holds a stream at all.
-        for (std::size_t i = winner + 1; i < std::size(sources)
-             && (!read.record->duration || !streamFound || lacksNames(*read.record));
-             ++i) {
+        // facts, and whether the file holds a stream at all. Where one of the program's own
+        // readers has read the file's tags, the media retriever, which reads the same tags
+        // and costs as much as all the others together, is not asked for names again: most
+        // files lack a year or an album artist in every tag they hold.
+        bool ownReaderRead = isOwnReader(winner);
+        for (std::size_t i = winner + 1; i < std::size(sources); ++i) {
+            const bool wantNames
+                = lacksNames(*read.record) && !(i == mediaRetriever && ownReaderRead);
+            if (!wantNames && read.record->duration && streamFound) {
+                break;
+            }
             if (budget.fileAbandoned()) {
                 stoppedAtBound = true;
                 break;
@@ -260,8 +271,11 @@ MediaFileMetadata readMediaFileMetadataNow(const QString &path, LogLines &lines)
             if (!later) {
                 continue;
             }
+            ownReaderRead = ownReaderRead || isOwnReader(i);
             streamFound = streamFound || later->streamFound;
-            takeNames(*read.record, *later, i, lines);
+            if (wantNames) {
+                takeNames(*read.record, *later, i, lines);
+            }
             if (!read.record->duration && later->duration) {
                 takeStreamFacts(*read.record, *later, i, lines);
             }
