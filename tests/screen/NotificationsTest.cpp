@@ -71,26 +71,28 @@ TEST_F(NotificationQueue, DroppedWhileSwitchedOffOrSuppressed)
     EXPECT_EQ(logCount("[SnackbarQueue]: 🍿Notifications disabled, snackbar skipped."), 3);
 }
 
-TEST_F(NotificationQueue, TheLastStartedTextIsDroppedUntilAnotherHasStarted)
+TEST_F(NotificationQueue, OnlyARepeatOfTheTextOnScreenIsDropped)
 {
-    showSnackbar(titled("Now playing"));
-    showSnackbar(titled("Now playing"));
+    showSnackbar(titled("Screen shot saved."));
+    showSnackbar(titled("Screen shot saved."));
     EXPECT_EQ(logCount("[SnackbarQueue]: 🍿 Duplicate message ignored."), 1);
-    presenter.finish();
-    ASSERT_TRUE(waitUntil([] { return !snackbarQueue().showing(); }));
-    showSnackbar(titled("Now playing")); // closed, but still the last one started
-    EXPECT_EQ(logCount("[SnackbarQueue]: 🍿 Duplicate message ignored."), 2);
-
-    SnackbarRequest emptyLine = titled("Now playing");
+    SnackbarRequest emptyLine = titled("Screen shot saved.");
     emptyLine.line2 = QString(); // an empty line reads like an absent one
     showSnackbar(emptyLine);
-    EXPECT_EQ(logCount("[SnackbarQueue]: 🍿 Duplicate message ignored."), 3);
-    SnackbarRequest otherLine = titled("Now playing");
-    otherLine.line2 = QStringLiteral("by the band");
+    EXPECT_EQ(logCount("[SnackbarQueue]: 🍿 Duplicate message ignored."), 2);
+    presenter.finish();
+    ASSERT_TRUE(waitUntil([] { return !snackbarQueue().showing(); }));
+    // Gone from the screen: the same text again (a second screenshot) is shown again.
+    showSnackbar(titled("Screen shot saved."));
+    EXPECT_EQ(logCount("[SnackbarQueue]: 🍿 Duplicate message ignored."), 2);
+    EXPECT_TRUE(presenter.onScreen());
+
+    SnackbarRequest otherLine = titled("Screen shot saved.");
+    otherLine.line2 = QStringLiteral("in the screenshots folder");
     showSnackbar(otherLine);
-    showSnackbar(titled("Now playing"));
-    EXPECT_EQ(presenter.titles(), QStringList({ "Now playing", "Now playing", "Now playing" }));
-    EXPECT_EQ(snackbarQueue().currentText(), QString("Now playing||"));
+    showSnackbar(titled("Screen shot saved."));
+    EXPECT_EQ(presenter.titles(), QStringList(4, QStringLiteral("Screen shot saved.")));
+    EXPECT_EQ(snackbarQueue().currentText(), QString("Screen shot saved.||"));
 }
 
 TEST_F(NotificationQueue, ANewRequestClosesTheOneOnScreenAndShowsAtOnce)
