@@ -385,6 +385,38 @@ TEST_F(NotificationWindow, ATapAnywhereClosesItAndItNeverTakesTheFocus)
     EXPECT_FALSE(snackbarQueue().showing());
 }
 
+// Two monitors side by side in the window: the notice on the second takes that monitor's
+// taps; the first monitor's reach its page as without a notice.
+TEST_F(NotificationWindow, OnTwoMonitorsTheNoticeTakesOnlyTheTapsOfItsMonitor)
+{
+    auto *field = new QLineEdit(window.get());
+    field->setGeometry(10, 10, 200, 30);
+    field->show();
+    primaryArea.reset(QRectF(0, 0, 640, 720));
+    secondaryArea.reset(QRectF(640, 0, 640, 720));
+    showSnackbar(titled("now playing"));
+    NotificationOverlay *layer = window->notificationOverlay();
+    ASSERT_TRUE(layer->isVisible());
+    EXPECT_EQ(layer->geometry(), QRect(640, 0, 640, 720));
+    EXPECT_EQ(window->childAt(QPoint(20, 20)), field);
+    QWidget *hit = window->childAt(QPoint(700, 20));
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == layer || layer->isAncestorOf(hit));
+    // The box still rests 16 px from its bounds' right edge, in window coordinates.
+    view()->setTime(1500);
+    EXPECT_DOUBLE_EQ(
+        layer->area()->mapTo(window.get(), view()->boxRect().topRight()).x(), 1280 - 16);
+
+    // A notice on the first monitor takes the first monitor's.
+    SnackbarRequest onFirst = titled("skin loaded");
+    onFirst.bounds = QRectF(0, 0, 640, 720);
+    showSnackbar(onFirst);
+    EXPECT_EQ(layer->geometry(), QRect(0, 0, 640, 720));
+    QWidget *beside = window->childAt(QPoint(700, 20));
+    EXPECT_TRUE(beside != layer && !layer->isAncestorOf(beside));
+    primaryArea.reset(QRectF());
+}
+
 TEST_F(NotificationWindow, ANewNotificationLeavesTheExitQuestionOpen)
 {
     ExitQuestion *question = showExitConfirmation(window.get());
