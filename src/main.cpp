@@ -21,6 +21,7 @@
 #include "platform/QtDisplayService.h"
 #include "platform/QtWindowService.h"
 #include "screen/JukeboxApp.h"
+#include "screen/TapGesture.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ int main(int argc, char *argv[])
     preferX11Platform();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    useDoubleTapWindow();
 
     // Before anything is read or written in the application folder.
     InstanceLock instanceLock;
