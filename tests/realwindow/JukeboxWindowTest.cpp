@@ -1205,7 +1205,7 @@ TEST_F(JukeboxPointer, AMoveWhileANoticeIsUpEndsARunningSaver)
         << log().toStdString();
     const qsizetype saverReady
         = log().lastIndexOf(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."));
-    // The next title's notice, over the running saver.
+    // The next title's notice, on the second monitor beside the running saver.
     ASSERT_TRUE(waitUntil(
         [&] {
             return log().indexOf(
@@ -1218,10 +1218,12 @@ TEST_F(JukeboxPointer, AMoveWhileANoticeIsUpEndsARunningSaver)
     EXPECT_GT(blackShare(leftScreen()->grabWindow(0).toImage()), 0.9) << "the saver runs";
     EXPECT_FALSE(log().contains(QStringLiteral("deactivating")));
 
+    // The notice takes the input of its own monitor only: the move reaches the saver.
+    const QString stopped
+        = QStringLiteral("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver.");
+    const int stops = count(stopped);
     moveTo(QPoint(700, 450));
-    ASSERT_TRUE(m_jukebox.waitForLog(
-        QStringLiteral("[Screensaver]: 🌙 User activity during active state ("), 5000))
-        << log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return count(stopped) > stops; }, 5000)) << log().toStdString();
     // The jukebox screen is back at once, not an empty screen under the saver's overlay.
     expectHomeScreenBack(QStringLiteral("saver-ended-under-notice"));
     expectOrderlyShutdown(m_jukebox.terminate());
