@@ -109,15 +109,15 @@ std::vector<LogLine> readLog(const QString &path)
         }
         const QDateTime second
             = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        lines.push_back({ double(second.toMSecsSinceEpoch()) + match.captured(2).toDouble() / 1000.0,
-            match.captured(3) });
+        lines.push_back(
+            { double(second.toMSecsSinceEpoch()) + match.captured(2).toDouble() / 1000.0,
+                match.captured(3) });
     }
     return lines;
 }
 
 // The time of the first line at or after index from that starts with the text.
-std::optional<double> loggedAt(
-    const std::vector<LogLine> &lines, size_t from, const QString &text)
+std::optional<double> loggedAt(const std::vector<LogLine> &lines, size_t from, const QString &text)
 {
     for (size_t i = from; i < lines.size(); ++i) {
         if (lines[i].text.startsWith(text)) {
@@ -202,7 +202,8 @@ bool makeMusic(const QString &folder)
                 { "-v", "error", "-y", "-f", "lavfi", "-i",
                     QStringLiteral("sine=frequency=%1:duration=120").arg(300 + 40 * n), "-c:a",
                     "libmp3lame", "-metadata", QStringLiteral("title=Harbour Song %1").arg(n),
-                    "-metadata", QStringLiteral("artist=Band %1").arg(QChar(u'A' + n - 1)), file })) {
+                    "-metadata", QStringLiteral("artist=Band %1").arg(QChar(u'A' + n - 1)),
+                    file })) {
             return false;
         }
     }
@@ -301,7 +302,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     Jukebox jukebox(executable, music.filePath(QStringLiteral("music")));
-    if (!jukebox.start() || !waitUntil([&] { return jukebox.logContains("Jukebox ready."); }, 60000)) {
+    if (!jukebox.start()
+        || !waitUntil([&] { return jukebox.logContains("Jukebox ready."); }, 60000)) {
         std::fprintf(stderr, "the jukebox did not get ready\n");
         return 1;
     }
@@ -310,8 +312,8 @@ int main(int argc, char *argv[])
     run(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--class", "jukebox" }, &window);
     const QString windowId = QString::fromLatin1(window).split(u'\n', Qt::SkipEmptyParts).value(0);
     run(QStringLiteral("xdotool"), { "windowfocus", "--sync", windowId });
-    std::printf("jukebox %s, %d rounds\n", qPrintable(QFileInfo(executable).canonicalFilePath()),
-        rounds);
+    std::printf(
+        "jukebox %s, %d rounds\n", qPrintable(QFileInfo(executable).canonicalFilePath()), rounds);
 
     Figures cardShown { "tap: press -> card changed on screen", {} };
     Figures tapRuns { "tap: press -> selection checked (the tap runs)", {} };
