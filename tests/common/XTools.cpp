@@ -19,7 +19,7 @@ QString runTool(const QString &program, const QStringList &arguments)
 
 void xdotool(const QStringList &arguments) { runTool(QStringLiteral("xdotool"), arguments); }
 
-bool typeKeysInto(const QString &findBy, const QString &text, const QStringList &keys)
+bool typeKeysInto(const QString &findBy, const QString &text, const QStringList &keys, int delayMs)
 {
     const QString window = runTool(QStringLiteral("xdotool"),
         { QStringLiteral("search"), QStringLiteral("--onlyvisible"), findBy, text })
@@ -29,7 +29,8 @@ bool typeKeysInto(const QString &findBy, const QString &text, const QStringList 
         return false;
     }
     xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window });
-    xdotool(QStringList { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150") }
+    xdotool(
+        QStringList { QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delayMs) }
         + keys);
     return true;
 }
