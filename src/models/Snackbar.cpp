@@ -143,6 +143,9 @@ void SnackbarQueue::onRouteClosed(int job)
         return; // a route reported twice, or after clear()
     }
     if (job == m_job) {
+        if (m_current) {
+            logAtLevel(queueTag + QStringLiteral(" Gone: ") + m_current->textKey(), 5);
+        }
         m_job = 0;
         m_showing = false;
         m_current.reset();

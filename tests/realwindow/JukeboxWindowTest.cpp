@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -1829,19 +1830,27 @@ TEST_F(JukeboxTouch, ATapOnThePrimaryMonitorQueuesWhileTheNoticeIsUpOnTheSecond)
     const auto noticeShows = [] { return !isFlat(rightScreen()->grabWindow(0).toImage()); };
     typeKeys({ QStringLiteral("a"), QStringLiteral("1") });
     ASSERT_TRUE(waitUntil(noticeShows, 15000)) << log().toStdString();
+    QElapsedTimer sinceNotice;
+    sinceNotice.start();
 
     const QString second = QStringLiteral("ValidateSelection:\tItem selected for queuing:\t 1");
     tapAt(titleOfSlot(1));
     EXPECT_TRUE(m_jukebox.waitForLog(second, 3000)) << log().toStdString();
-    EXPECT_TRUE(noticeShows()) << "the tap closed the notice on the other monitor";
+    // The title's notice runs ten seconds from its first frame. A machine so loaded that the
+    // tap took nearly that long cannot tell a tap that closed it from its own end.
+    const qint64 tapTook = sinceNotice.elapsed();
+    if (tapTook < 9000) {
+        EXPECT_TRUE(noticeShows()) << "the tap closed the notice on the other monitor (" << tapTook
+                                   << " ms after it came up)";
+    }
     grabMonitor(rightScreen(), QStringLiteral("notice-beside-a-tap"));
     ASSERT_TRUE(waitUntil([&] { return !noticeShows(); }, 30000)) << "the notice never went";
 
     // The same notice twice, the first long gone: both are shown (on the primary monitor,
-    // the box of an ordinary notice in its bottom-right corner).
+    // the box of an ordinary notice in its bottom-right corner). The notice is told by its
+    // deep purple: the lamps beside it may change meanwhile.
     const QRect corner(1000, 760, 920, 320);
-    const QImage bare = leftScreen()->grabWindow(0).toImage().copy(corner);
-    const auto savedNoticeShows = [&] {
+    const auto purpleInCorner = [&] {
         const QImage shown = leftScreen()->grabWindow(0).toImage().copy(corner);
         int purple = 0;
         for (int y = 0; y < shown.height(); y += 4) {
@@ -1849,17 +1858,21 @@ TEST_F(JukeboxTouch, ATapOnThePrimaryMonitorQueuesWhileTheNoticeIsUpOnTheSecond)
                 purple += colourDistance(shown.pixelColor(x, y), QColor(0x31, 0x1B, 0x92)) < 30;
             }
         }
-        return purple > 300;
+        return purple;
     };
-    const auto cornerBare = [&] {
-        return meanDifference(leftScreen()->grabWindow(0).toImage().copy(corner), bare) < 1.0;
-    };
+    const int purpleBefore = purpleInCorner();
+    // The queue's word that the notice has left the screen (its last frames are too faint to
+    // be told from the bare corner).
+    const QString gone = QStringLiteral("[SnackbarQueue]: 🍿 Gone: Screen shot saved.");
     for (int shot = 1; shot <= 2; ++shot) {
         SCOPED_TRACE(shot);
         typeKeys({ QStringLiteral("Print") });
-        EXPECT_TRUE(waitUntil(savedNoticeShows, 10000)) << log().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return purpleInCorner() > purpleBefore + 300; }, 10000))
+            << log().toStdString();
         grabMonitor(leftScreen(), QStringLiteral("screenshot-notice-%1").arg(shot));
-        EXPECT_TRUE(waitUntil(cornerBare, 15000)) << "the notice never went";
+        EXPECT_TRUE(waitUntil([&] { return log().count(gone) == shot; }, 15000))
+            << "the notice never went";
+        EXPECT_LE(purpleInCorner(), purpleBefore + 20) << "the notice was still on screen";
     }
     EXPECT_FALSE(log().contains(QStringLiteral("Duplicate message ignored.")))
         << log().toStdString();
