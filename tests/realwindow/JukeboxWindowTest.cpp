@@ -1888,25 +1888,45 @@ TEST_F(JukeboxTouch, APressShowsOnTheCardBeforeItsTapRuns)
         { QStringLiteral("RadioMode"), QStringLiteral("false") },
         { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
         { QStringLiteral("HideMousePointer"), QStringLiteral("true") } });
-    const QPoint title = titleOfSlot(4); // the middle card, away from the focus frame
-    moveTo(title);
-    const QRect around(title - QPoint(60, 20), QSize(120, 40));
-    runEventsFor(600);
-    const QImage before = leftScreen()->grabWindow(0).toImage().copy(around);
     const QString ran = QStringLiteral("ValidateSelection:\tItem selected for queuing:");
-    xdotool({ QStringLiteral("mousedown"), QStringLiteral("1") });
-    QImage pressed;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            pressed = leftScreen()->grabWindow(0).toImage().copy(around);
-            return meanDifference(pressed, before) > 3.0;
-        },
-        3000))
-        << "the press did not show";
-    pressed.save(QDir::tempPath() + QStringLiteral("/pressed-card.png"));
-    EXPECT_FALSE(log().contains(ran)) << "the tap ran while the button was still down";
-    xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") });
-    EXPECT_TRUE(m_jukebox.waitForLog(ran, 3000)) << log().toStdString();
+    // The button comes up half a second after it went down, well inside the long press
+    // (which opens the options menu), whether or not the press has shown by then: a machine
+    // too loaded to show it so soon cannot tell, and the next card is tried.
+    bool told = false;
+    for (const int slot : { 4, 7, 5, 8 }) { // middle cards, away from the focus frame
+        const QPoint title = titleOfSlot(slot);
+        moveTo(title);
+        const QRect around(title - QPoint(60, 20), QSize(120, 40));
+        runEventsFor(600);
+        const auto grabCard = [&] {
+            return leftScreen()
+                ->grabWindow(0, around.x(), around.y(), around.width(), around.height())
+                .toImage();
+        };
+        const QImage before = grabCard();
+        const qsizetype ranBefore = log().count(ran);
+        xdotool({ QStringLiteral("mousedown"), QStringLiteral("1") });
+        QElapsedTimer held;
+        held.start();
+        std::optional<bool> ranWhileDown;
+        while (!ranWhileDown && held.elapsed() < 500) {
+            const QImage pressed = grabCard();
+            if (meanDifference(pressed, before) > 3.0) {
+                ranWhileDown = log().count(ran) > ranBefore;
+                pressed.save(QDir::tempPath() + QStringLiteral("/pressed-card.png"));
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") });
+        EXPECT_TRUE(waitUntil([&] { return log().count(ran) > ranBefore; }, 3000))
+            << log().toStdString();
+        if (ranWhileDown) {
+            EXPECT_FALSE(*ranWhileDown) << "the tap ran while the button was still down";
+            told = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(told) << "no press showed on its card within half a second";
     expectOrderlyShutdown(m_jukebox.terminate());
 }
 
