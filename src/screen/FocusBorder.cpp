@@ -68,6 +68,9 @@ void FocusBorder::frame(std::optional<QRectF> area)
         m_configurePending = true;
         QTimer::singleShot(0, this, [this] { configureFocusAnimation(); });
     }
+    if (shown() && m_configured) {
+        paceAnimation();
+    }
     update(dirty);
 }
 
@@ -93,6 +96,15 @@ void FocusBorder::configureFocusAnimation()
     case BorderStyleType::none:
         m_animation->run(FocusAnimation::Mode::stopped);
         break;
+    }
+    paceAnimation();
+}
+
+void FocusBorder::paceAnimation()
+{
+    const int pictures = borderPicturesPerPeriod(m_style, m_area->size());
+    if (pictures > 0) {
+        m_animation->setTickInterval(m_animation->periodMs() / pictures);
     }
 }
 

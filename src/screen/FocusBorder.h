@@ -17,7 +17,7 @@ class FocusAnimation;
 // cards (taking no input) and paints only the ring it frames: on every tick of the grid's
 // focus animation it takes a new painter for the value and repaints that ring only when
 // the painter draws differently, so the static styles never repaint and the rest of the
-// page never does.
+// page never does; the animation ticks no more often than the picture changes.
 class FocusBorder : public QWidget
 {
     Q_OBJECT
@@ -43,6 +43,8 @@ protected:
 private:
     void onAnimationValue(double value);
     void configureFocusAnimation();
+    // Ticks the animation as often as the border's picture changes on the framed area.
+    void paceAnimation();
 
     BorderStyleType m_style;
     QPointer<FocusAnimation> m_animation;

@@ -1,6 +1,8 @@
 #include "screen/FocusBorderPainters.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include <QConicalGradient>
 #include <QPainter>
@@ -245,4 +247,31 @@ std::unique_ptr<BorderPainter> borderPainterForStyle(
         break;
     }
     return std::make_unique<SolidBorderPainter>(QColor(Qt::transparent), thickness);
+}
+
+int borderPicturesPerPeriod(BorderStyleType style, const QSizeF &size)
+{
+    const int rainbowSteps = int(rainbowColors().size());
+    // The ants run 100 times their pattern (dash and gap, 8 pixels) round in a period.
+    constexpr int antPixels = 100 * 8;
+    switch (style) {
+    case BorderStyleType::rainbow: {
+        // The sweep turns once: its far corners travel the circle through them.
+        const double corner = std::hypot(size.width(), size.height()) / 2.0;
+        return std::max(1, int(std::ceil(2.0 * std::numbers::pi * corner)));
+    }
+    case BorderStyleType::rainbowthrob:
+        return std::max(1, rainbowSteps);
+    case BorderStyleType::marchingants:
+        return antPixels;
+    case BorderStyleType::rainbowants:
+        return std::max(antPixels, 10 * rainbowSteps);
+    case BorderStyleType::throb:
+    case BorderStyleType::throbsquare:
+        return 255; // the alpha levels of one fade
+    case BorderStyleType::solid:
+    case BorderStyleType::none:
+        break;
+    }
+    return 0;
 }

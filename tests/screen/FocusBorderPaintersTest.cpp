@@ -194,6 +194,38 @@ TEST(FocusBorderPainters, EachStyleTakesItsPainterAndStaticOnesDoNotRepaint)
                     .shouldRepaint(ThrobBorderPainter(0, mediumBlue, Qt::transparent, 3.0, true)));
 }
 
+// How often the animation needs to tick: as often as the border draws another picture
+// over a period. At the shipped 3 s period every moving style changes faster than a
+// display frame; a slow one ticks less.
+TEST(FocusBorderPainters, EachStyleNamesHowManyPicturesAPeriodItDraws)
+{
+    ensureColorRegistry();
+    const struct
+    {
+        BorderStyleType style;
+        QSizeF size;
+        int pictures;
+    } cases[] = {
+        // The sweep's far corner, half the diagonal (50) from the centre, travels 2 pi x 50.
+        { BorderStyleType::rainbow, QSizeF(80, 60), 315 },
+        { BorderStyleType::rainbow, QSizeF(450, 216), 1569 },
+        { BorderStyleType::rainbowthrob, QSizeF(80, 60), 1530 },
+        { BorderStyleType::marchingants, QSizeF(80, 60), 800 },
+        { BorderStyleType::rainbowants, QSizeF(80, 60), 15300 },
+        { BorderStyleType::throb, QSizeF(80, 60), 255 },
+        { BorderStyleType::throbsquare, QSizeF(450, 216), 255 },
+        { BorderStyleType::solid, QSizeF(80, 60), 0 },
+        { BorderStyleType::none, QSizeF(80, 60), 0 },
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(borderPicturesPerPeriod(c.style, c.size), c.pictures)
+            << borderStyleName(c.style).toStdString();
+        if (c.pictures > 0) {
+            EXPECT_LT(3000 / c.pictures, FocusAnimation::frameMs);
+        }
+    }
+}
+
 TEST(FocusAnimation, RunsBackAndForthForwardsOrStandsStill)
 {
     using Mode = FocusAnimation::Mode;
