@@ -3,9 +3,12 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -276,22 +279,57 @@ TEST_F(SkinLoader, SkinFilesThatAreTooLargeOrNotTextAreRefused)
     EXPECT_TRUE(logText().contains("is not UTF-8 text"));
 }
 
-TEST_F(SkinLoader, NamesThatLeaveTheSkinFoldersAreRefused)
+TEST_F(SkinLoader, NamesThatLeaveTheSkinFoldersAreRefusedAndThoseThatStayInAreFound)
 {
-    openLog(1);
+    openLog(3);
     writePng("skins/bg.png", 320, 200);
     const QString absolute = path("skins/bg.png");
-    for (const QString &name : { absolute, QString("../skins/bg.png"), QString("Sub\\..\\bg.png"),
-             QString("C:/bg.png") }) {
-        EXPECT_FALSE(isConfinedResourceName(name)) << name.toStdString();
+    for (const QString &name : { absolute, QString("/bg.png"), QString("C:/bg.png") }) {
+        EXPECT_FALSE(isRelativeResourceName(name)) << name.toStdString();
     }
+    EXPECT_TRUE(isRelativeResourceName("images\\bg.png"));
     writeSkin("Escape.skn", "[skin]\nbackground = " + absolute + "\n");
     ASSERT_TRUE(load({ "Escape" }));
     EXPECT_TRUE(skinBackgroundPath.isEmpty());
     EXPECT_TRUE(logText().contains("SCAN: 📂❌ Refused:\t\"" + absolute + "\""));
-    EXPECT_FALSE(load({ "../skins/Escape" }));
-    EXPECT_TRUE(isConfinedResourceName("images/bg.png"));
-    EXPECT_TRUE(isConfinedResourceName("images\\bg.png"));
+
+    // One skin takes another's picture: the ".." moves within the skins folder.
+    writePng("skins/Alpha/bg.png", 640, 360);
+    for (const QString &name : { QString("../Alpha/bg.png"), QString("..\\Alpha\\bg.png") }) {
+        SCOPED_TRACE(name.toStdString());
+        writeSkin("Beta/Beta.skn", "[skin]\nbackground = " + name + "\n");
+        ASSERT_TRUE(load({ "Beta" }));
+        EXPECT_EQ(skinBackgroundPath, path("skins/Alpha/bg.png"));
+        EXPECT_EQ(skinDesignSize.value(), QSizeF(640, 360));
+    }
+    // A skin named with ".." that stays inside is found too.
+    EXPECT_TRUE(load({ "../skins/Escape" }));
+
+    // A ".." that leads out of every skin folder to a picture that is there: not taken,
+    // and the log says where the name led.
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString outsidePicture = outside.path() + "/bg.png";
+    ASSERT_TRUE(QImage(200, 200, QImage::Format_RGB32).save(outsidePicture));
+    const QString leaving = QDir(path("skins")).relativeFilePath(outsidePicture);
+    ASSERT_TRUE(leaving.startsWith("../../")) << leaving.toStdString();
+    writeSkin("Leave.skn", "[skin]\nbackground = " + leaving + "\n");
+    ASSERT_TRUE(load({ "Leave" }));
+    EXPECT_TRUE(skinBackgroundPath.isEmpty());
+    EXPECT_TRUE(logText().contains("SCAN: 📂 Outside the skin folders, not searched:\t\""
+        + QDir::cleanPath(outsidePicture) + "\""))
+        << logText().toStdString();
+    EXPECT_TRUE(logText().contains("its \"..\" also leads out of them, to \""
+        + QDir::cleanPath(outsidePicture) + "\", where skin files are not taken from)."))
+        << logText().toStdString();
+
+    // Every place the name leads to is outside: refused, saying why.
+    const QString farOut = "../../../../../../../../../../../../../../../../etc/hostname";
+    EXPECT_FALSE(findSkinResource(farOut).has_value());
+    EXPECT_TRUE(logText().contains("SCAN: 📂❌ Refused:\t\"" + farOut
+        + "\" (its \"..\" leads out of the skin folders, to \"/etc/hostname\"; skin files are "
+          "taken only from inside them)."))
+        << logText().toStdString();
 }
 
 TEST_F(SkinLoader, ANewSkinNeverFindsTheFilesOfTheSkinBefore)
