@@ -40,6 +40,9 @@ const QString skinTag = QStringLiteral("[SKIN]: ");
 
 bool changeRunning = false;
 std::optional<int> pendingChange;
+// The skin the screen is laid out for, as the notices name it; none before the first load
+// that succeeded.
+std::optional<QString> skinOnScreen;
 
 // Clears the running flag however the change ends.
 struct RunningChange
@@ -80,20 +83,16 @@ void notifyLoaded(int n, const QString &name)
 }
 
 // Told also when it happens at the start, before notifications may show: the person
-// must learn why the jukebox looks as it does. shownInstead names the skin that loaded in
-// its place, if one did.
-void notifyFailed(int n, const QString &name, const std::optional<QString> &shownInstead)
+// must learn why the jukebox looks as it does. shown says which skin the screen shows.
+void notifyFailed(int n, const QString &name, const QString &shown)
 {
     const QString title
         = QStringLiteral("ERROR: Skin ") + QString::number(n) + QStringLiteral(" not loaded!");
-    const SnackbarRequest request
-        = errorNotice(QChar(Glyphs::error), title)
-              .titleLook(Palette::amber, 24)
-              .line2(quoted(name), Palette::greenAccent, 16)
-              .line3(shownInstead ? QStringLiteral("Shown instead: ") + *shownInstead
-                                  : QStringLiteral("No other skin could be loaded."),
-                  Palette::greenAccent, 16)
-              .slides(500, 3000, 1500);
+    const SnackbarRequest request = errorNotice(QChar(Glyphs::error), title)
+                                        .titleLook(Palette::amber, 24)
+                                        .line2(quoted(name), Palette::greenAccent, 16)
+                                        .line3(shown, Palette::greenAccent, 16)
+                                        .slides(500, 3000, 1500);
     // At the start the primary area is laid out after the first skin: it is looked up
     // when the notice can show.
     showSnackbarWhenAllowed(request, [] { return primaryArea.value(); });
@@ -147,25 +146,37 @@ QCoro::Task<int> runSkinChange(int n)
         n = 1;
     }
     const QString name = skinNameFor(n);
-    // Until the displays are set up again no display line takes a write.
-    clearDisplayLineCounts();
 
     auto load = processSkinIni();
     const bool loaded = co_await load;
     if (loaded) {
         logAtLevel(skinTag + QStringLiteral("✅ Loaded Skin:\t") + quoted(name), 2);
+        skinOnScreen = QStringLiteral("Skin ") + QString::number(n) + u' ' + quoted(name);
         notifyLoaded(n, name);
     } else {
         logAtLevel(skinTag + QStringLiteral("❌ ERROR: Something went wrong while loading Skin:\t")
                 + quoted(name),
             1);
+        if (skinOnScreen) {
+            // A switch to a skin that cannot load: the loader changed nothing, and the skin on
+            // screen stays as it is, not laid out again.
+            logAtLevel(skinTag + QStringLiteral("⚠️ Kept on screen: ") + *skinOnScreen, 1);
+            notifyFailed(n, name, QStringLiteral("Still shown: ") + *skinOnScreen);
+            co_return n;
+        }
+        // At the start there is no skin to keep: the next that loads is shown instead.
         auto fallback = loadFallbackSkin(n);
         const std::optional<QString> instead = co_await fallback;
         if (instead) {
             logAtLevel(skinTag + QStringLiteral("✅ Loaded instead: ") + *instead, 1);
         }
-        notifyFailed(n, name, instead);
+        skinOnScreen = instead;
+        notifyFailed(n, name,
+            instead ? QStringLiteral("Shown instead: ") + *instead
+                    : QStringLiteral("No other skin could be loaded."));
     }
+    // Until the displays are set up again no display line takes a write.
+    clearDisplayLineCounts();
 
     auto layout = setupSkinLayout();
     co_await layout;
@@ -303,7 +314,7 @@ bool skinChangeRunning() { return changeRunning; }
 
 namespace {
 
-const StartValues startValues { changeRunning, pendingChange, skinSoundPlayer };
+const StartValues startValues { changeRunning, pendingChange, skinOnScreen, skinSoundPlayer };
 
 } // namespace
 

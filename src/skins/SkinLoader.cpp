@@ -265,6 +265,15 @@ QCoro::Task<bool> processSkinIni()
 
 QCoro::Task<bool> processNamedSkin(QString name)
 {
+    // A skin that cannot be used changes nothing: the one before it stays, its name (which
+    // the search of its own sub-folder and the screenshots read) included.
+    const QString previousName = currentSkinName;
+    const QString previousFolder = lastResourceFolder;
+    const auto refuse = [&] {
+        currentSkinName = previousName;
+        lastResourceFolder = previousFolder;
+        return false;
+    };
     currentSkinName = name;
     logAtLevel(skinTag + QStringLiteral("Processing Skin#: ") + quoted(currentSkinName)
             + QStringLiteral(" (Skin# ") + QString::number(currentSkinNumber) + u')',
@@ -279,19 +288,23 @@ QCoro::Task<bool> processNamedSkin(QString name)
 
     const std::optional<QString> path = findSkinFile(currentSkinName);
     if (!path || !fileExists(*path)) {
-        co_return false;
+        co_return refuse();
     }
     logAtLevel(skinTag + QStringLiteral("File found: ") + quoted(*path), 2);
     if (QFileInfo(*path).size() > maxSkinFileBytes) {
         logAtLevel(skinTag + QStringLiteral("❌ ERROR: Skin file refused: ") + quoted(*path)
                 + QStringLiteral(" is larger than 1 MiB."),
             1);
-        co_return false;
+        co_return refuse();
     }
     IniLoadResult loaded = loadIniFile(*path);
     if (loaded.status != IniLoadResult::Status::Loaded || !loaded.document) {
         logAtLevel(skinTag + QStringLiteral("❌ ERROR: Skin file refused: ") + loaded.error, 1);
-        co_return false;
+        co_return refuse();
+    }
+    // Checked before anything of the skin is taken, its background and design canvas too.
+    if (!hasSelectionKeys(*loaded.document)) {
+        co_return refuse();
     }
     skinIni = std::move(loaded.document);
     ensureColorRegistry();
@@ -308,9 +321,7 @@ QCoro::Task<bool> processNamedSkin(QString name)
 
     // The order matters: [Fonts] before [TitleStrips], the grid after the strips and
     // the design size.
-    if (!readSelectionSection(*skinIni)) {
-        co_return false;
-    }
+    readSelectionSection(*skinIni);
     skinIcons = readIconSections(*skinIni);
     fontSettings = readFontsSection(*skinIni);
     actionSounds = readSoundsSection(*skinIni);

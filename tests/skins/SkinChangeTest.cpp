@@ -19,6 +19,7 @@
 #include "screen/IconDeckController.h"
 #include "screen/SkinChange.h"
 #include "settings/Settings.h"
+#include "settings/SettingsValues.h"
 #include "skins/SkinGlobals.h"
 
 namespace {
@@ -96,23 +97,47 @@ TEST_F(SkinChange, ALoadedSkinIsLaidOutAndAnnounced)
     EXPECT_EQ(snackbarQueue().current()->line3, QString("Description: \"The A look\""));
 }
 
-TEST_F(SkinChange, AMissingSkinIsReportedAndThePreviousLayoutStays)
+// A switch to a skin that cannot load keeps the skin on screen as it was: nothing is laid
+// out again, the displays keep taking their lines, and the notice says which skin stays.
+TEST_F(SkinChange, ASwitchToASkinThatCannotLoadKeepsTheSkinOnScreen)
 {
     openLog(1);
-    writeGridSkin("A", 4);
-    skinNames = { "A", "Gone" };
-    runTask(changeSkin(1));
-    EXPECT_FALSE(snackbarQueue().current().has_value()); // suppressed until the first load ends
-    snackbarQueue().clear();
-    currentSkinNumber = 2;
-    EXPECT_EQ(runTask(changeSkin(2)), 2);
-    ASSERT_TRUE(snackbarQueue().current().has_value());
-    EXPECT_EQ(snackbarQueue().current()->title, QString("ERROR: Skin 2 not loaded!"));
-    EXPECT_EQ(snackbarQueue().current()->line2, QString("\"Gone\""));
-    EXPECT_TRUE(
-        logText().contains("[SKIN]: ❌ ERROR: Something went wrong while loading Skin:\t\"Gone\""));
-    EXPECT_EQ(nowPlayingLineCount, 4);
-    EXPECT_EQ(titlesPerPage, 24);
+    writePng("skins/a.png", 1280, 720);
+    writeSkin("A.skn",
+        "[skin]\nbackground = a.png\n[TitleStrips]\nSongsPerStrip = 2\n[StripGrid]\ncols = "
+        "3\nrows = 4\n[Display1]\nw = 10\nlines = 4\n");
+    writePng("skins/b.png", 800, 600);
+    writeText("skins/Broken.skn", "[skin]\nbackground = b.png\n[Selection]\nHighLetter = C\n");
+    for (const QString &failing : { QString("Gone"), QString("Broken") }) {
+        SCOPED_TRACE(failing.toStdString());
+        resetSkinChangeForTesting();
+        snackbarQueue().clear();
+        snackbarsSuppressed.reset(true); // as at the start
+        skinNames = { "A", failing, "A" };
+        currentSkinNumber = 1;
+        runTask(changeSkin(1));
+        EXPECT_FALSE(snackbarQueue().current().has_value()); // suppressed until the first load ends
+        snackbarQueue().clear();
+        const int revision = layoutRevision.value();
+        currentSkinNumber = 2;
+        EXPECT_EQ(runTask(changeSkin(2)), 2);
+        ASSERT_TRUE(snackbarQueue().current().has_value());
+        EXPECT_EQ(snackbarQueue().current()->title, QString("ERROR: Skin 2 not loaded!"));
+        EXPECT_EQ(snackbarQueue().current()->line2, quoted(failing));
+        EXPECT_EQ(snackbarQueue().current()->line3, QString("Still shown: Skin 1 \"A\""));
+        EXPECT_TRUE(logText().contains(
+            "[SKIN]: ❌ ERROR: Something went wrong while loading Skin:\t" + quoted(failing)));
+        EXPECT_TRUE(logText().contains("[SKIN]: ⚠️ Kept on screen: Skin 1 \"A\""));
+        EXPECT_EQ(currentSkinName, QString("A"));
+        EXPECT_EQ(currentSkinNumber, 2); // the next skin button goes on from the failed one
+        EXPECT_EQ(skinWallpaperFile.value(), path("skins/a.png"));
+        EXPECT_EQ(skinDesignSize.value(), QSizeF(1280, 720));
+        EXPECT_EQ(layoutRevision.value(), revision);
+        EXPECT_EQ(nowPlayingLineCount, 4);
+        EXPECT_EQ(titlesPerPage, 24);
+        updateDisplayLine(1, 4, "still written");
+        EXPECT_EQ(displayLines(1).value().value(3), QString("still written"));
+    }
 }
 
 TEST_F(SkinChange, AFailedFirstLoadLeavesTheDisplaysWithoutLines)
@@ -198,6 +223,7 @@ TEST_F(SkinChange, AFailingSkinGivesWayToTheNextThatLoadsThenToTheShippedOne)
             writeText("skins/Default/Default.skn",
                 "[skin]\nAuthor = Edited\n[Selection]\nHighLetter = C\n");
         }
+        resetSkinChangeForTesting(); // each case is a start
         snackbarQueue().clear();
         presenter.shown.clear();
         snackbarsSuppressed.reset(true); // as at the start

@@ -244,21 +244,30 @@ TEST_F(SkinLoader, AVideoWallpaperGivesItsOwnSize)
         << logText().toStdString();
 }
 
-TEST_F(SkinLoader, ASelectionWithoutItsKeysStopsTheLoadAfterTheBackground)
+// A skin that cannot be used leaves the one before it as it was, down to its background
+// and design canvas: the screen the owner had stays.
+TEST_F(SkinLoader, ASelectionWithoutItsKeysLeavesTheSkinBeforeInPlace)
 {
-    writeSkin("Good.skn", "[Icon1]\nx = 5\n[Display1]\nlines = 4\n");
+    writePng("skins/good.png", 1280, 720);
+    writeSkin("Good.skn",
+        "[skin]\nAuthor = Good\nbackground = good.png\n[Icon1]\nx = 5\n[Display1]\nlines = 4\n");
     ASSERT_TRUE(load({ "Good", "Bad" }, 1));
+    const QString goodFolder = lastResourceFolder;
     for (const char *selection :
         { "HighLetter = C\nHighNumber = 8", "SelectionMethod = alpha\nHighNumber = 8",
             "SelectionMethod = alpha\nHighLetter = C" }) {
         SCOPED_TRACE(selection);
-        writePng("skins/bad.png", 800, 600);
-        writeText("skins/Bad.skn",
+        writePng("skins/Bad/bad.png", 800, 600);
+        writeText("skins/Bad/Bad.skn",
             QStringLiteral("[skin]\nAuthor = Bad\nbackground = bad.png\n[Selection]\n") + selection
                 + "\n[Icon1]\nx = 9\n[Display1]\nlines = 2\n");
         EXPECT_FALSE(load({ "Good", "Bad" }, 2));
-        EXPECT_EQ(skinAuthor, std::optional<QString>("Bad"));
-        EXPECT_EQ(skinDesignSize.value(), QSizeF(800, 600));
+        EXPECT_EQ(currentSkinName, QString("Good"));
+        EXPECT_EQ(lastResourceFolder, goodFolder);
+        EXPECT_EQ(skinAuthor, std::optional<QString>("Good"));
+        EXPECT_EQ(skinBackgroundPath, path("skins/good.png"));
+        EXPECT_EQ(skinWallpaperFile.value(), path("skins/good.png"));
+        EXPECT_EQ(skinDesignSize.value(), QSizeF(1280, 720));
         EXPECT_EQ(skinIcons[1].iconPosition.x(), 5);
         EXPECT_EQ(displayDefinitions[0].lines, 4);
     }
