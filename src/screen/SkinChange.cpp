@@ -82,6 +82,20 @@ void notifyLoaded(int n, const QString &name)
             .slides(250, 2000, 1250));
 }
 
+// Told also at the start, before notifications may show (it waits until they can): a
+// wallpaper that is missing is the owner's to mend. skin names the skin as shown.
+void notifyNoBackground(const QString &skin, const QString &problem)
+{
+    const SnackbarRequest request
+        = errorNotice(QChar(Glyphs::missingImage), QStringLiteral("No background picture: ") + skin)
+              .titleLook(Palette::amber, 24)
+              .line2(problem, Palette::greenAccent, 16)
+              .line3(QStringLiteral("Its titles, displays and buttons are shown on black."),
+                  Palette::greenAccent, 16)
+              .slides(500, 5000, 1500);
+    showSnackbarWhenAllowed(request, [] { return primaryArea.value(); });
+}
+
 // Told also when it happens at the start, before notifications may show: the person
 // must learn why the jukebox looks as it does. shown says which skin the screen shows.
 void notifyFailed(int n, const QString &name, const QString &shown)
@@ -152,7 +166,11 @@ QCoro::Task<int> runSkinChange(int n)
     if (loaded) {
         logAtLevel(skinTag + QStringLiteral("✅ Loaded Skin:\t") + quoted(name), 2);
         skinOnScreen = QStringLiteral("Skin ") + QString::number(n) + u' ' + quoted(name);
-        notifyLoaded(n, name);
+        if (skinBackgroundProblem) {
+            notifyNoBackground(*skinOnScreen, *skinBackgroundProblem); // in place of the other
+        } else {
+            notifyLoaded(n, name);
+        }
     } else {
         logAtLevel(skinTag + QStringLiteral("❌ ERROR: Something went wrong while loading Skin:\t")
                 + quoted(name),
@@ -174,6 +192,9 @@ QCoro::Task<int> runSkinChange(int n)
         notifyFailed(n, name,
             instead ? QStringLiteral("Shown instead: ") + *instead
                     : QStringLiteral("No other skin could be loaded."));
+        if (instead && skinBackgroundProblem) {
+            notifyNoBackground(*instead, *skinBackgroundProblem);
+        }
     }
     // Until the displays are set up again no display line takes a write.
     clearDisplayLineCounts();

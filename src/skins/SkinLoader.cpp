@@ -58,6 +58,17 @@ QSize primaryDisplaySize()
     return QSize(int(primary.width()), int(primary.height()));
 }
 
+// Without a background the design canvas is the primary display: at the start the skin
+// may load before the screen set-up has fixed it, which the window's readiness tells
+// (bounded: without a display it never comes).
+QCoro::Task<> primaryDisplayKnown()
+{
+    if (primaryDisplaySize().isEmpty()) {
+        auto ready = viewportReady().waitFor(10000);
+        co_await ready;
+    }
+}
+
 // A design size of zero would divide every scale by zero: fall back on the primary
 // display, then on the start canvas.
 QSize usableDesignSize(QSize size)
@@ -169,11 +180,15 @@ std::optional<QString> designCanvasProblem(QSize size)
 QCoro::Task<> applySkinBackground(std::optional<QString> backgroundName)
 {
     QString file;
+    skinBackgroundProblem.reset();
     if (skinBackgroundPath.isEmpty() && !backgroundName) {
         logAtLevel(skinTag + QStringLiteral("❌ ERROR: No background image specified."), 1);
+        skinBackgroundProblem = QStringLiteral("The skin names no background picture.");
     } else if (skinBackgroundPath.isEmpty() || !fileExists(skinBackgroundPath)) {
         // The search has said why (not found, refused, cannot be read).
         logAtLevel(skinTag + QStringLiteral("❌ ERROR: Background image - file not found."), 1);
+        skinBackgroundProblem = quoted(backgroundName.value_or(skinBackgroundPath))
+            + QStringLiteral(" is not found or cannot be read (the log says which).");
     } else {
         file = skinBackgroundPath;
     }
@@ -181,6 +196,8 @@ QCoro::Task<> applySkinBackground(std::optional<QString> backgroundName)
     QSize size;
     if (file.isEmpty()) {
         wallpaperIsVideo = false;
+        auto display = primaryDisplayKnown();
+        co_await display;
         size = primaryDisplaySize();
     } else if (supportedVideoExtensions.contains(QFileInfo(file).suffix())) {
         wallpaperIsVideo = true;
@@ -221,11 +238,22 @@ QCoro::Task<> applySkinBackground(std::optional<QString> backgroundName)
                     + quoted(file) + u' ' + picture.refusal
                     + QStringLiteral("; the skin has no background."),
                 1);
+            skinBackgroundProblem
+                = quoted(QFileInfo(file).fileName()) + u' ' + picture.refusal + u'.';
             file.clear();
+            auto display = primaryDisplayKnown();
+            co_await display;
             size = primaryDisplaySize();
         }
     }
     size = usableDesignSize(size);
+    if (skinBackgroundProblem) {
+        logAtLevel(skinTag
+                + QStringLiteral("⚠️ No background: the skin's titles, displays and ")
+                + QStringLiteral("buttons are laid out on black at ") + sizeText(size)
+                + QStringLiteral("."),
+            1);
+    }
 
     skinDesignSize = QSizeF(size);
     logAtLevel(skinTag + QStringLiteral("🖼️ Image dimensions:\t")

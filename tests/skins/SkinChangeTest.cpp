@@ -41,8 +41,10 @@ protected:
     }
     void writeGridSkin(const QString &name, int lines)
     {
+        writePng("skins/" + name + ".png", 640, 360);
         writeSkin(name + ".skn",
             QStringLiteral("[skin]\nAuthor = Maker of %1\nDescription = The %1 look\n"
+                           "background = %1.png\n"
                            "[TitleStrips]\nSongsPerStrip = 2\n[StripGrid]\ncols = 3\nrows = 4\n"
                            "[Display1]\nw = 10\nlines = %2\n[Display2]\nw = 10\nlines = 7\n")
                 .arg(name)
@@ -138,6 +140,40 @@ TEST_F(SkinChange, ASwitchToASkinThatCannotLoadKeepsTheSkinOnScreen)
         updateDisplayLine(1, 4, "still written");
         EXPECT_EQ(displayLines(1).value().value(3), QString("still written"));
     }
+}
+
+// A skin whose background is gone is laid out all the same, at the display's size, and
+// says why it shows no wallpaper: on a switch in place of the loaded notice, at the start
+// once notices can show.
+TEST_F(SkinChange, ASkinWithoutItsBackgroundIsLaidOutAndSaysWhy)
+{
+    openLog(1);
+    writeGridSkin("A", 3);
+    writeSkin("Bare.skn",
+        "[skin]\nbackground = gone.png\n[TitleStrips]\nSongsPerStrip = 2\n[StripGrid]\ncols = "
+        "3\nrows = 4\n[Display1]\nw = 10\nlines = 5\n");
+    skinNames = { "Bare", "A" };
+    currentSkinNumber = 1;
+    runTask(changeSkin(1));
+    // At the start it is kept until notices may show, which the end of the change allows.
+    ASSERT_TRUE(snackbarQueue().current().has_value());
+    EXPECT_EQ(snackbarQueue().current()->title, QString("No background picture: Skin 1 \"Bare\""));
+    EXPECT_EQ(skinDesignSize.value(), QSizeF(1920, 1080));
+    EXPECT_EQ(titlesPerPage, 24);
+    EXPECT_EQ(nowPlayingLineCount, 5);
+    EXPECT_TRUE(logText().contains("[SKIN]: ⚠️ No background: the skin's titles, displays and "
+                                   "buttons are laid out on black at 1920 x 1080."));
+
+    snackbarQueue().clear();
+    currentSkinNumber = 2;
+    runTask(changeSkin(2));
+    currentSkinNumber = 1;
+    runTask(changeSkin(1));
+    ASSERT_TRUE(snackbarQueue().current().has_value());
+    EXPECT_EQ(snackbarQueue().current()->title, QString("No background picture: Skin 1 \"Bare\""));
+    EXPECT_EQ(snackbarQueue().current()->line2,
+        QString("\"gone.png\" is not found or cannot be read (the log says which)."));
+    EXPECT_EQ(snackbarQueue().current()->backgroundColor, snackbarErrorColor);
 }
 
 TEST_F(SkinChange, AFailedFirstLoadLeavesTheDisplaysWithoutLines)
