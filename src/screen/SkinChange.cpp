@@ -25,6 +25,7 @@
 #include "screen/DisplaySetup.h"
 #include "screen/IconDeckController.h"
 #include "screen/TitlePageRefresh.h"
+#include "screen/WallpaperLayer.h"
 #include "settings/Settings.h"
 #include "settings/SettingsValues.h"
 #include "skins/FontRegistry.h"
@@ -37,6 +38,8 @@ SkinSoundPlayer skinSoundPlayer;
 namespace {
 
 const QString skinTag = QStringLiteral("[SKIN]: ");
+// The longest a layout waits for the new wallpaper's picture; the old one shows meanwhile.
+constexpr int wallpaperWaitMs = 1000;
 
 bool changeRunning = false;
 std::optional<int> pendingChange;
@@ -297,6 +300,9 @@ QCoro::Task<> setupSkinLayout()
             + QStringLiteral("\n\t\tUI 🧬 - Layout setup.\n\t\t") + logSeparator(),
         2);
     resetWallpaperLayer();
+    // The new parts come with the new wallpaper, not over the black between two pictures.
+    auto wallpaper = wallpapersDecoded(wallpaperWaitMs);
+    co_await wallpaper;
     // The displays: their line counts bound every write. A skin that never loaded has
     // no display definitions, and its displays take no lines.
     auto displays = setupDisplays();
