@@ -1,5 +1,8 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +47,9 @@ struct FolderListing
 {
     QStringList files;
     QList<FileStamp> stamps; // of the files, in their order
+    // Which file each is (device and inode), in their order: a scan takes a file reached
+    // through two song paths once.
+    std::vector<std::pair<quint64, quint64>> fileIds;
     qsizetype entryCount = 0; // files and folders
     QStringList loops; // folders skipped because they were already walked
     QList<SkippedEntry> skipped;

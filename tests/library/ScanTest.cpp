@@ -149,6 +149,35 @@ TEST_F(ScanTest, ScansEveryFormatSurvivesBrokenFilesAndLoopsAndMarksRemovedFiles
 
 // The byte-buffer reader runs on the scan's workers; its lines must come back with its
 // result, so every file's lines stand together and the log stays whole.
+// A folder reached again through another song path, by a link or named twice, is scanned
+// once: every title is listed and read once, and the log says why the other way was not
+// taken.
+TEST_F(ScanTest, AFolderReachedThroughTwoSongPathsIsScannedOnce)
+{
+    ASSERT_TRUE(mp3(music("Albums/one.mp3"), tags("One", "Linked Band", "Linked Album")));
+    ASSERT_TRUE(mp3(music("Albums/two.mp3"), tags("Two", "Linked Band", "Linked Album")));
+    ASSERT_TRUE(QFile::link(music("Albums"), path("linked")));
+    songPaths = { music(), path("linked"), music("Albums") };
+    openLog(3);
+    titlesPerPage = 4;
+    setDisplayLineCounts(5, 10);
+    runTask(initMediaLibrary());
+
+    EXPECT_EQ(storedTracks().size(), 2);
+    ASSERT_EQ(mediaList.size(), 2);
+    EXPECT_EQ(trackCount, 2);
+    EXPECT_EQ(mediaList.at(0).filename.value_or(QString()).startsWith(music("Albums/")), true);
+    const QString log = logText();
+    for (const QString &again : { path("linked"), music("Albums") }) {
+        EXPECT_TRUE(log.contains("\t2 files of " + again
+            + " were scanned already through another song path (a link, or a folder listed "
+              "twice): each is taken once."))
+            << log.toStdString();
+    }
+    EXPECT_TRUE(log.contains(
+        "Already scanned through another path, skipped: \"" + path("linked/one.mp3") + u'"'));
+}
+
 TEST_F(ScanTest, ReaderLinesOfManyFilesOnThePoolStayWithTheirFile)
 {
     ASSERT_TRUE(video(
