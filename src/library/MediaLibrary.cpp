@@ -28,12 +28,14 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "colors/Palette.h"
 #include "core/AppFolders.h"
 #include "core/Clock.h"
 #include "core/FileUtils.h"
 #include "core/FolderEntries.h"
 #include "core/Log.h"
 #include "core/StartValues.h"
+#include "display/ScreenAreas.h"
 #include "library/MediaDatabase.h"
 #include "library/MediaExtensions.h"
 #include "library/MediaList.h"
@@ -41,9 +43,12 @@
 #include "library/ScanTimestamp.h"
 #include "library/TrackImport.h"
 #include "models/DisplayLines.h"
+#include "models/IconGlyphs.h"
+#include "models/Notice.h"
 #include "models/ShutdownRequests.h"
 #include "models/TitlePages.h"
 #include "settings/Settings.h"
+#include "settings/SettingsValues.h"
 
 int trackCount = 0;
 bool mediaLibraryReady = false;
@@ -866,6 +871,48 @@ bool needsLibraryScan()
     return updateIndex;
 }
 
+namespace {
+
+// What a media folder holds for the scan, as its owner can mend it.
+QString folderState(const QString &path)
+{
+    const QFileInfo folder(path);
+    if (!folder.exists()) {
+        return QStringLiteral("not found");
+    }
+    if (!folder.isDir()) {
+        return QStringLiteral("not a folder");
+    }
+    if (!folder.isReadable() || !folder.isExecutable()) {
+        return QStringLiteral("cannot be read");
+    }
+    return QStringLiteral("no music or video files");
+}
+
+} // namespace
+
+void reportFoldersLookedIn()
+{
+    QStringList folders;
+    for (const QString &path : songPaths) {
+        folders.append(quoted(path) + QStringLiteral(" (") + folderState(path) + u')');
+    }
+    const QString where = folders.isEmpty()
+        ? QStringLiteral("no folder: [Index] SongPath names none")
+        : folders.join(QStringLiteral(", "));
+    logAtLevel(
+        mediaTag + QStringLiteral("⚠️\tThe media library is empty. Looked in ") + where + u'.',
+        1);
+    showSnackbarWhenAllowed(
+        errorNotice(QChar(Glyphs::error), QStringLiteral("Media Library is empty!"))
+            .titleLook(Palette::amber, 24)
+            .line2(QStringLiteral("Looked in ") + where, Palette::greenAccent, 16)
+            .line3(QStringLiteral("Set [Index] SongPath in jukebox.ini to your music folders."),
+                Palette::greenAccent, 16)
+            .slides(500, 8000, 1500),
+        [] { return primaryArea.value(); });
+}
+
 void reportEmptyLibrary()
 {
     mediaLibraryReady = false;
@@ -919,6 +966,7 @@ QCoro::Task<> initMediaLibrary()
     logDb(QStringLiteral("Database ready: ") + formatElapsed(startupStopwatch().elapsed()) + u'.');
     if (mediaList.isEmpty()) {
         reportEmptyLibrary();
+        reportFoldersLookedIn();
         co_return;
     }
     sortMediaList();

@@ -32,6 +32,9 @@ QCoro::Task<> updateMediaLibrary();
 QCoro::Task<int> scanMediaFolders();
 QCoro::Task<int> addMediaFromFolder(QString path);
 void reportEmptyLibrary();
+// A scan found nothing: names the media folders and what each held, in the log and in a
+// notice (shown once notices can show).
+void reportFoldersLookedIn();
 
 // Every entry below the folder, depth first in name order, following links. A folder
 // reached again (same device and inode, as through a link loop) is not walked twice.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -18,7 +19,9 @@
 #include "library/MediaExtensions.h"
 #include "library/MediaList.h"
 #include "library/ScanTimestamp.h"
+#include "models/DisplayLines.h"
 #include "models/ShutdownRequests.h"
+#include "models/Snackbar.h"
 #include "playback/PlayQueue.h"
 #include "settings/JukeboxIni.h"
 
@@ -176,6 +179,33 @@ TEST_F(ScanTest, AFolderReachedThroughTwoSongPathsIsScannedOnce)
     }
     EXPECT_TRUE(log.contains(
         "Already scanned through another path, skipped: \"" + path("linked/one.mp3") + u'"'));
+}
+
+// An empty library names the folders it looked in and what each held, in the log at the
+// lowest level and in a notice that waits until notices can show.
+TEST_F(ScanTest, AnEmptyLibraryNamesTheFoldersItLookedIn)
+{
+    QDir().mkpath(music());
+    writeFileBytes(music("notes.txt"), "no music here");
+    writeFileBytes(path("plain-file"), "not a folder");
+    songPaths = { music(), path("missing"), path("plain-file") };
+    snackbarsSuppressed.reset(true);
+    openLog(1);
+    setDisplayLineCounts(5, 10);
+    runTask(initMediaLibrary());
+
+    EXPECT_FALSE(mediaLibraryReady);
+    const QString where = "\"" + music() + "\" (no music or video files), \"" + path("missing")
+        + "\" (not found), \"" + path("plain-file") + "\" (not a folder)";
+    EXPECT_TRUE(logText().contains("⚠️\tThe media library is empty. Looked in " + where + "."))
+        << logText().toStdString();
+    ASSERT_EQ(snackbarQueue().deferred(), 1);
+    EXPECT_EQ(displayLines(1).value().value(0), QString("Media Library is empty!"));
+
+    songPaths.clear();
+    snackbarQueue().clear();
+    runTask(initMediaLibrary());
+    EXPECT_TRUE(logText().contains("Looked in no folder: [Index] SongPath names none."));
 }
 
 TEST_F(ScanTest, ReaderLinesOfManyFilesOnThePoolStayWithTheirFile)
