@@ -25,6 +25,10 @@ public:
     FocusBorder(BorderStyleType style, FocusAnimation *animation, double thickness,
         const QColor &colour, QWidget *parent = nullptr);
 
+    // The frame ticks at most this often: 25 pictures a second look continuous, and an idle
+    // page that shows the frame all day stays cheap.
+    static constexpr int leastTickMs = 40;
+
     BorderStyleType style() const { return m_style; }
     double thickness() const { return m_thickness; }
     // The framed area in the parent's coordinates; none hides the border.
@@ -51,6 +55,7 @@ private:
     double m_thickness;
     QColor m_colour;
     std::optional<QRectF> m_area;
+    QRegion m_ring; // ringAround the area, none without one
     std::unique_ptr<BorderPainter> m_painter;
     bool m_configured = false;
     bool m_configurePending = false;

@@ -416,13 +416,14 @@ TEST_F(CardDeckTest, AnUntouchedBorderKeepsMovingAndRestsOnlyUnderASaver)
     {
         BorderStyleType style;
         int periodMs;
-        int tickMs; // as often as the picture changes, at most once a frame
+        int tickMs; // as often as the picture changes, at most every leastTickMs
     };
     const Case cases[] = {
-        { BorderStyleType::throb, 40, FocusAnimation::frameMs },
-        { BorderStyleType::throbsquare, 25500, 100 }, // 255 alpha levels a fade
-        { BorderStyleType::rainbowthrob, 30600, 20 }, // 1,530 rainbow colours a run
-        { BorderStyleType::marchingants, 40000, 50 }, // 800 pixels of ants a run
+        { BorderStyleType::throb, 40, FocusBorder::leastTickMs },
+        { BorderStyleType::rainbow, 3000, FocusBorder::leastTickMs },
+        { BorderStyleType::throbsquare, 51000, 200 }, // 255 alpha levels a fade
+        { BorderStyleType::rainbowthrob, 306000, 200 }, // 1,530 rainbow colours a run
+        { BorderStyleType::marchingants, 160000, 200 }, // 800 pixels of ants a run
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(borderStyleName(c.style).toStdString());
