@@ -41,7 +41,12 @@ WallpaperLayer::WallpaperLayer(
     , m_player(player)
     , m_usesGlobalPlayer(player == nullptr)
     , m_fade(
-          fadeMs, [this] { update(); }, controller.opacity.value())
+          fadeMs,
+          [this] {
+              updateOpaque();
+              update();
+          },
+          controller.opacity.value())
 {
     setAttribute(Qt::WA_NoSystemBackground);
     liveLayers().insert(this);
@@ -66,6 +71,7 @@ WallpaperLayer::WallpaperLayer(
         m_original = std::move(loaded.original);
         m_scaled = std::move(loaded.scaled);
         m_scaledPath = m_imagePath;
+        updateOpaque();
         update();
     });
 
@@ -143,6 +149,7 @@ void WallpaperLayer::rebuild()
         m_original = QImage();
         m_scaled = QImage();
         m_scaledPath.clear();
+        updateOpaque();
         hide();
         return;
     }
@@ -162,8 +169,18 @@ void WallpaperLayer::rebuild()
     } else {
         showImage(path);
     }
+    updateOpaque();
     show();
     update();
+}
+
+void WallpaperLayer::updateOpaque()
+{
+    // Covering everything beneath it, the layer spares the widgets there their repaints.
+    const bool opaque = m_fade.value() >= 1.0
+        && ((m_shows == Shows::video && m_frames)
+            || (m_shows == Shows::image && hasPicture() && !m_scaled.hasAlphaChannel()));
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
 }
 
 void WallpaperLayer::fadeTo(double opacity, bool animated)
@@ -202,7 +219,11 @@ void WallpaperLayer::showImage(const QString &path)
         if (original.isNull()) {
             QImageReader reader(path);
             reader.setAutoTransform(true);
-            loaded.original = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            // A picture without transparency is copied to the screen, not blended.
+            const QImage read = reader.read();
+            loaded.original
+                = read.convertToFormat(read.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                              : QImage::Format_RGB32);
         } else {
             loaded.original = original;
         }

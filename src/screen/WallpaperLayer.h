@@ -69,6 +69,7 @@ private:
 
     void rebuild();
     void fadeTo(double opacity, bool animated);
+    void updateOpaque();
     void showImage(const QString &path);
     void showVideo(const QString &path);
     void openWallpaperVideo(const QString &path);
