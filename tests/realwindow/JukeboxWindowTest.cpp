@@ -224,6 +224,14 @@ protected:
             << m_jukebox.log().toStdString();
         runEventsFor(1500); // the one-second fade and slide
     }
+    // start, then waits until the home page is up and the jukebox ready.
+    void startReady(QList<std::pair<QString, QString>> settings)
+    {
+        start(std::move(settings));
+        waitForHomePage();
+        ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
+            << log().toStdString();
+    }
     QImage skinWallpaper() const
     {
         return QImage(m_jukebox.path(QStringLiteral("skins/Default/images/background.png")))
@@ -949,35 +957,51 @@ std::optional<QString> readText(const QImage &shot, const QRect &area, const QSt
     return QString::fromLocal8Bit(tesseract.readAllStandardOutput()).simplified();
 }
 
+// A box of the pixels that pass the test on a picture of the monitor, once it rests (slid
+// in: the same place on two pictures) and is at least the size given; none when no such
+// box came to rest within the time.
+struct RestingBox
+{
+    QImage shot;
+    QRect box;
+};
+std::optional<RestingBox> waitForRestingBox(QScreen *screen, const QString &name,
+    const std::function<bool(const QColor &)> &inBox, QSize least, int timeoutMs)
+{
+    RestingBox found;
+    QRect before;
+    const bool rests = waitUntil(
+        [&] {
+            found.shot = grabMonitor(screen, name);
+            before = std::exchange(found.box, QRect());
+            for (int y = 0; y < found.shot.height(); y += 2) {
+                for (int x = 0; x < found.shot.width(); x += 2) {
+                    if (inBox(found.shot.pixelColor(x, y))) {
+                        found.box |= QRect(x, y, 2, 2);
+                    }
+                }
+            }
+            return found.box.width() > least.width() && found.box.height() > least.height()
+                && found.box == before;
+        },
+        timeoutMs);
+    return rests ? std::optional<RestingBox>(found) : std::nullopt;
+}
+
 // Waits for the red box of an error notice to rest on the monitor and returns its text as
 // read back from the screen; none when the text cannot be read here (no tesseract), the
 // empty text when no notice came to rest.
 std::optional<QString> readErrorNotice(QScreen *screen, const QString &name)
 {
-    QImage shot;
-    QRect box;
-    QRect before;
     const QColor errorRed(0xD3, 0x2F, 0x2F);
-    // Until the box has slid in and rests: the same place on two pictures.
-    const bool rests = waitUntil(
-        [&] {
-            shot = grabMonitor(screen, name);
-            before = std::exchange(box, QRect());
-            for (int y = 0; y < shot.height(); y += 2) {
-                for (int x = 0; x < shot.width(); x += 2) {
-                    if (colourDistance(shot.pixelColor(x, y), errorRed) < 30) {
-                        box |= QRect(x, y, 2, 2);
-                    }
-                }
-            }
-            return box.width() > 300 && box.height() > 60 && box == before;
-        },
-        10000);
-    EXPECT_TRUE(rests) << name.toStdString();
-    if (!rests) {
+    const std::optional<RestingBox> notice = waitForRestingBox(
+        screen, name, [&](const QColor &c) { return colourDistance(c, errorRed) < 30; },
+        QSize(300, 60), 10000);
+    EXPECT_TRUE(notice) << name.toStdString();
+    if (!notice) {
         return QString();
     }
-    return readText(shot, box, name + QStringLiteral("-notice"), TextShape::block);
+    return readText(notice->shot, notice->box, name + QStringLiteral("-notice"), TextShape::block);
 }
 
 } // namespace
@@ -1006,13 +1030,6 @@ protected:
                 QStringLiteral("Album"), 300 + 100 * n));
         }
         return music;
-    }
-    void startReady(QList<std::pair<QString, QString>> settings)
-    {
-        start(std::move(settings));
-        waitForHomePage();
-        ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
-            << log().toStdString();
     }
     QPoint firstTitle() const
     {
@@ -1646,13 +1663,6 @@ protected:
         return QRect(skinNumber(*skin, "StripGrid", "x"), skinNumber(*skin, "StripGrid", "y"),
             skinNumber(*skin, "TitleStrips", "Width"), skinNumber(*skin, "TitleStrips", "Height"));
     }
-    void startReady(QList<std::pair<QString, QString>> settings)
-    {
-        start(std::move(settings));
-        waitForHomePage();
-        ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
-            << log().toStdString();
-    }
 };
 
 namespace {
@@ -2017,29 +2027,15 @@ TEST_F(JukeboxLeftRunning, AFolderThatCannotBeWrittenIsReportedAndTheMusicPlays)
     QStringList notices;
     EXPECT_TRUE(waitUntil(
         [&] {
-            QImage shot;
-            QRect lit;
-            QRect before;
-            const bool rests = waitUntil(
-                [&] {
-                    shot = right->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-                    before = std::exchange(lit, QRect());
-                    for (int y = 0; y < shot.height(); y += 2) {
-                        for (int x = 0; x < shot.width(); x += 2) {
-                            if (colourDistance(shot.pixelColor(x, y), QColor(Qt::black)) > 40) {
-                                lit |= QRect(x, y, 2, 2);
-                            }
-                        }
-                    }
-                    return lit.width() > 200 && lit == before;
-                },
-                5000);
-            if (!rests) {
+            const std::optional<RestingBox> notice = waitForRestingBox(
+                right, QStringLiteral("folder-not-written-notice"),
+                [](const QColor &c) { return colourDistance(c, QColor(Qt::black)) > 40; },
+                QSize(200, 0), 5000);
+            if (!notice) {
                 return false;
             }
-            grabMonitor(right, QStringLiteral("folder-not-written-notice"));
-            read = readText(
-                shot, lit, QStringLiteral("folder-not-written-notice"), TextShape::block);
+            read = readText(notice->shot, notice->box, QStringLiteral("folder-not-written-notice"),
+                TextShape::block);
             notices << read.value_or(QString());
             return !read || read->contains(QStringLiteral("Song"));
         },
