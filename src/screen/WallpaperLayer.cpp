@@ -41,12 +41,7 @@ WallpaperLayer::WallpaperLayer(
     , m_player(player)
     , m_usesGlobalPlayer(player == nullptr)
     , m_fade(
-          fadeMs,
-          [this] {
-              updateOpaque();
-              update();
-          },
-          controller.opacity.value())
+          fadeMs, [this] { update(); }, controller.opacity.value())
 {
     setAttribute(Qt::WA_NoSystemBackground);
     liveLayers().insert(this);
@@ -71,7 +66,6 @@ WallpaperLayer::WallpaperLayer(
         m_original = std::move(loaded.original);
         m_scaled = std::move(loaded.scaled);
         m_scaledPath = m_imagePath;
-        updateOpaque();
         update();
     });
 
@@ -149,7 +143,6 @@ void WallpaperLayer::rebuild()
         m_original = QImage();
         m_scaled = QImage();
         m_scaledPath.clear();
-        updateOpaque();
         hide();
         return;
     }
@@ -169,18 +162,8 @@ void WallpaperLayer::rebuild()
     } else {
         showImage(path);
     }
-    updateOpaque();
     show();
     update();
-}
-
-void WallpaperLayer::updateOpaque()
-{
-    // Covering everything beneath it, the layer spares the widgets there their repaints.
-    const bool opaque = m_fade.value() >= 1.0
-        && ((m_shows == Shows::video && m_frames)
-            || (m_shows == Shows::image && hasPicture() && !m_scaled.hasAlphaChannel()));
-    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
 }
 
 void WallpaperLayer::fadeTo(double opacity, bool animated)

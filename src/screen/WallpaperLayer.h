@@ -69,7 +69,6 @@ private:
 
     void rebuild();
     void fadeTo(double opacity, bool animated);
-    void updateOpaque();
     void showImage(const QString &path);
     void showVideo(const QString &path);
     void openWallpaperVideo(const QString &path);
