@@ -3,8 +3,9 @@
 // jukebox.ini with the changes named below) and the reference take turns, a fresh start each
 // round, and the medians of the rounds are printed with their ratio.
 //
-//   idle    the home page with nothing playing, left alone after the intro music and at
-//           least --settle seconds (40) from the start, against an empty Qt window: processor
+//   idle    the home page with nothing playing, its focus frame running, left alone after
+//           the intro music and at least --settle seconds (40) from the start, against an
+//           empty Qt window: processor
 //           time (all threads, a share of one core), wake-ups (context switches of all threads
 //           a second), and the same of the sound server while each runs; the jukebox's
 //           SDL audio thread is also shown on its own; a second reference, the same window
@@ -499,7 +500,7 @@ int benchIdle(const Options &options, SoundServer &server)
             const auto sample = runJukebox(
                 options, options.jukeboxes[k], server, settings, [&](Jukebox &jukebox) {
                     // The home page left alone: after the intro music, and as long after the start
-                    // as asked for (an animation may come to rest when nothing changes).
+                    // as asked for (well after the half minute in which nobody touches it).
                     const double intro = introSeconds(jukebox);
                     QThread::msleep(
                         std::max(int(1000 * intro) + 4000, options.settleSeconds * 1000));
@@ -534,8 +535,8 @@ int benchIdle(const Options &options, SoundServer &server)
         std::printf("  %-44s %.2fx\n", "  ratio to the window with timers",
             medianCpu(program[k]) / std::max(0.01, medianCpu(ticking)));
     }
-    std::printf(
-        "  goal: under 1 %% of a core and under 100 wake-ups a second, the sound server idle\n");
+    std::printf("  goal, with the focus frame running: under 2 %% of a core and under 150 "
+                "wake-ups a second, the sound server idle\n");
     return 0;
 }
 

@@ -34,8 +34,9 @@ void onStopSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
-// SIGINT and SIGTERM (Ctrl+C, a logout, a service manager) end in the same orderly
-// shutdown as the exit button; the handler only wakes the event loop.
+// SIGINT, SIGTERM and SIGHUP (Ctrl+C, a service manager, a terminal or a remote login that
+// closes) end in the same orderly shutdown as the exit button; the handler only wakes the
+// event loop.
 void installStopSignals(QObject *owner)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
@@ -55,6 +56,7 @@ void installStopSignals(QObject *owner)
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 } // namespace

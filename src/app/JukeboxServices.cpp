@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTimer>
 
+#include "colors/Palette.h"
 #include "colors/PaletteExport.h"
 #include "core/AppFolders.h"
 #include "core/FileUtils.h"
@@ -13,9 +15,12 @@
 #include "core/Log.h"
 #include "core/ProductInfo.h"
 #include "core/StartupSignals.h"
+#include "display/ScreenAreas.h"
 #include "display/ScreenSetup.h"
 #include "library/MediaDatabase.h"
 #include "models/DisplayLines.h"
+#include "models/IconGlyphs.h"
+#include "models/Notice.h"
 #include "models/ScreenGlobals.h"
 #include "models/Snackbar.h"
 #include "platform/PulseSystemVolume.h"
@@ -37,6 +42,7 @@
 #include "settings/JukeboxIni.h"
 #include "settings/SaverSettings.h"
 #include "settings/Settings.h"
+#include "settings/SettingsValues.h"
 #include "skins/FontRegistry.h"
 #include "skins/SkinGlobals.h"
 
@@ -54,7 +60,48 @@ QCoro::Task<bool> JukeboxServices::processJukeboxIni()
     co_return false;
 }
 
-void JukeboxServices::ensureSkinsFolder() { ::ensureSkinsFolder(); }
+namespace {
+
+// A folder the jukebox cannot write: it goes on with what it has, and says on standard error
+// (the log may be what could not be written) and on screen what is lost.
+void reportUnwritableAppFolder()
+{
+    const std::optional<QString> problem = appFolderWriteProblem();
+    if (!problem) {
+        return;
+    }
+    QStringList lost;
+    if (debugLevel >= 1 && !logOpen) {
+        lost.append(QStringLiteral("the log ") + quoted(logFilePath));
+    }
+    const QString skins = normalizePath(appFolder + QStringLiteral("/skins"));
+    if (!QFileInfo(skins).isDir()) {
+        lost.append(QStringLiteral("the skins (") + quoted(skins) + u')');
+    }
+    lost.append(QStringLiteral("the media database, covers and screenshots"));
+    const QString text = QStringLiteral("The jukebox's folder ") + quoted(appFolder)
+        + QStringLiteral(" cannot be written (") + *problem + QStringLiteral("). Not written: ")
+        + lost.join(QStringLiteral(", ")) + QStringLiteral(". The jukebox plays what it can.");
+    fprintf(stderr, "jukebox: %s\n", text.toLocal8Bit().constData());
+    logAtLevel(QStringLiteral("ASSETS:\t❌ ERROR:\t") + text, 1);
+    showSnackbarWhenAllowed(
+        errorNotice(QChar(Glyphs::error), QStringLiteral("The jukebox's folder cannot be written"))
+            .titleLook(Palette::amber, 24)
+            .line2(quoted(appFolder) + QStringLiteral(" (") + *problem + u')', Palette::greenAccent,
+                16)
+            .line3(QStringLiteral("Not written: ") + lost.join(QStringLiteral(", ")) + u'.',
+                Palette::greenAccent, 14)
+            .slides(500, 8000, 1500),
+        [] { return primaryArea.value(); });
+}
+
+} // namespace
+
+void JukeboxServices::ensureSkinsFolder()
+{
+    ::ensureSkinsFolder();
+    reportUnwritableAppFolder();
+}
 
 void JukeboxServices::loadSettings()
 {

@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "core/ProductInfo.h"
 #include "core/StartupSignals.h"
+#include "playback/DisplayWriters.h"
 
 namespace {
 AppServices *currentServices = nullptr;
@@ -201,7 +202,7 @@ void showReadyDisplays(AppServices *services)
     for (int n = 2; n <= services->queueDisplayLineCount(); ++n) {
         services->updateDisplayLine(2, n, QString());
     }
-    services->updateDisplayLine(2, 1, QStringLiteral("Jukebox ready."));
+    services->updateDisplayLine(2, 1, jukeboxReadyText);
     services->raiseMsgIdle();
 }
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <zip.h>
 
@@ -139,6 +140,16 @@ void ensureSkinsFolder()
             return QStringLiteral("ASSETS:\tSkins folder \"") + path + QStringLiteral("\" found.");
         });
     }
+}
+
+std::optional<QString> appFolderWriteProblem()
+{
+    // Made and removed at once: the folder tells why by what the system says to a file.
+    QTemporaryFile probe(appFolder + QStringLiteral("/.jukebox-write-XXXXXX"));
+    if (probe.open()) {
+        return std::nullopt;
+    }
+    return probe.errorString();
 }
 
 bool copyAsset(const QString &fileName, const QString &toFolder, const QString &assetKey)

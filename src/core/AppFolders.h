@@ -26,6 +26,10 @@ bool createAppFolders();
 // Start-up step 1.3: unpacks the skins archive when appFolder has no skins folder.
 void ensureSkinsFolder();
 
+// Why nothing can be written in appFolder (a read-only disk, no permission), or none
+// when a file can be made there.
+std::optional<QString> appFolderWriteProblem();
+
 // Writes the asset's bytes to toFolder/fileName; true on success.
 bool copyAsset(const QString &fileName, const QString &toFolder, const QString &assetKey);
 // The bytes of the asset with the key (for example "assets/settings/jukebox.ini").

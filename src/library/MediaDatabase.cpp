@@ -227,6 +227,17 @@ SqliteConnection *MediaDatabase::getMediaDb()
     }
     SqliteConnection::OpenResult opened = SqliteConnection::open(path, mediaSchemaVersion,
         configureMediaDb, &MediaDatabase::createMediaSchema, [](SqliteConnection &, int, int) {});
+    if (!opened.connection && !QFileInfo::exists(path)) {
+        // No file can be made there (a folder that cannot be written): the library lives in
+        // memory for this run, so the jukebox still plays what it finds.
+        logAtLevel(dbTag + QStringLiteral("⚠️\tWARNING:\tThe media database \"") + path
+                + QStringLiteral("\" cannot be created (") + opened.error
+                + QStringLiteral("): the library is kept in memory for this run only."),
+            1);
+        opened = SqliteConnection::open(QStringLiteral(":memory:"), mediaSchemaVersion,
+            configureMediaDb, &MediaDatabase::createMediaSchema,
+            [](SqliteConnection &, int, int) {});
+    }
     if (!opened.connection) {
         m_lastOpenError = opened.error;
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tCannot open the media database (\"") + path

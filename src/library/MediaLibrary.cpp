@@ -28,12 +28,14 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "colors/Palette.h"
 #include "core/AppFolders.h"
 #include "core/Clock.h"
 #include "core/FileUtils.h"
 #include "core/FolderEntries.h"
 #include "core/Log.h"
 #include "core/StartValues.h"
+#include "display/ScreenAreas.h"
 #include "library/MediaDatabase.h"
 #include "library/MediaExtensions.h"
 #include "library/MediaList.h"
@@ -41,9 +43,12 @@
 #include "library/ScanTimestamp.h"
 #include "library/TrackImport.h"
 #include "models/DisplayLines.h"
+#include "models/IconGlyphs.h"
+#include "models/Notice.h"
 #include "models/ShutdownRequests.h"
 #include "models/TitlePages.h"
 #include "settings/Settings.h"
+#include "settings/SettingsValues.h"
 
 int trackCount = 0;
 bool mediaLibraryReady = false;
@@ -151,6 +156,7 @@ bool takeEntry(const FolderEntry &entry, const QString &path, FolderListing &lis
     }
     if (S_ISREG(entry.info.st_mode)) {
         listing.files.append(path);
+        listing.fileIds.emplace_back(quint64(entry.info.st_dev), quint64(entry.info.st_ino));
         listing.stamps.append({ qint64(entry.info.st_size),
             qint64(entry.info.st_mtim.tv_sec) * 1000000000 + qint64(entry.info.st_mtim.tv_nsec) });
     }
@@ -269,6 +275,8 @@ std::optional<FolderListing> walkSideBySide(
         }
         listing.files.append(std::move(part.listing.files));
         listing.stamps.append(std::move(part.listing.stamps));
+        listing.fileIds.insert(
+            listing.fileIds.end(), part.listing.fileIds.begin(), part.listing.fileIds.end());
         listing.entryCount += part.listing.entryCount;
         listing.loops.append(std::move(part.listing.loops));
         listing.skipped.append(std::move(part.listing.skipped));
@@ -354,6 +362,9 @@ struct ScanRun
     quint64 writesAtLoad = 0;
     quint64 writesOfScan = 0; // its own writes that change no available track
     QHash<QString, FileStamp> seen; // every file the scan took, as it found it
+    // Every file the scan took, by device and inode: one reached again through another song
+    // path (a link to a folder, a folder listed twice) is not taken twice.
+    std::set<std::pair<quint64, quint64>> taken;
     ScanCommits commits; // on the database worker only
 };
 
@@ -605,6 +616,7 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
         mediaList.reserve(mediaList.size() + listing.files.size());
         std::deque<QFuture<std::shared_ptr<ScanHandOff>>> handOffs;
         qsizetype next = 0;
+        int alreadyScanned = 0;
         // The next files to read, as a reader task: the files the scan takes, each logged as
         // it is met; the rest are skipped here. A task that holds half its files ends where a
         // folder does, so that most folders are searched for a picture by one task only.
@@ -632,6 +644,16 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
                                              "media file: \"")
                             + p + u'"',
                         3);
+                    continue;
+                }
+                if (size_t(next - 1) < listing.fileIds.size()
+                    && !run->taken.insert(listing.fileIds[size_t(next - 1)]).second) {
+                    logAtLevel(3, [&] {
+                        return mediaTag
+                            + QStringLiteral("\tAlready scanned through another path, skipped: \"")
+                            + p + u'"';
+                    });
+                    ++alreadyScanned;
                     continue;
                 }
                 run->seen.insert(p, stamp);
@@ -702,6 +724,13 @@ QCoro::Task<int> addFolder(QString path, std::shared_ptr<ScanRun> run)
         QFuture<void> committed = MediaDatabase::later([run] { run->commits.commit(); });
         co_await committed;
         showScanProgress();
+        if (alreadyScanned > 0) {
+            logAtLevel(mediaTag + QStringLiteral("⚠️\tWARNING:\t")
+                    + QString::number(alreadyScanned) + QStringLiteral(" files of ") + path
+                    + QStringLiteral(" were scanned already through another song path (a link, "
+                                     "or a folder listed twice): each is taken once."),
+                2);
+        }
     }
     updateDisplayLine(1, 2, QStringLiteral("Media item count:\t") + QString::number(accepted));
     for (int line = 3; line <= nowPlayingLineCount; ++line) {
@@ -842,6 +871,48 @@ bool needsLibraryScan()
     return updateIndex;
 }
 
+namespace {
+
+// What a media folder holds for the scan, as its owner can mend it.
+QString folderState(const QString &path)
+{
+    const QFileInfo folder(path);
+    if (!folder.exists()) {
+        return QStringLiteral("not found");
+    }
+    if (!folder.isDir()) {
+        return QStringLiteral("not a folder");
+    }
+    if (!folder.isReadable() || !folder.isExecutable()) {
+        return QStringLiteral("cannot be read");
+    }
+    return QStringLiteral("no music or video files");
+}
+
+} // namespace
+
+void reportFoldersLookedIn()
+{
+    QStringList folders;
+    for (const QString &path : songPaths) {
+        folders.append(quoted(path) + QStringLiteral(" (") + folderState(path) + u')');
+    }
+    const QString where = folders.isEmpty()
+        ? QStringLiteral("no folder: [Index] SongPath names none")
+        : folders.join(QStringLiteral(", "));
+    logAtLevel(
+        mediaTag + QStringLiteral("⚠️\tThe media library is empty. Looked in ") + where + u'.',
+        1);
+    showSnackbarWhenAllowed(
+        errorNotice(QChar(Glyphs::error), QStringLiteral("Media Library is empty!"))
+            .titleLook(Palette::amber, 24)
+            .line2(QStringLiteral("Looked in ") + where, Palette::greenAccent, 16)
+            .line3(QStringLiteral("Set [Index] SongPath in jukebox.ini to your music folders."),
+                Palette::greenAccent, 16)
+            .slides(500, 8000, 1500),
+        [] { return primaryArea.value(); });
+}
+
 void reportEmptyLibrary()
 {
     mediaLibraryReady = false;
@@ -895,6 +966,7 @@ QCoro::Task<> initMediaLibrary()
     logDb(QStringLiteral("Database ready: ") + formatElapsed(startupStopwatch().elapsed()) + u'.');
     if (mediaList.isEmpty()) {
         reportEmptyLibrary();
+        reportFoldersLookedIn();
         co_return;
     }
     sortMediaList();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +32,9 @@ QCoro::Task<> updateMediaLibrary();
 QCoro::Task<int> scanMediaFolders();
 QCoro::Task<int> addMediaFromFolder(QString path);
 void reportEmptyLibrary();
+// A scan found nothing: names the media folders and what each held, in the log and in a
+// notice (shown once notices can show).
+void reportFoldersLookedIn();
 
 // Every entry below the folder, depth first in name order, following links. A folder
 // reached again (same device and inode, as through a link loop) is not walked twice.
@@ -44,6 +50,9 @@ struct FolderListing
 {
     QStringList files;
     QList<FileStamp> stamps; // of the files, in their order
+    // Which file each is (device and inode), in their order: a scan takes a file reached
+    // through two song paths once.
+    std::vector<std::pair<quint64, quint64>> fileIds;
     qsizetype entryCount = 0; // files and folders
     QStringList loops; // folders skipped because they were already walked
     QList<SkippedEntry> skipped;

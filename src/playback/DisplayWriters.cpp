@@ -1,5 +1,6 @@
 #include "playback/DisplayWriters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -193,7 +194,14 @@ void updateQueueDisplay()
         lines.append(
             index >= 0 && index < playQueue.size() ? playQueue.at(index).title : QString());
     }
-    updateDisplayLines(2, 1, lines);
+    // An empty view over the ready message would wipe it before anyone read it: the message
+    // stands until there is a title to show.
+    const bool nothingWaits = std::all_of(lines.cbegin(), lines.cend(),
+        [](const std::optional<QString> &line) { return line.value_or(QString()).isEmpty(); });
+    const QStringList shown = displayLines(2).value();
+    if (!nothingWaits || shown.isEmpty() || shown.first() != jukeboxReadyText) {
+        updateDisplayLines(2, 1, lines);
+    }
     if (playQueue.isEmpty()) {
         return;
     }

@@ -29,7 +29,10 @@ void showUpNextLine();
 // puts the regular text back at once, unless another message's text holds the line. A
 // later message restarts the time.
 void showDisplayMessage(QString text, int milliseconds);
-// Display 2: the titles after the current item, the Up Next total, the MSG_QUEUE state.
+// What display 2 shows once the jukebox is ready, until something is queued.
+inline const QString jukeboxReadyText = QStringLiteral("Jukebox ready.");
+// Display 2: the titles after the current item, the Up Next total, the MSG_QUEUE state. A
+// queue with nothing after the current item leaves jukeboxReadyText standing.
 void updateQueueDisplay();
 // Display 4: creditCount + freePlayCreditBonus, at least two digits.
 void updateCreditDisplay();

@@ -5,6 +5,7 @@
 #include "models/TitlePages.h"
 #include "screen/FocusAnimation.h"
 #include "screen/FocusBorder.h"
+#include "settings/SaverSettings.h"
 #include "settings/Settings.h"
 #include "skins/FontRegistry.h"
 #include "skins/SkinGlobals.h"
@@ -59,12 +60,10 @@ CardGrid::CardGrid(QWidget *parent)
     m_animation->run(FocusAnimation::Mode::backAndForth);
     m_listeners.follow(stripLayoutRevision, [this] { rebuild(); });
     m_listeners.follow(selectionPointer, [this] { followPointer(); });
-    // A page turned: the border throbs again, and the pages beside the new one are
-    // drawn ahead.
-    m_listeners.follow(titleCardsRevision, [this] {
-        m_animation->wake();
-        prepareNeighbours();
-    });
+    // A page turned: the pages beside the new one are drawn ahead.
+    m_listeners.follow(titleCardsRevision, [this] { prepareNeighbours(); });
+    // A screen saver covers the page: nothing of the border shows.
+    m_listeners.follow(screenSaverActive, [this] { updateTicking(); });
     rebuild();
 }
 
@@ -192,7 +191,6 @@ void CardGrid::followPointer()
     }
     m_focusedStrip = focusedStrip;
     m_border->frame(area);
-    m_animation->wake();
     updateTicking();
     // The focus colours the pages beside this one too.
     prepareNeighbours();
@@ -200,7 +198,8 @@ void CardGrid::followPointer()
 
 void CardGrid::updateTicking()
 {
-    m_animation->setShown(m_border && m_border->shown() && isVisible());
+    m_animation->setShown(
+        m_border && m_border->shown() && isVisible() && !screenSaverActive.value());
 }
 
 void CardGrid::resizeEvent(QResizeEvent *)

@@ -1,5 +1,6 @@
 #include "screen/FocusAnimation.h"
 
+#include <algorithm>
 #include <cmath>
 
 FocusAnimation::FocusAnimation(int periodMs, QObject *parent)
@@ -8,7 +9,6 @@ FocusAnimation::FocusAnimation(int periodMs, QObject *parent)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(frameMs);
-    m_restAt = restTimeAfter(0);
     connect(&m_timer, &QTimer::timeout, this, &FocusAnimation::tick);
 }
 
@@ -35,45 +35,17 @@ void FocusAnimation::run(Mode mode)
     } else {
         m_clock.invalidate();
     }
-    m_resting = false;
-    m_restAt = restTimeAfter(0);
     updateTimer();
     advanceTo(0);
 }
 
-void FocusAnimation::setPeriod(int periodMs)
-{
-    m_periodMs = std::max(periodMs, 1);
-    m_restAt = restTimeAfter(runTime());
-}
+void FocusAnimation::setPeriod(int periodMs) { m_periodMs = std::max(periodMs, 1); }
 
-void FocusAnimation::setRestAfter(int ms)
-{
-    m_restAfterMs = std::max(ms, 0);
-    m_restAt = restTimeAfter(runTime());
-}
-
-void FocusAnimation::wake()
-{
-    if (m_resting) {
-        // From value 0, where it rests: the run goes on without a jump.
-        run(m_mode);
-        return;
-    }
-    m_restAt = restTimeAfter(runTime());
-}
+void FocusAnimation::setTickInterval(int ms) { m_timer.setInterval(std::max(ms, int(frameMs))); }
 
 qint64 FocusAnimation::runTime() const
 {
     return m_elapsedBefore + (m_clock.isValid() ? m_clock.elapsed() : 0);
-}
-
-qint64 FocusAnimation::restTimeAfter(qint64 runTime) const
-{
-    // Back and forth the value is 0 again after two periods, forwards after one.
-    const qint64 cycle = m_mode == Mode::forward ? m_periodMs : 2 * qint64(m_periodMs);
-    const qint64 earliest = runTime + m_restAfterMs;
-    return (earliest + cycle - 1) / cycle * cycle;
 }
 
 void FocusAnimation::setShown(bool shown)
@@ -100,21 +72,11 @@ void FocusAnimation::advanceTo(qint64 elapsedMs)
     }
 }
 
-void FocusAnimation::tick()
-{
-    const qint64 elapsed = runTime();
-    if (elapsed >= m_restAt) {
-        advanceTo(m_restAt);
-        m_resting = true;
-        updateTimer();
-        return;
-    }
-    advanceTo(elapsed);
-}
+void FocusAnimation::tick() { advanceTo(runTime()); }
 
 void FocusAnimation::updateTimer()
 {
-    const bool run = m_shown && m_mode != Mode::stopped && !m_resting;
+    const bool run = m_shown && m_mode != Mode::stopped;
     if (run && !m_timer.isActive()) {
         if (!m_clock.isValid()) {
             m_clock.restart();

@@ -6,11 +6,10 @@
 
 // The one animation that every focus border of a card grid follows: a value from 0 to 1
 // that repeats forwards and backwards (0 -> 1 -> 0, one way per period), forwards only
-// (0 -> 1, then from 0 again, one run per period), or stands at 0. It ticks with the
-// display's frames while something shows it. When nothing has woken it for a while (the
-// focus stayed and the page did not turn) it finishes the cycle it is in and rests at
-// value 0, the first picture of every cycle, until the next wake: a jukebox that nobody
-// uses draws nothing for it.
+// (0 -> 1, then from 0 again, one run per period), or stands at 0. It runs for as long as
+// something shows it, however long nobody touches the jukebox, and ticks no more often
+// than the picture it drives changes: at most once a display frame, less often when the
+// motion is slow (a long period, a frame that has few pictures to show in it).
 class FocusAnimation : public QObject
 {
     Q_OBJECT
@@ -29,17 +28,13 @@ public:
     // Ticks only while shown; the value keeps its place in the run while hidden.
     void setShown(bool shown);
     bool ticking() const { return m_timer.isActive(); }
-    // Something changed: a resting animation runs again from value 0, a running one runs on
-    // for the rest time from now.
-    void wake();
-    bool resting() const { return m_resting; }
-    // How long the animation runs after the last wake (of its shown time) before it rests.
-    void setRestAfter(int ms);
-    static constexpr int defaultRestAfterMs = 30000;
+    // How often it ticks while running: at least frameMs apart.
+    void setTickInterval(int ms);
+    int tickInterval() const { return m_timer.interval(); }
 
     // The value the mode gives after elapsedMs of running.
     static double valueAt(Mode mode, int periodMs, qint64 elapsedMs);
-    // Moves the run to elapsedMs and reports the value (the frame ticks do the same).
+    // Moves the run to elapsedMs and reports the value (the ticks do the same).
     void advanceTo(qint64 elapsedMs);
 
     static constexpr int frameMs = 16;
@@ -51,8 +46,6 @@ private:
     void tick();
     void updateTimer();
     qint64 runTime() const;
-    // The first end of a cycle (value 0) at least the rest time after the run time given.
-    qint64 restTimeAfter(qint64 runTime) const;
 
     QTimer m_timer;
     QElapsedTimer m_clock;
@@ -61,7 +54,4 @@ private:
     Mode m_mode = Mode::backAndForth;
     double m_value = 0.0;
     bool m_shown = false;
-    int m_restAfterMs = defaultRestAfterMs;
-    qint64 m_restAt = 0; // the run time at which it rests
-    bool m_resting = false;
 };

@@ -1,5 +1,6 @@
 #include "screen/FocusBorder.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QPaintEvent>
@@ -55,18 +56,17 @@ void FocusBorder::frame(std::optional<QRectF> area)
     if (area == m_area) {
         return;
     }
-    QRegion dirty;
-    if (m_area) {
-        dirty += ringAround(*m_area);
-    }
+    QRegion dirty = m_ring;
     m_area = area;
-    if (m_area) {
-        dirty += ringAround(*m_area);
-    }
+    m_ring = m_area ? ringAround(*m_area) : QRegion();
+    dirty += m_ring;
     if (shown() && !m_configured && !m_configurePending) {
         // The border takes over the animation after its first frame.
         m_configurePending = true;
         QTimer::singleShot(0, this, [this] { configureFocusAnimation(); });
+    }
+    if (shown() && m_configured) {
+        paceAnimation();
     }
     update(dirty);
 }
@@ -94,6 +94,15 @@ void FocusBorder::configureFocusAnimation()
         m_animation->run(FocusAnimation::Mode::stopped);
         break;
     }
+    paceAnimation();
+}
+
+void FocusBorder::paceAnimation()
+{
+    const int pictures = borderPicturesPerPeriod(m_style, m_area->size());
+    if (pictures > 0) {
+        m_animation->setTickInterval(std::max(leastTickMs, m_animation->periodMs() / pictures));
+    }
 }
 
 void FocusBorder::onAnimationValue(double value)
@@ -102,17 +111,27 @@ void FocusBorder::onAnimationValue(double value)
     const bool repaint = next->shouldRepaint(*m_painter);
     m_painter = std::move(next);
     if (repaint && shown()) {
-        update(ringAround(*m_area));
+        update(m_ring);
     }
 }
 
 void FocusBorder::paintEvent(QPaintEvent *event)
 {
     // A card repainting beneath is no reason to stroke the border again.
-    if (!shown() || !m_painter || !event->region().intersects(ringAround(*m_area))) {
+    if (!shown() || !m_painter || !event->region().intersects(m_ring)) {
         return;
     }
+    // The toolkit spreads one drawing over its threads, waking them all, when the drawing
+    // meets many rows of a clip that is no plain rectangle (the ring is four): a band of
+    // rows at a time, the ring's every picture is drawn on this thread alone.
+    constexpr int bandRows = 32;
+    const QRect bounds = m_ring.boundingRect() & event->rect();
     QPainter painter(this);
-    painter.translate(m_area->topLeft());
-    m_painter->paint(painter, m_area->size());
+    for (int top = bounds.top(); top <= bounds.bottom(); top += bandRows) {
+        painter.save();
+        painter.setClipRect(QRect(bounds.left(), top, bounds.width(), bandRows));
+        painter.translate(m_area->topLeft());
+        m_painter->paint(painter, m_area->size());
+        painter.restore();
+    }
 }

@@ -1,8 +1,10 @@
 #include "screen/FocusBorderPainters.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
 
-#include <QConicalGradient>
 #include <QPainter>
 
 #include "colors/NamedColors.h"
@@ -112,17 +114,137 @@ void paintMarchingAntsBorder(
     painter.restore();
 }
 
+namespace {
+
+// The ring of the rainbow sweep for one size and stroke width, measured once: which pixels
+// the stroke covers and how much, and where on the sweep each lies as seen from the centre.
+// A picture then only looks its colour up at the turn of the moment. (The toolkit's
+// conical gradient works out every pixel's direction again for every picture, and spreads
+// the work over its threads, waking them at every frame of a frame that never rests.)
+class SweepRing
+{
+public:
+    static constexpr int steps = 1024; // places on the sweep, a power of 2
+
+    bool fits(const QSizeF &size, double thickness) const
+    {
+        return size == m_size && thickness == m_thickness;
+    }
+
+    void measure(const QSizeF &size, double thickness)
+    {
+        m_size = size;
+        m_thickness = thickness;
+        m_margin = int(std::ceil(thickness / 2.0)) + 2;
+        const QSize extent = (size + QSizeF(2 * m_margin, 2 * m_margin)).toSize();
+        QImage coverage(extent, QImage::Format_ARGB32_Premultiplied);
+        coverage.fill(Qt::transparent);
+        {
+            QPainter stroke(&coverage);
+            stroke.translate(m_margin, m_margin);
+            strokeRect(stroke, strokePen(QBrush(Qt::white), thickness), size);
+        }
+        m_picture = QImage(extent, QImage::Format_ARGB32_Premultiplied);
+        m_picture.fill(Qt::transparent);
+        m_colouredPhase = -1.0;
+        m_pixels.clear();
+        const QPointF centre = QRectF(QPointF(0, 0), size).center();
+        for (int y = 0; y < extent.height(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(coverage.constScanLine(y));
+            for (int x = 0; x < extent.width(); ++x) {
+                const int alpha = qAlpha(row[x]);
+                if (alpha == 0) {
+                    continue;
+                }
+                // Counter-clockwise on screen from three o'clock, as the toolkit measures.
+                const double dx = x + 0.5 - m_margin - centre.x();
+                const double dy = y + 0.5 - m_margin - centre.y();
+                double turn = std::atan2(-dy, dx) / (2.0 * std::numbers::pi);
+                turn -= std::floor(turn);
+                m_pixels.push_back(
+                    { y * extent.width() + x, int(turn * steps * fraction), quint8(alpha) });
+            }
+        }
+    }
+
+    // The ring at the phase (0 to 100: one turn), at the painter's origin; coloured once a
+    // phase, however many pieces of it are drawn.
+    void paint(QPainter &painter, double phase, const std::array<QRgb, steps> &colours)
+    {
+        if (phase != m_colouredPhase) {
+            colour(phase, colours);
+        }
+        painter.drawImage(QPointF(-m_margin, -m_margin), m_picture);
+    }
+
+private:
+    void colour(double phase, const std::array<QRgb, steps> &colours)
+    {
+        m_colouredPhase = phase;
+        auto *bits = reinterpret_cast<QRgb *>(m_picture.bits());
+        const int turned = int(std::lround(phase / 100.0 * steps * fraction));
+        for (const Pixel &pixel : m_pixels) {
+            // The place on the sweep turned on by the phase, wrapped (steps is a power of 2).
+            const int place = ((pixel.place + turned) & (steps * fraction - 1)) / fraction;
+            const QRgb colour = colours[size_t(place)];
+            const uint a = pixel.coverage;
+            bits[pixel.offset] = a == 255 ? colour
+                                          : qRgba(qRed(colour) * a / 255, qGreen(colour) * a / 255,
+                                              qBlue(colour) * a / 255, int(a));
+        }
+    }
+
+    static constexpr int fraction = 64; // a place on the sweep in 64ths
+
+    struct Pixel
+    {
+        int offset;
+        int place; // where on the sweep, in fractions of a place
+        quint8 coverage;
+    };
+    QSizeF m_size;
+    double m_thickness = -1.0;
+    double m_colouredPhase = -1.0;
+    int m_margin = 0;
+    QImage m_picture;
+    std::vector<Pixel> m_pixels;
+};
+
+// The sweep's colours along one turn, as the toolkit's conical gradient spreads the stops:
+// rainbowSweepColors from the end of the turn back to its start.
+const std::array<QRgb, SweepRing::steps> &sweepColours()
+{
+    static const std::array<QRgb, SweepRing::steps> table = [] {
+        std::array<QRgb, SweepRing::steps> colours {};
+        const int last = int(rainbowSweepColors.size()) - 1;
+        for (int i = 0; i < SweepRing::steps; ++i) {
+            // Stop k stands at 1 - k / last of the turn.
+            const double at = (1.0 - (i + 0.5) / SweepRing::steps) * last;
+            const int k = std::clamp(int(std::floor(at)), 0, last - 1);
+            const double f = at - k;
+            const QColor &a = rainbowSweepColors[size_t(k)];
+            const QColor &b = rainbowSweepColors[size_t(k + 1)];
+            colours[size_t(i)] = qRgb(int(std::lround(a.red() + (b.red() - a.red()) * f)),
+                int(std::lround(a.green() + (b.green() - a.green()) * f)),
+                int(std::lround(a.blue() + (b.blue() - a.blue()) * f)));
+        }
+        return colours;
+    }();
+    return table;
+}
+
+} // namespace
+
 void RainbowBorderPainter::paint(QPainter &painter, const QSizeF &size) const
 {
-    // The toolkit's conical gradient runs counter-clockwise on screen; the sweep runs
-    // clockwise from three o'clock, so the stops are reversed and the turn negated.
-    const QRectF rect(QPointF(0, 0), size);
-    QConicalGradient sweep(rect.center(), -(m_phase / 100.0) * 360.0);
-    const int count = int(rainbowSweepColors.size());
-    for (int i = 0; i < count; ++i) {
-        sweep.setColorAt(1.0 - double(i) / (count - 1), rainbowSweepColors[size_t(i)]);
+    // The sweep runs clockwise from three o'clock and turns clockwise with the phase (the
+    // toolkit's conical gradient, which runs the other way, with its stops reversed and its
+    // angle negated). The ring of the border on screen is measured once for its size.
+    static SweepRing ring;
+    if (!ring.fits(size, m_thickness)) {
+        ring.measure(size, m_thickness);
     }
-    strokeRect(painter, strokePen(QBrush(sweep), m_thickness), size);
+    ring.paint(painter, m_phase, sweepColours());
 }
 
 bool RainbowBorderPainter::shouldRepaint(const BorderPainter &old) const
@@ -245,4 +367,31 @@ std::unique_ptr<BorderPainter> borderPainterForStyle(
         break;
     }
     return std::make_unique<SolidBorderPainter>(QColor(Qt::transparent), thickness);
+}
+
+int borderPicturesPerPeriod(BorderStyleType style, const QSizeF &size)
+{
+    const int rainbowSteps = int(rainbowColors().size());
+    // The ants run 100 times their pattern (dash and gap, 8 pixels) round in a period.
+    constexpr int antPixels = 100 * 8;
+    switch (style) {
+    case BorderStyleType::rainbow: {
+        // The sweep turns once: its far corners travel the circle through them.
+        const double corner = std::hypot(size.width(), size.height()) / 2.0;
+        return std::max(1, int(std::ceil(2.0 * std::numbers::pi * corner)));
+    }
+    case BorderStyleType::rainbowthrob:
+        return std::max(1, rainbowSteps);
+    case BorderStyleType::marchingants:
+        return antPixels;
+    case BorderStyleType::rainbowants:
+        return std::max(antPixels, 10 * rainbowSteps);
+    case BorderStyleType::throb:
+    case BorderStyleType::throbsquare:
+        return 255; // the alpha levels of one fade
+    case BorderStyleType::solid:
+    case BorderStyleType::none:
+        break;
+    }
+    return 0;
 }

@@ -160,6 +160,12 @@ extern const std::array<QColor, 21> rainbowSweepColors;
 std::unique_ptr<BorderPainter> borderPainterForStyle(
     BorderStyleType style, double value, const QColor &colour, double thickness);
 
+// How many different pictures the border of the style shows on an area of that size over
+// one period of its animation (a step of about a pixel, a colour of the rainbow list, an
+// alpha level): the animation need not tick more often than that. 0 for the styles that
+// stand still.
+int borderPicturesPerPeriod(BorderStyleType style, const QSizeF &size);
+
 // The dashed outline of the two ant styles: dashes of the given length and a 4-pixel gap,
 // the pattern shifted by its period times the fraction of the phase; the top edge left
 // to right, the right edge down, the bottom right to left, the left edge up.

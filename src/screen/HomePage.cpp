@@ -83,6 +83,8 @@ HomePage::HomePage(QWidget *parent)
 {
     registerForCleanup();
     setFocusPolicy(Qt::StrongFocus);
+    // It paints every pixel (black where nothing else draws): nothing beneath repaints.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_canvas = new QWidget(this);
     m_canvas->setObjectName(QStringLiteral("homeCanvas"));

@@ -60,9 +60,7 @@ MainLayer::MainLayer(QWidget *parent)
     place(MainLayerPlace::keyOverlay, m_keyOverlay);
 
     m_builder = new MultiNotifierBuilder([this] { build(); }, this);
-    m_builder->listen(wallpaperController().filename)
-        .listen(wallpaperController().active)
-        .listen(wallpaperController().rect);
+    m_builder->listen(wallpaperController().active).listen(wallpaperController().rect);
     m_scaleListener = skinScale.subscribe([this](const SkinScale &) { layoutParts(); });
     build();
 
@@ -92,12 +90,13 @@ MainLayer::~MainLayer()
 
 void MainLayer::build()
 {
-    const QString file = wallpaperController().filename.value();
     const bool active = wallpaperController().active.value() && !homeDisposing;
     // The wallpaper controller's area, which the skin scale is computed from: the
-    // wallpaper and the parts on it can never part.
+    // wallpaper and the parts on it can never part. A skin without a wallpaper file still
+    // has this area (its design canvas is the display's), and its titles, displays and
+    // buttons stand there on black: a screen that says it is ready shows what it offers.
     m_wallpaperRect = wallpaperController().rect.value();
-    m_built = active && !file.isEmpty() && !m_wallpaperRect.isEmpty();
+    m_built = active && !m_wallpaperRect.isEmpty();
     if (!m_built) {
         m_wallpaper->hide();
         m_parts->hide();

@@ -35,8 +35,9 @@ QRect scaledDesignRect(const QRectF &designRect, const SkinScale &scale);
 QRect scaledDesignRect(const QRectF &designRect);
 
 // The content of the primary area: the wallpaper at the bottom and, over it, clipped to
-// the wallpaper's area, the skin's parts in their places. Without an active wallpaper
-// (no file) it shows nothing at all, parts included. Destroying it releases the wallpaper.
+// the wallpaper's area, the skin's parts in their places. A skin without a wallpaper file
+// shows its parts on the page's black; while the wallpaper is not active it shows nothing
+// at all, parts included. Destroying it releases the wallpaper.
 class MainLayer : public QWidget
 {
     Q_OBJECT
@@ -54,7 +55,7 @@ public:
     IconDeck *iconDeck() const { return m_iconDeck; }
     CardDeck *cardDeck() const { return m_cardDeck; }
     KeyOverlay *keyOverlay() const { return m_keyOverlay; }
-    // Whether the layer shows anything: an active wallpaper with a file.
+    // Whether the layer shows anything: an active wallpaper with an area.
     bool built() const { return m_built; }
     // The wallpaper's area within the layer (the area the parts are clipped to).
     QRectF wallpaperRect() const { return m_wallpaperRect; }

@@ -25,6 +25,7 @@
 #include "screen/DisplaySetup.h"
 #include "screen/IconDeckController.h"
 #include "screen/TitlePageRefresh.h"
+#include "screen/WallpaperLayer.h"
 #include "settings/Settings.h"
 #include "settings/SettingsValues.h"
 #include "skins/FontRegistry.h"
@@ -37,9 +38,14 @@ SkinSoundPlayer skinSoundPlayer;
 namespace {
 
 const QString skinTag = QStringLiteral("[SKIN]: ");
+// The longest a layout waits for the new wallpaper's picture; the old one shows meanwhile.
+constexpr int wallpaperWaitMs = 1000;
 
 bool changeRunning = false;
 std::optional<int> pendingChange;
+// The skin the screen is laid out for, as the notices name it; none before the first load
+// that succeeded.
+std::optional<QString> skinOnScreen;
 
 // Clears the running flag however the change ends.
 struct RunningChange
@@ -79,21 +85,31 @@ void notifyLoaded(int n, const QString &name)
             .slides(250, 2000, 1250));
 }
 
+// Told also at the start, before notifications may show (it waits until they can): a
+// wallpaper that is missing is the owner's to mend. skin names the skin as shown.
+void notifyNoBackground(const QString &skin, const QString &problem)
+{
+    const SnackbarRequest request
+        = errorNotice(QChar(Glyphs::missingImage), QStringLiteral("No background picture: ") + skin)
+              .titleLook(Palette::amber, 24)
+              .line2(problem, Palette::greenAccent, 16)
+              .line3(QStringLiteral("Its titles, displays and buttons are shown on black."),
+                  Palette::greenAccent, 16)
+              .slides(500, 5000, 1500);
+    showSnackbarWhenAllowed(request, [] { return primaryArea.value(); });
+}
+
 // Told also when it happens at the start, before notifications may show: the person
-// must learn why the jukebox looks as it does. shownInstead names the skin that loaded in
-// its place, if one did.
-void notifyFailed(int n, const QString &name, const std::optional<QString> &shownInstead)
+// must learn why the jukebox looks as it does. shown says which skin the screen shows.
+void notifyFailed(int n, const QString &name, const QString &shown)
 {
     const QString title
         = QStringLiteral("ERROR: Skin ") + QString::number(n) + QStringLiteral(" not loaded!");
-    const SnackbarRequest request
-        = errorNotice(QChar(Glyphs::error), title)
-              .titleLook(Palette::amber, 24)
-              .line2(quoted(name), Palette::greenAccent, 16)
-              .line3(shownInstead ? QStringLiteral("Shown instead: ") + *shownInstead
-                                  : QStringLiteral("No other skin could be loaded."),
-                  Palette::greenAccent, 16)
-              .slides(500, 3000, 1500);
+    const SnackbarRequest request = errorNotice(QChar(Glyphs::error), title)
+                                        .titleLook(Palette::amber, 24)
+                                        .line2(quoted(name), Palette::greenAccent, 16)
+                                        .line3(shown, Palette::greenAccent, 16)
+                                        .slides(500, 3000, 1500);
     // At the start the primary area is laid out after the first skin: it is looked up
     // when the notice can show.
     showSnackbarWhenAllowed(request, [] { return primaryArea.value(); });
@@ -147,25 +163,44 @@ QCoro::Task<int> runSkinChange(int n)
         n = 1;
     }
     const QString name = skinNameFor(n);
-    // Until the displays are set up again no display line takes a write.
-    clearDisplayLineCounts();
 
     auto load = processSkinIni();
     const bool loaded = co_await load;
     if (loaded) {
         logAtLevel(skinTag + QStringLiteral("✅ Loaded Skin:\t") + quoted(name), 2);
-        notifyLoaded(n, name);
+        skinOnScreen = QStringLiteral("Skin ") + QString::number(n) + u' ' + quoted(name);
+        if (skinBackgroundProblem) {
+            notifyNoBackground(*skinOnScreen, *skinBackgroundProblem); // in place of the other
+        } else {
+            notifyLoaded(n, name);
+        }
     } else {
         logAtLevel(skinTag + QStringLiteral("❌ ERROR: Something went wrong while loading Skin:\t")
                 + quoted(name),
             1);
+        if (skinOnScreen) {
+            // A switch to a skin that cannot load: the loader changed nothing, and the skin on
+            // screen stays as it is, not laid out again.
+            logAtLevel(skinTag + QStringLiteral("⚠️ Kept on screen: ") + *skinOnScreen, 1);
+            notifyFailed(n, name, QStringLiteral("Still shown: ") + *skinOnScreen);
+            co_return n;
+        }
+        // At the start there is no skin to keep: the next that loads is shown instead.
         auto fallback = loadFallbackSkin(n);
         const std::optional<QString> instead = co_await fallback;
         if (instead) {
             logAtLevel(skinTag + QStringLiteral("✅ Loaded instead: ") + *instead, 1);
         }
-        notifyFailed(n, name, instead);
+        skinOnScreen = instead;
+        notifyFailed(n, name,
+            instead ? QStringLiteral("Shown instead: ") + *instead
+                    : QStringLiteral("No other skin could be loaded."));
+        if (instead && skinBackgroundProblem) {
+            notifyNoBackground(*instead, *skinBackgroundProblem);
+        }
     }
+    // Until the displays are set up again no display line takes a write.
+    clearDisplayLineCounts();
 
     auto layout = setupSkinLayout();
     co_await layout;
@@ -265,6 +300,9 @@ QCoro::Task<> setupSkinLayout()
             + QStringLiteral("\n\t\tUI 🧬 - Layout setup.\n\t\t") + logSeparator(),
         2);
     resetWallpaperLayer();
+    // The new parts come with the new wallpaper, not over the black between two pictures.
+    auto wallpaper = wallpapersDecoded(wallpaperWaitMs);
+    co_await wallpaper;
     // The displays: their line counts bound every write. A skin that never loaded has
     // no display definitions, and its displays take no lines.
     auto displays = setupDisplays();
@@ -303,7 +341,7 @@ bool skinChangeRunning() { return changeRunning; }
 
 namespace {
 
-const StartValues startValues { changeRunning, pendingChange, skinSoundPlayer };
+const StartValues startValues { changeRunning, pendingChange, skinOnScreen, skinSoundPlayer };
 
 } // namespace
 

@@ -1,11 +1,16 @@
 #include "screen/WallpaperLayer.h"
 
+#include <algorithm>
+#include <set>
+
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "core/Async.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "display/DisplayManager.h"
@@ -21,6 +26,12 @@ const QString tag = QStringLiteral("[WALLPAPER]: 🖼️ ");
 
 bool isWallpaperFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
+std::set<const WallpaperLayer *> &liveLayers()
+{
+    static std::set<const WallpaperLayer *> layers;
+    return layers;
+}
+
 } // namespace
 
 WallpaperLayer::WallpaperLayer(
@@ -33,12 +44,18 @@ WallpaperLayer::WallpaperLayer(
           fadeMs, [this] { update(); }, controller.opacity.value())
 {
     setAttribute(Qt::WA_NoSystemBackground);
+    liveLayers().insert(this);
     connect(&m_loading, &QFutureWatcherBase::finished, this, [this] {
         LoadedImage loaded = m_loading.result();
+        m_loadPending = false;
         if (m_shows != Shows::image) {
             return;
         }
         if (loaded.original.isNull()) {
+            // Not the picture of another file either.
+            m_scaled = QImage();
+            m_scaledPath.clear();
+            update();
             logAtLevel(tag
                     + (isWallpaperFile(m_imagePath)
                             ? QStringLiteral("💾 ❌ Cannot read the image: ") + m_imagePath
@@ -48,6 +65,7 @@ WallpaperLayer::WallpaperLayer(
         }
         m_original = std::move(loaded.original);
         m_scaled = std::move(loaded.scaled);
+        m_scaledPath = m_imagePath;
         update();
     });
 
@@ -59,6 +77,7 @@ WallpaperLayer::WallpaperLayer(
 
 WallpaperLayer::~WallpaperLayer()
 {
+    liveLayers().erase(this);
     m_listeners.clear();
     stopVideo();
 }
@@ -102,7 +121,7 @@ bool WallpaperLayer::hasPicture() const
 {
     switch (m_shows) {
     case Shows::image:
-        return !m_scaled.isNull();
+        return !m_scaled.isNull() && m_scaledPath == m_imagePath;
     case Shows::video:
         return m_frames && !m_frames->frame().isNull();
     case Shows::nothing:
@@ -123,6 +142,7 @@ void WallpaperLayer::rebuild()
         m_imagePath.clear();
         m_original = QImage();
         m_scaled = QImage();
+        m_scaledPath.clear();
         hide();
         return;
     }
@@ -165,21 +185,28 @@ void WallpaperLayer::showImage(const QString &path)
     m_shows = Shows::image;
     const QSize target = pixelSize();
     if (path != m_imagePath) {
+        // The picture on screen stays until the new one is ready.
         m_imagePath = path;
         m_original = QImage();
-        m_scaled = QImage();
-    } else if (m_scaled.size() == target || target.isEmpty()) {
+    } else if (target.isEmpty() || (m_scaledPath == path && m_scaled.size() == target)
+        || (m_loadPending && m_loadTarget == target)) {
         return;
     }
     const QImage original = m_original;
     const qreal dpr = devicePixelRatioF();
     // Decoding and scaling run on a worker, which only returns the pictures.
+    m_loadPending = true;
+    m_loadTarget = target;
     m_loading.setFuture(QtConcurrent::run([path, target, original, dpr] {
         LoadedImage loaded;
         if (original.isNull()) {
             QImageReader reader(path);
             reader.setAutoTransform(true);
-            loaded.original = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            // A picture without transparency is copied to the screen, not blended.
+            const QImage read = reader.read();
+            loaded.original
+                = read.convertToFormat(read.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                              : QImage::Format_RGB32);
         } else {
             loaded.original = original;
         }
@@ -198,6 +225,7 @@ void WallpaperLayer::showVideo(const QString &path)
     m_imagePath.clear();
     m_original = QImage();
     m_scaled = QImage();
+    m_scaledPath.clear();
     m_shows = Shows::video;
     MediaPlayer *video = player();
     if (!video) {
@@ -292,4 +320,18 @@ void WallpaperLayer::paintEvent(QPaintEvent *event)
             painter.drawImage(QRectF(area), m_scaled, QRectF(m_scaled.rect()));
         }
     });
+}
+
+QCoro::Task<> wallpapersDecoded(int limitMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    const auto decoding = [] {
+        return std::any_of(liveLayers().begin(), liveLayers().end(),
+            [](const WallpaperLayer *layer) { return layer->loading(); });
+    };
+    while (decoding() && waited.elapsed() < limitMs) {
+        auto pause = delayMs(10);
+        co_await pause;
+    }
 }

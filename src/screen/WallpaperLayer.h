@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include "core/Subscription.h"
 #include "screen/OpacityFade.h"
 
@@ -19,8 +21,9 @@ class WallpaperController;
 // silent looping video, stretched over the wallpaper controller's rectangle and tinted
 // with its colour, fading to its opacity over 1.2 s. It follows the controller's file
 // name, active flag, opacity, colour and rectangle, and shows nothing while it is not
-// active, has no file name or the file does not exist. Videos play on the wallpaper
-// player; the same path is not opened again while it plays.
+// active, has no file name or the file does not exist. A new picture replaces the old one
+// once it is decoded, so a change of skin never shows black between the two. Videos play
+// on the wallpaper player; the same path is not opened again while it plays.
 class WallpaperLayer : public QWidget
 {
     Q_OBJECT
@@ -46,8 +49,10 @@ public:
     void release();
 
     Shows shows() const { return m_shows; }
-    // Whether a picture is ready to paint (the scaled image, or a video frame).
+    // Whether the file's picture is ready to paint (the scaled image, or a video frame).
     bool hasPicture() const;
+    // Whether the picture of the file is still being decoded.
+    bool loading() const { return m_shows == Shows::image && m_loadPending; }
     double paintedOpacity() const { return m_fade.value(); }
     QString openedVideoPath() const { return m_openedPath; }
 
@@ -82,9 +87,11 @@ private:
 
     QString m_imagePath;
     QImage m_original; // the decoded file, kept for new sizes
-    QImage m_scaled; // the picture at the layer's size
+    QImage m_scaled; // the picture at the layer's size, until a new file's replaces it
+    QString m_scaledPath; // the file m_scaled shows
     QFutureWatcher<LoadedImage> m_loading;
-    quint64 m_loadGeneration = 0;
+    bool m_loadPending = false;
+    QSize m_loadTarget; // the size the pending load scales to
 
     QString m_openedPath; // the video the player plays
     QMetaObject::Connection m_frameConnection;
@@ -92,3 +99,7 @@ private:
 
     OpacityFade m_fade;
 };
+
+// Waits until no wallpaper layer is still decoding its file's picture, at most limitMs: a
+// skin change lays out the new skin's parts once its wallpaper can be painted with them.
+QCoro::Task<> wallpapersDecoded(int limitMs);

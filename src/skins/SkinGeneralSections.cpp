@@ -69,19 +69,30 @@ SkinHeader readSkinHeader(const IniDocument &skin)
     return header;
 }
 
+bool hasSelectionKeys(const IniDocument &skin)
+{
+    const IniSection section = skin.iniSection(QStringLiteral("Selection"));
+    for (const char *key : { "SelectionMethod", "HighLetter", "HighNumber" }) {
+        if (!section.iniLookup(QString::fromLatin1(key))) {
+            logAtLevel(skinTag
+                    + QStringLiteral(
+                        "❌ ERROR: [Selection] needs SelectionMethod, HighLetter and HighNumber."),
+                1);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool readSelectionSection(const IniDocument &skin)
 {
+    if (!hasSelectionKeys(skin)) {
+        return false;
+    }
     const IniSection section = skin.iniSection(QStringLiteral("Selection"));
     const std::optional<QString> method = section.iniLookup(QStringLiteral("SelectionMethod"));
     const std::optional<QString> letter = section.iniLookup(QStringLiteral("HighLetter"));
     const std::optional<QString> number = section.iniLookup(QStringLiteral("HighNumber"));
-    if (!method || !letter || !number) {
-        logAtLevel(skinTag
-                + QStringLiteral(
-                    "❌ ERROR: [Selection] needs SelectionMethod, HighLetter and HighNumber."),
-            1);
-        return false;
-    }
     selectionMethod = method->toLower();
     highLetter = letter->toUpper();
     highNumber = number->toUpper();

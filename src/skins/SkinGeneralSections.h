@@ -10,8 +10,11 @@
 
 // [skin]: author, background and description.
 SkinHeader readSkinHeader(const IniDocument &skin);
-// [Selection]: the selection globals. False, with nothing changed, when SelectionMethod,
-// HighLetter or HighNumber is missing: the skin cannot be used.
+// Whether [Selection] has SelectionMethod, HighLetter and HighNumber, without which the
+// skin cannot be used (logged when not).
+bool hasSelectionKeys(const IniDocument &skin);
+// [Selection]: the selection globals. False, with nothing changed, when the keys above are
+// missing.
 bool readSelectionSection(const IniDocument &skin);
 // [Timers]: songDelay, interSongDelay and mostPopularDisplayTime.
 void readTimersSection(const IniDocument &skin);

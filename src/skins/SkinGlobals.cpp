@@ -19,6 +19,7 @@ Observable<QSizeF> skinDesignSize(QSizeF(defaultDesignWidth, defaultDesignHeight
 Observable<SkinScale> skinScale;
 QString skinBackgroundPath;
 bool wallpaperIsVideo = false;
+std::optional<QString> skinBackgroundProblem;
 Observable<QString> skinWallpaperFile;
 
 QString selectionMethod;
@@ -83,12 +84,12 @@ namespace {
 
 const StartValues startValues { currentSkinNumber, currentSkinName, skinsFolder, lastResourceFolder,
     skinIni, skinAuthor, skinDescription, skinDesignSize, skinScale, skinBackgroundPath,
-    wallpaperIsVideo, skinWallpaperFile, selectionMethod, highLetter, highNumber, selectorFirstKeys,
-    selectorSecondKeys, validSelectorKeys, selectorCodeLength, currentTitleFontColor,
-    currentArtistFontColor, titleCardImage, fontFocusColor, focusColor, focusStyle,
-    focusBorderDuration, stripShadowColor, songsPerStrip, titleStripWidth, titleStripHeight,
-    titleMargin, artistMargin, stripGridOrder, stripGridRows, stripGridColumns, cardsPerPage,
-    stripGridWidth, stripGridHeight };
+    skinBackgroundProblem, wallpaperIsVideo, skinWallpaperFile, selectionMethod, highLetter,
+    highNumber, selectorFirstKeys, selectorSecondKeys, validSelectorKeys, selectorCodeLength,
+    currentTitleFontColor, currentArtistFontColor, titleCardImage, fontFocusColor, focusColor,
+    focusStyle, focusBorderDuration, stripShadowColor, songsPerStrip, titleStripWidth,
+    titleStripHeight, titleMargin, artistMargin, stripGridOrder, stripGridRows, stripGridColumns,
+    cardsPerPage, stripGridWidth, stripGridHeight };
 
 } // namespace
 

@@ -52,6 +52,8 @@ double skinScaleFactor(double screenExtent, double designExtent);
 
 // Full path of the skin's background, empty when it names none or the file is not found.
 extern QString skinBackgroundPath;
+// Why the loaded skin shows no background picture, for its owner (none when it shows one).
+extern std::optional<QString> skinBackgroundProblem;
 extern bool wallpaperIsVideo;
 // The wallpaper file the screen shows: written by every load, after the design size.
 extern Observable<QString> skinWallpaperFile;

@@ -58,6 +58,17 @@ QSize primaryDisplaySize()
     return QSize(int(primary.width()), int(primary.height()));
 }
 
+// Without a background the design canvas is the primary display: at the start the skin
+// may load before the screen set-up has fixed it, which the window's readiness tells
+// (bounded: without a display it never comes).
+QCoro::Task<> primaryDisplayKnown()
+{
+    if (primaryDisplaySize().isEmpty()) {
+        auto ready = viewportReady().waitFor(10000);
+        co_await ready;
+    }
+}
+
 // A design size of zero would divide every scale by zero: fall back on the primary
 // display, then on the start canvas.
 QSize usableDesignSize(QSize size)
@@ -169,11 +180,15 @@ std::optional<QString> designCanvasProblem(QSize size)
 QCoro::Task<> applySkinBackground(std::optional<QString> backgroundName)
 {
     QString file;
+    skinBackgroundProblem.reset();
     if (skinBackgroundPath.isEmpty() && !backgroundName) {
         logAtLevel(skinTag + QStringLiteral("❌ ERROR: No background image specified."), 1);
+        skinBackgroundProblem = QStringLiteral("The skin names no background picture.");
     } else if (skinBackgroundPath.isEmpty() || !fileExists(skinBackgroundPath)) {
         // The search has said why (not found, refused, cannot be read).
         logAtLevel(skinTag + QStringLiteral("❌ ERROR: Background image - file not found."), 1);
+        skinBackgroundProblem = quoted(backgroundName.value_or(skinBackgroundPath))
+            + QStringLiteral(" is not found or cannot be read (the log says which).");
     } else {
         file = skinBackgroundPath;
     }
@@ -181,6 +196,8 @@ QCoro::Task<> applySkinBackground(std::optional<QString> backgroundName)
     QSize size;
     if (file.isEmpty()) {
         wallpaperIsVideo = false;
+        auto display = primaryDisplayKnown();
+        co_await display;
         size = primaryDisplaySize();
     } else if (supportedVideoExtensions.contains(QFileInfo(file).suffix())) {
         wallpaperIsVideo = true;
@@ -221,11 +238,22 @@ QCoro::Task<> applySkinBackground(std::optional<QString> backgroundName)
                     + quoted(file) + u' ' + picture.refusal
                     + QStringLiteral("; the skin has no background."),
                 1);
+            skinBackgroundProblem
+                = quoted(QFileInfo(file).fileName()) + u' ' + picture.refusal + u'.';
             file.clear();
+            auto display = primaryDisplayKnown();
+            co_await display;
             size = primaryDisplaySize();
         }
     }
     size = usableDesignSize(size);
+    if (skinBackgroundProblem) {
+        logAtLevel(skinTag
+                + QStringLiteral("⚠️ No background: the skin's titles, displays and ")
+                + QStringLiteral("buttons are laid out on black at ") + sizeText(size)
+                + QStringLiteral("."),
+            1);
+    }
 
     skinDesignSize = QSizeF(size);
     logAtLevel(skinTag + QStringLiteral("🖼️ Image dimensions:\t")
@@ -265,6 +293,15 @@ QCoro::Task<bool> processSkinIni()
 
 QCoro::Task<bool> processNamedSkin(QString name)
 {
+    // A skin that cannot be used changes nothing: the one before it stays, its name (which
+    // the search of its own sub-folder and the screenshots read) included.
+    const QString previousName = currentSkinName;
+    const QString previousFolder = lastResourceFolder;
+    const auto refuse = [&] {
+        currentSkinName = previousName;
+        lastResourceFolder = previousFolder;
+        return false;
+    };
     currentSkinName = name;
     logAtLevel(skinTag + QStringLiteral("Processing Skin#: ") + quoted(currentSkinName)
             + QStringLiteral(" (Skin# ") + QString::number(currentSkinNumber) + u')',
@@ -279,19 +316,23 @@ QCoro::Task<bool> processNamedSkin(QString name)
 
     const std::optional<QString> path = findSkinFile(currentSkinName);
     if (!path || !fileExists(*path)) {
-        co_return false;
+        co_return refuse();
     }
     logAtLevel(skinTag + QStringLiteral("File found: ") + quoted(*path), 2);
     if (QFileInfo(*path).size() > maxSkinFileBytes) {
         logAtLevel(skinTag + QStringLiteral("❌ ERROR: Skin file refused: ") + quoted(*path)
                 + QStringLiteral(" is larger than 1 MiB."),
             1);
-        co_return false;
+        co_return refuse();
     }
     IniLoadResult loaded = loadIniFile(*path);
     if (loaded.status != IniLoadResult::Status::Loaded || !loaded.document) {
         logAtLevel(skinTag + QStringLiteral("❌ ERROR: Skin file refused: ") + loaded.error, 1);
-        co_return false;
+        co_return refuse();
+    }
+    // Checked before anything of the skin is taken, its background and design canvas too.
+    if (!hasSelectionKeys(*loaded.document)) {
+        co_return refuse();
     }
     skinIni = std::move(loaded.document);
     ensureColorRegistry();
@@ -308,9 +349,7 @@ QCoro::Task<bool> processNamedSkin(QString name)
 
     // The order matters: [Fonts] before [TitleStrips], the grid after the strips and
     // the design size.
-    if (!readSelectionSection(*skinIni)) {
-        co_return false;
-    }
+    readSelectionSection(*skinIni);
     skinIcons = readIconSections(*skinIni);
     fontSettings = readFontsSection(*skinIni);
     actionSounds = readSoundsSection(*skinIni);

@@ -14,8 +14,8 @@
 inline constexpr qint64 maxSkinFileBytes = 1024 * 1024;
 
 // Loads skin currentSkinNumber. True when its file was found and every section was
-// read. A file that is missing, too large or not UTF-8 text changes nothing; a
-// [Selection] without its keys stops the load after the header and background.
+// read. A file that is missing, too large or not UTF-8 text, or a [Selection] without its
+// keys, changes nothing: the skin loaded before stays as it was.
 QCoro::Task<bool> processSkinIni();
 // The same for the skin of that name, listed or not (the shipped default skin when no
 // listed one loads); currentSkinNumber stays as it is.

@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+
+#include <sys/mount.h>
 
 #include "BuildPaths.h"
 #include "TestSupport.h"
@@ -29,6 +33,25 @@ JukeboxProcess::~JukeboxProcess()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+    if (m_readOnly) {
+        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+}
+
+QString JukeboxProcess::makeFolderReadOnly()
+{
+    const QByteArray folder = QFile::encodeName(m_dir.path());
+    if (::mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr) != 0) {
+        return QStringLiteral("a bind mount was refused: ")
+            + QString::fromLocal8Bit(std::strerror(errno));
+    }
+    m_readOnly = true;
+    if (::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr)
+        != 0) {
+        return QStringLiteral("the remount read-only was refused: ")
+            + QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return QString();
 }
 
 bool JukeboxProcess::writeSettings(const QList<std::pair<QString, QString>> &settings)

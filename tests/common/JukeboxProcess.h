@@ -33,6 +33,10 @@ public:
         const QProcessEnvironment &extra = QProcessEnvironment());
     QString log() const;
     bool waitForLog(const QString &text, int timeoutMs = 20000) const;
+    // Makes the folder read-only as a disk mounted read-only is (a bind mount of itself,
+    // which needs root or a system that lets the user mount); undone when the process object
+    // goes. Empty when done, else why not.
+    QString makeFolderReadOnly();
     // Sends SIGTERM and waits for the exit; the exit code, or -1 when it did not end.
     int terminate();
     // Waits for the program to end by itself; the exit code, or -1 when it did not end.
@@ -45,4 +49,5 @@ private:
     QString m_exe;
     QProcess m_process;
     bool m_prepared = false;
+    bool m_readOnly = false;
 };

@@ -142,3 +142,21 @@ TEST_F(AssetsTest, CreateAppFoldersStartsTheBufferWithTheBanner)
     EXPECT_EQ(screenshotFolder, appFolder + "/Screenshots");
     EXPECT_EQ(dataFolder(), appFolder + "/data/");
 }
+
+// Whether the jukebox can write its folder, and when not why, as the system says it; the
+// probe leaves nothing behind.
+TEST_F(AssetsTest, AFolderThatCannotBeWrittenSaysWhy)
+{
+    setAppFolderForTesting(path("jukebox"));
+    ASSERT_TRUE(QDir().mkpath(appFolder));
+    EXPECT_EQ(appFolderWriteProblem(), std::nullopt);
+    EXPECT_TRUE(QDir(appFolder)
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+
+    writeFileBytes(path("plain"), "a file, not a folder");
+    setAppFolderForTesting(path("plain"));
+    const std::optional<QString> problem = appFolderWriteProblem();
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_FALSE(problem->isEmpty());
+}

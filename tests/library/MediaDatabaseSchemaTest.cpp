@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include "MediaDbFixture.h"
+#include "TestSupport.h"
 #include "core/Log.h"
 
 namespace {
@@ -105,6 +106,22 @@ TEST_F(MediaDbTest, ReopenKeepsRowsAndSkipsCreation)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Artists"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Genres"), 1768);
     EXPECT_EQ(count("SELECT COUNT(*) FROM MediaInfoSchema"), 1);
+}
+
+// No database file can be made where it belongs (a folder that cannot be written): the
+// library lives in memory for the run, so the jukebox still plays what it finds.
+TEST_F(MediaDbTest, ADatabaseThatCannotBeCreatedIsKeptInMemory)
+{
+    writeFileBytes(path("data"), "a file where the data folder belongs");
+    openLog(1);
+    SqliteConnection &c = open();
+    EXPECT_TRUE(logText().contains("The media database \"" + mediaDatabasePath()
+        + "\" cannot be created (cannot create the folder \"" + path("data")
+        + "\"): the library is kept in memory for this run only."))
+        << logText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(mediaDatabasePath()));
+    EXPECT_EQ(names(c, "table").size(), 8);
+    EXPECT_GT(db().getArtistIdByName(QStringLiteral("Various Artists")), 0);
 }
 
 TEST_F(MediaDbTest, FailedCreateStepLeavesVersionZeroAndRetries)

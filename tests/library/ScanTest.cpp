@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -18,7 +19,9 @@
 #include "library/MediaExtensions.h"
 #include "library/MediaList.h"
 #include "library/ScanTimestamp.h"
+#include "models/DisplayLines.h"
 #include "models/ShutdownRequests.h"
+#include "models/Snackbar.h"
 #include "playback/PlayQueue.h"
 #include "settings/JukeboxIni.h"
 
@@ -149,6 +152,62 @@ TEST_F(ScanTest, ScansEveryFormatSurvivesBrokenFilesAndLoopsAndMarksRemovedFiles
 
 // The byte-buffer reader runs on the scan's workers; its lines must come back with its
 // result, so every file's lines stand together and the log stays whole.
+// A folder reached again through another song path, by a link or named twice, is scanned
+// once: every title is listed and read once, and the log says why the other way was not
+// taken.
+TEST_F(ScanTest, AFolderReachedThroughTwoSongPathsIsScannedOnce)
+{
+    ASSERT_TRUE(mp3(music("Albums/one.mp3"), tags("One", "Linked Band", "Linked Album")));
+    ASSERT_TRUE(mp3(music("Albums/two.mp3"), tags("Two", "Linked Band", "Linked Album")));
+    ASSERT_TRUE(QFile::link(music("Albums"), path("linked")));
+    songPaths = { music(), path("linked"), music("Albums") };
+    openLog(3);
+    titlesPerPage = 4;
+    setDisplayLineCounts(5, 10);
+    runTask(initMediaLibrary());
+
+    EXPECT_EQ(storedTracks().size(), 2);
+    ASSERT_EQ(mediaList.size(), 2);
+    EXPECT_EQ(trackCount, 2);
+    EXPECT_EQ(mediaList.at(0).filename.value_or(QString()).startsWith(music("Albums/")), true);
+    const QString log = logText();
+    for (const QString &again : { path("linked"), music("Albums") }) {
+        EXPECT_TRUE(log.contains("\t2 files of " + again
+            + " were scanned already through another song path (a link, or a folder listed "
+              "twice): each is taken once."))
+            << log.toStdString();
+    }
+    EXPECT_TRUE(log.contains(
+        "Already scanned through another path, skipped: \"" + path("linked/one.mp3") + u'"'));
+}
+
+// An empty library names the folders it looked in and what each held, in the log at the
+// lowest level and in a notice that waits until notices can show.
+TEST_F(ScanTest, AnEmptyLibraryNamesTheFoldersItLookedIn)
+{
+    QDir().mkpath(music());
+    writeFileBytes(music("notes.txt"), "no music here");
+    writeFileBytes(path("plain-file"), "not a folder");
+    songPaths = { music(), path("missing"), path("plain-file") };
+    snackbarsSuppressed.reset(true);
+    openLog(1);
+    setDisplayLineCounts(5, 10);
+    runTask(initMediaLibrary());
+
+    EXPECT_FALSE(mediaLibraryReady);
+    const QString where = "\"" + music() + "\" (no music or video files), \"" + path("missing")
+        + "\" (not found), \"" + path("plain-file") + "\" (not a folder)";
+    EXPECT_TRUE(logText().contains("⚠️\tThe media library is empty. Looked in " + where + "."))
+        << logText().toStdString();
+    ASSERT_EQ(snackbarQueue().deferred(), 1);
+    EXPECT_EQ(displayLines(1).value().value(0), QString("Media Library is empty!"));
+
+    songPaths.clear();
+    snackbarQueue().clear();
+    runTask(initMediaLibrary());
+    EXPECT_TRUE(logText().contains("Looked in no folder: [Index] SongPath names none."));
+}
+
 TEST_F(ScanTest, ReaderLinesOfManyFilesOnThePoolStayWithTheirFile)
 {
     ASSERT_TRUE(video(

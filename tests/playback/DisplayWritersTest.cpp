@@ -85,6 +85,25 @@ TEST_F(DisplayWritersTest, TheQueueViewAndTheUpNextLine)
     EXPECT_EQ(queuePosition, 6);
 }
 
+// The ready message stands on display 2 while the queue has nothing to show, however often
+// the empty view is drawn again (the song delay ran out on an empty queue), and gives way
+// to the first title queued.
+TEST_F(DisplayWritersTest, TheReadyMessageStandsUntilATitleIsQueued)
+{
+    updateDisplayLine(2, 1, jukeboxReadyText);
+    updateQueueDisplay();
+    updateQueueDisplay();
+    EXPECT_EQ(displayLines(2).value(), (QStringList { jukeboxReadyText, "", "" }));
+
+    runTask(AddTrackToPlayQueue(0));
+    queuePosition = -1; // queued, not yet playing
+    updateQueueDisplay();
+    EXPECT_EQ(displayLines(2).value(), (QStringList { "Title 0", "", "" }));
+    queuePosition = 0; // it plays: nothing waits after it
+    updateQueueDisplay();
+    EXPECT_EQ(displayLines(2).value(), (QStringList { "", "", "" }));
+}
+
 TEST_F(DisplayWritersTest, RunTimeLines)
 {
     resetRunTimeLine(-1);

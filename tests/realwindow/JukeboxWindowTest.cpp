@@ -5,21 +5,25 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -219,6 +223,14 @@ protected:
         ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[MAINUI]: ⚓🟢 Ready.")))
             << m_jukebox.log().toStdString();
         runEventsFor(1500); // the one-second fade and slide
+    }
+    // start, then waits until the home page is up and the jukebox ready.
+    void startReady(QList<std::pair<QString, QString>> settings)
+    {
+        start(std::move(settings));
+        waitForHomePage();
+        ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
+            << log().toStdString();
     }
     QImage skinWallpaper() const
     {
@@ -945,35 +957,51 @@ std::optional<QString> readText(const QImage &shot, const QRect &area, const QSt
     return QString::fromLocal8Bit(tesseract.readAllStandardOutput()).simplified();
 }
 
+// A box of the pixels that pass the test on a picture of the monitor, once it rests (slid
+// in: the same place on two pictures) and is at least the size given; none when no such
+// box came to rest within the time.
+struct RestingBox
+{
+    QImage shot;
+    QRect box;
+};
+std::optional<RestingBox> waitForRestingBox(QScreen *screen, const QString &name,
+    const std::function<bool(const QColor &)> &inBox, QSize least, int timeoutMs)
+{
+    RestingBox found;
+    QRect before;
+    const bool rests = waitUntil(
+        [&] {
+            found.shot = grabMonitor(screen, name);
+            before = std::exchange(found.box, QRect());
+            for (int y = 0; y < found.shot.height(); y += 2) {
+                for (int x = 0; x < found.shot.width(); x += 2) {
+                    if (inBox(found.shot.pixelColor(x, y))) {
+                        found.box |= QRect(x, y, 2, 2);
+                    }
+                }
+            }
+            return found.box.width() > least.width() && found.box.height() > least.height()
+                && found.box == before;
+        },
+        timeoutMs);
+    return rests ? std::optional<RestingBox>(found) : std::nullopt;
+}
+
 // Waits for the red box of an error notice to rest on the monitor and returns its text as
 // read back from the screen; none when the text cannot be read here (no tesseract), the
 // empty text when no notice came to rest.
 std::optional<QString> readErrorNotice(QScreen *screen, const QString &name)
 {
-    QImage shot;
-    QRect box;
-    QRect before;
     const QColor errorRed(0xD3, 0x2F, 0x2F);
-    // Until the box has slid in and rests: the same place on two pictures.
-    const bool rests = waitUntil(
-        [&] {
-            shot = grabMonitor(screen, name);
-            before = std::exchange(box, QRect());
-            for (int y = 0; y < shot.height(); y += 2) {
-                for (int x = 0; x < shot.width(); x += 2) {
-                    if (colourDistance(shot.pixelColor(x, y), errorRed) < 30) {
-                        box |= QRect(x, y, 2, 2);
-                    }
-                }
-            }
-            return box.width() > 300 && box.height() > 60 && box == before;
-        },
-        10000);
-    EXPECT_TRUE(rests) << name.toStdString();
-    if (!rests) {
+    const std::optional<RestingBox> notice = waitForRestingBox(
+        screen, name, [&](const QColor &c) { return colourDistance(c, errorRed) < 30; },
+        QSize(300, 60), 10000);
+    EXPECT_TRUE(notice) << name.toStdString();
+    if (!notice) {
         return QString();
     }
-    return readText(shot, box, name + QStringLiteral("-notice"), TextShape::block);
+    return readText(notice->shot, notice->box, name + QStringLiteral("-notice"), TextShape::block);
 }
 
 } // namespace
@@ -1002,13 +1030,6 @@ protected:
                 QStringLiteral("Album"), 300 + 100 * n));
         }
         return music;
-    }
-    void startReady(QList<std::pair<QString, QString>> settings)
-    {
-        start(std::move(settings));
-        waitForHomePage();
-        ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
-            << log().toStdString();
     }
     QPoint firstTitle() const { return titleOfSlot(0); }
     // The title line of a slot (the default skin fills its columns from the top down).
@@ -2044,4 +2065,442 @@ TEST_F(JukeboxOnOneMonitor, AZoomedMediaDisplayGoesBackOnEscapeOrATap)
     EXPECT_TRUE(waitUntil([&] { return count(back) == 2; }, 5000)) << log().toStdString();
     grabMonitor(leftScreen(), QStringLiteral("zoom-left-by-a-tap"));
     expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// What an owner leaves running: a jukebox set up with one of its skins changed, whose look
+// is then read back from the screen.
+class JukeboxLeftRunning : public JukeboxOnTwoMonitors
+{
+protected:
+    // The shipped skins unpacked beside the program before its start, as it would itself.
+    void unpackSkins()
+    {
+        unpackSkinsArchive(m_jukebox.folder());
+        ASSERT_TRUE(
+            QFileInfo(m_jukebox.path(QStringLiteral("skins/Default/Default.skn"))).isFile());
+    }
+    // A copy of the default skin's folder as skin name, with lines of its file replaced
+    // ("Key = value" where the key stands at the start of a line).
+    void copyDefaultSkin(const QString &name, const QList<std::pair<QString, QString>> &changes)
+    {
+        const QString from = m_jukebox.path(QStringLiteral("skins/Default"));
+        const QString to = m_jukebox.path(QStringLiteral("skins/") + name);
+        QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            const QString copy = to + file.mid(from.size());
+            QDir().mkpath(QFileInfo(copy).absolutePath());
+            ASSERT_TRUE(QFile::copy(file, copy)) << copy.toStdString();
+        }
+        QString text = readFileText(to + QStringLiteral("/Default.skn"));
+        QFile::remove(to + QStringLiteral("/Default.skn"));
+        for (const auto &[key, value] : changes) {
+            const QRegularExpression line(QStringLiteral("(?m)^%1\\s*=.*$").arg(key));
+            ASSERT_TRUE(text.contains(line)) << key.toStdString();
+            text.replace(line, key + QStringLiteral(" = ") + value);
+        }
+        writeFileBytes(to + u'/' + name + QStringLiteral(".skn"), text.toUtf8());
+    }
+    // The background of a skin folder in one colour with a lighter band: never black.
+    void writeBackground(const QString &skin, const QColor &colour)
+    {
+        QImage picture(1920, 1080, QImage::Format_RGB32);
+        picture.fill(colour);
+        QPainter painter(&picture);
+        painter.fillRect(QRect(0, 400, 1920, 200), colour.lighter(130));
+        painter.end();
+        ASSERT_TRUE(picture.save(
+            m_jukebox.path(QStringLiteral("skins/%1/images/background.png").arg(skin))));
+    }
+    // The first strip of the default skin (A1, focused at the start) on the primary monitor.
+    QRect firstStrip() const
+    {
+        const auto skin = unpackedDefaultSkin(m_jukebox);
+        if (!skin) {
+            ADD_FAILURE() << "the default skin was not unpacked";
+            return {};
+        }
+        return QRect(skinNumber(*skin, "StripGrid", "x"), skinNumber(*skin, "StripGrid", "y"),
+            skinNumber(*skin, "TitleStrips", "Width"), skinNumber(*skin, "TitleStrips", "Height"));
+    }
+};
+
+namespace {
+
+// How many pixels of the band around a rectangle (the focus frame's ring, 12 pixels to each
+// side of its edges) differ between two pictures.
+int ringDifference(const QImage &a, const QImage &b, const QRect &frame)
+{
+    const QRect outer = frame.adjusted(-12, -12, 12, 12);
+    const QRect inner = frame.adjusted(12, 12, -12, -12);
+    int differing = 0;
+    for (int y = outer.top(); y <= outer.bottom(); ++y) {
+        for (int x = outer.left(); x <= outer.right(); ++x) {
+            if (!inner.contains(x, y)) {
+                differing += colourDistance(a.pixelColor(x, y), b.pixelColor(x, y)) > 24;
+            }
+        }
+    }
+    return differing;
+}
+
+} // namespace
+
+// The focus frame of a jukebox nobody touches goes on moving, well after the half minute
+// at which it used to come to rest: two pictures of its ring differ. One style a test, so
+// that the styles can run side by side, each on an X server of its own.
+class FocusFrameLeftAlone : public JukeboxLeftRunning,
+                            public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(FocusFrameLeftAlone, StillMovesWellAfterHalfAMinute)
+{
+    const QString style = QString::fromLatin1(GetParam());
+    unpackSkins();
+    copyDefaultSkin(QStringLiteral("Frame"), { { QStringLiteral("FocusStyle"), style } });
+    const QString music = makeNineTitles(m_jukebox);
+    ASSERT_FALSE(music.isEmpty());
+    startReady({ { QStringLiteral("Skin0"), QStringLiteral("Frame") },
+        { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+        { QStringLiteral("NotificationsEnabled"), QStringLiteral("false") } });
+    const QRect frame = firstStrip();
+    // Nothing moves the focus or turns a page from here on.
+    runEventsFor(40000);
+    QScreen *left = leftScreen();
+    const QImage first = grabMonitor(left, QStringLiteral("focus-frame-%1-first").arg(style));
+    QImage later;
+    int differing = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            later = left->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+            differing = ringDifference(first, later, frame);
+            return differing > 200;
+        },
+        5000))
+        << "the " << style.toStdString() << " frame stood still: " << differing
+        << " pixels of its ring changed";
+    grabMonitor(left, QStringLiteral("focus-frame-%1-later").arg(style));
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMovingStyle, FocusFrameLeftAlone,
+    ::testing::Values(
+        "rainbow", "rainbowants", "rainbowthrob", "marchingants", "throb", "throbsquare"),
+    [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+
+// A skin whose background picture is gone still shows what it offers: its title strips,
+// displays and buttons stand on black, a title reads back from the screen, and a notice on
+// the primary monitor says what is missing.
+TEST_F(JukeboxLeftRunning, ASkinWithItsBackgroundRemovedStillShowsItsTitles)
+{
+    unpackSkins();
+    ASSERT_TRUE(
+        QFile::remove(m_jukebox.path(QStringLiteral("skins/Default/images/background.png"))));
+    const QString music = makeNineTitles(m_jukebox);
+    ASSERT_FALSE(music.isEmpty());
+    startReady({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("[SKIN]: ⚠️ No background: the skin's titles, "
+                       "displays and buttons are laid out on black at 1920 x 1080.")))
+        << log().toStdString();
+
+    QScreen *left = leftScreen();
+    const std::optional<QString> notice = readErrorNotice(left, QStringLiteral("no-background"));
+    if (notice) {
+        EXPECT_TRUE(notice->contains(QStringLiteral("No background picture")))
+            << notice->toStdString();
+    }
+    // The title of A1, the first of the page ("Harbour Song 1"), read back on its strip.
+    const QRect strip = firstStrip();
+    const QRect title(strip.left() + int(strip.width() * 0.2), strip.top() + 6,
+        int(strip.width() * 0.8) - 6, strip.height() / 2 - 8);
+    std::optional<QString> read;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QImage shot = grabMonitor(left, QStringLiteral("no-background-titles"));
+            read = readText(shot, title, QStringLiteral("no-background-title"), TextShape::block);
+            return !read || read->contains(QStringLiteral("Harbour"));
+        },
+        15000))
+        << (read ? read->toStdString() : std::string());
+    // Around the strips the page's own black, not a wallpaper.
+    const QImage shot = grabMonitor(left, QStringLiteral("no-background"));
+    EXPECT_LE(colourDistance(shot.pixelColor(8, 8), QColor(Qt::black)), 6);
+    EXPECT_FALSE(isFlat(shot));
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// A skin button to a skin that cannot load keeps the skin on screen: outside the error
+// notice every pixel stays as it was, and once the notice has gone the whole screen is
+// the same. The skin after the broken one is not shown instead.
+TEST_F(JukeboxLeftRunning, ASwitchToASkinThatCannotLoadKeepsThePixelsOnScreen)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "needs xdotool for real key presses (scripts/install-deps.sh)";
+    }
+    unpackSkins();
+    // The frame stands still (solid): nothing on the page moves by itself.
+    copyDefaultSkin(
+        QStringLiteral("Still"), { { QStringLiteral("FocusStyle"), QStringLiteral("solid") } });
+    copyDefaultSkin(QStringLiteral("Other"), {});
+    writeBackground(QStringLiteral("Other"), QColor(0x30, 0xA0, 0x50));
+    writeFileBytes(m_jukebox.path(QStringLiteral("skins/Broken/Broken.skn")),
+        "[skin]\nAuthor = Broken\n[Selection]\nHighLetter = C\n");
+    const QString music = makeNineTitles(m_jukebox);
+    ASSERT_FALSE(music.isEmpty());
+    // Skin 1 shown, skin 2 broken, skin 3 another look.
+    startReady(
+        { { QStringLiteral("Skin0"), QStringLiteral("Still\nSkin1 = Broken\nSkin2 = Other") },
+            { QStringLiteral("SongPath"), music },
+            { QStringLiteral("RadioMode"), QStringLiteral("false") },
+            { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+            { QStringLiteral("HideMousePointer"), QStringLiteral("true") } });
+    QScreen *left = leftScreen();
+    runEventsFor(1000); // the lamps and displays of the ready state
+    const QImage before = grabMonitor(left, QStringLiteral("failing-switch-before"));
+    typeKeys({ QStringLiteral("F12") });
+    ASSERT_TRUE(m_jukebox.waitForLog(
+        QStringLiteral("[SKIN]: ⚠️ Kept on screen: Skin 1 \"Still\""), 15000))
+        << log().toStdString();
+    const std::optional<QString> text = readErrorNotice(left, QStringLiteral("failing-switch"));
+    if (text) {
+        EXPECT_TRUE(text->contains(QStringLiteral("Skin 2 not loaded"))) << text->toStdString();
+        EXPECT_TRUE(text->contains(QStringLiteral("Still shown"))) << text->toStdString();
+    }
+    // While the notice rests: the rows that differ are the notice's band only.
+    const QImage during = grabMonitor(left, QStringLiteral("failing-switch-during"));
+    int firstRow = -1;
+    int lastRow = -1;
+    for (int y = 0; y < during.height(); ++y) {
+        for (int x = 0; x < during.width(); x += 2) {
+            if (colourDistance(during.pixelColor(x, y), before.pixelColor(x, y)) > 24) {
+                firstRow = firstRow < 0 ? y : firstRow;
+                lastRow = y;
+                break;
+            }
+        }
+    }
+    EXPECT_GE(firstRow, 0) << "the notice shows";
+    EXPECT_LT(lastRow - firstRow, 260) << "rows " << firstRow << " to " << lastRow << " changed";
+    EXPECT_FALSE(log().contains(QStringLiteral("instead")));
+    // Once the notice has gone: the screen as it was.
+    const auto changed = [&](const QImage &shot) {
+        int count = 0;
+        for (int y = 0; y < shot.height(); y += 3) {
+            for (int x = 0; x < shot.width(); x += 3) {
+                count += colourDistance(shot.pixelColor(x, y), before.pixelColor(x, y)) > 24;
+            }
+        }
+        return count;
+    };
+    int differing = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            differing
+                = changed(left->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32));
+            return differing == 0;
+        },
+        15000))
+        << differing << " sampled pixels differ from before the switch";
+    grabMonitor(left, QStringLiteral("failing-switch-after"));
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// A skin change to a skin with a wallpaper of its own: the new wallpaper comes with the new
+// strips, and no picture on the way is black where both skins draw their wallpaper (the
+// margins beside the strips and under the displays, read as fast as the server gives them).
+TEST_F(JukeboxLeftRunning, ASkinChangeShowsNoBlackBetweenTheTwoWallpapers)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "needs xdotool for real key presses (scripts/install-deps.sh)";
+    }
+    unpackSkins();
+    copyDefaultSkin(QStringLiteral("Orange"), {});
+    writeBackground(QStringLiteral("Orange"), QColor(0xE0, 0x80, 0x20));
+    copyDefaultSkin(QStringLiteral("Teal"), {});
+    writeBackground(QStringLiteral("Teal"), QColor(0x20, 0xA0, 0xA0));
+    const QString music = makeNineTitles(m_jukebox);
+    ASSERT_FALSE(music.isEmpty());
+    startReady({ { QStringLiteral("Skin0"), QStringLiteral("Orange\nSkin1 = Teal") },
+        { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+        { QStringLiteral("HideMousePointer"), QStringLiteral("true") } });
+    QScreen *left = leftScreen();
+    // Where only the wallpaper shows in both: the left margin and the gap between the strips
+    // and the queue display.
+    const QRect strips(firstStrip().topLeft(), QSize(3 * firstStrip().width() + 36, 0));
+    const QList<QRect> margins
+        = { QRect(4, 0, 30, 1080), QRect(strips.right() + 10, 250, 30, 700) };
+    const auto blackIn = [](const QImage &part) {
+        for (int y = 0; y < part.height(); y += 4) {
+            for (int x = 0; x < part.width(); x += 4) {
+                const QColor c = part.pixelColor(x, y);
+                if (c.red() < 30 && c.green() < 30 && c.blue() < 30) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    const QImage before = grabMonitor(left, QStringLiteral("skin-change-before"));
+    for (const QRect &margin : margins) {
+        ASSERT_FALSE(blackIn(before.copy(margin))) << "the margins show the wallpaper";
+    }
+    const int changes = int(log().count(QStringLiteral("GUI:\tLayout complete.")));
+    typeKeys({ QStringLiteral("F12") });
+    int pictures = 0;
+    int black = 0;
+    // Until well after the new layout: the new wallpaper is up and stays.
+    QElapsedTimer since;
+    bool laidOut = false;
+    while (!laidOut || since.elapsed() < boundUnderLoad(1500)) {
+        for (const QRect &margin : margins) {
+            const QImage part
+                = left->grabWindow(0, margin.x(), margin.y(), margin.width(), margin.height())
+                      .toImage();
+            ++pictures;
+            if (blackIn(part)) {
+                ++black;
+                part.save(
+                    QDir::tempPath() + QStringLiteral("/skin-change-black-%1.png").arg(black));
+            }
+        }
+        if (!laidOut && pictures % 50 == 0
+            && log().count(QStringLiteral("GUI:\tLayout complete.")) > changes) {
+            laidOut = true;
+            since.start();
+        }
+        ASSERT_LT(pictures, 200000) << log().toStdString();
+    }
+    EXPECT_EQ(black, 0) << "of " << pictures << " pictures of the margins";
+    const QImage after = grabMonitor(left, QStringLiteral("skin-change-after"));
+    EXPECT_LT(colourDistance(after.pixelColor(10, 10), QColor(0x20, 0xA0, 0xA0)), 24);
+    std::cout << pictures << " pictures of the margins during the skin change" << std::endl;
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// A hang-up (the terminal or the remote login the jukebox was started from closes) ends in
+// the orderly shutdown, as SIGTERM does, and leaves no lock behind.
+TEST_F(JukeboxLeftRunning, SighupShutsDownInOrder)
+{
+    startReady({ { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
+    ::kill(pid_t(m_jukebox.processId()), SIGHUP);
+    expectOrderlyShutdown(m_jukebox.waitForExit());
+    EXPECT_FALSE(QFileInfo::exists(m_jukebox.path(QStringLiteral("jukebox.lock"))));
+}
+
+// With nothing queued (no radio mode) "Jukebox ready." stands on the queue display, long
+// after the song delay in which the empty queue used to wipe it.
+TEST_F(JukeboxLeftRunning, JukeboxReadyStaysOnTheQueueDisplay)
+{
+    const QString music = makeNineTitles(m_jukebox);
+    ASSERT_FALSE(music.isEmpty());
+    startReady({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+        { QStringLiteral("NotificationsEnabled"), QStringLiteral("false") } });
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Playback stopped."), 15000))
+        << log().toStdString();
+    runEventsFor(3000);
+    const auto skin = unpackedDefaultSkin(m_jukebox);
+    ASSERT_TRUE(skin);
+    const QRect queue(skinNumber(*skin, "Display2", "x"), skinNumber(*skin, "Display2", "y"),
+        skinNumber(*skin, "Display2", "w"), skinNumber(*skin, "Display2", "h") / 4);
+    const QImage shot = grabMonitor(leftScreen(), QStringLiteral("jukebox-ready"));
+    if (const auto read
+        = readText(shot, queue, QStringLiteral("jukebox-ready"), TextShape::block)) {
+        // The dot-matrix font reads back with small misreadings.
+        EXPECT_TRUE(read->contains(QStringLiteral("Jukebox"), Qt::CaseInsensitive)
+            || read->contains(QStringLiteral("ready"), Qt::CaseInsensitive))
+            << read->toStdString();
+    }
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// A music folder with nothing to play: the notice on the primary monitor names the folder
+// the jukebox looked in.
+TEST_F(JukeboxLeftRunning, AnEmptyLibraryNamesItsFolderOnScreen)
+{
+    const QString music = m_jukebox.path(QStringLiteral("Empty Music"));
+    ASSERT_TRUE(QDir().mkpath(music));
+    startReady({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
+    EXPECT_TRUE(log().contains(QStringLiteral("The media library is empty. Looked in \"") + music
+        + QStringLiteral("\" (no music or video files).")))
+        << log().toStdString();
+    if (const auto text = readErrorNotice(leftScreen(), QStringLiteral("empty-library"))) {
+        EXPECT_TRUE(text->contains(QStringLiteral("Library is empty"))) << text->toStdString();
+        EXPECT_TRUE(text->contains(QStringLiteral("Empty Music"))) << text->toStdString();
+    }
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// A jukebox in a folder it cannot write (a disk mounted read-only): no log, no skins, no
+// database file can be made there. It says so on standard error and on the screen, naming
+// the folder and what was not written, and plays the music it finds all the same.
+TEST_F(JukeboxLeftRunning, AFolderThatCannotBeWrittenIsReportedAndTheMusicPlays)
+{
+    QTemporaryDir music;
+    ASSERT_TRUE(music.isValid());
+    for (int n = 1; n <= 2; ++n) {
+        ASSERT_TRUE(makeToneMp3(music.filePath(QStringLiteral("%1.mp3").arg(n)), 60,
+            QStringLiteral("Song %1").arg(n), QStringLiteral("Band"), QStringLiteral("Album"),
+            300 + 100 * n));
+    }
+    ASSERT_TRUE(m_jukebox.writeSettings({ { QStringLiteral("SongPath"), music.path() },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+        { QStringLiteral("DebugLevel"), QStringLiteral("5") } }));
+    const QString whyNot = m_jukebox.makeFolderReadOnly();
+    if (!whyNot.isEmpty()) {
+        GTEST_SKIP() << "needs a read-only folder: " << whyNot.toStdString();
+    }
+    ASSERT_TRUE(m_jukebox.start(QStringLiteral("xcb")));
+    QString errors;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            errors += QString::fromLocal8Bit(m_jukebox.process().readAllStandardError());
+            return errors.contains(QStringLiteral("The jukebox's folder"));
+        },
+        30000))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("jukebox: The jukebox's folder \"")
+        + m_jukebox.folder() + QStringLiteral("\" cannot be written (")))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Not written: the log \"")
+        + m_jukebox.path(QStringLiteral("JBDEBUG.LOG")) + QStringLiteral("\", the skins (\"")
+        + m_jukebox.path(QStringLiteral("skins")) + QStringLiteral("\")")))
+        << errors.toStdString();
+
+    if (const auto text = readErrorNotice(leftScreen(), QStringLiteral("folder-not-written"))) {
+        EXPECT_TRUE(text->contains(QStringLiteral("cannot be written"))) << text->toStdString();
+    }
+    // Radio mode plays from the music folder: among the notices that come to rest on the
+    // second monitor (the key bindings that could not be copied come first) is the title's.
+    QScreen *right = rightScreen();
+    std::optional<QString> read;
+    QStringList notices;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::optional<RestingBox> notice = waitForRestingBox(
+                right, QStringLiteral("folder-not-written-notice"),
+                [](const QColor &c) { return colourDistance(c, QColor(Qt::black)) > 40; },
+                QSize(200, 0), 5000);
+            if (!notice) {
+                return false;
+            }
+            read = readText(notice->shot, notice->box, QStringLiteral("folder-not-written-notice"),
+                TextShape::block);
+            notices << read.value_or(QString());
+            return !read || read->contains(QStringLiteral("Song"));
+        },
+        90000))
+        << notices.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(m_jukebox.terminate(), 0);
+    EXPECT_FALSE(QFileInfo::exists(m_jukebox.path(QStringLiteral("JBDEBUG.LOG"))));
 }

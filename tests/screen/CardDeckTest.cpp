@@ -407,39 +407,57 @@ TEST_F(CardDeckTest, AChangeRepaintsOnlyTheCardsItConcerns)
     EXPECT_TRUE(counter.painted.isEmpty());
 }
 
-// Nobody touching the jukebox: the throbbing border finishes its cycle and rests, showing
-// the first picture of the cycle without a timer, until the focus moves or a page turns.
-TEST_F(CardDeckTest, AnUntouchedBorderRestsOnTheFirstPictureOfItsCycle)
+// Nobody touching the jukebox: the border goes on moving, cycle after cycle, with no focus
+// move and no page turn to wake it, as often as its picture changes; a screen saver over
+// the page stops it, and it runs on when the saver ends.
+TEST_F(CardDeckTest, AnUntouchedBorderKeepsMovingAndRestsOnlyUnderASaver)
 {
-    trackFocusBoxThickness = 4;
-    focusStyle = BorderStyleType::throb;
-    focusColor = lookupColor(QStringLiteral("Red"));
-    focusBorderDuration = 40;
-    layOut(2, 2, 300, 120, 20, 20, "double");
-    fill(8);
-    selectionPointer = 1;
-    CardDeck &deck = showDeck();
-    FocusAnimation *animation = deck.grid()->focusAnimation();
-    animation->setRestAfter(200);
-    ASSERT_TRUE(waitUntil([&] { return animation->ticking(); }));
-    ASSERT_TRUE(waitUntil([&] { return animation->resting(); }, 10000));
-    EXPECT_FALSE(animation->ticking());
-    EXPECT_EQ(animation->value(), 0.0);
-    const QImage rested = rendered();
+    struct Case
+    {
+        BorderStyleType style;
+        int periodMs;
+        int tickMs; // as often as the picture changes, at most every leastTickMs
+    };
+    const Case cases[] = {
+        { BorderStyleType::throb, 40, FocusBorder::leastTickMs },
+        { BorderStyleType::rainbow, 3000, FocusBorder::leastTickMs },
+        { BorderStyleType::throbsquare, 51000, 200 }, // 255 alpha levels a fade
+        { BorderStyleType::rainbowthrob, 306000, 200 }, // 1,530 rainbow colours a run
+        { BorderStyleType::marchingants, 160000, 200 }, // 800 pixels of ants a run
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(borderStyleName(c.style).toStdString());
+        trackFocusBoxThickness = 4;
+        focusStyle = c.style;
+        focusColor = lookupColor(QStringLiteral("Red"));
+        focusBorderDuration = c.periodMs;
+        layOut(2, 2, 300, 120, 20, 20, "double");
+        fill(8);
+        selectionPointer = 1;
+        CardDeck &deck = showDeck();
+        FocusAnimation *animation = deck.grid()->focusAnimation();
+        ASSERT_TRUE(waitUntil([&] { return animation->ticking(); }));
+        EXPECT_EQ(animation->tickInterval(), c.tickMs);
+        if (c.periodMs > 100) {
+            continue;
+        }
+        // Many cycles later it still ticks and the ring still changes.
+        int changes = 0;
+        const auto counting = QObject::connect(
+            animation, &FocusAnimation::valueChanged, [&changes](double) { ++changes; });
+        ASSERT_TRUE(waitUntil([&] { return changes > 60; }, 20000));
+        EXPECT_TRUE(animation->ticking());
+        animation->advanceTo(0);
+        const QImage first = rendered();
+        animation->advanceTo(20);
+        EXPECT_NE(rendered(), first);
 
-    // The ring shows the animation's value: halfway it is another picture, at 0 the same.
-    animation->advanceTo(40);
-    EXPECT_NE(rendered(), rested);
-    animation->advanceTo(0);
-    EXPECT_EQ(rendered(), rested);
-
-    // A page turn and a focus move wake it.
-    refreshAllCards();
-    EXPECT_FALSE(animation->resting());
-    EXPECT_TRUE(animation->ticking());
-    ASSERT_TRUE(waitUntil([&] { return animation->resting(); }, 10000));
-    selectionPointer = 2;
-    EXPECT_TRUE(animation->ticking());
+        screenSaverActive = true;
+        EXPECT_FALSE(animation->ticking());
+        screenSaverActive = false;
+        EXPECT_TRUE(animation->ticking());
+        QObject::disconnect(counting);
+    }
 }
 
 TEST_F(CardDeckTest, ATapOnATitleNamesItsSideAndTheHighlightFollowsTheSelection)

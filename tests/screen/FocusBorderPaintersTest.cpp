@@ -1,7 +1,10 @@
 // The focus-border painters by their pixels, which painter each style takes, when a new
 // painter repaints, and how the shared focus animation runs.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
+#include <QConicalGradient>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
@@ -130,6 +133,73 @@ TEST(FocusBorderPainters, TheRainbowSweepTurnsWithThePhase)
     EXPECT_NE(at(start, 19, 80), at(quarter, 19, 80));
 }
 
+// The sweep is drawn from a ring measured once for its size: each picture must be the one
+// the toolkit's conical gradient strokes (its stops reversed, its angle negated), whatever
+// the phase, and a ring of another size or width must not show the one measured before.
+TEST(FocusBorderPainters, TheRainbowSweepIsTheConicalGradientStroked)
+{
+    const struct
+    {
+        QSize area;
+        double thickness;
+        double value;
+    } cases[] = {
+        { QSize(80, 80), 4.0, 0.0 },
+        { QSize(80, 80), 4.0, 0.37 },
+        { QSize(150, 60), 3.0, 0.5 },
+        { QSize(150, 60), 3.0, 0.91 },
+        { QSize(80, 80), 4.0, 0.25 }, // back to the first size
+        { QSize(45, 120), 2.5, 0.63 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << c.area.width() << "x" << c.area.height() << " " << c.thickness << " " << c.value);
+        const QImage sweep = painted(
+            *borderPainterForStyle(BorderStyleType::rainbow, c.value, mediumBlue, c.thickness),
+            c.area);
+        // The gradient stroke, as the toolkit draws it.
+        QImage reference(sweep.size(), QImage::Format_ARGB32);
+        reference.fill(Qt::transparent);
+        {
+            QPainter canvas(&reference);
+            canvas.translate(margin, margin);
+            canvas.setRenderHint(QPainter::Antialiasing);
+            const QRectF rect(QPointF(0, 0), QSizeF(c.area));
+            QConicalGradient gradient(rect.center(), -c.value * 360.0);
+            const int count = int(rainbowSweepColors.size());
+            for (int i = 0; i < count; ++i) {
+                gradient.setColorAt(1.0 - double(i) / (count - 1), rainbowSweepColors[size_t(i)]);
+            }
+            QPen pen(QBrush(gradient), c.thickness);
+            pen.setCapStyle(Qt::FlatCap);
+            pen.setJoinStyle(Qt::MiterJoin);
+            canvas.setPen(pen);
+            canvas.drawRect(rect);
+        }
+        int covered = 0;
+        int differing = 0;
+        for (int y = 0; y < sweep.height(); ++y) {
+            for (int x = 0; x < sweep.width(); ++x) {
+                const QColor a = sweep.pixelColor(x, y);
+                const QColor b = reference.pixelColor(x, y);
+                // The stroke covers the same pixels, as much.
+                EXPECT_NEAR(a.alpha(), b.alpha(), 2) << x - margin << "," << y - margin;
+                if (b.alpha() == 255) {
+                    ++covered;
+                    // Where it covers a pixel fully, the colour is the gradient's but for
+                    // rounding between two stops, and a pixel across the stroke at the seam,
+                    // where the last colour meets the first.
+                    const int d = std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+                        + std::abs(a.blue() - b.blue());
+                    differing += d > 24 ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_GT(covered, 100);
+        EXPECT_LE(differing, int(std::ceil(c.thickness)));
+    }
+}
+
 TEST(FocusBorderPainters, EachStyleTakesItsPainterAndStaticOnesDoNotRepaint)
 {
     const struct
@@ -192,6 +262,38 @@ TEST(FocusBorderPainters, EachStyleTakesItsPainterAndStaticOnesDoNotRepaint)
     // Another kind of painter always repaints.
     EXPECT_TRUE(SolidBorderPainter(mediumBlue, 3.0)
                     .shouldRepaint(ThrobBorderPainter(0, mediumBlue, Qt::transparent, 3.0, true)));
+}
+
+// How often the animation needs to tick: as often as the border draws another picture
+// over a period. At the shipped 3 s period every moving style changes faster than the
+// frame ticks at most; a slow one ticks less.
+TEST(FocusBorderPainters, EachStyleNamesHowManyPicturesAPeriodItDraws)
+{
+    ensureColorRegistry();
+    const struct
+    {
+        BorderStyleType style;
+        QSizeF size;
+        int pictures;
+    } cases[] = {
+        // The sweep's far corner, half the diagonal (50) from the centre, travels 2 pi x 50.
+        { BorderStyleType::rainbow, QSizeF(80, 60), 315 },
+        { BorderStyleType::rainbow, QSizeF(450, 216), 1569 },
+        { BorderStyleType::rainbowthrob, QSizeF(80, 60), 1530 },
+        { BorderStyleType::marchingants, QSizeF(80, 60), 800 },
+        { BorderStyleType::rainbowants, QSizeF(80, 60), 15300 },
+        { BorderStyleType::throb, QSizeF(80, 60), 255 },
+        { BorderStyleType::throbsquare, QSizeF(450, 216), 255 },
+        { BorderStyleType::solid, QSizeF(80, 60), 0 },
+        { BorderStyleType::none, QSizeF(80, 60), 0 },
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(borderPicturesPerPeriod(c.style, c.size), c.pictures)
+            << borderStyleName(c.style).toStdString();
+        if (c.pictures > 0) {
+            EXPECT_LT(3000 / c.pictures, FocusBorder::leastTickMs);
+        }
+    }
 }
 
 TEST(FocusAnimation, RunsBackAndForthForwardsOrStandsStill)

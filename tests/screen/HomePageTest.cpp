@@ -176,25 +176,36 @@ TEST_F(Home, TheWallpaperIsStretchedOverThePrimaryArea)
         "[MAINUI]: ⚓🏗️ Position: ⬅️0,⬆️0\tSize: ↔️1280 x ↕️720"));
 }
 
-TEST_F(Home, AWallpaperMissingOrGoneHidesTheWholeMainLayer)
+// A skin without a wallpaper file still shows its parts, on the page's black: a screen
+// that says it is ready shows its titles and buttons. Only a wallpaper that is not active
+// (the page going) hides the parts too.
+TEST_F(Home, WithoutAWallpaperFileThePartsStandOnBlack)
 {
     openPage(QRectF(0, 0, 1280, 720), QRectF(0, 0, 1280, 720), QSize(1280, 720));
     mainScreenUp();
     auto *part = new QWidget;
     part->setAutoFillBackground(true);
+    QPalette palette = part->palette();
+    palette.setColor(QPalette::Window, Qt::yellow);
+    part->setPalette(palette);
     page->mainLayer()->place(MainLayerPlace::display1, part, QRectF(0, 0, 200, 100));
-    EXPECT_FALSE(page->mainLayer()->built());
-    EXPECT_FALSE(part->isVisibleTo(page.get())); // not even the parts show
-    EXPECT_EQ(frame().pixelColor(10, 10), pageColour);
+    ASSERT_TRUE(waitUntil([&] { return page->mainLayer()->built(); }));
+    EXPECT_TRUE(part->isVisibleTo(page.get()));
+    EXPECT_EQ(frame().pixelColor(10, 10), QColor(Qt::yellow));
+    EXPECT_EQ(frame().pixelColor(1277, 717), pageColour);
 
     skinWallpaperFile = writeWallpaper(64, 64);
-    ASSERT_TRUE(waitUntil([&] { return page->mainLayer()->built() && wallpaperShown(); }));
+    ASSERT_TRUE(waitUntil([&] { return wallpaperShown(); }));
     EXPECT_TRUE(part->isVisibleTo(page.get()));
     EXPECT_EQ(frame().pixelColor(1277, 717), bottomRight);
 
     skinWallpaperFile = QString();
+    ASSERT_TRUE(waitUntil([&] { return frame().pixelColor(1277, 717) == pageColour; }));
+    EXPECT_EQ(frame().pixelColor(10, 10), QColor(Qt::yellow));
+
+    wallpaperController().active = false;
     ASSERT_TRUE(waitUntil([&] { return !page->mainLayer()->built(); }));
-    EXPECT_EQ(frame().pixelColor(1277, 717), pageColour);
+    EXPECT_FALSE(part->isVisibleTo(page.get()));
 }
 
 TEST_F(Home, PartsStandInTheirPlacesAtTheSkinScale)

@@ -134,6 +134,42 @@ TEST_F(WallpaperLayerTest, AStillImageIsStretchedOverTheWholeRectangle)
     EXPECT_EQ(layer.geometry(), QRect(0, 0, 100, 300));
 }
 
+// A skin change: the old picture stays painted until the new one is decoded, so no frame
+// between the two is empty; a new file that cannot be read leaves no old picture behind.
+TEST_F(WallpaperLayerTest, ANewPictureReplacesTheOldOneOnlyOnceItIsDecoded)
+{
+    WallpaperLayer layer(*controller, nullptr, &window);
+    show(writeQuadrants(), false);
+    ASSERT_TRUE(waitUntil([&] { return layer.hasPicture(); }));
+
+    // A large picture takes its time to decode: meanwhile the quadrants show.
+    QImage large(4000, 3000, QImage::Format_RGB32);
+    large.fill(QColor(0x20, 0xA0, 0xE0));
+    const QString next = path(QStringLiteral("large.png"));
+    ASSERT_TRUE(large.save(next));
+    controller->filename.set(next);
+    EXPECT_TRUE(layer.loading());
+    EXPECT_FALSE(layer.hasPicture()); // not the new file's picture yet
+    int painted = 0;
+    while (layer.loading()) {
+        EXPECT_TRUE(near(render(layer).pixel(1, 1), 0xFFFF0000));
+        ++painted;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_GT(painted, 0);
+    runTask(wallpapersDecoded(1000)); // nothing left to wait for
+    EXPECT_TRUE(layer.hasPicture());
+    EXPECT_TRUE(near(render(layer).pixel(1, 1), 0xFF20A0E0));
+
+    // A file that is no picture: the layer shows nothing, not the picture before.
+    const QString broken = path(QStringLiteral("broken.png"));
+    writeFileBytes(broken, "not a picture");
+    controller->filename.set(broken);
+    ASSERT_TRUE(waitUntil([&] { return !layer.loading(); }));
+    EXPECT_FALSE(layer.hasPicture());
+    EXPECT_EQ(qAlpha(render(layer).pixel(1, 1)), 0);
+}
+
 TEST_F(WallpaperLayerTest, TheColourShowsThroughTransparentPartsAndTheOpacityFades)
 {
     QImage clear(8, 8, QImage::Format_ARGB32);

@@ -19,6 +19,7 @@
 #include "screen/IconDeckController.h"
 #include "screen/SkinChange.h"
 #include "settings/Settings.h"
+#include "settings/SettingsValues.h"
 #include "skins/SkinGlobals.h"
 
 namespace {
@@ -40,8 +41,10 @@ protected:
     }
     void writeGridSkin(const QString &name, int lines)
     {
+        writePng("skins/" + name + ".png", 640, 360);
         writeSkin(name + ".skn",
             QStringLiteral("[skin]\nAuthor = Maker of %1\nDescription = The %1 look\n"
+                           "background = %1.png\n"
                            "[TitleStrips]\nSongsPerStrip = 2\n[StripGrid]\ncols = 3\nrows = 4\n"
                            "[Display1]\nw = 10\nlines = %2\n[Display2]\nw = 10\nlines = 7\n")
                 .arg(name)
@@ -96,23 +99,81 @@ TEST_F(SkinChange, ALoadedSkinIsLaidOutAndAnnounced)
     EXPECT_EQ(snackbarQueue().current()->line3, QString("Description: \"The A look\""));
 }
 
-TEST_F(SkinChange, AMissingSkinIsReportedAndThePreviousLayoutStays)
+// A switch to a skin that cannot load keeps the skin on screen as it was: nothing is laid
+// out again, the displays keep taking their lines, and the notice says which skin stays.
+TEST_F(SkinChange, ASwitchToASkinThatCannotLoadKeepsTheSkinOnScreen)
 {
     openLog(1);
-    writeGridSkin("A", 4);
-    skinNames = { "A", "Gone" };
+    writePng("skins/a.png", 1280, 720);
+    writeSkin("A.skn",
+        "[skin]\nbackground = a.png\n[TitleStrips]\nSongsPerStrip = 2\n[StripGrid]\ncols = "
+        "3\nrows = 4\n[Display1]\nw = 10\nlines = 4\n");
+    writePng("skins/b.png", 800, 600);
+    writeText("skins/Broken.skn", "[skin]\nbackground = b.png\n[Selection]\nHighLetter = C\n");
+    for (const QString &failing : { QString("Gone"), QString("Broken") }) {
+        SCOPED_TRACE(failing.toStdString());
+        resetSkinChangeForTesting();
+        snackbarQueue().clear();
+        snackbarsSuppressed.reset(true); // as at the start
+        skinNames = { "A", failing, "A" };
+        currentSkinNumber = 1;
+        runTask(changeSkin(1));
+        EXPECT_FALSE(snackbarQueue().current().has_value()); // suppressed until the first load ends
+        snackbarQueue().clear();
+        const int revision = layoutRevision.value();
+        currentSkinNumber = 2;
+        EXPECT_EQ(runTask(changeSkin(2)), 2);
+        ASSERT_TRUE(snackbarQueue().current().has_value());
+        EXPECT_EQ(snackbarQueue().current()->title, QString("ERROR: Skin 2 not loaded!"));
+        EXPECT_EQ(snackbarQueue().current()->line2, quoted(failing));
+        EXPECT_EQ(snackbarQueue().current()->line3, QString("Still shown: Skin 1 \"A\""));
+        EXPECT_TRUE(logText().contains(
+            "[SKIN]: ❌ ERROR: Something went wrong while loading Skin:\t" + quoted(failing)));
+        EXPECT_TRUE(logText().contains("[SKIN]: ⚠️ Kept on screen: Skin 1 \"A\""));
+        EXPECT_EQ(currentSkinName, QString("A"));
+        EXPECT_EQ(currentSkinNumber, 2); // the next skin button goes on from the failed one
+        EXPECT_EQ(skinWallpaperFile.value(), path("skins/a.png"));
+        EXPECT_EQ(skinDesignSize.value(), QSizeF(1280, 720));
+        EXPECT_EQ(layoutRevision.value(), revision);
+        EXPECT_EQ(nowPlayingLineCount, 4);
+        EXPECT_EQ(titlesPerPage, 24);
+        updateDisplayLine(1, 4, "still written");
+        EXPECT_EQ(displayLines(1).value().value(3), QString("still written"));
+    }
+}
+
+// A skin whose background is gone is laid out all the same, at the display's size, and
+// says why it shows no wallpaper: on a switch in place of the loaded notice, at the start
+// once notices can show.
+TEST_F(SkinChange, ASkinWithoutItsBackgroundIsLaidOutAndSaysWhy)
+{
+    openLog(1);
+    writeGridSkin("A", 3);
+    writeSkin("Bare.skn",
+        "[skin]\nbackground = gone.png\n[TitleStrips]\nSongsPerStrip = 2\n[StripGrid]\ncols = "
+        "3\nrows = 4\n[Display1]\nw = 10\nlines = 5\n");
+    skinNames = { "Bare", "A" };
+    currentSkinNumber = 1;
     runTask(changeSkin(1));
-    EXPECT_FALSE(snackbarQueue().current().has_value()); // suppressed until the first load ends
+    // At the start it is kept until notices may show, which the end of the change allows.
+    ASSERT_TRUE(snackbarQueue().current().has_value());
+    EXPECT_EQ(snackbarQueue().current()->title, QString("No background picture: Skin 1 \"Bare\""));
+    EXPECT_EQ(skinDesignSize.value(), QSizeF(1920, 1080));
+    EXPECT_EQ(titlesPerPage, 24);
+    EXPECT_EQ(nowPlayingLineCount, 5);
+    EXPECT_TRUE(logText().contains("[SKIN]: ⚠️ No background: the skin's titles, displays and "
+                                   "buttons are laid out on black at 1920 x 1080."));
+
     snackbarQueue().clear();
     currentSkinNumber = 2;
-    EXPECT_EQ(runTask(changeSkin(2)), 2);
+    runTask(changeSkin(2));
+    currentSkinNumber = 1;
+    runTask(changeSkin(1));
     ASSERT_TRUE(snackbarQueue().current().has_value());
-    EXPECT_EQ(snackbarQueue().current()->title, QString("ERROR: Skin 2 not loaded!"));
-    EXPECT_EQ(snackbarQueue().current()->line2, QString("\"Gone\""));
-    EXPECT_TRUE(
-        logText().contains("[SKIN]: ❌ ERROR: Something went wrong while loading Skin:\t\"Gone\""));
-    EXPECT_EQ(nowPlayingLineCount, 4);
-    EXPECT_EQ(titlesPerPage, 24);
+    EXPECT_EQ(snackbarQueue().current()->title, QString("No background picture: Skin 1 \"Bare\""));
+    EXPECT_EQ(snackbarQueue().current()->line2,
+        QString("\"gone.png\" is not found or cannot be read (the log says which)."));
+    EXPECT_EQ(snackbarQueue().current()->backgroundColor, snackbarErrorColor);
 }
 
 TEST_F(SkinChange, AFailedFirstLoadLeavesTheDisplaysWithoutLines)
@@ -198,6 +259,7 @@ TEST_F(SkinChange, AFailingSkinGivesWayToTheNextThatLoadsThenToTheShippedOne)
             writeText("skins/Default/Default.skn",
                 "[skin]\nAuthor = Edited\n[Selection]\nHighLetter = C\n");
         }
+        resetSkinChangeForTesting(); // each case is a start
         snackbarQueue().clear();
         presenter.shown.clear();
         snackbarsSuppressed.reset(true); // as at the start

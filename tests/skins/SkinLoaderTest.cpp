@@ -3,9 +3,12 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -241,21 +244,30 @@ TEST_F(SkinLoader, AVideoWallpaperGivesItsOwnSize)
         << logText().toStdString();
 }
 
-TEST_F(SkinLoader, ASelectionWithoutItsKeysStopsTheLoadAfterTheBackground)
+// A skin that cannot be used leaves the one before it as it was, down to its background
+// and design canvas: the screen the owner had stays.
+TEST_F(SkinLoader, ASelectionWithoutItsKeysLeavesTheSkinBeforeInPlace)
 {
-    writeSkin("Good.skn", "[Icon1]\nx = 5\n[Display1]\nlines = 4\n");
+    writePng("skins/good.png", 1280, 720);
+    writeSkin("Good.skn",
+        "[skin]\nAuthor = Good\nbackground = good.png\n[Icon1]\nx = 5\n[Display1]\nlines = 4\n");
     ASSERT_TRUE(load({ "Good", "Bad" }, 1));
+    const QString goodFolder = lastResourceFolder;
     for (const char *selection :
         { "HighLetter = C\nHighNumber = 8", "SelectionMethod = alpha\nHighNumber = 8",
             "SelectionMethod = alpha\nHighLetter = C" }) {
         SCOPED_TRACE(selection);
-        writePng("skins/bad.png", 800, 600);
-        writeText("skins/Bad.skn",
+        writePng("skins/Bad/bad.png", 800, 600);
+        writeText("skins/Bad/Bad.skn",
             QStringLiteral("[skin]\nAuthor = Bad\nbackground = bad.png\n[Selection]\n") + selection
                 + "\n[Icon1]\nx = 9\n[Display1]\nlines = 2\n");
         EXPECT_FALSE(load({ "Good", "Bad" }, 2));
-        EXPECT_EQ(skinAuthor, std::optional<QString>("Bad"));
-        EXPECT_EQ(skinDesignSize.value(), QSizeF(800, 600));
+        EXPECT_EQ(currentSkinName, QString("Good"));
+        EXPECT_EQ(lastResourceFolder, goodFolder);
+        EXPECT_EQ(skinAuthor, std::optional<QString>("Good"));
+        EXPECT_EQ(skinBackgroundPath, path("skins/good.png"));
+        EXPECT_EQ(skinWallpaperFile.value(), path("skins/good.png"));
+        EXPECT_EQ(skinDesignSize.value(), QSizeF(1280, 720));
         EXPECT_EQ(skinIcons[1].iconPosition.x(), 5);
         EXPECT_EQ(displayDefinitions[0].lines, 4);
     }
@@ -276,22 +288,57 @@ TEST_F(SkinLoader, SkinFilesThatAreTooLargeOrNotTextAreRefused)
     EXPECT_TRUE(logText().contains("is not UTF-8 text"));
 }
 
-TEST_F(SkinLoader, NamesThatLeaveTheSkinFoldersAreRefused)
+TEST_F(SkinLoader, NamesThatLeaveTheSkinFoldersAreRefusedAndThoseThatStayInAreFound)
 {
-    openLog(1);
+    openLog(3);
     writePng("skins/bg.png", 320, 200);
     const QString absolute = path("skins/bg.png");
-    for (const QString &name : { absolute, QString("../skins/bg.png"), QString("Sub\\..\\bg.png"),
-             QString("C:/bg.png") }) {
-        EXPECT_FALSE(isConfinedResourceName(name)) << name.toStdString();
+    for (const QString &name : { absolute, QString("/bg.png"), QString("C:/bg.png") }) {
+        EXPECT_FALSE(isRelativeResourceName(name)) << name.toStdString();
     }
+    EXPECT_TRUE(isRelativeResourceName("images\\bg.png"));
     writeSkin("Escape.skn", "[skin]\nbackground = " + absolute + "\n");
     ASSERT_TRUE(load({ "Escape" }));
     EXPECT_TRUE(skinBackgroundPath.isEmpty());
     EXPECT_TRUE(logText().contains("SCAN: 📂❌ Refused:\t\"" + absolute + "\""));
-    EXPECT_FALSE(load({ "../skins/Escape" }));
-    EXPECT_TRUE(isConfinedResourceName("images/bg.png"));
-    EXPECT_TRUE(isConfinedResourceName("images\\bg.png"));
+
+    // One skin takes another's picture: the ".." moves within the skins folder.
+    writePng("skins/Alpha/bg.png", 640, 360);
+    for (const QString &name : { QString("../Alpha/bg.png"), QString("..\\Alpha\\bg.png") }) {
+        SCOPED_TRACE(name.toStdString());
+        writeSkin("Beta/Beta.skn", "[skin]\nbackground = " + name + "\n");
+        ASSERT_TRUE(load({ "Beta" }));
+        EXPECT_EQ(skinBackgroundPath, path("skins/Alpha/bg.png"));
+        EXPECT_EQ(skinDesignSize.value(), QSizeF(640, 360));
+    }
+    // A skin named with ".." that stays inside is found too.
+    EXPECT_TRUE(load({ "../skins/Escape" }));
+
+    // A ".." that leads out of every skin folder to a picture that is there: not taken,
+    // and the log says where the name led.
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString outsidePicture = outside.path() + "/bg.png";
+    ASSERT_TRUE(QImage(200, 200, QImage::Format_RGB32).save(outsidePicture));
+    const QString leaving = QDir(path("skins")).relativeFilePath(outsidePicture);
+    ASSERT_TRUE(leaving.startsWith("../../")) << leaving.toStdString();
+    writeSkin("Leave.skn", "[skin]\nbackground = " + leaving + "\n");
+    ASSERT_TRUE(load({ "Leave" }));
+    EXPECT_TRUE(skinBackgroundPath.isEmpty());
+    EXPECT_TRUE(logText().contains("SCAN: 📂 Outside the skin folders, not searched:\t\""
+        + QDir::cleanPath(outsidePicture) + "\""))
+        << logText().toStdString();
+    EXPECT_TRUE(logText().contains("its \"..\" also leads out of them, to \""
+        + QDir::cleanPath(outsidePicture) + "\", where skin files are not taken from)."))
+        << logText().toStdString();
+
+    // Every place the name leads to is outside: refused, saying why.
+    const QString farOut = "../../../../../../../../../../../../../../../../etc/hostname";
+    EXPECT_FALSE(findSkinResource(farOut).has_value());
+    EXPECT_TRUE(logText().contains("SCAN: 📂❌ Refused:\t\"" + farOut
+        + "\" (its \"..\" leads out of the skin folders, to \"/etc/hostname\"; skin files are "
+          "taken only from inside them)."))
+        << logText().toStdString();
 }
 
 TEST_F(SkinLoader, ANewSkinNeverFindsTheFilesOfTheSkinBefore)
