@@ -23,6 +23,7 @@ SnackbarQueue::SnackbarQueue()
 {
     m_suppressedListener = snackbarsSuppressed.subscribe([this](bool suppressed) {
         if (!suppressed) {
+            m_screenLaidOut = true;
             releaseDeferred();
         }
     });
@@ -39,6 +40,12 @@ bool SnackbarQueue::takesPlace(Deferred &kept) const
         kept.request.bounds = kept.bounds();
     }
     return m_presenter && !kept.request.bounds.value_or(m_presenter->defaultBounds()).isEmpty();
+}
+
+bool SnackbarQueue::screenLaidOut()
+{
+    m_screenLaidOut = m_screenLaidOut || !snackbarsSuppressed.value();
+    return m_screenLaidOut;
 }
 
 void SnackbarQueue::showWhenAllowed(SnackbarRequest request, std::function<QRectF()> bounds)
@@ -175,6 +182,7 @@ void SnackbarQueue::clear()
     m_openJobs.clear();
     m_currentText.reset();
     m_current.reset();
+    m_screenLaidOut = false;
     Q_EMIT currentChanged();
 }
 
@@ -184,7 +192,15 @@ SnackbarQueue &snackbarQueue()
     return queue;
 }
 
-void showSnackbar(SnackbarRequest request) { snackbarQueue().showSnackbar(std::move(request)); }
+void showSnackbar(SnackbarRequest request)
+{
+    SnackbarQueue &queue = snackbarQueue();
+    if (!queue.screenLaidOut()) {
+        queue.showWhenAllowed(std::move(request));
+        return;
+    }
+    queue.showSnackbar(std::move(request));
+}
 
 void showSnackbarWhenAllowed(SnackbarRequest request, std::function<QRectF()> bounds)
 {
