@@ -23,7 +23,7 @@ SnackbarQueue::SnackbarQueue()
 {
     m_suppressedListener = snackbarsSuppressed.subscribe([this](bool suppressed) {
         if (!suppressed) {
-            m_screenLaidOut = true;
+            screenLaidOut();
             releaseDeferred();
         }
     });
@@ -44,7 +44,8 @@ bool SnackbarQueue::takesPlace(Deferred &kept) const
 
 bool SnackbarQueue::screenLaidOut()
 {
-    m_screenLaidOut = m_screenLaidOut || !snackbarsSuppressed.value();
+    m_screenLaidOut = m_screenLaidOut
+        || (m_presenter && !m_presenter->defaultBounds().isEmpty() && !snackbarsSuppressed.value());
     return m_screenLaidOut;
 }
 
@@ -195,7 +196,7 @@ SnackbarQueue &snackbarQueue()
 void showSnackbar(SnackbarRequest request)
 {
     SnackbarQueue &queue = snackbarQueue();
-    if (!queue.screenLaidOut()) {
+    if (queue.presenter() && !queue.screenLaidOut()) {
         queue.showWhenAllowed(std::move(request));
         return;
     }

@@ -80,9 +80,10 @@ public:
     // show: for an area of the screen that is laid out later than the request is made.
     void showWhenAllowed(SnackbarRequest request, std::function<QRectF()> bounds = {});
     int deferred() const { return static_cast<int>(m_deferred.size()); }
-    // Whether the screen has let notifications show since the start (snackbarsSuppressed
-    // has been off once): until then nothing can have been seen, so showSnackbar keeps
-    // what comes for later instead of dropping it.
+    // Whether the screen has been laid out since the start: notifications were allowed
+    // while the window gave them a place (its default area not empty). Until then nothing
+    // could have been seen, so showSnackbar keeps what comes for later instead of showing
+    // it in an empty area or dropping it.
     bool screenLaidOut();
     // Starts the first pending request when nothing is on screen.
     void runNext();
@@ -142,9 +143,9 @@ extern const QColor snackbarInfoColor; // deep purple 900
 extern const QColor snackbarErrorColor; // red 700
 
 // Everyone's way to show a notification; honours notificationsEnabled and
-// snackbarsSuppressed when the request is made. A request made before the screen was first
-// laid out (a failure found at the start) is kept and shown once it is, as
-// showSnackbarWhenAllowed does.
+// snackbarsSuppressed when the request is made. A request made after the window exists but
+// before the screen was first laid out (a failure found at the start) is kept and shown once
+// it is, as showSnackbarWhenAllowed does.
 void showSnackbar(SnackbarRequest request);
 // SnackbarQueue::showWhenAllowed on the one queue.
 void showSnackbarWhenAllowed(SnackbarRequest request, std::function<QRectF()> bounds = {});

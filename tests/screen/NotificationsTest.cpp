@@ -194,15 +194,16 @@ TEST_F(NotificationQueue, NoticesFromTheStartWaitUntilNotificationsMayShow)
 // behind what waited before it. Once the screen was up, a re-layout drops requests again.
 TEST_F(NotificationQueue, ANoticeFromBeforeTheFirstLayoutIsShownOnceTheScreenIsLaidOut)
 {
+    // As at the start: the window exists, its areas are not laid out yet.
     snackbarsSuppressed.reset(true);
-    snackbarQueue().clear(); // as at the start: the screen has never been laid out
-    snackbarQueue().setPresenter(nullptr);
-    showSnackbar(titled("database restored"));
-    showSnackbar(titled("database read-only"));
-    snackbarQueue().setPresenter(&presenter);
+    snackbarQueue().clear();
     presenter.bounds = QRectF();
-    snackbarsSuppressed.set(false); // up, but its areas not laid out yet
+    showSnackbar(titled("database restored"));
+    // The first skin lets notifications show before the home page has laid out its areas.
+    snackbarsSuppressed.set(false);
+    showSnackbar(titled("database read-only"));
     EXPECT_TRUE(presenter.shown.empty());
+    EXPECT_EQ(snackbarQueue().deferred(), 2);
     presenter.bounds = QRectF(0, 0, 1280, 720);
     snackbarsSuppressed.set(true);
     snackbarsSuppressed.set(false);
