@@ -106,6 +106,38 @@ protected:
         return run;
     }
 
+    // Starts the program as an ordinary user (nobody, when the tests run as root), since
+    // file permissions do not bind root; the folder becomes that user's.
+    void startAsOrdinaryUser(QProcess &run)
+    {
+        QStringList command { path("jukebox") };
+        if (::geteuid() == 0) {
+            ASSERT_EQ(
+                QProcess::execute("chown", { "-R", "nobody:nogroup", m_jukebox.folder() }), 0);
+            command = QStringList {
+                "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"
+            } + command;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("SDL_AUDIODRIVER", "dummy");
+        env.insert("JUKEBOX_AUDIO_OUTPUT", "null");
+        env.insert("HOME", m_jukebox.folder());
+        env.insert("XDG_RUNTIME_DIR", m_jukebox.folder());
+        run.setProcessEnvironment(env);
+        run.start(command.first(), command.mid(1));
+        ASSERT_TRUE(run.waitForStarted());
+    }
+
+    // A run from a fresh log until the text is logged, then a stop in order.
+    void runUntil(const QString &text, int timeoutMs = 30000)
+    {
+        QFile::remove(path("JBDEBUG.LOG"));
+        start();
+        EXPECT_TRUE(m_jukebox.waitForLog(text, timeoutMs)) << log().toStdString();
+        EXPECT_EQ(m_jukebox.terminate(), 0);
+    }
+
     // A few titles long enough to play for a while.
     void makeLongTitles()
     {
@@ -290,22 +322,11 @@ TEST_F(FaultRun, WhatTheJukeboxMayNotReadIsNamedAndNotImported)
     ASSERT_EQ(::chmod(QFile::encodeName(path("music/locked.mp3")), 0), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(path("music/locked folder")), 0), 0);
 
-    QStringList command { path("jukebox") };
-    if (::geteuid() == 0) {
-        ASSERT_EQ(QProcess::execute("chown", { "-R", "nobody:nogroup", m_jukebox.folder() }), 0);
-        command
-            = QStringList { "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--" }
-            + command;
-    }
     QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("SDL_AUDIODRIVER", "dummy");
-    env.insert("HOME", m_jukebox.folder());
-    env.insert("XDG_RUNTIME_DIR", m_jukebox.folder());
-    run.setProcessEnvironment(env);
-    run.start(command.first(), command.mid(1));
-    ASSERT_TRUE(run.waitForStarted());
+    startAsOrdinaryUser(run);
+    if (HasFatalFailure()) {
+        return;
+    }
     const bool ready = m_jukebox.waitForLog("System initialisation finished", 60000);
     ::kill(pid_t(run.processId()), SIGTERM);
     run.waitForFinished(10000);
@@ -625,17 +646,9 @@ TEST_F(FaultRun, ALostOrEmptiedDatabaseAndAnInterruptedExitKeepTheirPlayCounts)
     const QString first = path("data/jukebox_bk01.db");
     const QString second = path("data/jukebox_bk02.db");
     const QString swap = path("data/jukebox_bk01.db_temp");
-    // A run that plays until a title is counted, and stops in order.
-    const auto run = [&](const QString &waitFor) {
-        QFile::remove(path("JBDEBUG.LOG"));
-        start();
-        EXPECT_TRUE(m_jukebox.waitForLog(waitFor, 30000)) << log().toStdString();
-        EXPECT_TRUE(m_jukebox.waitForLog("Play counted: \"", 30000)) << log().toStdString();
-        EXPECT_EQ(m_jukebox.terminate(), 0);
-    };
     // The database and both backups, with plays in them.
     for (int n = 0; n < 3; ++n) {
-        run("System initialisation finished");
+        runUntil("Play counted: \"");
     }
     ASSERT_GT(totalOf(playsIn(first)), 0);
     const QString saved = path("saved");
@@ -675,7 +688,11 @@ TEST_F(FaultRun, ALostOrEmptiedDatabaseAndAnInterruptedExitKeepTheirPlayCounts)
         QMap<QString, int> plays = playsIn(c.cameFrom);
         c.fault();
         for (int start = 0; start < 4; ++start) {
-            run(start == 0 ? QString::fromUtf8(c.logged) : "System initialisation finished");
+            // Each run plays until a title is counted, and stops in order.
+            runUntil("Play counted: \"");
+            if (start == 0) {
+                EXPECT_TRUE(log().contains(QString::fromUtf8(c.logged))) << log().toStdString();
+            }
             const QMap<QString, int> now = playsIn(live);
             for (auto it = plays.begin(); it != plays.end(); ++it) {
                 EXPECT_GE(now.value(it.key()), it.value())
@@ -698,9 +715,7 @@ TEST_F(FaultRun, ADatabaseThatCannotBeUsedSaysWhyAndALockedOneIsTriedAgain)
         return;
     }
     writeIni({ { "DebugLevel", "3" }, { "SongPath", path("music") } });
-    start();
-    ASSERT_TRUE(m_jukebox.waitForLog("System initialisation finished")) << log().toStdString();
-    ASSERT_EQ(m_jukebox.terminate(), 0);
+    runUntil("System initialisation finished");
     const QString live = path("data/jukebox.db");
 
     {
@@ -723,11 +738,8 @@ TEST_F(FaultRun, ADatabaseThatCannotBeUsedSaysWhyAndALockedOneIsTriedAgain)
     const QByteArray photos = readFileBytes(live);
     QFile::remove(path("data/jukebox_bk01.db"));
     QFile::remove(path("data/jukebox_bk02.db"));
-    QFile::remove(path("JBDEBUG.LOG"));
-    start();
-    EXPECT_TRUE(m_jukebox.waitForLog("System initialisation finished")) << log().toStdString();
+    runUntil("System initialisation finished");
     EXPECT_TRUE(log().contains("it is not this jukebox's database")) << log().toStdString();
-    EXPECT_EQ(m_jukebox.terminate(), 0);
     EXPECT_TRUE(readFileBytes(live) == photos);
 }
 
@@ -740,31 +752,17 @@ TEST_F(FaultRun, AReadOnlyDatabasePlaysAndSaysThatPlaysAreNotKept)
         return;
     }
     writeIni({ { "DebugLevel", "3" }, { "SongPath", path("music") } });
-    start();
-    ASSERT_TRUE(m_jukebox.waitForLog("System initialisation finished")) << log().toStdString();
-    ASSERT_EQ(m_jukebox.terminate(), 0);
+    runUntil("Play counted: \"");
     const QString live = path("data/jukebox.db");
     const QMap<QString, int> before = playsIn(live);
 
-    QStringList command { path("jukebox") };
-    if (::geteuid() == 0) {
-        ASSERT_EQ(QProcess::execute("chown", { "-R", "nobody:nogroup", m_jukebox.folder() }), 0);
-        command
-            = QStringList { "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--" }
-            + command;
-    }
     ASSERT_EQ(::chmod(QFile::encodeName(live).constData(), 0444), 0);
     QFile::remove(path("JBDEBUG.LOG"));
     QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("SDL_AUDIODRIVER", "dummy");
-    env.insert("JUKEBOX_AUDIO_OUTPUT", "null");
-    env.insert("HOME", m_jukebox.folder());
-    env.insert("XDG_RUNTIME_DIR", m_jukebox.folder());
-    run.setProcessEnvironment(env);
-    run.start(command.first(), command.mid(1));
-    ASSERT_TRUE(run.waitForStarted());
+    startAsOrdinaryUser(run);
+    if (HasFatalFailure()) {
+        return;
+    }
     EXPECT_TRUE(m_jukebox.waitForLog("Play counted: \"", 60000)) << log().toStdString();
     ::kill(pid_t(run.processId()), SIGTERM);
     run.waitForFinished(10000);

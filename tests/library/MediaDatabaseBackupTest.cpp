@@ -33,6 +33,12 @@ protected:
         SQLite::Database copy(file.toStdString(), SQLite::OPEN_READONLY);
         return copy.execAndGet("SELECT TrackPlayCount FROM Tracks").getInt();
     }
+    // No database and no backup, as before a first start.
+    static void startOver()
+    {
+        resetMediaDatabaseForTesting();
+        QDir(dataFolder()).removeRecursively();
+    }
     // What ShutdownApp does with the database.
     void shutdown(bool backupOnExit)
     {
@@ -63,8 +69,7 @@ TEST_F(BackupTest, RotationAtShutdown)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        resetMediaDatabaseForTesting();
-        QDir(dataFolder()).removeRecursively();
+        startOver();
         makeLiveDatabase(2);
         if (c.earlierFirst) {
             writeFileBytes(firstBackupPath(), "earlier first");
@@ -180,8 +185,7 @@ TEST_F(BackupTest, DamagedDatabaseIsReplacedByTheNewestSoundBackup)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.damage);
-        resetMediaDatabaseForTesting();
-        QDir(dataFolder()).removeRecursively();
+        startOver();
         open();
         for (int i = 0; i < 300; ++i) {
             db().insertTrack(track(path(QStringLiteral("t%1.mp3").arg(i)), QString(200, u'x')));
@@ -273,8 +277,7 @@ TEST_F(BackupTest, ALostOrEmptiedDatabaseComesBackFromTheNewestSoundBackup)
     openLog(1);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        resetMediaDatabaseForTesting();
-        QDir(dataFolder()).removeRecursively();
+        startOver();
         makeLiveDatabase(2);
         shutdown(true); // the second backup holds two plays
         resetMediaDatabaseForTesting();
@@ -306,8 +309,7 @@ TEST_F(BackupTest, ALostOrEmptiedDatabaseComesBackFromTheNewestSoundBackup)
     }
 
     // A true first start, with no backup, builds the new database as always.
-    resetMediaDatabaseForTesting();
-    QDir(dataFolder()).removeRecursively();
+    startOver();
     const qsizetype logged = logText().size();
     open();
     EXPECT_FALSE(logText().mid(logged).contains("restored"));
@@ -359,8 +361,7 @@ TEST_F(BackupTest, TheFilesAnInterruptedSwapLeavesAreMadeWholeAtTheNextStart)
     openLog(1);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        resetMediaDatabaseForTesting();
-        QDir(dataFolder()).removeRecursively();
+        startOver();
         makeLiveDatabase(2);
         db().closeDatabaseConnection();
         QFile::copy(mediaDatabasePath(), firstBackupPath());
@@ -396,8 +397,7 @@ TEST_F(BackupTest, ADatabaseCreatedInThisRunRotatesNoBackupThatHoldsPlays)
     db().closeDatabaseConnection();
     const QString played = path("played.db");
     QFile::copy(mediaDatabasePath(), played);
-    resetMediaDatabaseForTesting();
-    QDir(dataFolder()).removeRecursively();
+    startOver();
     makeLiveDatabase(0); // created in this run, with the same track
     QFile::copy(played, firstBackupPath());
     const QByteArray kept = readFileBytes(firstBackupPath());
@@ -426,8 +426,7 @@ TEST_F(BackupTest, ADatabaseThatCannotBeUsedIsRefusedAndLeftAsItIs)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        resetMediaDatabaseForTesting();
-        QDir(dataFolder()).removeRecursively();
+        startOver();
         QDir().mkpath(dataFolder());
         SQLite::Database(
             mediaDatabasePath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
@@ -442,8 +441,7 @@ TEST_F(BackupTest, ADatabaseThatCannotBeUsedIsRefusedAndLeftAsItIs)
 
     for (const char *lock : { "BEGIN EXCLUSIVE", "BEGIN IMMEDIATE" }) {
         SCOPED_TRACE(lock);
-        resetMediaDatabaseForTesting();
-        QDir(dataFolder()).removeRecursively();
+        startOver();
         makeLiveDatabase(1);
         db().closeDatabaseConnection();
         {
