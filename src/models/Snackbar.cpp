@@ -196,7 +196,7 @@ SnackbarQueue &snackbarQueue()
 void showSnackbar(SnackbarRequest request)
 {
     SnackbarQueue &queue = snackbarQueue();
-    if (queue.presenter() && !queue.screenLaidOut()) {
+    if (!request.bounds && queue.presenter() && !queue.screenLaidOut()) {
         queue.showWhenAllowed(std::move(request));
         return;
     }

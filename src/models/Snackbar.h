@@ -143,9 +143,10 @@ extern const QColor snackbarInfoColor; // deep purple 900
 extern const QColor snackbarErrorColor; // red 700
 
 // Everyone's way to show a notification; honours notificationsEnabled and
-// snackbarsSuppressed when the request is made. A request made after the window exists but
-// before the screen was first laid out (a failure found at the start) is kept and shown once
-// it is, as showSnackbarWhenAllowed does.
+// snackbarsSuppressed when the request is made. A request for the window's own area made
+// after the window exists but before the screen was first laid out (a failure found at the
+// start) is kept and shown once it is, as showSnackbarWhenAllowed does; one that names its
+// bounds was placed by its caller and is not kept.
 void showSnackbar(SnackbarRequest request);
 // SnackbarQueue::showWhenAllowed on the one queue.
 void showSnackbarWhenAllowed(SnackbarRequest request, std::function<QRectF()> bounds = {});
