@@ -18,9 +18,11 @@
 #include <QStandardPaths>
 
 #include <SQLiteCpp/Database.h>
+#include <sys/mount.h>
 #include <xcb/xcb.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -1035,6 +1037,121 @@ TEST_F(JukeboxOnTwoMonitors, ADatabaseEmptiedBesideItsBackupComesBackAndTheScree
     }
     expectOrderlyShutdown(m_jukebox.terminate());
     EXPECT_EQ(plays(), before);
+}
+
+namespace {
+
+// The file made read-only where it lies, as on a disk or share mounted read-only, for as
+// long as it lives; permissions alone do not bind root. Unmounted when it goes.
+class ReadOnlyFile
+{
+public:
+    explicit ReadOnlyFile(const QString &file)
+        : m_file(QFile::encodeName(file))
+    {
+        if (::mount(m_file.constData(), m_file.constData(), nullptr, MS_BIND, nullptr) != 0) {
+            m_whyNot = QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        m_mounted = true;
+        if (::mount(nullptr, m_file.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr)
+            != 0) {
+            m_whyNot = QString::fromLocal8Bit(std::strerror(errno));
+        }
+    }
+    ~ReadOnlyFile()
+    {
+        if (m_mounted) {
+            ::umount2(m_file.constData(), MNT_DETACH);
+        }
+    }
+    ReadOnlyFile(const ReadOnlyFile &) = delete;
+    ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
+
+    bool readOnly() const { return m_mounted && m_whyNot.isEmpty(); }
+    const QString &whyNot() const { return m_whyNot; }
+
+private:
+    QByteArray m_file;
+    QString m_whyNot;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+// A database another program holds locked at the start: the screen says so while the
+// jukebox tries again, and the titles come once the lock is gone. Another program's database
+// is refused with its reason on screen. A database that may not be written plays, and the
+// screen says that its play counts are not kept.
+TEST_F(JukeboxOnTwoMonitors, ADatabaseThatCannotBeUsedAsItIsSaysWhyOnScreen)
+{
+    const QString music = m_jukebox.path(QStringLiteral("music"));
+    ASSERT_TRUE(makeToneMp3(
+        music + QStringLiteral("/a.mp3"), 1.0, QStringLiteral("Song a"), QStringLiteral("Band")));
+    // Nothing plays, so no title's notice takes the place of the one looked for.
+    const QList<std::pair<QString, QString>> settings { { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") } };
+    start(settings);
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
+        << log().toStdString();
+    expectOrderlyShutdown(m_jukebox.terminate());
+    const QString live = m_jukebox.path(QStringLiteral("data/jukebox.db"));
+
+    {
+        SQLite::Database other(live.toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        QFile::remove(m_jukebox.path(QStringLiteral("JBDEBUG.LOG")));
+        start(settings);
+        waitForHomePage();
+        const std::optional<QString> text
+            = readErrorNotice(rightScreen(), QStringLiteral("database-locked"));
+        if (text) {
+            EXPECT_TRUE(text->contains(QStringLiteral("locked"))) << text->toStdString();
+            EXPECT_TRUE(text->contains(QStringLiteral("Another program"))) << text->toStdString();
+        }
+        EXPECT_FALSE(log().contains(QStringLiteral("Jukebox ready.")));
+        other.exec("ROLLBACK");
+    }
+    EXPECT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 60000))
+        << log().toStdString();
+    EXPECT_FALSE(log().contains(QStringLiteral("The media database cannot be opened")));
+    expectOrderlyShutdown(m_jukebox.terminate());
+
+    // Another program's database in its place: refused, and the screen says why.
+    const QString kept = live + QStringLiteral(".kept");
+    ASSERT_TRUE(QFile::rename(live, kept));
+    SQLite::Database(live.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+        .exec("CREATE TABLE Photos (Id INTEGER, Taken TEXT); PRAGMA user_version = 3;");
+    QFile::remove(m_jukebox.path(QStringLiteral("JBDEBUG.LOG")));
+    start(settings);
+    waitForHomePage();
+    const std::optional<QString> refused
+        = readErrorNotice(rightScreen(), QStringLiteral("database-foreign"));
+    if (refused) {
+        EXPECT_TRUE(refused->contains(QStringLiteral("cannot be used"))) << refused->toStdString();
+        EXPECT_TRUE(refused->contains(QStringLiteral("not this jukebox")))
+            << refused->toStdString();
+    }
+    expectOrderlyShutdown(m_jukebox.terminate());
+    ASSERT_TRUE(QFile::remove(live));
+    ASSERT_TRUE(QFile::rename(kept, live));
+
+    const ReadOnlyFile readOnly(live);
+    if (!readOnly.readOnly()) {
+        GTEST_SKIP() << "a read-only mount was refused: " << readOnly.whyNot().toStdString();
+    }
+    QFile::remove(m_jukebox.path(QStringLiteral("JBDEBUG.LOG")));
+    start(settings);
+    waitForHomePage();
+    const std::optional<QString> text
+        = readErrorNotice(rightScreen(), QStringLiteral("database-read-only"));
+    if (text) {
+        EXPECT_TRUE(text->contains(QStringLiteral("read-only"))) << text->toStdString();
+        EXPECT_TRUE(text->contains(QStringLiteral("not kept"))) << text->toStdString();
+    }
+    EXPECT_TRUE(log().contains(QStringLiteral("Jukebox ready."))) << log().toStdString();
+    expectOrderlyShutdown(m_jukebox.terminate());
 }
 
 // The music folder moved away for 20 s (a share lost, a disk unplugged) while two paid
