@@ -31,6 +31,7 @@
 #include "savers/SlideshowSaver.h"
 #include "settings/JukeboxIni.h"
 #include "settings/SaverSettings.h"
+#include "skins/ProgramFonts.h"
 
 namespace {
 
@@ -157,6 +158,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    registerProgramFonts();
     QString pngFolder;
     QStringList chosen;
     for (int i = 1; i < argc; ++i) {

@@ -94,7 +94,9 @@ void SnackbarQueue::showSnackbar(SnackbarRequest request)
         logAtLevel(queueTag + QStringLiteral("Notifications disabled, snackbar skipped."), 3);
         return;
     }
-    if (request.textKey() == m_currentText) {
+    // Only a repeat of what is on screen is dropped: the same text again later (a second
+    // screenshot) is news again.
+    if (m_current && request.textKey() == m_current->textKey()) {
         logAtLevel(queueTag + QStringLiteral(" Duplicate message ignored."), 3);
         return;
     }
@@ -149,6 +151,9 @@ void SnackbarQueue::onRouteClosed(int job)
         return; // a route reported twice, or after clear()
     }
     if (job == m_job) {
+        if (m_current) {
+            logAtLevel(queueTag + QStringLiteral(" Gone: ") + m_current->textKey(), 5);
+        }
         m_job = 0;
         m_showing = false;
         m_current.reset();
