@@ -1,7 +1,11 @@
 #include "library/MediaDatabase.h"
 #include "library/MediaDbWorker.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QFile>
@@ -14,10 +18,9 @@
 #include "core/AppFolders.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "library/DatabaseRecovery.h"
 #include "library/FileSwap.h"
 #include "library/GenreList.h"
-#include "models/IconGlyphs.h"
-#include "models/Notice.h"
 #include "settings/Settings.h"
 
 std::unique_ptr<SqliteConnection> mediaDbHandle;
@@ -110,6 +113,27 @@ const IndexStatement indexStatements[] = {
         "Index \"MediaTypeId\" Table created." },
 };
 
+// The columns every read of the library needs; a Tracks table without them is another
+// program's.
+bool holdsJukeboxTables(SQLite::Database &db)
+{
+    if (!db.tableExists("Tracks")) {
+        return false;
+    }
+    QStringList columns;
+    SQLite::Statement info(db, "PRAGMA table_info(Tracks)");
+    while (info.executeStep()) {
+        columns << QString::fromUtf8(info.getColumn(1).getText()).toLower();
+    }
+    for (const char *needed : { "trackid", "tracktitle", "filename", "artistid", "albumid",
+             "mediatypeid", "trackduration", "trackplaycount", "isavailable" }) {
+        if (!columns.contains(QLatin1String(needed))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void removeIfFile(const QString &path)
 {
     if (QFileInfo(path).isFile()) {
@@ -133,6 +157,11 @@ DatabaseCheck checkDatabaseFile(const QString &path, bool writable)
         }
         if (problems == QStringList { QStringLiteral("ok") }) {
             check.health = DatabaseCheck::Health::sound;
+            check.userVersion = db.execAndGet("PRAGMA user_version").getInt();
+            check.holdsTables
+                = db.execAndGet("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").getInt()
+                > 0;
+            check.holdsJukeboxTables = holdsJukeboxTables(db);
             return check;
         }
         check.health = DatabaseCheck::Health::damaged;
@@ -142,7 +171,8 @@ DatabaseCheck checkDatabaseFile(const QString &path, bool writable)
         const int code = e.getErrorCode() & 0xff;
         check.health = code == SQLITE_CORRUPT || code == SQLITE_NOTADB
             ? DatabaseCheck::Health::damaged
-            : DatabaseCheck::Health::unknown;
+            : SqliteConnection::isLockError(code) ? DatabaseCheck::Health::locked
+                                                  : DatabaseCheck::Health::unknown;
         check.problem = QString::fromUtf8(e.what());
     } catch (const std::exception &e) {
         check.problem = QString::fromUtf8(e.what());
@@ -158,15 +188,29 @@ QString databaseCheckProblem(const QString &path)
                                                         : check.problem;
 }
 
-qint64 databaseTrackCount(const QString &path)
+namespace {
+
+qint64 countIn(const QString &path, const char *sql)
 {
     try {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
         db.setBusyTimeout(SqliteConnection::busyTimeoutMs);
-        return db.execAndGet("SELECT COUNT(*) FROM Tracks").getInt64();
+        return db.execAndGet(sql).getInt64();
     } catch (const std::exception &) {
         return -1;
     }
+}
+
+} // namespace
+
+qint64 databaseTrackCount(const QString &path)
+{
+    return countIn(path, "SELECT COUNT(*) FROM Tracks");
+}
+
+qint64 databasePlayCount(const QString &path)
+{
+    return countIn(path, "SELECT COALESCE(SUM(TrackPlayCount), 0) FROM Tracks");
 }
 
 QString damagedDatabasePath()
@@ -214,16 +258,23 @@ SqliteConnection *MediaDatabase::getMediaDb()
     }
     if (m_closedForGood) {
         m_lastOpenError = QStringLiteral("the database was closed for the shutdown");
+        m_lastOpenProblem = OpenProblem::other;
         return nullptr;
     }
     const QString path = mediaDatabasePath();
-    // A file SQLite reports damaged would leave the library empty at every start: it is
-    // kept aside and replaced by the newest sound backup, or by a new database.
-    if (QFileInfo(path).isFile() && QFileInfo(path).size() > 0) {
-        const DatabaseCheck check = checkDatabaseFile(path, true);
-        if (check.health == DatabaseCheck::Health::damaged) {
-            recoverDamagedDatabase(path, check.problem);
-        }
+    // What a fault of the machine left in the data folder is put right first: a damaged,
+    // lost or emptied file would otherwise be replaced by an empty database while the play
+    // counts are still in a backup.
+    const LiveDatabaseRefusal refusal = prepareLiveDatabase();
+    if (refusal.reason == LiveDatabaseRefusal::Reason::locked) {
+        failOpen(OpenProblem::locked,
+            QStringLiteral("another program holds the file locked (") + refusal.problem + u')');
+        return nullptr;
+    }
+    if (refusal.reason == LiveDatabaseRefusal::Reason::foreign) {
+        failOpen(OpenProblem::foreign,
+            QStringLiteral("it is not this jukebox's database: ") + refusal.problem);
+        return nullptr;
     }
     SqliteConnection::OpenResult opened = SqliteConnection::open(path, mediaSchemaVersion,
         configureMediaDb, &MediaDatabase::createMediaSchema, [](SqliteConnection &, int, int) {});
@@ -239,64 +290,51 @@ SqliteConnection *MediaDatabase::getMediaDb()
             [](SqliteConnection &, int, int) {});
     }
     if (!opened.connection) {
-        m_lastOpenError = opened.error;
-        logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tCannot open the media database (\"") + path
-                + QStringLiteral("\"): ") + opened.error,
-            1);
+        failOpen(opened.locked ? OpenProblem::locked : OpenProblem::other,
+            opened.locked
+                ? QStringLiteral("another program holds the file locked (") + opened.error + u')'
+                : opened.error);
         return nullptr;
     }
+    const bool readOnly = opened.connection->readOnly()
+        || ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) != 0;
+    if (!readOnly) {
+        // A lock held for writing lets every read through, yet every write would fail after
+        // its wait: the file counts as locked until the other program lets it go.
+        try {
+            opened.connection->beginTransaction("IMMEDIATE");
+            opened.connection->rollback();
+        } catch (const SQLite::Exception &e) {
+            if (SqliteConnection::isLockError(e.getErrorCode())) {
+                failOpen(OpenProblem::locked,
+                    QStringLiteral("another program holds the file locked (")
+                        + QString::fromUtf8(e.what()) + u')');
+                return nullptr;
+            }
+        }
+    }
     m_lastOpenError.clear();
+    m_lastOpenProblem = OpenProblem::none;
+    m_readOnly = readOnly;
+    if (readOnly) {
+        logAtLevel(dbTag + QStringLiteral("⚠️\tWARNING:\tThe media database \"") + path
+                + QStringLiteral("\" is read-only: play counts are not kept."),
+            1);
+    }
+    m_createdThisRun = m_createdThisRun || opened.created;
     mediaDbHandle = std::move(opened.connection);
     m_openedThisRun = true;
     ++m_rowIdEpoch;
     return mediaDbHandle.get();
 }
 
-void MediaDatabase::recoverDamagedDatabase(const QString &path, const QString &problem)
+void MediaDatabase::failOpen(OpenProblem problem, const QString &error)
 {
-    const QString aside = damagedDatabasePath();
-    const QString journal = path + QStringLiteral("-journal");
-    if (!QFile::rename(path, aside)) {
-        logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tThe media database \"") + path
-                + QStringLiteral("\" is damaged (") + problem
-                + QStringLiteral(") and cannot be moved aside."),
-            1);
-        return;
-    }
-    // A journal belongs to the damaged file; left here it would be played into the next.
-    if (QFileInfo(journal).isFile()) {
-        QFile::rename(journal, aside + QStringLiteral("-journal"));
-    }
-    logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tThe media database \"") + path
-            + QStringLiteral("\" is damaged (") + problem + QStringLiteral("); it is kept as \"")
-            + aside + QStringLiteral("\"."),
+    m_lastOpenProblem = problem;
+    m_lastOpenError = error;
+    logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tCannot open the media database (\"")
+            + mediaDatabasePath() + QStringLiteral("\"): ") + error,
         1);
-    NoticeBuilder notice
-        = errorNotice(QChar(Glyphs::error), QStringLiteral("The media database was damaged"));
-    notice.line3(QFileInfo(aside).fileName());
-    for (const QString &backup : { firstBackupPath(), secondBackupPath() }) {
-        if (!QFileInfo(backup).isFile()
-            || checkDatabaseFile(backup).health != DatabaseCheck::Health::sound) {
-            continue;
-        }
-        if (QFile::copy(backup, path)) {
-            logAtLevel(dbTag
-                    + QStringLiteral("💾\tThe media database was restored from the backup \"")
-                    + backup + QStringLiteral("\"."),
-                1);
-            notice.line2(
-                QStringLiteral("Restored from the backup ") + QFileInfo(backup).fileName());
-            MediaDbWorker::showNotice(notice);
-            return;
-        }
-        QFile::remove(path);
-    }
-    logAtLevel(dbTag
-            + QStringLiteral("\tNo sound backup; a new media database is created and the media "
-                             "folders are scanned."),
-        1);
-    notice.line2(QStringLiteral("A new one is made from the media folders"));
-    MediaDbWorker::showNotice(notice);
 }
 
 void MediaDatabase::seedGenre(SqliteConnection &db, qint64 genreId, const QString &name)
@@ -535,6 +573,10 @@ void MediaDatabase::backupMediaDatabase()
         fail(QStringLiteral("the copy failed its check: ") + problem);
         return;
     }
+    if (backupWouldLosePlayCounts()) {
+        removeIfFile(pending);
+        return;
+    }
     // Rows are never deleted, so a copy with fewer tracks than a backup means the database
     // was lost or emptied since: rotating would push the fuller backup out.
     const qint64 tracks = databaseTrackCount(pending);
@@ -566,6 +608,30 @@ void MediaDatabase::backupMediaDatabase()
     logAtLevel(dbTag + QStringLiteral("💾\tBackup created at \"") + first + u'"', 4);
 }
 
+bool MediaDatabase::backupWouldLosePlayCounts()
+{
+    if (!m_createdThisRun) {
+        return false;
+    }
+    // A database made in this run knows nothing of the plays before it (a restore that
+    // failed, a file lost while the jukebox ran): the backups that do are kept.
+    for (const QString &backup : { firstBackupPath(), secondBackupPath() }) {
+        const qint64 plays = fileExists(backup) ? databasePlayCount(backup) : -1;
+        if (plays > 0) {
+            logAtLevel(dbTag
+                    + QStringLiteral(
+                        "💾⚠️\tWARNING:\tThe database was created in this run and the "
+                        "backup \"")
+                    + backup + QStringLiteral("\" holds ") + QString::number(plays)
+                    + QStringLiteral(" plays; the backups are kept as they are and no new backup "
+                                     "is made."),
+                1);
+            return true;
+        }
+    }
+    return false;
+}
+
 void MediaDatabase::closeMediaDatabase()
 {
     if (!MediaDbWorker::onWorkerThread()) {
@@ -588,27 +654,57 @@ void MediaDatabase::closeMediaDatabase()
             4);
         return;
     }
+    swapInBackup();
+}
+
+void MediaDatabase::swapInBackup()
+{
     const QString live = mediaDatabasePath();
+    const QString first = firstBackupPath();
     const QString swap = swapPath();
+    const QByteArray liveName = QFile::encodeName(live);
+    const QByteArray firstName = QFile::encodeName(first);
+    const QByteArray swapName = QFile::encodeName(swap);
+    const auto failed = [&](const QString &why) {
+        logAtLevel(dbTag + QStringLiteral("💾❌\tERROR:\tSwapping in the backup failed (") + why
+                + QStringLiteral("); the live database \"") + live
+                + QStringLiteral("\" is kept as it was."),
+            1);
+    };
     // The copy that becomes the live file takes the live file's permissions: an owner who
     // made the database read-only keeps it so.
     struct stat liveInfo
     {
     };
-    if (::stat(QFile::encodeName(live).constData(), &liveInfo) != 0
-        || ::chmod(QFile::encodeName(first).constData(), liveInfo.st_mode & 07777) != 0) {
-        logAtLevel(dbTag
-                + QStringLiteral("💾❌\tERROR:\tThe backup cannot take the permissions of the live "
-                                 "database; the live database \"")
-                + live + QStringLiteral("\" is kept as it was."),
-            1);
+    if (::stat(liveName.constData(), &liveInfo) != 0
+        || ::chmod(firstName.constData(), liveInfo.st_mode & 07777) != 0) {
+        failed(QStringLiteral("the backup cannot take the permissions of the live database"));
         return;
     }
-    if (!renameAllOrNone({ { first, swap }, { live, first }, { swap, live } })) {
-        logAtLevel(dbTag
-                + QStringLiteral("💾❌\tERROR:\tSwapping in the backup failed; the live "
-                                 "database \"")
-                + live + QStringLiteral("\" is kept as it was."),
+    // A kill or a power cut may come between any two steps: the live name never lacks a
+    // file, and the next start finishes what was begun.
+    if (QFileInfo::exists(swap) || QFileInfo(swap).isSymLink()) {
+        failed(QStringLiteral("\"") + swap + QStringLiteral("\" is in the way"));
+        return;
+    }
+    if (::link(liveName.constData(), swapName.constData()) != 0) {
+        // A file system without hard links (a memory stick): the live file stays live.
+        logAtLevel(dbTag + QStringLiteral("💾\tThe live database cannot be given a second name (")
+                + QString::fromLocal8Bit(std::strerror(errno))
+                + QStringLiteral("); it stays the live database and the backup a backup."),
+            4);
+        return;
+    }
+    if (::rename(firstName.constData(), liveName.constData()) != 0) {
+        const int error = errno;
+        ::unlink(swapName.constData());
+        failed(QString::fromLocal8Bit(std::strerror(error)));
+        return;
+    }
+    if (::rename(swapName.constData(), firstName.constData()) != 0) {
+        logAtLevel(dbTag + QStringLiteral("💾❌\tERROR:\tThe database that was live stays as \"")
+                + swap + QStringLiteral("\" (") + QString::fromLocal8Bit(std::strerror(errno))
+                + QStringLiteral("); the next start makes it the first backup."),
             1);
     }
 }
@@ -628,4 +724,7 @@ void resetMediaDatabaseForTesting()
     db.m_commitFailuresForTesting = 0;
     db.m_openedThisRun = false;
     db.m_closedForGood = false;
+    db.m_lastOpenProblem = MediaDatabase::OpenProblem::none;
+    db.m_readOnly = false;
+    db.m_createdThisRun = false;
 }

@@ -40,13 +40,23 @@ QString swapPath(); // dataFolder/<base>_bk01.db_temp, only during the close swa
 QString pendingBackupPath(); // dataFolder/<base>_bk01.db_part, a backup being written
 
 // Whether a file is a sound database: it opens and passes SQLite's quick check (damaged:
-// SQLite reports it corrupt or not a database; unknown: it could not be checked, for
-// example while another program holds a lock on it).
+// SQLite reports it corrupt or not a database; locked: another program holds a lock on it;
+// unknown: it could not be checked otherwise). Of a sound file, also what it holds.
 struct DatabaseCheck
 {
-    enum class Health { sound, damaged, unknown };
+    enum class Health { sound, damaged, locked, unknown };
     Health health = Health::unknown;
     QString problem; // empty when sound
+    int userVersion = -1;
+    bool holdsTables = false; // any table at all
+    // A Tracks table with the columns the jukebox reads: the data of a jukebox, whatever
+    // its user version says.
+    bool holdsJukeboxTables = false;
+    // A database the jukebox can open as it stands: its schema and its version.
+    bool isJukeboxDatabase() const
+    {
+        return health == Health::sound && userVersion == 1 && holdsJukeboxTables;
+    }
 };
 // writable: open for writing, so a journal left by an interrupted write is rolled back
 // before the check (the check of the live file); otherwise read-only.
@@ -56,6 +66,8 @@ DatabaseCheck checkDatabaseFile(const QString &path, bool writable = false);
 QString databaseCheckProblem(const QString &path);
 // The number of Tracks rows of a database file, -1 when it cannot be read.
 qint64 databaseTrackCount(const QString &path);
+// The sum of the play counts of a database file, -1 when it cannot be read.
+qint64 databasePlayCount(const QString &path);
 // Where a damaged database is kept: dataFolder/<base>_damaged_<yyyyMMdd-HHmmss>.db (with
 // a number added when that name is taken).
 QString damagedDatabasePath();
@@ -94,6 +106,13 @@ public:
     SqliteConnection *getMediaDb();
     // The text of the last failed open, empty after a successful one.
     const QString &lastOpenError() const { return m_lastOpenError; }
+    // Why the last open failed: another program holds the file locked (the open may be
+    // tried again later), the file is another program's database, or any other reason.
+    enum class OpenProblem { none, locked, foreign, other };
+    OpenProblem lastOpenProblem() const { return m_lastOpenProblem; }
+    // The open connection cannot write: the file (or its folder) may not be written, so
+    // no play count is kept.
+    bool readOnly() const { return m_readOnly; }
     // Rises with every successful open, with every write that failed and with every
     // batch of writes that was rolled back: ids learnt before may then name rows that no
     // longer exist (AUTOINCREMENT hands a rolled-back id to the next row), so whoever
@@ -108,11 +127,14 @@ public:
     // Closes the connection when open (committing a running write batch). Always true.
     bool closeDatabaseConnection();
     // Closes, then makes the backup written in this run the live file and the file that
-    // was live the first backup. A failed rename undoes the earlier ones.
+    // was live the first backup, with a live file at every moment (see
+    // finishInterruptedSwap in library/DatabaseRecovery.h). A failed step undoes the earlier
+    // ones.
     void closeMediaDatabase();
     // Writes a checked copy of the database as the first backup; the earlier first backup
     // becomes the second. A backup that fails or does not check out replaces nothing. A
-    // run that never opened the database backs up nothing (and creates nothing).
+    // run that never opened the database backs up nothing (and creates nothing), and a
+    // database created in this run never pushes out a backup that holds play counts.
     void backupMediaDatabase();
     bool backupMade() const { return m_backupMade; }
 
@@ -160,12 +182,19 @@ public:
 
 private:
     friend void resetMediaDatabaseForTesting();
-    void recoverDamagedDatabase(const QString &path, const QString &problem);
+    void failOpen(OpenProblem problem, const QString &error);
+    // Whether a backup holds play counts that a copy of a database created in this run
+    // would push out; logs why no backup is made.
+    bool backupWouldLosePlayCounts();
+    void swapInBackup();
     void noteWrite();
     bool commitBatch();
     void noteFailedWrite();
 
     QString m_lastOpenError;
+    OpenProblem m_lastOpenProblem = OpenProblem::none;
+    bool m_readOnly = false;
+    bool m_createdThisRun = false;
     bool m_backupMade = false;
     bool m_changedSinceBackup = false;
     bool m_openedThisRun = false;

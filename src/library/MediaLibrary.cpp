@@ -30,12 +30,14 @@
 
 #include "colors/Palette.h"
 #include "core/AppFolders.h"
+#include "core/Async.h"
 #include "core/Clock.h"
 #include "core/FileUtils.h"
 #include "core/FolderEntries.h"
 #include "core/Log.h"
 #include "core/StartValues.h"
 #include "display/ScreenAreas.h"
+#include "library/DatabaseRecovery.h"
 #include "library/MediaDatabase.h"
 #include "library/MediaExtensions.h"
 #include "library/MediaList.h"
@@ -56,6 +58,7 @@ int scanTracksPerCommit = 5000;
 int scanFilesPerRead = 32;
 int scanFilesPerHandOff = 128;
 int scanReaderThreads = 0;
+int databaseRetryMs = 5000;
 
 namespace {
 
@@ -889,6 +892,47 @@ QString folderState(const QString &path)
     return QStringLiteral("no music or video files");
 }
 
+// The available tracks, once the database opens; nothing when it cannot be opened. A file
+// another program holds locked is tried again until it lets go (or the jukebox stops), with
+// a notice that says so.
+QCoro::Task<std::optional<QList<TrackRecord>>> loadAvailableTracks()
+{
+    bool toldLocked = false;
+    for (;;) {
+        QFuture<std::shared_ptr<std::optional<QList<TrackRecord>>>> loaded
+            = MediaDatabase::laterOwned([]() -> std::optional<QList<TrackRecord>> {
+                  if (!mediaDatabase().getMediaDb()) {
+                      return std::nullopt;
+                  }
+                  return mediaDatabase().getAvailableTracks();
+              });
+        const std::shared_ptr<std::optional<QList<TrackRecord>>> box = co_await loaded;
+        if (*box) {
+            if (mediaDatabase().readOnly()) {
+                showDatabaseReadOnlyNotice();
+            }
+            co_return std::move(*box);
+        }
+        if (mediaDatabase().lastOpenProblem() != MediaDatabase::OpenProblem::locked
+            || shutdownStarted()) {
+            co_return std::nullopt;
+        }
+        if (!toldLocked) {
+            toldLocked = true;
+            showDatabaseLockedNotice();
+            updateDisplayLine(1, 2, QStringLiteral("Media database locked. Trying again..."));
+        }
+        logAtLevel(dbTag + QStringLiteral("\tThe media database is locked; trying again in ")
+                + QString::number(databaseRetryMs) + QStringLiteral(" ms."),
+            2);
+        auto wait = delayMs(databaseRetryMs);
+        co_await wait;
+        if (shutdownStarted()) {
+            co_return std::nullopt;
+        }
+    }
+}
+
 } // namespace
 
 void reportFoldersLookedIn()
@@ -926,20 +970,14 @@ QCoro::Task<> initMediaLibrary()
     if (updateIndex) {
         listAhead(songPaths); // a scan follows the load for certain
     }
-    QFuture<std::shared_ptr<std::optional<QList<TrackRecord>>>> loaded
-        = MediaDatabase::laterOwned([]() -> std::optional<QList<TrackRecord>> {
-              if (!mediaDatabase().getMediaDb()) {
-                  return std::nullopt;
-              }
-              return mediaDatabase().getAvailableTracks();
-          });
-    const std::shared_ptr<std::optional<QList<TrackRecord>>> box = co_await loaded;
-    std::optional<QList<TrackRecord>> available = std::move(*box);
+    auto load = loadAvailableTracks();
+    std::optional<QList<TrackRecord>> available = co_await load;
     if (!available) {
         dropListingsAhead();
         logAtLevel(dbTag + QStringLiteral("❌\tERROR:\tThe media database cannot be opened: ")
                 + mediaDatabase().lastOpenError(),
             1);
+        showDatabaseRefusedNotice(mediaDatabase().lastOpenError());
         mediaList = {};
         ++mediaListRevision;
         trackCount = 0;
@@ -982,7 +1020,7 @@ QCoro::Task<> initMediaLibrary()
 namespace {
 
 const StartValues startValues { trackCount, scanTracksPerCommit, scanFilesPerRead,
-    scanFilesPerHandOff, scanReaderThreads, mediaLibraryReady };
+    scanFilesPerHandOff, scanReaderThreads, mediaLibraryReady, databaseRetryMs };
 
 } // namespace
 

@@ -25,6 +25,9 @@ extern int scanTracksPerCommit;
 extern int scanFilesPerRead;
 extern int scanFilesPerHandOff;
 extern int scanReaderThreads;
+// How long the load waits before it opens a media database another program holds locked
+// once more.
+extern int databaseRetryMs;
 
 QCoro::Task<> initMediaLibrary();
 bool needsLibraryScan();

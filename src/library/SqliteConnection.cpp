@@ -215,6 +215,7 @@ SqliteConnection::OpenResult SqliteConnection::open(const QString &path, int ver
                     if (create) {
                         create(*connection);
                     }
+                    result.created = true;
                 } else if (upgrade) {
                     upgrade(*connection, stored, version);
                 }
@@ -225,12 +226,29 @@ SqliteConnection::OpenResult SqliteConnection::open(const QString &path, int ver
                 throw;
             }
         }
+    } catch (const SQLite::Exception &e) {
+        result.error = QString::fromUtf8(e.what());
+        result.locked = isLockError(e.getErrorCode());
+        result.created = false;
+        return result;
     } catch (const std::exception &e) {
         result.error = QString::fromUtf8(e.what());
+        result.created = false;
         return result;
     }
     result.connection = std::move(connection);
     return result;
+}
+
+bool SqliteConnection::isLockError(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+bool SqliteConnection::readOnly() const
+{
+    return sqlite3_db_readonly(m_db->getHandle(), "main") == 1;
 }
 
 size_t SqliteConnection::SqlTextHash::operator()(const QString &sql) const noexcept

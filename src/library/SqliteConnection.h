@@ -93,6 +93,8 @@ public:
     {
         std::unique_ptr<SqliteConnection> connection; // empty on failure
         QString error;
+        bool locked = false; // failed because another connection holds a lock on the file
+        bool created = false; // the create step ran: the file held no schema before
     };
 
     // Creates the file's folder (with missing parents) when the file is missing. When the
@@ -130,6 +132,8 @@ public:
         const SqlArgs &whereArgs);
 
     int userVersion();
+    // SQLite opened the file for reading only (a file the program may not write).
+    bool readOnly() const;
     void beginTransaction(const char *mode = "");
     void commit();
     void rollback(); // never throws
@@ -138,6 +142,9 @@ public:
     // How long a statement waits for a lock another connection holds before it fails
     // with "database is locked".
     static constexpr int busyTimeoutMs = 5000;
+    // Whether an SQLite error code (extended or primary) says another connection holds
+    // the lock.
+    static bool isLockError(int code);
 
     // Turns the next COMMIT into a rollback, as SQLite does when a commit is refused.
     void failNextCommitForTesting();

@@ -23,6 +23,7 @@ SnackbarQueue::SnackbarQueue()
 {
     m_suppressedListener = snackbarsSuppressed.subscribe([this](bool suppressed) {
         if (!suppressed) {
+            screenLaidOut();
             releaseDeferred();
         }
     });
@@ -39,6 +40,13 @@ bool SnackbarQueue::takesPlace(Deferred &kept) const
         kept.request.bounds = kept.bounds();
     }
     return m_presenter && !kept.request.bounds.value_or(m_presenter->defaultBounds()).isEmpty();
+}
+
+bool SnackbarQueue::screenLaidOut()
+{
+    m_screenLaidOut = m_screenLaidOut
+        || (m_presenter && !m_presenter->defaultBounds().isEmpty() && !snackbarsSuppressed.value());
+    return m_screenLaidOut;
 }
 
 void SnackbarQueue::showWhenAllowed(SnackbarRequest request, std::function<QRectF()> bounds)
@@ -180,6 +188,7 @@ void SnackbarQueue::clear()
     m_openJobs.clear();
     m_currentText.reset();
     m_current.reset();
+    m_screenLaidOut = false;
     Q_EMIT currentChanged();
 }
 
@@ -189,7 +198,15 @@ SnackbarQueue &snackbarQueue()
     return queue;
 }
 
-void showSnackbar(SnackbarRequest request) { snackbarQueue().showSnackbar(std::move(request)); }
+void showSnackbar(SnackbarRequest request)
+{
+    SnackbarQueue &queue = snackbarQueue();
+    if (!request.bounds && queue.presenter() && !queue.screenLaidOut()) {
+        queue.showWhenAllowed(std::move(request));
+        return;
+    }
+    queue.showSnackbar(std::move(request));
+}
 
 void showSnackbarWhenAllowed(SnackbarRequest request, std::function<QRectF()> bounds)
 {

@@ -80,6 +80,11 @@ public:
     // show: for an area of the screen that is laid out later than the request is made.
     void showWhenAllowed(SnackbarRequest request, std::function<QRectF()> bounds = {});
     int deferred() const { return static_cast<int>(m_deferred.size()); }
+    // Whether the screen has been laid out since the start: notifications were allowed
+    // while the window gave them a place (its default area not empty). Until then nothing
+    // could have been seen, so showSnackbar keeps what comes for later instead of showing
+    // it in an empty area or dropping it.
+    bool screenLaidOut();
     // Starts the first pending request when nothing is on screen.
     void runNext();
 
@@ -116,6 +121,7 @@ private:
     std::deque<SnackbarRequest> m_pending;
     std::vector<Deferred> m_deferred;
     Subscription m_suppressedListener;
+    bool m_screenLaidOut = false;
     bool m_showing = false;
     std::optional<QString> m_currentText;
     std::optional<SnackbarRequest> m_current;
@@ -138,7 +144,10 @@ extern const QColor snackbarInfoColor; // deep purple 900
 extern const QColor snackbarErrorColor; // red 700
 
 // Everyone's way to show a notification; honours notificationsEnabled and
-// snackbarsSuppressed when the request is made.
+// snackbarsSuppressed when the request is made. A request for the window's own area made
+// after the window exists but before the screen was first laid out (a failure found at the
+// start) is kept and shown once it is, as showSnackbarWhenAllowed does; one that names its
+// bounds was placed by its caller and is not kept.
 void showSnackbar(SnackbarRequest request);
 // SnackbarQueue::showWhenAllowed on the one queue.
 void showSnackbarWhenAllowed(SnackbarRequest request, std::function<QRectF()> bounds = {});

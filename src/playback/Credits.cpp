@@ -1,5 +1,7 @@
 #include "playback/Credits.h"
 
+#include <algorithm>
+
 #include "core/Log.h"
 #include "playback/DisplayWriters.h"
 #include "playback/Messages.h"
@@ -39,7 +41,14 @@ void addCredits(int n)
         return;
     }
     raiseMsgAddingCredits();
-    creditCount.set(creditCount.value() + n);
+    const int room = std::max(0, maxCredits - creditCount.value());
+    if (n > room) {
+        logAtLevel(QStringLiteral("Credits are at the most the jukebox keeps (")
+                + QString::number(maxCredits) + QStringLiteral("): ") + QString::number(n - room)
+                + QStringLiteral(" of the coin's credits are not added."),
+            2);
+    }
+    creditCount.set(creditCount.value() + std::min(n, room));
     raiseMsgAddedCredit();
     logAtLevel(
         QStringLiteral("Adding credit. Credits now:\t") + QString::number(creditCount.value()), 3);

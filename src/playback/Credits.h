@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include <qcoro/qcorotask.h>
 
 // Coins and free play. The coin buttons add the credits of their [Settings] CoinNCredit;
@@ -9,7 +11,12 @@ QCoro::Task<> insertCoin1(); // BTN_COIN1
 QCoro::Task<> insertCoin2(); // BTN_COIN2
 QCoro::Task<> insertCoin3(); // BTN_COIN3
 QCoro::Task<> insertCoin4(); // BTN_COIN4
-// Adds n credits; a slot of fewer than 1 credit is disabled and adds nothing.
+// The most credits the jukebox keeps: the count, and the count shown with the free-play
+// bonus, stay within an int however many coins come, so neither ever wraps to a negative.
+inline constexpr int maxCredits = std::numeric_limits<int>::max() - 1;
+
+// Adds n credits, up to maxCredits; a slot of fewer than 1 credit is disabled and adds
+// nothing.
 void addCredits(int n);
 
 QCoro::Task<> freePlayOn(); // BTN_FREEPLAY_ON

@@ -12,6 +12,7 @@
 #include "playback/QueueRunner.h"
 #include "playback/RandomPicks.h"
 #include "playback/SelectorState.h"
+#include "playback/SongFolderWait.h"
 #include "playback/SoundOutput.h"
 #include "playback/TrackPlayer.h"
 #include "playback/VisualizerProcessing.h"
@@ -22,6 +23,7 @@ void resetPlaybackEngineForTesting()
     resetPlayQueueForTesting();
     resetPlaybackModesForTesting();
     resetQueueRunnerForTesting();
+    resetSongFolderWaitForTesting();
     resetSelectorStateForTesting();
     resetMessagingForTesting();
     resetDisplayWritersForTesting();

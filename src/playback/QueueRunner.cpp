@@ -370,6 +370,17 @@ QCoro::Task<> previousTrack()
     }
 }
 
+QCoro::Task<> replayWaitingItem(int position)
+{
+    auto turn = acquireAdvance();
+    co_await turn;
+    const AdvanceTurn hold;
+    if (queuePosition == position && playState.value() == PlayState::reconnecting) {
+        auto play = playQueuedItem();
+        co_await play;
+    }
+}
+
 QCoro::Task<> stopPlayback()
 {
     if (PlayerControl *player = playbackDevices.trackPlayer) {

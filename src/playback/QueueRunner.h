@@ -29,6 +29,9 @@ QCoro::Task<> shuffleNext(int next);
 // played longest ago, so radio never falls silent for want of a fresh title.
 QCoro::Task<bool> queueRadioTrack(int next);
 QCoro::Task<> previousTrack();
+// Plays the item at the position again on its turn, when it is still the current item and
+// still waits (play state reconnecting): a title that waited for its media folder.
+QCoro::Task<> replayWaitingItem(int position);
 QCoro::Task<> stopPlayback();
 QCoro::Task<> pausePlayers();
 QCoro::Task<> resumePlayers();

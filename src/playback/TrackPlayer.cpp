@@ -25,6 +25,7 @@
 #include "playback/Messaging.h"
 #include "playback/PlaybackDevices.h"
 #include "playback/QueueRunner.h"
+#include "playback/SongFolderWait.h"
 #include "settings/Settings.h"
 
 Observable<QueueItem> nowPlaying;
@@ -194,6 +195,10 @@ QCoro::Task<> playQueuedItem()
 
     const QString file = item.filename;
     if (!QFileInfo(file).isFile()) {
+        if (const std::optional<QString> folder = missingSongFolder(file)) {
+            waitForSongFolder(position, *folder);
+            co_return;
+        }
         // Deleted or moved while it waited in the queue.
         logAtLevel(
             playQueuedTag + QStringLiteral("❌ File not found, skipped:\t\"") + file + u'"', 1);

@@ -106,6 +106,38 @@ protected:
         return run;
     }
 
+    // Starts the program as an ordinary user (nobody, when the tests run as root), since
+    // file permissions do not bind root; the folder becomes that user's.
+    void startAsOrdinaryUser(QProcess &run)
+    {
+        QStringList command { path("jukebox") };
+        if (::geteuid() == 0) {
+            ASSERT_EQ(
+                QProcess::execute("chown", { "-R", "nobody:nogroup", m_jukebox.folder() }), 0);
+            command = QStringList {
+                "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"
+            } + command;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("SDL_AUDIODRIVER", "dummy");
+        env.insert("JUKEBOX_AUDIO_OUTPUT", "null");
+        env.insert("HOME", m_jukebox.folder());
+        env.insert("XDG_RUNTIME_DIR", m_jukebox.folder());
+        run.setProcessEnvironment(env);
+        run.start(command.first(), command.mid(1));
+        ASSERT_TRUE(run.waitForStarted());
+    }
+
+    // A run from a fresh log until the text is logged, then a stop in order.
+    void runUntil(const QString &text, int timeoutMs = 30000)
+    {
+        QFile::remove(path("JBDEBUG.LOG"));
+        start();
+        EXPECT_TRUE(m_jukebox.waitForLog(text, timeoutMs)) << log().toStdString();
+        EXPECT_EQ(m_jukebox.terminate(), 0);
+    }
+
     // A few titles long enough to play for a while.
     void makeLongTitles()
     {
@@ -290,22 +322,11 @@ TEST_F(FaultRun, WhatTheJukeboxMayNotReadIsNamedAndNotImported)
     ASSERT_EQ(::chmod(QFile::encodeName(path("music/locked.mp3")), 0), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(path("music/locked folder")), 0), 0);
 
-    QStringList command { path("jukebox") };
-    if (::geteuid() == 0) {
-        ASSERT_EQ(QProcess::execute("chown", { "-R", "nobody:nogroup", m_jukebox.folder() }), 0);
-        command
-            = QStringList { "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--" }
-            + command;
-    }
     QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("SDL_AUDIODRIVER", "dummy");
-    env.insert("HOME", m_jukebox.folder());
-    env.insert("XDG_RUNTIME_DIR", m_jukebox.folder());
-    run.setProcessEnvironment(env);
-    run.start(command.first(), command.mid(1));
-    ASSERT_TRUE(run.waitForStarted());
+    startAsOrdinaryUser(run);
+    if (HasFatalFailure()) {
+        return;
+    }
     const bool ready = m_jukebox.waitForLog("System initialisation finished", 60000);
     ::kill(pid_t(run.processId()), SIGTERM);
     run.waitForFinished(10000);
@@ -579,6 +600,176 @@ TEST_F(FaultRun, ATurnedPhoneVideoPlaysToItsEnd)
     ASSERT_TRUE(m_jukebox.waitForLog("\") \tqueued at position\t1.", 10000)) << log().toStdString();
     EXPECT_EQ(m_jukebox.process().state(), QProcess::Running);
     EXPECT_EQ(m_jukebox.terminate(), 0);
+}
+
+namespace {
+
+    // The plays of each file in a database file.
+    QMap<QString, int> playsIn(const QString &file)
+    {
+        QMap<QString, int> plays;
+        try {
+            SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
+            SQLite::Statement rows(db, "SELECT Filename, TrackPlayCount FROM Tracks");
+            while (rows.executeStep()) {
+                plays[QString::fromUtf8(rows.getColumn(0).getText())] = rows.getColumn(1).getInt();
+            }
+        } catch (const std::exception &) {
+        }
+        return plays;
+    }
+
+    int totalOf(const QMap<QString, int> &plays)
+    {
+        int total = 0;
+        for (const int n : plays) {
+            total += n;
+        }
+        return total;
+    }
+
+} // namespace
+
+// The database emptied or lost beside its backups, or left as a kill between the renames of
+// the exit's swap leaves it: the next start brings the play counts back, and they stay over
+// three more starts and stops (before, each exit rotated a database of zero counts into the
+// backups until all three files held none).
+TEST_F(FaultRun, ALostOrEmptiedDatabaseAndAnInterruptedExitKeepTheirPlayCounts)
+{
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(makeToneMp3(path(QStringLiteral("music/%1.mp3").arg(n)), 0.5,
+            QStringLiteral("Short %1").arg(n), QStringLiteral("Band"), QStringLiteral("Album"),
+            300 + 100 * n));
+    }
+    writeIni({ { "DebugLevel", "3" }, { "SongPath", path("music") } });
+    const QString live = path("data/jukebox.db");
+    const QString first = path("data/jukebox_bk01.db");
+    const QString second = path("data/jukebox_bk02.db");
+    const QString swap = path("data/jukebox_bk01.db_temp");
+    // The database and both backups, with plays in them.
+    for (int n = 0; n < 3; ++n) {
+        runUntil("Play counted: \"");
+    }
+    ASSERT_GT(totalOf(playsIn(first)), 0);
+    const QString saved = path("saved");
+    ASSERT_TRUE(QDir().mkpath(saved));
+    for (const QString &file : { live, first, second }) {
+        ASSERT_TRUE(QFile::copy(file, saved + u'/' + QFileInfo(file).fileName()));
+    }
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> fault;
+        QString cameFrom; // the file whose plays come back
+        const char *logged;
+    } cases[] = {
+        { "emptied", [&] { writeFileBytes(live, QByteArray()); }, first,
+            "is empty; it was restored from the backup" },
+        { "missing", [&] { QFile::remove(live); }, first,
+            "is missing; it was restored from the backup" },
+        // The three renames of the swap before: the backup written at the exit renamed to
+        // the swap name, the live file to the first backup, and the kill before the third.
+        { "a kill between the renames of the exit",
+            [&] {
+                QFile::remove(second);
+                QFile::rename(first, second);
+                QFile::copy(live, swap);
+                QFile::rename(live, first);
+            },
+            saved + "/jukebox.db", "The last exit stopped while it swapped in the backup" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &file : { live, first, second }) {
+            QFile::remove(file);
+            QFile::copy(saved + u'/' + QFileInfo(file).fileName(), file);
+        }
+        QMap<QString, int> plays = playsIn(c.cameFrom);
+        c.fault();
+        for (int start = 0; start < 4; ++start) {
+            // Each run plays until a title is counted, and stops in order.
+            runUntil("Play counted: \"");
+            if (start == 0) {
+                EXPECT_TRUE(log().contains(QString::fromUtf8(c.logged))) << log().toStdString();
+            }
+            const QMap<QString, int> now = playsIn(live);
+            for (auto it = plays.begin(); it != plays.end(); ++it) {
+                EXPECT_GE(now.value(it.key()), it.value())
+                    << "start " << start << ": " << it.key().toStdString();
+            }
+            EXPECT_GT(totalOf(now), totalOf(plays)) << "start " << start; // the new play
+            EXPECT_FALSE(QFileInfo::exists(swap));
+            plays = now;
+        }
+        EXPECT_EQ(playsIn(first), plays);
+    }
+}
+
+// A database another program holds locked: the start says so and tries again, and loads the
+// library once the lock is gone. Another program's database is refused, and left as it is.
+TEST_F(FaultRun, ADatabaseThatCannotBeUsedSaysWhyAndALockedOneIsTriedAgain)
+{
+    makeLongTitles();
+    if (HasFatalFailure()) {
+        return;
+    }
+    writeIni({ { "DebugLevel", "3" }, { "SongPath", path("music") } });
+    runUntil("System initialisation finished");
+    const QString live = path("data/jukebox.db");
+
+    {
+        SQLite::Database other(live.toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        QFile::remove(path("JBDEBUG.LOG"));
+        start();
+        EXPECT_TRUE(m_jukebox.waitForLog("The media database is locked; trying again", 30000))
+            << log().toStdString();
+        EXPECT_TRUE(log().contains("another program holds the file locked"));
+        EXPECT_FALSE(log().contains("Play counted"));
+        other.exec("ROLLBACK");
+    }
+    EXPECT_TRUE(m_jukebox.waitForLog("Play counted: \"", 60000)) << log().toStdString();
+    EXPECT_EQ(m_jukebox.terminate(), 0);
+
+    QFile::remove(live);
+    SQLite::Database(live.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+        .exec("CREATE TABLE Photos (Id INTEGER, Taken TEXT); PRAGMA user_version = 3;");
+    const QByteArray photos = readFileBytes(live);
+    QFile::remove(path("data/jukebox_bk01.db"));
+    QFile::remove(path("data/jukebox_bk02.db"));
+    runUntil("System initialisation finished");
+    EXPECT_TRUE(log().contains("it is not this jukebox's database")) << log().toStdString();
+    EXPECT_TRUE(readFileBytes(live) == photos);
+}
+
+// A database the jukebox may not write (its file read-only): it plays, and says that no play
+// is counted. Run as an ordinary user, since permissions do not bind root.
+TEST_F(FaultRun, AReadOnlyDatabasePlaysAndSaysThatPlaysAreNotKept)
+{
+    makeLongTitles();
+    if (HasFatalFailure()) {
+        return;
+    }
+    writeIni({ { "DebugLevel", "3" }, { "SongPath", path("music") } });
+    runUntil("Play counted: \"");
+    const QString live = path("data/jukebox.db");
+    const QMap<QString, int> before = playsIn(live);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(live).constData(), 0444), 0);
+    QFile::remove(path("JBDEBUG.LOG"));
+    QProcess run;
+    startAsOrdinaryUser(run);
+    if (HasFatalFailure()) {
+        return;
+    }
+    EXPECT_TRUE(m_jukebox.waitForLog("Play counted: \"", 60000)) << log().toStdString();
+    ::kill(pid_t(run.processId()), SIGTERM);
+    run.waitForFinished(10000);
+    EXPECT_EQ(run.exitCode(), 0);
+    EXPECT_TRUE(log().contains("\" is read-only: play counts are not kept."))
+        << log().toStdString();
+    EXPECT_EQ(playsIn(live), before);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "MediaDbFixture.h"
 #include "core/FileUtils.h"
@@ -31,6 +32,12 @@ protected:
     {
         SQLite::Database copy(file.toStdString(), SQLite::OPEN_READONLY);
         return copy.execAndGet("SELECT TrackPlayCount FROM Tracks").getInt();
+    }
+    // No database and no backup, as before a first start.
+    static void startOver()
+    {
+        resetMediaDatabaseForTesting();
+        QDir(dataFolder()).removeRecursively();
     }
     // What ShutdownApp does with the database.
     void shutdown(bool backupOnExit)
@@ -62,8 +69,7 @@ TEST_F(BackupTest, RotationAtShutdown)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        resetMediaDatabaseForTesting();
-        QDir(dataFolder()).removeRecursively();
+        startOver();
         makeLiveDatabase(2);
         if (c.earlierFirst) {
             writeFileBytes(firstBackupPath(), "earlier first");
@@ -179,8 +185,7 @@ TEST_F(BackupTest, DamagedDatabaseIsReplacedByTheNewestSoundBackup)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.damage);
-        resetMediaDatabaseForTesting();
-        QDir(dataFolder()).removeRecursively();
+        startOver();
         open();
         for (int i = 0; i < 300; ++i) {
             db().insertTrack(track(path(QStringLiteral("t%1.mp3").arg(i)), QString(200, u'x')));
@@ -220,11 +225,16 @@ TEST_F(BackupTest, ADatabaseWithFewerTracksThanABackupRotatesNothing)
     db().backupMediaDatabase();
     db().closeMediaDatabase();
     resetMediaDatabaseForTesting();
-    QFile::remove(mediaDatabasePath());
-    const QByteArray fullBackup = readFileBytes(firstBackupPath());
+    const QString full = path("full.db");
+    ASSERT_TRUE(QFile::copy(firstBackupPath(), full));
+    QDir(dataFolder()).removeRecursively();
 
     openLog(1);
-    makeLiveDatabase(0); // one track
+    // A database of one track, and the fuller backup beside it once it is open (at a start
+    // the backup would be restored in place of a lost file).
+    makeLiveDatabase(0);
+    ASSERT_TRUE(QFile::copy(full, firstBackupPath()));
+    const QByteArray fullBackup = readFileBytes(firstBackupPath());
     for (int exit = 0; exit < 2; ++exit) {
         shutdown(true);
         resetMediaDatabaseForTesting();
@@ -233,6 +243,220 @@ TEST_F(BackupTest, ADatabaseWithFewerTracksThanABackupRotatesNothing)
     EXPECT_TRUE(readFileBytes(firstBackupPath()) == fullBackup);
     EXPECT_FALSE(QFile::exists(secondBackupPath()));
     EXPECT_TRUE(logText().contains("fewer than the 3 of the backup")) << logText().toStdString();
+}
+
+// A live file that is missing, emptied, holds no table or lost its schema version, beside
+// backups: the newest backup that is a sound jukebox database comes back with its play
+// counts, instead of a new database of zero counts that the next exits would rotate into
+// both backups.
+TEST_F(BackupTest, ALostOrEmptiedDatabaseComesBackFromTheNewestSoundBackup)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &live)> spoil;
+        bool firstBackupSound;
+        int playsAfter;
+    } cases[] = {
+        { "missing", [](const QString &live) { QFile::remove(live); }, true, 3 },
+        { "emptied", [](const QString &live) { writeFileBytes(live, QByteArray()); }, true, 3 },
+        { "no table",
+            [](const QString &live) {
+                QFile::remove(live);
+                SQLite::Database(live.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+                    .exec("PRAGMA user_version = 1");
+            },
+            true, 3 },
+        { "user version 0",
+            [](const QString &live) {
+                SQLite::Database(live.toStdString(), SQLite::OPEN_READWRITE)
+                    .exec("PRAGMA user_version = 0");
+            },
+            false, 2 },
+    };
+    openLog(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        makeLiveDatabase(2);
+        shutdown(true); // the second backup holds two plays
+        resetMediaDatabaseForTesting();
+        db().incrementPlayCount(path("a.mp3"));
+        shutdown(true); // the first backup holds three
+        resetMediaDatabaseForTesting();
+        if (!c.firstBackupSound) {
+            writeFileBytes(firstBackupPath(), "not a database");
+        }
+        c.spoil(mediaDatabasePath());
+
+        const qsizetype logged = logText().size();
+        ASSERT_NE(db().getMediaDb(), nullptr) << db().lastOpenError().toStdString();
+        EXPECT_EQ(count("SELECT TrackPlayCount FROM Tracks"), c.playsAfter);
+        const QString opening = logText().mid(logged);
+        EXPECT_TRUE(opening.contains("it was restored from the backup")
+            || opening.contains("The media database was restored from the backup"))
+            << opening.toStdString();
+        EXPECT_EQ(databasePlayCount(secondBackupPath()), 2); // the backups stay as they were
+        // The next exits keep the counts, and rotate them into the backups.
+        for (int exit = 0; exit < 2; ++exit) {
+            open();
+            shutdown(true);
+            resetMediaDatabaseForTesting();
+            EXPECT_EQ(databasePlayCount(mediaDatabasePath()), c.playsAfter);
+        }
+        EXPECT_EQ(databasePlayCount(firstBackupPath()), c.playsAfter);
+        EXPECT_EQ(databasePlayCount(secondBackupPath()), c.playsAfter);
+    }
+
+    // A true first start, with no backup, builds the new database as always.
+    startOver();
+    const qsizetype logged = logText().size();
+    open();
+    EXPECT_FALSE(logText().mid(logged).contains("restored"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Tracks"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Genres"), 1768);
+}
+
+// What a kill or a power cut between the steps of the exit's swap leaves, of this version
+// and of the three renames before it: the next start makes the files whole, with the last
+// run's plays in the live file, and nothing of them lost.
+TEST_F(BackupTest, TheFilesAnInterruptedSwapLeavesAreMadeWholeAtTheNextStart)
+{
+    struct Case
+    {
+        const char *name;
+        // From the live file of three plays and the first backup of two.
+        std::function<void()> interrupt;
+        int firstPlaysAfter;
+    } cases[] = {
+        { "three renames, stopped after the second (no live file)",
+            [] {
+                QFile::rename(firstBackupPath(), secondBackupPath());
+                QFile::copy(mediaDatabasePath(), swapPath()); // the checked copy
+                QFile::rename(mediaDatabasePath(), firstBackupPath());
+            },
+            3 },
+        { "three renames, stopped after the first (no first backup)",
+            [] {
+                QFile::rename(firstBackupPath(), secondBackupPath());
+                QFile::copy(mediaDatabasePath(), swapPath());
+            },
+            3 },
+        { "stopped after the second name of the live file",
+            [] {
+                ASSERT_EQ(::link(QFile::encodeName(mediaDatabasePath()).constData(),
+                              QFile::encodeName(swapPath()).constData()),
+                    0);
+            },
+            2 },
+        { "stopped after the backup became the live file",
+            [] {
+                QFile::rename(firstBackupPath(), secondBackupPath());
+                QFile::copy(mediaDatabasePath(), firstBackupPath());
+                QFile::rename(mediaDatabasePath(), swapPath());
+                QFile::rename(firstBackupPath(), mediaDatabasePath());
+            },
+            3 },
+    };
+    openLog(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        makeLiveDatabase(2);
+        db().closeDatabaseConnection();
+        QFile::copy(mediaDatabasePath(), firstBackupPath());
+        resetMediaDatabaseForTesting();
+        db().incrementPlayCount(path("a.mp3"));
+        db().closeDatabaseConnection();
+        c.interrupt();
+        if (HasFatalFailure()) {
+            return;
+        }
+
+        const qsizetype logged = logText().size();
+        ASSERT_NE(db().getMediaDb(), nullptr) << db().lastOpenError().toStdString();
+        EXPECT_EQ(count("SELECT TrackPlayCount FROM Tracks"), 3);
+        EXPECT_FALSE(QFileInfo::exists(swapPath()));
+        EXPECT_EQ(databasePlayCount(firstBackupPath()), c.firstPlaysAfter);
+        EXPECT_TRUE(
+            logText().mid(logged).contains("The last exit stopped while it swapped in the backup"))
+            << logText().toStdString();
+        shutdown(true);
+        resetMediaDatabaseForTesting();
+        EXPECT_EQ(databasePlayCount(mediaDatabasePath()), 3);
+        EXPECT_EQ(databasePlayCount(firstBackupPath()), 3);
+        EXPECT_FALSE(QFileInfo::exists(swapPath()));
+    }
+}
+
+// A database created in this run never pushes out a backup that holds play counts (here a
+// backup that came while it ran; at a start a sound one is restored instead).
+TEST_F(BackupTest, ADatabaseCreatedInThisRunRotatesNoBackupThatHoldsPlays)
+{
+    makeLiveDatabase(4);
+    db().closeDatabaseConnection();
+    const QString played = path("played.db");
+    QFile::copy(mediaDatabasePath(), played);
+    startOver();
+    makeLiveDatabase(0); // created in this run, with the same track
+    QFile::copy(played, firstBackupPath());
+    const QByteArray kept = readFileBytes(firstBackupPath());
+    openLog(1);
+    shutdown(true);
+    EXPECT_FALSE(db().backupMade());
+    EXPECT_TRUE(readFileBytes(firstBackupPath()) == kept);
+    EXPECT_FALSE(QFileInfo::exists(secondBackupPath()));
+    EXPECT_TRUE(logText().contains("The database was created in this run and the backup"))
+        << logText().toStdString();
+}
+
+// Another program's database, or a jukebox database of a version this one does not know, is
+// refused and left as it is; a file another program holds locked is refused until it lets go.
+TEST_F(BackupTest, ADatabaseThatCannotBeUsedIsRefusedAndLeftAsItIs)
+{
+    struct Case
+    {
+        const char *name;
+        const char *sql;
+    } cases[] = {
+        { "another program's", "CREATE TABLE Photos (Id INTEGER); PRAGMA user_version = 1;" },
+        { "a later version",
+            "CREATE TABLE Tracks (TrackID, TrackTitle, Filename, ArtistId, AlbumId, MediaTypeId, "
+            "TrackDuration, TrackPlayCount, IsAvailable); PRAGMA user_version = 7;" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        QDir().mkpath(dataFolder());
+        SQLite::Database(
+            mediaDatabasePath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+            .exec(c.sql);
+        const QByteArray before = readFileBytes(mediaDatabasePath());
+        EXPECT_EQ(db().getMediaDb(), nullptr);
+        EXPECT_EQ(db().lastOpenProblem(), MediaDatabase::OpenProblem::foreign);
+        EXPECT_TRUE(db().lastOpenError().contains("not this jukebox's database"))
+            << db().lastOpenError().toStdString();
+        EXPECT_TRUE(readFileBytes(mediaDatabasePath()) == before);
+    }
+
+    for (const char *lock : { "BEGIN EXCLUSIVE", "BEGIN IMMEDIATE" }) {
+        SCOPED_TRACE(lock);
+        startOver();
+        makeLiveDatabase(1);
+        db().closeDatabaseConnection();
+        {
+            SQLite::Database other(mediaDatabasePath().toStdString(), SQLite::OPEN_READWRITE);
+            other.exec(lock);
+            other.exec("UPDATE Tracks SET TrackTitle = TrackTitle");
+            EXPECT_EQ(db().getMediaDb(), nullptr);
+            EXPECT_EQ(db().lastOpenProblem(), MediaDatabase::OpenProblem::locked);
+            EXPECT_EQ(mediaDbHandle, nullptr);
+            other.exec("ROLLBACK");
+        }
+        ASSERT_NE(db().getMediaDb(), nullptr) << db().lastOpenError().toStdString();
+        EXPECT_EQ(db().lastOpenProblem(), MediaDatabase::OpenProblem::none);
+        EXPECT_EQ(count("SELECT TrackPlayCount FROM Tracks"), 1);
+    }
 }
 
 TEST_F(BackupTest, WriteAfterBackupKeepsLiveFile)

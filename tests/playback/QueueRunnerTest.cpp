@@ -10,6 +10,7 @@
 #include "playback/Credits.h"
 #include "playback/PlaybackButtons.h"
 #include "playback/RandomPicks.h"
+#include "playback/SongFolderWait.h"
 
 namespace {
 
@@ -439,6 +440,94 @@ TEST_F(QueueRunnerTest, TracksThatCannotPlayAreReportedSkippedAndCapped)
     EXPECT_EQ(select(fresh), TrackSelectionStatus::success);
     EXPECT_EQ(consecutivePlayFailures(), 0);
     EXPECT_EQ(track.opened.last(), file(fresh));
+}
+
+// The media folder gone while selections wait (a disk unplugged, a share lost): the next
+// title waits for it instead of being skipped, says so, lets later selections queue behind
+// it, and plays when the folder is back; the ones after it follow in order. The same holds
+// for a mount point left empty, and for a radio pick; a skip ends the wait.
+TEST_F(QueueRunnerTest, ATitleWhoseMediaFolderIsGoneWaitsForItAndPlaysWhenItIsBack)
+{
+    openLog(3);
+    songFolderCheckMs = 20;
+    const QString music = path(QStringLiteral("music"));
+    const QString away = path(QStringLiteral("away"));
+    songPaths = { music + u'/' }; // as an owner may write it
+    queueAndPlay({ 0, 1, 2 });
+    ASSERT_TRUE(QDir().rename(music, away));
+    finishTrack();
+    EXPECT_EQ(playState.value(), PlayState::reconnecting);
+    EXPECT_TRUE(waitingForSongFolder());
+    EXPECT_EQ(queuePosition, 1);
+    EXPECT_EQ(track.opened, QStringList { file(0) });
+    EXPECT_EQ(snackbarTitle(), QStringLiteral("Music folder not found"));
+    EXPECT_EQ(snackbarQueue().current()->line2, music);
+    EXPECT_EQ(line(1, 1), QStringLiteral("Title 1"));
+    EXPECT_EQ(line(1, 4), QStringLiteral("Waiting for the folder \"music\""));
+    EXPECT_TRUE(logText().contains("The media folder \"" + music + "\" is missing; \"" + file(1)
+        + "\" waits until it is back."));
+    EXPECT_FALSE(logText().contains("File not found, skipped"));
+
+    // Meanwhile a selection and a start request only queue; nothing skips the waiting one.
+    EXPECT_EQ(select(3), TrackSelectionStatus::success);
+    runTask(StartPlayIfIdle());
+    settle(100);
+    EXPECT_EQ(track.opened, QStringList { file(0) });
+    EXPECT_EQ(consecutivePlayFailures(), 0);
+
+    ASSERT_TRUE(QDir().rename(away, music));
+    ASSERT_TRUE(waitUntil([&] { return track.opened.size() == 2; }, 2000));
+    EXPECT_EQ(track.opened.last(), file(1));
+    EXPECT_FALSE(waitingForSongFolder());
+    for (const int next : { 2, 3 }) {
+        reportPlaying();
+        finishTrack();
+        EXPECT_EQ(track.opened.last(), file(next));
+    }
+
+    // A mount point without its disk is an empty folder: the same wait. A skip ends it.
+    reportPlaying();
+    ASSERT_TRUE(QDir().rename(music, away));
+    ASSERT_TRUE(QDir().mkpath(music));
+    EXPECT_EQ(select(4), TrackSelectionStatus::success);
+    EXPECT_EQ(select(5), TrackSelectionStatus::success);
+    finishTrack();
+    EXPECT_EQ(playState.value(), PlayState::reconnecting);
+    runTask(NextTrack());
+    EXPECT_EQ(queuePosition, 5); // the skip passed the waiting title; the next one waits
+    EXPECT_EQ(playState.value(), PlayState::reconnecting);
+    ASSERT_TRUE(QDir(music).removeRecursively());
+    ASSERT_TRUE(QDir().rename(away, music));
+    ASSERT_TRUE(waitUntil([&] { return track.opened.size() == 5; }, 2000));
+    EXPECT_EQ(track.opened.last(), file(5));
+
+    // Radio's pick waits the same way.
+    reportPlaying();
+    radioMode = true;
+    ASSERT_TRUE(QDir().rename(music, away));
+    finishTrack();
+    EXPECT_EQ(playState.value(), PlayState::reconnecting);
+    const QString picked = playQueue.at(queuePosition).filename;
+    ASSERT_TRUE(QDir().rename(away, music));
+    ASSERT_TRUE(waitUntil([&] { return track.opened.size() == 6; }, 2000));
+    EXPECT_EQ(track.opened.last(), picked);
+
+    // One file gone from a folder that is there is skipped as before.
+    reportPlaying();
+    radioMode = false;
+    QList<int> fresh;
+    for (int title = 6; fresh.size() < 2; ++title) {
+        if (playQueue.at(queuePosition).trackIndex != title) {
+            fresh << title;
+        }
+    }
+    EXPECT_EQ(select(fresh[0]), TrackSelectionStatus::success);
+    EXPECT_EQ(select(fresh[1]), TrackSelectionStatus::success);
+    QFile::remove(file(fresh[0]));
+    finishTrack();
+    ASSERT_TRUE(waitUntil([&] { return track.opened.size() == 7; }, 2000));
+    EXPECT_EQ(track.opened.last(), file(fresh[1]));
+    EXPECT_TRUE(logText().contains("File not found, skipped:\t\"" + file(fresh[0]) + "\""));
 }
 
 } // namespace

@@ -275,6 +275,31 @@ TEST_F(SelectionTest, CoinsAddTheirSlotsCreditsAlsoInFreePlay)
     EXPECT_EQ(line(4, 1), QStringLiteral("08"));
 }
 
+// Coins of the largest credit an int holds: the count stops at its bound instead of
+// wrapping to a negative, the shown sum with the free-play bonus too, and a selection still
+// takes its one credit from there.
+TEST_F(SelectionTest, CoinsPastTheBoundLeaveTheCreditsAtTheBound)
+{
+    openLog(3);
+    coin4Credit = std::numeric_limits<int>::max();
+    for (int coin = 0; coin < 3; ++coin) {
+        runTask(insertCoin4());
+        EXPECT_EQ(creditCount.value(), maxCredits) << coin;
+    }
+    EXPECT_TRUE(logText().contains(
+        QStringLiteral("Adding credit. Credits now:\t") + QString::number(maxCredits)));
+    EXPECT_EQ(select(5), TrackSelectionStatus::success);
+    EXPECT_EQ(creditCount.value(), maxCredits - 1);
+    runTask(insertCoin4());
+    EXPECT_EQ(creditCount.value(), maxCredits);
+
+    freePlay = true;
+    freePlayCreditBonus = 1;
+    runTask(insertCoin4());
+    settle(0);
+    EXPECT_EQ(line(4, 1), QString::number(std::numeric_limits<int>::max()));
+}
+
 TEST_F(SelectionTest, FreePlayButtonsAndTheRadioStartCountedOnce)
 {
     radioMode = true;

@@ -21,8 +21,11 @@
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
+#include <sys/mount.h>
 #include <xcb/xcb.h>
 
+#include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -598,6 +601,35 @@ std::optional<qint64> playCountInDatabase(const QString &folder, const QString &
     return query.getColumn(0).getInt64();
 }
 
+// Alpha, Beta and Gamma Song by Aardvark, Badger and Cat Band, of the given lengths in
+// seconds, in the folder music of the program's folder; that folder.
+QString makeThreeSongs(const JukeboxProcess &jukebox, const std::array<double, 3> &seconds)
+{
+    const QString music = jukebox.path(QStringLiteral("music"));
+    const char *names[][3] = { { "a", "Alpha Song", "Aardvark Band" },
+        { "b", "Beta Song", "Badger Band" }, { "c", "Gamma Song", "Cat Band" } };
+    const char *albums[] = { "First Album", "Second Album", "Third Album" };
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_TRUE(makeToneMp3(music + u'/' + QLatin1String(names[n][0]) + QStringLiteral(".mp3"),
+            seconds[size_t(n)], QLatin1String(names[n][1]), QLatin1String(names[n][2]),
+            QLatin1String(albums[n]), 440 + 110 * n));
+    }
+    return music;
+}
+
+// Waits until the program's log says a title plays: on the track player, or in the audio
+// controller when the visualizer is on.
+bool waitUntilATitlePlays(const JukeboxProcess &jukebox, int timeoutMs)
+{
+    return waitUntil(
+        [&] {
+            const QString now = jukebox.log();
+            return now.contains(QStringLiteral("VIDEOPLAY:\tPlayer is playing."))
+                || now.contains(QStringLiteral(" Play: Handle is valid. Playing."));
+        },
+        timeoutMs);
+}
+
 } // namespace
 
 TEST_F(JukeboxOnTwoMonitors, ACoinAndASelectionCodeTypedOnTheKeyboardPlayTheTitle)
@@ -605,13 +637,8 @@ TEST_F(JukeboxOnTwoMonitors, ACoinAndASelectionCodeTypedOnTheKeyboardPlayTheTitl
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
         GTEST_SKIP() << "needs xdotool for real key presses (scripts/install-deps.sh)";
     }
-    const QString music = m_jukebox.path(QStringLiteral("music"));
-    ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/a.mp3"), 20, QStringLiteral("Alpha Song"),
-        QStringLiteral("Aardvark Band"), QStringLiteral("First Album"), 440));
-    ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/b.mp3"), 20, QStringLiteral("Beta Song"),
-        QStringLiteral("Badger Band"), QStringLiteral("Second Album"), 550));
-    ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/c.mp3"), 20, QStringLiteral("Gamma Song"),
-        QStringLiteral("Cat Band"), QStringLiteral("Third Album"), 660));
+    const QString music = makeThreeSongs(m_jukebox, { 20, 20, 20 });
+    ASSERT_FALSE(HasFailure()) << "the songs were not made";
     start({ { QStringLiteral("SongPath"), music },
         { QStringLiteral("RequireCredits"), QStringLiteral("true") },
         { QStringLiteral("RadioMode"), QStringLiteral("false") },
@@ -643,15 +670,7 @@ TEST_F(JukeboxOnTwoMonitors, ACoinAndASelectionCodeTypedOnTheKeyboardPlayTheTitl
     EXPECT_TRUE(text.contains(QStringLiteral("[KEYHANDLER]: ⌨️ Key \"KEY_A\" (\"a\")")));
     EXPECT_TRUE(text.contains(QStringLiteral("BUTTON_ACTION: BTN_COIN1")));
     EXPECT_TRUE(text.contains(QStringLiteral("\tSelection being added to queue: \"A1\"")));
-    // It plays: on the track player, or in the audio controller when the visualizer is on.
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const QString now = log();
-            return now.contains(QStringLiteral("VIDEOPLAY:\tPlayer is playing."))
-                || now.contains(QStringLiteral(" Play: Handle is valid. Playing."));
-        },
-        5000))
-        << log().toStdString();
+    EXPECT_TRUE(waitUntilATitlePlays(m_jukebox, 5000)) << log().toStdString();
     runEventsFor(1500); // the title's notice and the displays settle
 
     QScreen *left = leftScreen();
@@ -1005,6 +1024,263 @@ std::optional<QString> readErrorNotice(QScreen *screen, const QString &name)
 }
 
 } // namespace
+
+// The database emptied beside its backup (a disk fault, a tool that truncated it): the start
+// brings it back from the backup, with its play counts, and says so on the screen.
+TEST_F(JukeboxOnTwoMonitors, ADatabaseEmptiedBesideItsBackupComesBackAndTheScreenSaysSo)
+{
+    const QString music = m_jukebox.path(QStringLiteral("music"));
+    for (const char *name : { "a", "b" }) {
+        ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/%1.mp3").arg(QLatin1String(name)), 1.0,
+            QStringLiteral("Song %1").arg(QLatin1String(name)), QStringLiteral("Band")));
+    }
+    start({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Play counted: \""), 30000))
+        << log().toStdString();
+    expectOrderlyShutdown(m_jukebox.terminate());
+    const auto plays = [&] {
+        return std::pair { playCountInDatabase(
+                               m_jukebox.folder(), music + QStringLiteral("/a.mp3")),
+            playCountInDatabase(m_jukebox.folder(), music + QStringLiteral("/b.mp3")) };
+    };
+    const auto before = plays();
+    ASSERT_GT(before.first.value_or(0) + before.second.value_or(0), 0);
+
+    writeFileBytes(m_jukebox.path(QStringLiteral("data/jukebox.db")), QByteArray());
+    QFile::remove(m_jukebox.path(QStringLiteral("JBDEBUG.LOG")));
+    // Nothing plays, so no title's notice takes the place of the one looked for.
+    start({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
+    waitForHomePage();
+    EXPECT_TRUE(log().contains(QStringLiteral("is empty; it was restored from the backup")))
+        << log().toStdString();
+    // In the second display's area, where the jukebox's own notices go.
+    const std::optional<QString> text
+        = readErrorNotice(rightScreen(), QStringLiteral("database-restored"));
+    if (text) {
+        EXPECT_TRUE(text->contains(QStringLiteral("database was restored"))) << text->toStdString();
+        EXPECT_TRUE(text->contains(QStringLiteral("backup"))) << text->toStdString();
+    }
+    expectOrderlyShutdown(m_jukebox.terminate());
+    EXPECT_EQ(plays(), before);
+}
+
+namespace {
+
+// The file made read-only where it lies, as on a disk or share mounted read-only, for as
+// long as it lives; permissions alone do not bind root. Unmounted when it goes.
+class ReadOnlyFile
+{
+public:
+    explicit ReadOnlyFile(const QString &file)
+        : m_file(QFile::encodeName(file))
+    {
+        if (::mount(m_file.constData(), m_file.constData(), nullptr, MS_BIND, nullptr) != 0) {
+            m_whyNot = QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        m_mounted = true;
+        if (::mount(nullptr, m_file.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr)
+            != 0) {
+            m_whyNot = QString::fromLocal8Bit(std::strerror(errno));
+        }
+    }
+    ~ReadOnlyFile()
+    {
+        if (m_mounted) {
+            ::umount2(m_file.constData(), MNT_DETACH);
+        }
+    }
+    ReadOnlyFile(const ReadOnlyFile &) = delete;
+    ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
+
+    bool readOnly() const { return m_mounted && m_whyNot.isEmpty(); }
+    const QString &whyNot() const { return m_whyNot; }
+
+private:
+    QByteArray m_file;
+    QString m_whyNot;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+// A database another program holds locked at the start: the screen says so while the
+// jukebox tries again, and the titles come once the lock is gone. Another program's database
+// is refused with its reason on screen. A database that may not be written plays, and the
+// screen says that its play counts are not kept.
+TEST_F(JukeboxOnTwoMonitors, ADatabaseThatCannotBeUsedAsItIsSaysWhyOnScreen)
+{
+    const QString music = m_jukebox.path(QStringLiteral("music"));
+    ASSERT_TRUE(makeToneMp3(
+        music + QStringLiteral("/a.mp3"), 1.0, QStringLiteral("Song a"), QStringLiteral("Band")));
+    // Nothing plays, so no title's notice takes the place of the one looked for.
+    const QList<std::pair<QString, QString>> settings { { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") } };
+    start(settings);
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
+        << log().toStdString();
+    expectOrderlyShutdown(m_jukebox.terminate());
+    const QString live = m_jukebox.path(QStringLiteral("data/jukebox.db"));
+
+    {
+        SQLite::Database other(live.toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        QFile::remove(m_jukebox.path(QStringLiteral("JBDEBUG.LOG")));
+        start(settings);
+        waitForHomePage();
+        const std::optional<QString> text
+            = readErrorNotice(rightScreen(), QStringLiteral("database-locked"));
+        if (text) {
+            EXPECT_TRUE(text->contains(QStringLiteral("locked"))) << text->toStdString();
+            EXPECT_TRUE(text->contains(QStringLiteral("Another program"))) << text->toStdString();
+        }
+        EXPECT_FALSE(log().contains(QStringLiteral("Jukebox ready.")));
+        other.exec("ROLLBACK");
+    }
+    EXPECT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 60000))
+        << log().toStdString();
+    EXPECT_FALSE(log().contains(QStringLiteral("The media database cannot be opened")));
+    expectOrderlyShutdown(m_jukebox.terminate());
+
+    // Another program's database in its place: refused, and the screen says why.
+    const QString kept = live + QStringLiteral(".kept");
+    ASSERT_TRUE(QFile::rename(live, kept));
+    SQLite::Database(live.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+        .exec("CREATE TABLE Photos (Id INTEGER, Taken TEXT); PRAGMA user_version = 3;");
+    QFile::remove(m_jukebox.path(QStringLiteral("JBDEBUG.LOG")));
+    start(settings);
+    waitForHomePage();
+    const std::optional<QString> refused
+        = readErrorNotice(rightScreen(), QStringLiteral("database-foreign"));
+    if (refused) {
+        EXPECT_TRUE(refused->contains(QStringLiteral("cannot be used"))) << refused->toStdString();
+        EXPECT_TRUE(refused->contains(QStringLiteral("not this jukebox")))
+            << refused->toStdString();
+    }
+    expectOrderlyShutdown(m_jukebox.terminate());
+    ASSERT_TRUE(QFile::remove(live));
+    ASSERT_TRUE(QFile::rename(kept, live));
+
+    const ReadOnlyFile readOnly(live);
+    if (!readOnly.readOnly()) {
+        GTEST_SKIP() << "a read-only mount was refused: " << readOnly.whyNot().toStdString();
+    }
+    QFile::remove(m_jukebox.path(QStringLiteral("JBDEBUG.LOG")));
+    start(settings);
+    waitForHomePage();
+    const std::optional<QString> text
+        = readErrorNotice(rightScreen(), QStringLiteral("database-read-only"));
+    if (text) {
+        EXPECT_TRUE(text->contains(QStringLiteral("read-only"))) << text->toStdString();
+        EXPECT_TRUE(text->contains(QStringLiteral("not kept"))) << text->toStdString();
+    }
+    EXPECT_TRUE(log().contains(QStringLiteral("Jukebox ready."))) << log().toStdString();
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// The music folder moved away for 20 s (a share lost, a disk unplugged) while two paid
+// selections wait: the next one waits for it, and the screen says why; once the folder is
+// back, both play, in the order they were chosen, and nothing was skipped.
+TEST_F(JukeboxOnTwoMonitors, PaidSelectionsWaitForTheirMusicFolderAndPlayInOrderWhenItIsBack)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "needs xdotool for real key presses (scripts/install-deps.sh)";
+    }
+    const QString music = makeThreeSongs(m_jukebox, { 6, 3, 3 });
+    ASSERT_FALSE(HasFailure()) << "the songs were not made";
+    start({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RequireCredits"), QStringLiteral("true") },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
+    waitForHomePage();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
+        << log().toStdString();
+    typeKeys({ QStringLiteral("F1"), QStringLiteral("F1"), QStringLiteral("F1") });
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Adding credit. Credits now:\t3"), 5000))
+        << log().toStdString();
+    typeKeys({ QStringLiteral("a"), QStringLiteral("1") });
+    ASSERT_TRUE(waitUntilATitlePlays(m_jukebox, 10000)) << log().toStdString();
+    typeKeys(
+        { QStringLiteral("a"), QStringLiteral("2"), QStringLiteral("a"), QStringLiteral("3") });
+    const QString queued = QStringLiteral("[ADDTRACK]:🚥\tAdding track to queue:\t\"");
+    ASSERT_TRUE(waitUntil([&] { return log().count(queued) == 3; }, 5000)) << log().toStdString();
+
+    const QString away = music + QStringLiteral("-away");
+    ASSERT_TRUE(QDir().rename(music, away));
+    QElapsedTimer gone;
+    gone.start();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("\" is missing; \""), 20000))
+        << log().toStdString();
+    const std::optional<QString> text
+        = readErrorNotice(leftScreen(), QStringLiteral("music-folder-missing"));
+    if (text) {
+        EXPECT_TRUE(text->contains(QStringLiteral("Music folder not found")))
+            << text->toStdString();
+    }
+    runEventsFor(int(std::max<qint64>(0, 20000 - gone.elapsed())));
+    const QString counted = QStringLiteral("[PLAYQUEUED]:🚦\t Play counted: \"");
+    EXPECT_EQ(log().count(counted), 1);
+    ASSERT_TRUE(QDir().rename(away, music));
+    ASSERT_TRUE(waitUntil([&] { return log().count(counted) == 3; }, 30000)) << log().toStdString();
+    const QString text2 = log();
+    EXPECT_TRUE(text2.contains(QStringLiteral("\" is back; the title that waited for it plays.")));
+    EXPECT_FALSE(text2.contains(QStringLiteral("File not found, skipped")));
+    EXPECT_FALSE(text2.contains(QStringLiteral("tracks in a row could not be played")));
+    // Played in the order chosen.
+    const auto inOrder = [&](const QString &prefix) {
+        QStringList found;
+        for (qsizetype at = text2.indexOf(prefix); at >= 0; at = text2.indexOf(prefix, at + 1)) {
+            const qsizetype from = at + prefix.size();
+            found << text2.mid(from, text2.indexOf(u'"', from) - from);
+        }
+        return found;
+    };
+    const QStringList files = inOrder(counted);
+    ASSERT_EQ(files.size(), 3);
+    EXPECT_EQ(files.first(), music + QStringLiteral("/a.mp3"));
+    QStringList titles;
+    for (const QString &file : files) {
+        titles << (file.endsWith(QStringLiteral("b.mp3")) ? QStringLiteral("Beta Song")
+                : file.endsWith(QStringLiteral("c.mp3"))  ? QStringLiteral("Gamma Song")
+                                                          : QStringLiteral("Alpha Song"));
+    }
+    EXPECT_EQ(titles, inOrder(queued));
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// Coins past the largest count an int holds leave the credits at their bound, never
+// negative, and a selection still takes its one credit.
+TEST_F(JukeboxOnTwoMonitors, CoinsPastTheBoundLeaveTheCreditsAtTheBound)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "needs xdotool for real key presses (scripts/install-deps.sh)";
+    }
+    const QString music = m_jukebox.path(QStringLiteral("music"));
+    ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/a.mp3"), 5, QStringLiteral("Alpha Song")));
+    start({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RequireCredits"), QStringLiteral("true") },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("Coin4Credit"), QStringLiteral("2147483647") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
+    waitForHomePage();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
+        << log().toStdString();
+    typeKeys({ QStringLiteral("F4"), QStringLiteral("F4"), QStringLiteral("F4") });
+    const QString atBound = QStringLiteral("Adding credit. Credits now:\t2147483646");
+    EXPECT_TRUE(waitUntil([&] { return log().count(atBound) == 3; }, 5000)) << log().toStdString();
+    EXPECT_FALSE(log().contains(QStringLiteral("Credits now:\t-")));
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("Update credit display:\t new value:\t\"2147483646\"")));
+    typeKeys({ QStringLiteral("a"), QStringLiteral("1") });
+    EXPECT_TRUE(m_jukebox.waitForLog(
+        QStringLiteral("ValidateSelection:\tCredits updated. Remaining: 2147483645"), 5000))
+        << log().toStdString();
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
 
 // Where the default skin's first title card is on screen: the middle of its title line
 // (the strip's upper half, slot A1) on the primary monitor, from the skin file the program unpacked

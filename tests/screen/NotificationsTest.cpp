@@ -191,6 +191,39 @@ TEST_F(NotificationQueue, NoticesFromTheStartWaitUntilNotificationsMayShow)
     EXPECT_EQ(presenter.shown.size(), 5u);
 }
 
+// A failure found at the start (the media database restored, locked, read-only) raises its
+// notice long before the screen exists: it is kept and shown once the screen is laid out,
+// behind what waited before it. Once the screen was up, a re-layout drops requests again.
+TEST_F(NotificationQueue, ANoticeFromBeforeTheFirstLayoutIsShownOnceTheScreenIsLaidOut)
+{
+    // As at the start: the window exists, its areas are not laid out yet.
+    snackbarsSuppressed.reset(true);
+    snackbarQueue().clear();
+    presenter.bounds = QRectF();
+    showSnackbar(titled("database restored"));
+    // The first skin lets notifications show before the home page has laid out its areas.
+    snackbarsSuppressed.set(false);
+    showSnackbar(titled("database read-only"));
+    EXPECT_TRUE(presenter.shown.empty());
+    EXPECT_EQ(snackbarQueue().deferred(), 2);
+    presenter.bounds = QRectF(0, 0, 1280, 720);
+    snackbarsSuppressed.set(true);
+    snackbarsSuppressed.set(false);
+    EXPECT_EQ(presenter.titles(), QStringList({ "database restored" }));
+    EXPECT_EQ(presenter.closeRequests, 0);
+    presenter.finish();
+    ASSERT_TRUE(waitUntil([&] { return presenter.shown.size() == 2; }, 2000));
+    EXPECT_EQ(presenter.titles().last(), QString("database read-only"));
+    presenter.finish();
+
+    snackbarsSuppressed.set(true);
+    showSnackbar(titled("during a re-layout"));
+    snackbarsSuppressed.set(false);
+    runEventsFor(2 * SnackbarQueue::gapMs);
+    EXPECT_EQ(presenter.shown.size(), 2u);
+    EXPECT_EQ(snackbarQueue().deferred(), 0);
+}
+
 TEST_F(NotificationQueue, WithoutAWindowRequestsAreDroppedSilently)
 {
     snackbarQueue().setPresenter(nullptr);

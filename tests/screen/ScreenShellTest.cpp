@@ -126,6 +126,9 @@ TEST_F(ScreenShellTest, NotificationsAreSkippedWhileSuppressedAndDeduplicated)
     snackbarQueue().clear();
     snackbarQueue().setPresenter(&presenter);
     notificationsEnabled.reset(true);
+    // Suppressed while the screen lays out its areas again (a request before the first
+    // layout is kept instead).
+    snackbarsSuppressed.set(false);
     snackbarsSuppressed.set(true);
     showSnackbar(SnackbarRequest { .title = "hidden" });
     EXPECT_FALSE(snackbarQueue().current().has_value());
