@@ -175,6 +175,18 @@ QString ScreenSaverHost::pickRandomScreenSaver()
     return candidates.at(random.nextInt(static_cast<int>(candidates.size())));
 }
 
+void ScreenSaverHost::releaseSaver()
+{
+    m_released = true;
+    delete m_saverLayer;
+    m_saverLayer = nullptr;
+    delete m_coverArtLayer;
+    m_coverArtLayer = nullptr;
+    delete m_songInfoLayer;
+    m_songInfoLayer = nullptr;
+    buildScreenSaverHost();
+}
+
 bool ScreenSaverHost::onScreen() const { return isVisible(); }
 
 void ScreenSaverHost::buildScreenSaverHost()

@@ -64,6 +64,10 @@ public:
     SongInfoOverlay *songInfoLayer() const { return m_songInfoLayer; }
     // Whether the last build showed the saver (ready and active).
     bool showsSaver() const { return m_showing; }
+    // The saver and the overlays go with their timers (the auto-cancel ended the showing);
+    // the host stays for the input that ends its run.
+    void releaseSaver();
+    bool saverReleased() const { return m_released; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -97,5 +101,6 @@ private:
     bool m_dismissPending = false;
     bool m_showing = false;
     bool m_focusRequestPending = false;
+    bool m_released = false;
     Subscriptions m_listeners;
 };

@@ -228,8 +228,9 @@ TEST_F(HomeSaverTest, PointerInputOnThePageRestartsTheCountdownAndAMoveOverTheSa
 }
 
 // Input the saver's host never sees: on the second monitor's area beside it, and on a
-// notification that lies over it. Each ends the run fully, the jukebox screen is back.
-TEST_F(HomeSaverTest, InputBesideOrOverTheSaverEndsTheRunFully)
+// notification that lies over it. Each ends the run through the host, as input on the saver
+// does; the jukebox screen is back.
+TEST_F(HomeSaverTest, InputBesideOrOverTheSaverEndsTheRunThroughTheHost)
 {
     notificationsEnabled.reset(true);
     openPage();
@@ -237,16 +238,21 @@ TEST_F(HomeSaverTest, InputBesideOrOverTheSaverEndsTheRunFully)
         return !page->saverOverlay()->isVisible() && !screenSaverReady.value()
             && !screenSaverActive.value() && saver->timer().idleTimerRunning();
     };
+    const QString stopped
+        = QStringLiteral("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver.");
     ASSERT_TRUE(runStarts());
     moveOnWindow(QPointF(1500, 200)); // the second monitor
     ASSERT_TRUE(waitUntil(runEndedFully, 2000));
     EXPECT_TRUE(waitUntil([&] { return saver->host() == nullptr; }));
-    EXPECT_EQ(logCount("User activity during active state ("), 1); // the second report finds no run
+    EXPECT_EQ(logCount(stopped), 1);
+    // The move's second report finds no run: it only restarts the countdown.
+    EXPECT_EQ(logCount("User activity during active state ("), 0);
 
     ASSERT_TRUE(runStarts());
     showNotice("Now playing");
     moveOnWindow(QPointF(640, 360)); // over the saver, under the notification
     ASSERT_TRUE(waitUntil(runEndedFully, 2000));
+    EXPECT_EQ(logCount(stopped), 2);
 
     // A click on a notification over the saver closes it and ends the run; nothing on the
     // page hears of it.
@@ -293,27 +299,56 @@ TEST_F(HomeSaverTest, TheLinesSettingsPanelOpensOverTheRunningSaver)
     EXPECT_EQ(logCount("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver."), 0);
 }
 
-TEST_F(HomeSaverTest, TheAutoCancelGivesTheScreenBackUntilSavingIsAllowedAgain)
+// The auto-cancel gives the jukebox screen back at once; the run stays open until the next
+// input, a move or a key, ends it through the host with the host's lines, and saving stays
+// off until something allows it again.
+TEST_F(HomeSaverTest, TheAutoCancelGivesTheScreenBackAndTheNextInputEndsTheRunThroughTheHost)
 {
     openPage(60);
-    ASSERT_TRUE(runStarts());
-    clock.advance(60'000);
-    EXPECT_FALSE(page->saverOverlay()->isVisible());
-    EXPECT_FALSE(screenSaverReady.value());
-    EXPECT_FALSE(screenSaverActive.value());
-    EXPECT_FALSE(screenSaverAllowed.value());
-    EXPECT_TRUE(waitUntil([&] { return saver->host() == nullptr; }, 1000));
+    const QStringList endOfRun = { "[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver.",
+        "[Screensaver]: 🌙🔶 Deactivated.",
+        "[Screensaver]: 🌙🚫 Deactivation complete — no restart (blocked)." };
+    const auto linesAfter = [&](qsizetype from) {
+        QStringList found;
+        const QString log = logText();
+        for (const QString &line : endOfRun) {
+            if (log.indexOf(line, from) > 0) {
+                found << line;
+            }
+        }
+        return found;
+    };
+    const std::vector<std::function<void()>> inputs = {
+        [&] { moveOnWindow(QPointF(100, 100)); },
+        [&] { pressOnWindow(Qt::Key_F7); },
+    };
+    for (const auto &input : inputs) {
+        ASSERT_TRUE(runStarts());
+        ASSERT_NE(saver->host()->saverLayer(), nullptr);
+        clock.advance(60'000);
+        EXPECT_FALSE(page->saverOverlay()->isVisible());
+        EXPECT_FALSE(screenSaverReady.value());
+        EXPECT_FALSE(screenSaverActive.value());
+        EXPECT_FALSE(screenSaverAllowed.value());
+        // The saver and its timers are gone; the host waits for the input.
+        ASSERT_NE(saver->host(), nullptr);
+        EXPECT_EQ(saver->host()->saverLayer(), nullptr);
+        EXPECT_TRUE(waitUntil([&] { return page->hasFocus(); }, 1000));
 
-    // Input on the page starts nothing while saving is off.
-    moveOnWindow(QPointF(100, 100));
-    runEventsFor(50);
-    clock.advance(idleMs * 2);
-    EXPECT_FALSE(page->saverOverlay()->isVisible());
+        const qsizetype before = logText().size();
+        input();
+        ASSERT_TRUE(waitUntil([&] { return saver->host() == nullptr; }, 2000));
+        EXPECT_EQ(linesAfter(before), endOfRun) << logText().mid(before).toStdString();
+        // Saving is still off: no countdown, no run.
+        clock.advance(idleMs * 2);
+        EXPECT_FALSE(page->saverOverlay()->isVisible());
+        EXPECT_FALSE(saver->timer().idleTimerRunning());
 
-    // The options menu opens and closes: saving is allowed again and a new run follows.
-    holdScreenSaver(SaverBlocker::optionsMenu);
-    releaseScreenSaver(SaverBlocker::optionsMenu);
-    EXPECT_TRUE(screenSaverAllowed.value());
+        // The options menu opens and closes: saving is allowed again.
+        holdScreenSaver(SaverBlocker::optionsMenu);
+        releaseScreenSaver(SaverBlocker::optionsMenu);
+        EXPECT_TRUE(screenSaverAllowed.value());
+    }
     ASSERT_TRUE(runStarts());
     EXPECT_TRUE(screenSaverReady.value());
 }
