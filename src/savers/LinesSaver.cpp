@@ -232,6 +232,10 @@ LinesSaver::~LinesSaver()
     if (m_ticker) {
         timers().stop(m_ticker);
     }
+    // The panel lies over the run, not in the saver's widget: it goes with the saver.
+    if (m_panel) {
+        m_panel->close();
+    }
 }
 
 qint64 LinesSaver::effectiveLineCount() const
@@ -477,7 +481,10 @@ void LinesSaver::addControls(QWidget *host)
 void LinesSaver::openSettingsPanel(QWidget *host)
 {
     QPointer<LinesSaver> self(this);
-    openLinesSettingsPanel(host, m_settings, [self](const LinesSettings &applied) {
+    if (m_panel) {
+        return; // open already
+    }
+    m_panel = openLinesSettingsPanel(host, m_settings, [self](const LinesSettings &applied) {
         if (self) {
             self->setSettings(applied);
             self->requestRepaint();

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QPointer>
 #include <QSizeF>
 
 #include "savers/Hairlines.h"
@@ -140,6 +141,7 @@ private:
     LineStrokes m_strokes;
     Hairlines m_hairlines;
     QImage m_layer; // the strokes of a frame drawn by bands
+    QPointer<QWidget> m_panel; // the settings panel while it is open
 };
 
 // The saver the host makes for the name "lines": the [ScreenSaver] lines globals, with

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QWindow>
 
 #include "OneFakeDisplay.h"
@@ -265,13 +266,17 @@ TEST_F(HomeSaverTest, InputBesideOrOverTheSaverEndsTheRunThroughTheHost)
     EXPECT_EQ(onThePage.presses, 0);
 }
 
-// The lines saver's settings button opens its panel over the running saver: pressing it
-// is the button's, not the end of the run, and closing the panel returns to the saver.
-TEST_F(HomeSaverTest, TheLinesSettingsPanelOpensOverTheRunningSaver)
+// The lines saver's settings button opens its panel over the running saver, as a page of
+// the window's whole size, beneath the notifications: pressing it is the button's, not the
+// end of the run, input on the page leaves the run going, and closing it returns to the
+// saver with the keys.
+TEST_F(HomeSaverTest, TheLinesSettingsPanelIsAFullWindowPageOverTheRunningSaver)
 {
     screenSaver = "lines";
     linesShowSettingsButton = true;
+    notificationsEnabled.reset(true);
     openPage();
+    notices = std::make_unique<NotificationOverlay>(page.get());
     ASSERT_TRUE(runStarts());
     auto *button = saver->host()->findChild<LinesSettingsButton *>();
     ASSERT_NE(button, nullptr);
@@ -283,20 +288,47 @@ TEST_F(HomeSaverTest, TheLinesSettingsPanelOpensOverTheRunningSaver)
     }
     LinesSettingsPanel *panel = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        panel = saver->host()->findChild<LinesSettingsPanel *>();
+        panel = page->window()->findChild<LinesSettingsPanel *>();
         return panel && panel->isVisible();
     }));
     QCoreApplication::processEvents();
+    EXPECT_FALSE(panel->isWindow());
+    EXPECT_EQ(panel->size(), page->window()->size());
+    EXPECT_EQ(panel->mapTo(page->window(), QPoint(0, 0)), QPoint(0, 0));
+    EXPECT_TRUE(panel->hasFocus() || panel->isAncestorOf(QApplication::focusWidget()));
+    // Drawn over the saver and the second area alike, to the window's corners.
+    const QImage shot = page->window()->grab().toImage();
+    const QColor pageColour = panel->palette().color(QPalette::Window);
+    for (const QPoint corner : { QPoint(4, 4), QPoint(1915, 4), QPoint(4, 1075) }) {
+        EXPECT_EQ(shot.pixelColor(corner), pageColour) << corner.x() << "," << corner.y();
+    }
     EXPECT_TRUE(screenSaverActive.value());
     EXPECT_TRUE(saver->host()->showsSaver());
+
+    // Pointer input and keys on the page are the page's.
+    moveOnWindow(QPointF(640, 700));
+    moveOnWindow(QPointF(1600, 700));
+    pressOnWindow(Qt::Key_A);
+    runEventsFor(100);
     EXPECT_EQ(logCount("deactivating"), 0);
+    EXPECT_EQ(logCount("Stop Screensaver."), 0);
+    EXPECT_TRUE(hostKeys.isEmpty());
+
+    // Its notices lie over it.
+    panel->findChild<QPushButton *>(QStringLiteral("Save JSON"))->click();
+    ASSERT_TRUE(waitUntil([&] { return notices->isVisible(); }));
+    const QList<QObject *> stacking = notices->parentWidget()->children();
+    EXPECT_GT(stacking.indexOf(notices.get()), stacking.indexOf(page->saverOverlay()));
 
     QPointer<LinesSettingsPanel> closing(panel);
     panel->reject();
-    ASSERT_TRUE(waitUntil([&] { return closing.isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return closing.isNull() || closing->isHidden(); }));
     EXPECT_TRUE(page->saverOverlay()->isVisible());
     EXPECT_TRUE(saver->host()->showsSaver());
+    EXPECT_TRUE(waitUntil([&] { return saver->host()->hasFocus(); }));
     EXPECT_EQ(logCount("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver."), 0);
+    // The saver's area alone takes input again: a move beside it is the page's.
+    EXPECT_EQ(page->saverOverlay()->mask(), QRegion(saver->host()->geometry()));
 }
 
 // The auto-cancel gives the jukebox screen back at once; the run stays open until the next
