@@ -302,12 +302,13 @@ void MazeSaver::paint(QPainter &painter, QSizeF size)
 QImage MazeSaver::renderFrame() const
 {
     const QSizeF area = size();
-    QImage image((area * exportPixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    // Opaque, as the maze looks on the screen: on the saver's black.
+    QImage image((area * exportPixelRatio).toSize(), QImage::Format_RGB32);
     if (image.isNull()) {
         return image;
     }
     image.setDevicePixelRatio(exportPixelRatio);
-    image.fill(Qt::transparent);
+    image.fill(Qt::black);
     QPainter painter(&image);
     paintMaze(painter, area, picture(), mazeColoursFromSettings());
     painter.end();
@@ -334,7 +335,7 @@ void MazeSaver::generateAndSolveMaze()
     m_finish = finish;
     m_path = solveMazeFloodFill(m_grid, m_rows, m_columns, m_start, m_finish);
     ++m_rounds;
-    if (mazeExportFrames) {
+    if (exporting()) {
         makeDirectory(exportFolder());
     }
     m_displayedPath.clear();
@@ -362,7 +363,7 @@ void MazeSaver::revealNextCell()
     }
     m_displayedPath.push_back(m_path[m_nextCell++]);
     requestRepaint();
-    const bool wanted = mazeExportFrames && !(mazeOnlyExportSolution && mazeFrameCounter != 0);
+    const bool wanted = exporting() && !(mazeOnlyExportSolution && mazeFrameCounter != 0);
     if (wanted && mayExportStepFrame()) {
         after(frameDelayMs, [this] {
             if (isShown()) {
@@ -427,6 +428,13 @@ void MazeSaver::exportMazeFrame(std::function<void()> done)
                     + u'"';
             });
         } else if (result.status == MazeFrameWrite::Status::Failed) {
+            // A folder that takes no frame takes none of the next either: the run stops
+            // exporting instead of rendering, encoding and reporting one at every step.
+            m_exportFailed = true;
+            logAtLevel(QStringLiteral("SCREENSAVER_MAZE:\tERROR:\tFrame export stopped: cannot "
+                                      "write \"")
+                    + path + QStringLiteral("\": ") + result.error,
+                1);
             m_notify(errorNotice(QChar(errorIcon), QStringLiteral("Error saving maze:"))
                          .titleLook(Palette::amber, 30)
                          .line2(u'"' + result.error + u'"', Palette::yellow, 16)
@@ -437,9 +445,11 @@ void MazeSaver::exportMazeFrame(std::function<void()> done)
     });
 }
 
+bool MazeSaver::exporting() const { return mazeExportFrames && !m_exportFailed; }
+
 void MazeSaver::finishMazeRound()
 {
-    if (!mazeExportFrames) {
+    if (!exporting()) {
         holdThenRestart();
         return;
     }

@@ -88,7 +88,9 @@ MazeFrameWrite writeMazeFrameFile(const QImage &image, const QString &path);
 
 // The maze saver: makes a maze that fits the area, marks two border cells, solves it and
 // reveals the route one cell at a time; then holds the solved maze and starts again.
-// With [ScreenSaver] MazeExportFrames on it saves the rounds as PNG frames.
+// With [ScreenSaver] MazeExportFrames on it saves the rounds as PNG frames, opaque as the
+// maze shows on the screen; the first frame that cannot be written ends the export for
+// the run, with one notice and one log line.
 class MazeSaver : public Saver
 {
     Q_OBJECT
@@ -137,6 +139,8 @@ private:
     // Saves one frame, reports a failure itself, then calls done.
     void exportMazeFrame(std::function<void()> done);
     bool mayExportStepFrame();
+    // Export is on and no frame of this run has failed to be written.
+    bool exporting() const;
     void reportFrameLimit();
     QString exportFolder() const;
 
@@ -155,6 +159,7 @@ private:
     int m_frameLimit = maxFramesPerRound;
     int m_exportsThisRound = 0; // attempts: a failing folder must not retry for ever
     bool m_limitReported = false;
+    bool m_exportFailed = false;
     bool m_holding = false;
     MazeWallLayer m_wallLayer;
 };
