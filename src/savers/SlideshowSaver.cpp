@@ -57,9 +57,8 @@ void SlideshowSaver::setUp(QSizeF size)
 
 int SlideshowSaver::intervalMs() const
 {
-    // The loader passes a missing or unreadable interval on as -1; a timer of no period
-    // would change slides without pause.
-    return std::max(1, m_intervalSeconds) * 1000;
+    // The loader passes a missing or unreadable interval on as -1.
+    return std::max(minIntervalSeconds, m_intervalSeconds) * 1000;
 }
 
 QString SlideshowSaver::captionFor(const QString &path)
