@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <QTemporaryDir>
 
 #include "colors/NamedColors.h"
@@ -34,6 +35,7 @@
 #include "savers/SaverCatalogue.h"
 #include "savers/SaverTimers.h"
 #include "savers/SlideshowSaver.h"
+#include "screen/PaintByRects.h"
 #include "settings/JukeboxIni.h"
 #include "settings/SaverSettings.h"
 
@@ -115,9 +117,15 @@ public:
 
     void start()
     {
-        m_saver->setRepaintRequest([this] { m_dirty = true; });
+        m_saver->setRepaintRequest([this](const QRectF &part) {
+            if (part.isEmpty()) {
+                m_whole = true;
+            } else {
+                m_dirty += part.toAlignedRect() & m_frame.rect();
+            }
+        });
         m_saver->setUp(QSizeF(frameSize));
-        m_dirty = true;
+        m_whole = true;
         paintFrame();
         m_saver->afterFirstFrame();
         m_slideshow = qobject_cast<SlideshowSaver *>(m_saver.get());
@@ -170,13 +178,21 @@ public:
 private:
     void paintFrame()
     {
-        if (!m_dirty) {
+        if (!m_whole && m_dirty.isEmpty()) {
             return;
         }
-        m_dirty = false;
-        m_frame.fill(Qt::black);
+        const QRegion region = m_whole ? QRegion(m_frame.rect()) : m_dirty;
+        m_whole = false;
+        m_dirty = QRegion();
         QPainter painter(&m_frame);
-        m_saver->paint(painter, QSizeF(frameSize));
+        // As the host's widgets paint: a rectangle of the region at a time.
+        paintByRects(painter, region, [&] {
+            if (!painter.hasClipping()) {
+                painter.setClipRegion(region);
+            }
+            painter.fillRect(m_frame.rect(), Qt::black);
+            m_saver->paint(painter, QSizeF(frameSize));
+        });
     }
     void settleSlide()
     {
@@ -189,7 +205,8 @@ private:
     SaverRandom m_random { 12345 };
     std::unique_ptr<Saver> m_saver;
     QImage m_frame;
-    bool m_dirty = false;
+    QRegion m_dirty;
+    bool m_whole = false;
     SlideshowSaver *m_slideshow = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QObject>
+#include <QRectF>
 #include <QSizeF>
 
 #include "savers/SaverRandom.h"
@@ -42,18 +43,23 @@ public:
     // own (a settings button) puts them on the host widget here.
     virtual void addControls(QWidget *host) { Q_UNUSED(host); }
 
-    // The host asks to be told when the saver wants a repaint.
-    void setRepaintRequest(std::function<void()> request) { m_repaint = std::move(request); }
+    // The host asks to be told when the saver wants a repaint: of the part given (in the
+    // area's coordinates), or of the whole area when the part is empty.
+    using RepaintRequest = std::function<void(const QRectF &part)>;
+    void setRepaintRequest(RepaintRequest request) { m_repaint = std::move(request); }
     // False once the host has removed the saver: asynchronous work checks it after every
     // wait and stops quietly.
     bool isShown() const { return m_shown; }
     void setShown(bool shown) { m_shown = shown; }
 
 protected:
-    void requestRepaint()
+    // The whole area.
+    void requestRepaint() { requestRepaint(QRectF()); }
+    // Only what changed: a saver that knows it repaints no more.
+    void requestRepaint(const QRectF &part)
     {
         if (m_shown && m_repaint) {
-            m_repaint();
+            m_repaint(part);
         }
     }
     SaverTimers &timers() { return m_timers; }
@@ -63,7 +69,7 @@ protected:
 private:
     SaverTimers &m_timers;
     SaverRandom &m_random;
-    std::function<void()> m_repaint;
+    RepaintRequest m_repaint;
     QSizeF m_size;
     bool m_shown = true;
 };

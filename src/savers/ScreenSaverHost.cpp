@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointingDevice>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "savers/SystemScreenSaver.h"
 #include "screen/FirstFrame.h"
 #include "screen/KeyHandling.h"
+#include "screen/PaintByRects.h"
 #include "settings/SaverSettings.h"
 
 QString activeScreenSaverName;
@@ -308,11 +310,11 @@ void ScreenSaverHost::buildScreenSaverHost()
     }
 }
 
-void ScreenSaverHost::paintEvent(QPaintEvent *)
+void ScreenSaverHost::paintEvent(QPaintEvent *event)
 {
     if (m_showing) {
         QPainter painter(this);
-        painter.fillRect(rect(), Qt::black);
+        paintByRects(painter, event->region(), [&] { painter.fillRect(rect(), Qt::black); });
     }
 }
 
