@@ -302,7 +302,7 @@ int main(int argc, char **argv)
         { "stars", "stars", 2000, 300 },
         { "warp", "warp", 6000, 300 },
         { "life", "life", 2000, 300 },
-        { "tron", "tron", 3000, 600 },
+        { "tron", "tron", 3000, 3750 }, // a minute: crashes and new rounds in it
         { "pipes", "pipes", 3000, 300 },
         { "mondrian", "mondrian", 2500, 300 },
         { "lines", "lines", 3000, 300 },
