@@ -583,9 +583,42 @@ TEST_F(MazeSaverTest, EveryFrameShowsTheWallsOfTheMazeOfItsRound)
             1)
             << host.origin.x() << "," << host.origin.y() << " x" << host.ratio;
     }
+    // The path is added to the copy a step at a time: it shows every step as strokes do.
+    while (!saver->isHolding()) {
+        timers.advance(10);
+        ASSERT_LE(largestChannelDifference(saverFrame(*saver, area), strokedFrame(*saver, area)), 1)
+            << saver->displayedPath().size() << " cells";
+    }
     const QImage firstRound = saverFrame(*saver, area);
     ASSERT_TRUE(runUntil([&] { return saver->roundsStarted() == 2; }));
     const QImage secondRound = saverFrame(*saver, area);
     EXPECT_GT(largestChannelDifference(secondRound, firstRound), 200);
     EXPECT_LE(largestChannelDifference(secondRound, strokedFrame(*saver, area)), 1);
+}
+
+// A reveal asks to have only its step repainted, and what the host then paints there is what
+// the whole frame shows there.
+TEST_F(MazeSaverTest, ARevealRepaintsOnlyItsStep)
+{
+    const QSize area(1920, 1080);
+    start(3, QSizeF(area));
+    QList<QRectF> parts;
+    saver->setRepaintRequest([&](const QRectF &part) { parts.append(part); });
+    QImage shown = saverFrame(*saver, area);
+    const double cell = std::min(1920.0 / saver->columns(), 1080.0 / saver->rows());
+    for (int step = 0; step < 40 && !saver->isHolding(); ++step) {
+        parts.clear();
+        timers.advance(mazeSolveSpeed);
+        ASSERT_EQ(parts.size(), 1);
+        const QRectF part = parts.first();
+        ASSERT_FALSE(part.isEmpty());
+        EXPECT_LE(part.width() * part.height(), (2 * cell + 4) * (cell + 4) + 1);
+        {
+            QPainter painter(&shown);
+            painter.setClipRect(part.toAlignedRect());
+            painter.fillRect(shown.rect(), Qt::black);
+            saver->paint(painter, QSizeF(area));
+        }
+        ASSERT_EQ(shown, saverFrame(*saver, area)) << "step " << step;
+    }
 }
