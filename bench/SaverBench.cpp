@@ -185,14 +185,10 @@ private:
         m_whole = false;
         m_dirty = QRegion();
         QPainter painter(&m_frame);
-        // As the host's widgets paint: a rectangle of the region at a time.
-        paintByRects(painter, region, [&] {
-            if (!painter.hasClipping()) {
-                painter.setClipRegion(region);
-            }
-            painter.fillRect(m_frame.rect(), Qt::black);
-            m_saver->paint(painter, QSizeF(frameSize));
-        });
+        // As the host's widgets paint: the black a rectangle at a time, the saver once.
+        paintByRects(painter, region, [&] { painter.fillRect(m_frame.rect(), Qt::black); });
+        painter.setClipRegion(region);
+        m_saver->paint(painter, QSizeF(frameSize));
     }
     void settleSlide()
     {

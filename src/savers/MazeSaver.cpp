@@ -207,7 +207,7 @@ void paintMaze(QPainter &painter, QSizeF area, const MazePicture &picture,
         ? wallLayer->walls(painter, area, picture, colours, s, offset)
         : nullptr;
     if (layer) {
-        painter.drawImage(wallLayer->origin(), *layer);
+        paintSaverPicture(painter, wallLayer->origin(), *layer);
         painter.translate(offset);
     } else {
         painter.translate(offset);

@@ -9,8 +9,14 @@
 #include "savers/SaverRandom.h"
 #include "savers/SaverTimers.h"
 
+class QImage;
 class QPainter;
 class QWidget;
+
+// Lays a picture of the saver's own on painter at the point, a rectangle of the painter's
+// clip at a time: over a clip of several rectangles (the song information's moving boxes)
+// the raster engine would blend through spans and wake its thread pool for each blend.
+void paintSaverPicture(QPainter &painter, QPointF at, const QImage &picture);
 
 // One screen saver's state and steps, without a widget: the host (a SaverWidget in the
 // jukebox, a test elsewhere) owns the timers and the random source, calls the steps and

@@ -7,8 +7,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "screen/PaintByRects.h"
-
 SaverWidget::SaverWidget(const SaverFactory &makeSaver, QSizeF area, QWidget *parent)
     : QWidget(parent)
     , m_timers(std::make_unique<QtSaverTimers>())
@@ -73,15 +71,11 @@ void SaverWidget::paintEvent(QPaintEvent *event)
         return;
     }
     QPainter painter(this);
-    // Only what is repainted, a rectangle at a time: a saver may spare the work outside it,
-    // and what it draws takes the raster engine's plain blits.
-    const QRegion region = event->region() & rect();
-    paintByRects(painter, region, [&] {
-        if (!painter.hasClipping()) {
-            painter.setClipRegion(region);
-        }
-        m_saver->paint(painter, QSizeF(size()));
-    });
+    // Only what is repainted: a saver may spare the work outside it. Once, not a rectangle at
+    // a time: a saver that strokes and fills would do all of it again for each; one that
+    // copies kept pictures copies them a rectangle at a time (paintSaverPicture).
+    painter.setClipRegion(event->region() & rect());
+    m_saver->paint(painter, QSizeF(size()));
     if (!m_firstFrameSeen) {
         m_firstFrameSeen = true;
         QPointer<SaverWidget> self(this);

@@ -691,11 +691,7 @@ void TronSaver::paint(QPainter &painter, QSizeF size)
     updateKeptTrails(size, cell);
     const int aliveCount = static_cast<int>(
         std::count_if(cycles.begin(), cycles.end(), [](const LightCycle &c) { return c.alive; }));
-    // The kept trails, copied as far as this paint reaches.
-    const QRect reached = painter.hasClipping()
-        ? painter.clipBoundingRect().toAlignedRect() & m_trails.rect()
-        : m_trails.rect();
-    painter.drawImage(reached.topLeft(), m_trails, reached);
+    paintSaverPicture(painter, QPointF(0, 0), m_trails);
     for (int i = 0; i < cycles.size(); ++i) {
         const LightCycle &cycle = cycles[i];
         const qreal o = std::clamp(cycle.opacity, 0.0, 1.0);
@@ -706,7 +702,7 @@ void TronSaver::paint(QPainter &painter, QSizeF size)
         const TrailPicture &trail = trailPicture(i, cycle, cell);
         painter.save();
         painter.setOpacity(alpha(o * 255) / 255.0);
-        painter.drawImage(trail.at, trail.picture);
+        paintSaverPicture(painter, trail.at, trail.picture);
         painter.restore();
     }
     painter.save();
