@@ -53,8 +53,40 @@ void PipesSaver::createPipes()
     requestRepaint();
 }
 
+QRectF PipesSaver::segmentArea(const Pipe &pipe, QPointF from, QPointF to)
+{
+    // The pipe's mitred corners (a miter reaches as far as twice the pen's width, where a
+    // pipe turns back on itself at an edge), a joint and the shine beside the line.
+    const qreal reach = pipe.width * 2 + jointRadius + shineOffset + 2;
+    return QRectF(from, to).normalized().adjusted(-reach, -reach, reach, reach);
+}
+
+QRectF PipesSaver::pipeArea(const Pipe &pipe)
+{
+    if (pipe.points.isEmpty()) {
+        return QRectF();
+    }
+    QRectF area(pipe.points.first(), pipe.points.first());
+    for (const QPointF &point : pipe.points) {
+        area |= QRectF(point, point);
+    }
+    return segmentArea(pipe, area.topLeft(), area.bottomRight());
+}
+
 void PipesSaver::stepPipes()
 {
+    // A pipe that moves on changes at its head and at its tail; a new one, all of it and all
+    // of the one it replaces.
+    const auto repaint = [this](const QRectF &part) {
+        if (!part.isEmpty()) {
+            requestRepaint(part);
+        }
+    };
+    for (const Pipe &pipe : std::as_const(pipes)) {
+        if (pipe.points.size() >= 2) {
+            repaint(segmentArea(pipe, pipe.points[0], pipe.points[1]));
+        }
+    }
     QList<Pipe> next;
     next.reserve(pipes.size());
     for (Pipe &pipe : pipes) {
@@ -62,12 +94,18 @@ void PipesSaver::stepPipes()
         pipe.outsideCount = isPipeOutside(pipe) ? pipe.outsideCount + 1 : 0;
         if (pipe.outsideCount <= maxOutsideSteps) {
             next.append(pipe);
+            const qsizetype n = pipe.points.size();
+            if (n >= 2) {
+                repaint(segmentArea(pipe, pipe.points[n - 2], pipe.points[n - 1]));
+                repaint(segmentArea(pipe, pipe.points[0], pipe.points[1]));
+            }
         } else {
+            repaint(pipeArea(pipe));
             next.append(newRandomPipe());
+            repaint(pipeArea(next.last()));
         }
     }
     pipes = std::move(next);
-    requestRepaint();
 }
 
 bool PipesSaver::isPipeOutside(const Pipe &pipe)

@@ -124,7 +124,10 @@ void RainSaver::stepRainColumn(int column)
         }
     }
     headRows[column] = head;
-    requestRepaint();
+    // Only this column changed, with the glyphs that reach past its edges.
+    const qreal columnWidth = size().width() / columnCount;
+    requestRepaint(QRectF(std::floor(columnWidth * column) - m_glyphPadding, 0,
+        std::ceil(columnWidth) + 2 * m_glyphPadding + 1, size().height()));
 }
 
 QFont RainSaver::glyphFont(int pixelSize)
@@ -172,8 +175,15 @@ void RainSaver::paint(QPainter &painter, QSizeF size)
     }
     const qreal columnWidth = size.width() / columnCount;
     const qreal rowHeight = size.height() / m_rowCount;
+    // The columns this paint reaches, and no others.
+    const QRectF reached
+        = painter.hasClipping() ? painter.clipBoundingRect() : QRectF(QPointF(0, 0), size);
     painter.save();
     for (int j = 0; j < glyphColumns.size(); ++j) {
+        const qreal left = std::floor(columnWidth * j) - m_glyphPadding;
+        if (left > reached.right() || left + columnWidth + 2 * m_glyphPadding < reached.left()) {
+            continue;
+        }
         const QList<QChar> &glyph = glyphColumns[j];
         const QList<int> &brightness = brightnessColumns[j];
         for (int l = 0; l < m_rowCount; ++l) {

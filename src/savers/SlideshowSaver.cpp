@@ -263,7 +263,14 @@ void SlideshowSaver::randomCaptionColor()
 {
     const auto v = static_cast<quint32>(std::floor(random().nextDouble() * 16777215.0));
     captionColor = QColor((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff);
-    requestRepaint();
+    if (imageFiles && !imageFiles->isEmpty() && !loading) {
+        // Only the caption changes: a band along the bottom, where it stands.
+        const QSizeF area = size();
+        requestRepaint(QRectF(0, area.height() - captionBottomGap - 2 * captionPixelSize,
+            area.width(), 2 * captionPixelSize + captionBottomGap));
+    } else {
+        requestRepaint();
+    }
 }
 
 void SlideshowSaver::paintSlides(QPainter &painter, QSizeF size)

@@ -55,6 +55,7 @@ void StarsSaver::afterFirstFrame()
     for (int i = 0; i < starsQuantity; ++i) {
         stars.append(createStar());
     }
+    requestRepaint(); // the new stars show now, not at the first twinkle
     timers().repeat(stepMs, [this] {
         twinkleStars();
         requestRepaint();
