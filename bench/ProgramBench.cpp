@@ -16,8 +16,8 @@
 //   savers  each screen saver at the primary monitor's 1920 x 1080, started by the idle timer
 //           with the shipped saver settings (the cover art and the song information over it)
 //           while radio mode plays, left alone --settle seconds (20) after it showed, against
-//           the same jukebox playing at its home page ("ScreenSaver = none"); --saver name
-//           (repeatable) chooses the savers
+//           the same jukebox playing at its home page ("ScreenSaver = none"), the visualizer
+//           off in both; --saver name (repeatable) chooses the savers
 //   memory  radio mode playing titles of 10 to 30 s from five albums, each with its own
 //           cover, while a saver (--saver, "blank" unless given) shows with its overlays: the
 //           resident size every --every seconds (60) for --minutes (60), with the main heap
@@ -853,9 +853,10 @@ int benchSavers(const Options &options, SoundServer &server)
         "lines", "mondrian", "rain", "slideshow", "stars", "warp", "maze", "tron", "pipes" }
                                                         : options.savers;
     const int settle = options.settleGiven ? options.settleSeconds : 20;
+    // No visualizer: a saver hides it, so the page it is set against shows none either.
     const QStringList common = QStringList { "SongPath = " + music, "RadioMode = true",
         "SlideShowPath = " + media.path() + "/Pictures", "ScreenSaverTimeout = 0.05",
-        "DebugLevel = 3" }
+        "EnableVisualisation = false", "DebugLevel = 3" }
         + options.settings;
     std::map<QString, std::vector<std::vector<Sample>>> results;
     const QStringList cases = QStringList { "none" } + savers;
