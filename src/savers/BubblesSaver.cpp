@@ -188,8 +188,12 @@ void BubblesSaver::paint(QPainter &painter, QSizeF)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255, 180));
+    const PaintReach reach(painter);
     for (const Bubble &bubble : std::as_const(bubbles)) {
-        painter.drawEllipse(bubble.position, bubble.radius, bubble.radius);
+        const qreal r = bubble.radius + 1;
+        if (reach.reaches(QRectF(bubble.position - QPointF(r, r), QSizeF(2 * r, 2 * r)))) {
+            painter.drawEllipse(bubble.position, bubble.radius, bubble.radius);
+        }
     }
     painter.restore();
 }

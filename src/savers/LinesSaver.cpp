@@ -408,7 +408,7 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
     const std::optional<qreal> devicePixels = pixelForPixelRatio(painter);
     if (strokes.count() < strokesWorthWorkers || !devicePixels) {
         painter.save();
-        painter.setClipRect(QRectF(0, 0, w, h));
+        painter.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
         strokes.draw(painter);
         painter.restore();
         return;
@@ -459,7 +459,7 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
         strokes.draw(p);
     });
     painter.save();
-    painter.setClipRect(QRectF(0, 0, w, h));
+    painter.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
     painter.drawImage(QPointF(0, 0), m_layer);
     painter.restore();
 }

@@ -173,14 +173,35 @@ void PipesSaver::paint(QPainter &painter, QSizeF)
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor jointColor(255, 255, 255, 0x3D);
     const QPen shinePen(QColor(255, 255, 255, 51), 2, Qt::SolidLine, Qt::RoundCap);
+    // Only the segments this paint reaches: where a run of them is cut, its ends and their
+    // caps lie outside what is repainted, so the pixels inside come out as for the whole pipe.
+    const PaintReach reach(painter);
     for (const Pipe &pipe : std::as_const(pipes)) {
         const QList<QPointF> &points = pipe.points;
         if (points.size() < 2) {
             continue;
         }
-        QPainterPath body(points.first());
+        // A pipe whose head has come back to its tail is stroked as a closed path, joined
+        // there instead of capped: it is drawn whole.
+        const bool closed = points.size() > 2 && points.first() == points.last();
+        std::vector<char> reached(static_cast<size_t>(points.size()), 0);
+        QPainterPath body;
+        bool running = false;
         for (int i = 1; i < points.size(); ++i) {
+            reached[static_cast<size_t>(i)]
+                = closed || reach.reaches(segmentArea(pipe, points[i - 1], points[i]));
+            if (!reached[static_cast<size_t>(i)]) {
+                running = false;
+                continue;
+            }
+            if (!running) {
+                body.moveTo(points[i - 1]);
+                running = true;
+            }
             body.lineTo(points[i]);
+        }
+        if (body.isEmpty()) {
+            continue;
         }
         painter.strokePath(
             body, QPen(pipe.color, pipe.width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
@@ -190,13 +211,16 @@ void PipesSaver::paint(QPainter &painter, QSizeF)
         for (int i = 1; i + 1 < points.size(); ++i) {
             const QPointF in = points[i] - points[i - 1];
             const QPointF out = points[i + 1] - points[i];
-            if (in.x() != out.x() || in.y() != out.y()) {
+            if ((in.x() != out.x() || in.y() != out.y()) && reached[static_cast<size_t>(i)]) {
                 painter.drawEllipse(points[i], jointRadius, jointRadius);
             }
         }
 
         painter.setPen(shinePen);
         for (int i = 1; i < points.size(); ++i) {
+            if (!reached[static_cast<size_t>(i)]) {
+                continue;
+            }
             const QPointF step = points[i] - points[i - 1];
             const qreal length = std::hypot(step.x(), step.y());
             const QPointF unit = length > 0 ? step / length : QPointF();

@@ -176,12 +176,11 @@ void RainSaver::paint(QPainter &painter, QSizeF size)
     const qreal columnWidth = size.width() / columnCount;
     const qreal rowHeight = size.height() / m_rowCount;
     // The columns this paint reaches, and no others.
-    const QRectF reached
-        = painter.hasClipping() ? painter.clipBoundingRect() : QRectF(QPointF(0, 0), size);
+    const PaintReach reach(painter);
     painter.save();
     for (int j = 0; j < glyphColumns.size(); ++j) {
         const qreal left = std::floor(columnWidth * j) - m_glyphPadding;
-        if (left > reached.right() || left + columnWidth + 2 * m_glyphPadding < reached.left()) {
+        if (!reach.reaches(QRectF(left, 0, columnWidth + 2 * m_glyphPadding + 1, size.height()))) {
             continue;
         }
         const QList<QChar> &glyph = glyphColumns[j];

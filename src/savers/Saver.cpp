@@ -13,3 +13,16 @@ void paintSaverPicture(QPainter &painter, QPointF at, const QImage &picture)
     }
     paintByRects(painter, painter.clipRegion(), [&] { painter.drawImage(at, picture); });
 }
+
+PaintReach::PaintReach(const QPainter &painter)
+    : m_everywhere(!painter.hasClipping())
+{
+    if (!m_everywhere) {
+        m_clip = painter.clipRegion();
+    }
+}
+
+bool PaintReach::reaches(const QRectF &part) const
+{
+    return m_everywhere || m_clip.intersects(part.toAlignedRect());
+}

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QRectF>
+#include <QRegion>
 #include <QSizeF>
 
 #include "savers/SaverRandom.h"
@@ -17,6 +18,20 @@ class QWidget;
 // clip at a time: over a clip of several rectangles (the song information's moving boxes)
 // the raster engine would blend through spans and wake its thread pool for each blend.
 void paintSaverPicture(QPainter &painter, QPointF at, const QImage &picture);
+
+// What a paint reaches: the painter's clip, in the painter's coordinates. A saver leaves
+// out what lies wholly outside it (most of its shapes, when the song information's moving
+// boxes are all that is repainted).
+class PaintReach
+{
+public:
+    explicit PaintReach(const QPainter &painter);
+    bool reaches(const QRectF &part) const;
+
+private:
+    QRegion m_clip;
+    bool m_everywhere = true;
+};
 
 // One screen saver's state and steps, without a widget: the host (a SaverWidget in the
 // jukebox, a test elsewhere) owns the timers and the random source, calls the steps and

@@ -120,6 +120,8 @@ TEST(SaverCatalogue, BlankCoversItsAreaWithOpaqueBlackAndRunsNoTimers)
 // A saver that asks to have only what changed repainted must name all of it: a frame kept and
 // repainted only in the parts it asked for (as its widget repaints) stays the frame painted
 // whole, over a few hundred frames of each saver, through crashes, new rounds and reveals.
+// And a saver that leaves out what a paint does not reach must still draw all of what it
+// does: boxes repainted at random come out as in the whole frame.
 TEST(SaverCatalogue, RepaintingOnlyTheAskedPartsKeepsEveryFrameWhole)
 {
     QTemporaryDir pictures;
@@ -134,6 +136,7 @@ TEST(SaverCatalogue, RepaintingOnlyTheAskedPartsKeepsEveryFrameWhole)
         SCOPED_TRACE(name.toStdString());
         ManualSaverTimers timers;
         SaverRandom random(9);
+        SaverRandom where(5);
         const auto saver = makeSaver(name, timers, random);
         QRegion asked;
         bool whole = true;
@@ -177,6 +180,20 @@ TEST(SaverCatalogue, RepaintingOnlyTheAskedPartsKeepsEveryFrameWhole)
             whole = false;
             asked = QRegion();
             ASSERT_EQ(kept, paintWhole()) << "frame " << frame;
+            // Boxes repainted for another layer over the saver (the song information's): the
+            // saver draws there what the whole frame shows, whatever it leaves out elsewhere.
+            QRegion boxes;
+            for (int b = 0; b < 3; ++b) {
+                boxes += QRect(where.nextInt(area.width()), where.nextInt(area.height()),
+                    20 + where.nextInt(200), 10 + where.nextInt(60));
+            }
+            {
+                QPainter painter(&kept);
+                painter.setClipRegion(boxes);
+                painter.fillRect(kept.rect(), Qt::black);
+                saver->paint(painter, QSizeF(area));
+            }
+            ASSERT_EQ(kept, paintWhole()) << "boxes over frame " << frame;
         }
     }
     runEventsFor(200);
