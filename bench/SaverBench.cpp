@@ -49,7 +49,7 @@ struct Run
     QString name;
     QString label;
     int warmUpMs = 3000;
-    int frames = 300;
+    int frames = 3750; // a minute: a saver's rounds, fades and restarts come within it
     double goalMs = 8;
 };
 
@@ -292,17 +292,17 @@ int main(int argc, char **argv)
     slideShowRandom = false;
 
     const std::vector<Run> runs = {
-        { "rain", "rain", 20000, 300 },
-        { "bubbles", "bubbles", 5000, 300 },
-        { "slideshow", "slideshow", 900, 300 },
-        { "stars", "stars", 2000, 300 },
-        { "warp", "warp", 6000, 300 },
-        { "life", "life", 2000, 300 },
-        { "tron", "tron", 3000, 3750 }, // a minute: crashes and new rounds in it
-        { "pipes", "pipes", 3000, 300 },
-        { "mondrian", "mondrian", 2500, 300 },
-        { "lines", "lines", 3000, 300 },
-        { "maze", "maze", 3000, 300 },
+        { "rain", "rain", 20000 },
+        { "bubbles", "bubbles", 5000 },
+        { "slideshow", "slideshow", 900 },
+        { "stars", "stars", 2000 },
+        { "warp", "warp", 6000 },
+        { "life", "life", 2000 },
+        { "tron", "tron", 3000 },
+        { "pipes", "pipes", 3000 },
+        { "mondrian", "mondrian", 2500 },
+        { "lines", "lines", 3000 },
+        { "maze", "maze", 3000 },
     };
     for (const Run &run : runs) {
         if (wanted(run)) {
