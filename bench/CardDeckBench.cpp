@@ -46,6 +46,7 @@
 #include "screen/SkinChange.h"
 #include "settings/Settings.h"
 #include "skins/FontRegistry.h"
+#include "skins/ProgramFonts.h"
 #include "skins/SkinGlobals.h"
 
 #include <qcoro/qcorotask.h>
@@ -351,6 +352,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    registerProgramFonts();
     QString pngPath;
     bool defaultSkin = false;
     bool titlesReference = false;

@@ -32,6 +32,7 @@
 #include "screen/SkinChange.h"
 #include "settings/Settings.h"
 #include "skins/FontRegistry.h"
+#include "skins/ProgramFonts.h"
 #include "skins/SkinGlobals.h"
 
 namespace {
@@ -90,6 +91,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    registerProgramFonts();
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
 
     QTemporaryDir folder;

@@ -38,6 +38,7 @@
 #include "screen/PaintByRects.h"
 #include "settings/JukeboxIni.h"
 #include "settings/SaverSettings.h"
+#include "skins/ProgramFonts.h"
 
 namespace {
 
@@ -256,6 +257,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    registerProgramFonts();
     QString pngFolder;
     QStringList chosen;
     bool longRuns = true;

@@ -28,6 +28,7 @@
 #include "screen/VisualizerCanvas.h"
 #include "screen/VisualizerPainters.h"
 #include "settings/Settings.h"
+#include "skins/ProgramFonts.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ void playWithVisualizer(double seconds, QSize size, VisualizerMode mode)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    registerProgramFonts();
     const QByteArray what = argc > 1 ? QByteArray(argv[1]) : QByteArray("all");
     if (what == "painter" || what == "all") {
         benchPainters();

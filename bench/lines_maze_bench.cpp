@@ -22,6 +22,7 @@
 #include "savers/LinesSaver.h"
 #include "savers/MazeSaver.h"
 #include "settings/SaverSettings.h"
+#include "skins/ProgramFonts.h"
 
 namespace {
 
@@ -298,6 +299,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    registerProgramFonts();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

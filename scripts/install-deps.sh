@@ -24,9 +24,11 @@ PACKAGES=(
     fonts-dseg fonts-dotgothic16 fonts-croscore fonts-material-design-icons-iconfont
     # tests and media fixtures
     libgtest-dev libgmock-dev ffmpeg sox
-    # fallback glyphs for the rain saver (Coptic, mathematical operators; the half-width
-    # Hangul letters from the CJK fonts); each package keeps its licence in /usr/share/doc
-    fonts-symbola fonts-noto-cjk
+    # the program's own fonts, made at build time under family names of the program's own
+    # (tools/programfonts): Roboto for its texts, Cousine for the rain saver's glyphs, Symbola
+    # for symbols (Coptic, mathematical operators, emoji), the halfwidth forms cut out of the
+    # CJK fonts; each package keeps its licence in /usr/share/doc
+    fonts-roboto-unhinted fonts-symbola fonts-noto-cjk fonttools
     # benchmarks; the real program's are measured against mpv, on a private PulseAudio server
     libbenchmark-dev mpv pulseaudio pulseaudio-utils
     # a real X server with two monitors for the window tests (scripts/with-two-monitors.sh)

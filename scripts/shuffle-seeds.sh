@@ -55,12 +55,13 @@ one_run() {
     local label=$1 seed=$2
     shift 2
     local log="$logs/$label-$seed.log"
-    if env QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy JUKEBOX_TEST_BINARY_DIR="$build" \
-        "$@" --gtest_shuffle --gtest_random_seed="$seed" >"$log" 2>&1; then
-        echo "PASS $label seed $seed"
-    else
-        echo "FAIL $label seed $seed ($log)"
-    fi
+    env QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy JUKEBOX_TEST_BINARY_DIR="$build" \
+        "$@" --gtest_shuffle --gtest_random_seed="$seed" >"$log" 2>&1
+    case $? in
+        0) echo "PASS $label seed $seed" ;;
+        77) echo "SKIP $label seed $seed (no X server: $log)" ;;
+        *) echo "FAIL $label seed $seed ($log)" ;;
+    esac
 }
 export -f one_run
 export logs build
@@ -77,6 +78,9 @@ echo "---"
 for label in $(awk '{print $2}' "$logs/summary.txt" | sort -u); do
     failed=$(awk -v l="$label" '$1 == "FAIL" && $2 == l {printf " %s", $4}' "$logs/summary.txt")
     passed=$(awk -v l="$label" '$1 == "PASS" && $2 == l' "$logs/summary.txt" | wc -l)
-    echo "$label: $passed passed${failed:+, failed with seeds$failed}"
+    skipped=$(awk -v l="$label" '$1 == "SKIP" && $2 == l' "$logs/summary.txt" | wc -l)
+    note=""
+    [ "$skipped" -gt 0 ] && note=", $skipped skipped"
+    echo "$label: $passed passed${failed:+, failed with seeds$failed}$note"
 done
 ! grep -q '^FAIL' "$logs/summary.txt"

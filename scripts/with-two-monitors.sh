@@ -6,7 +6,8 @@
 #
 # The command runs with DISPLAY set and QT_QPA_PLATFORM=xcb; its exit code is the
 # script's. The server is stopped afterwards. Where no X server can be started (the
-# packages are missing, or Xorg refuses to run here) the script says so and exits 0.
+# packages are missing, or Xorg refuses to run here) the script says so and exits 77,
+# the code CTest is told means "skipped".
 set -uo pipefail
 
 monitors=2
@@ -21,7 +22,7 @@ fi
 
 skip() {
     echo "SKIPPED: no X server with two monitors: $*"
-    exit 0
+    exit 77
 }
 
 XORG=$(command -v Xorg || true)
@@ -64,34 +65,34 @@ Section "Screen"
 EndSection
 CONF
 
-# A display number nobody uses; several test runs may share the machine.
-display=""
-for n in $(seq $((100 + $$ % 400)) $((140 + $$ % 400))); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-        display=":$n"
-        break
-    fi
-done
-[ -n "$display" ] || skip "no free X display number"
-
-"$XORG" "$display" -config "$work/xorg.conf" -noreset -nolisten tcp \
-    -logfile "$work/xorg.log" >"$work/xorg.out" 2>&1 &
+# The server takes the first display number nobody uses and tells it through a pipe, so
+# that several runs started at once on one machine never reach for the same number.
+mkfifo "$work/displayfd"
+"$XORG" -displayfd 3 -config "$work/xorg.conf" -noreset -nolisten tcp \
+    -logfile "$work/xorg.log" 3>"$work/displayfd" >"$work/xorg.out" 2>&1 &
 server_pid=$!
 
+display=""
+exec 4<"$work/displayfd"
+read -r -t 30 number <&4 && display=":$number"
+exec 4<&-
+
 ready=0
-for _ in $(seq 1 100); do
-    if ! kill -0 "$server_pid" 2>/dev/null; then
-        break
-    fi
-    if xrandr -display "$display" >/dev/null 2>&1; then
-        ready=1
-        break
-    fi
-    sleep 0.1
-done
+if [ -n "$display" ]; then
+    for _ in $(seq 1 100); do
+        if ! kill -0 "$server_pid" 2>/dev/null; then
+            break
+        fi
+        if xrandr -display "$display" >/dev/null 2>&1; then
+            ready=1
+            break
+        fi
+        sleep 0.1
+    done
+fi
 if [ "$ready" -ne 1 ]; then
     tail -5 "$work/xorg.log" 2>/dev/null
-    skip "Xorg did not start on $display"
+    skip "Xorg did not start${display:+ on $display}"
 fi
 
 export DISPLAY="$display"

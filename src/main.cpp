@@ -21,6 +21,8 @@
 #include "platform/QtDisplayService.h"
 #include "platform/QtWindowService.h"
 #include "screen/JukeboxApp.h"
+#include "screen/TapGesture.h"
+#include "skins/ProgramFonts.h"
 
 namespace {
 
@@ -62,6 +64,8 @@ int main(int argc, char *argv[])
     preferX11Platform();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    registerProgramFonts();
+    useDoubleTapWindow();
 
     // Before anything is read or written in the application folder.
     InstanceLock instanceLock;

@@ -151,8 +151,20 @@ std::optional<QStringList> splitNameList(const QVariant &value)
 
 std::optional<QStringList> splitGenres(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull() || value.typeId() == QMetaType::QStringList) {
-        return splitNameList(value);
+    if (!value.isValid() || value.isNull()) {
+        return std::nullopt;
     }
-    return splitNameList(resolveId3Genre(value.toString()));
+    QStringList resolved;
+    for (const QString &text : value.typeId() == QMetaType::QStringList
+            ? value.toStringList()
+            : QStringList { value.toString() }) {
+        resolved.append(resolveId3Genre(text));
+    }
+    std::optional<QStringList> genres = splitNameList(resolved.join(u','));
+    if (genres) {
+        // A tag that names a genre by its code and by its name ("(17)Rock" read as "17" and
+        // "Rock") names it once.
+        genres->removeDuplicates();
+    }
+    return genres;
 }

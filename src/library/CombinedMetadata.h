@@ -12,8 +12,8 @@
 #include "core/Log.h"
 
 // The tag metadata of one media file as every metadata source reports it. Each field may
-// be absent; a source fills only the fields it knows, and records of different sources are
-// never merged.
+// be absent; a source fills only the fields it knows, and the record that wins takes only
+// the names it lacks and the stream facts from the others (readMediaFileMetadataNow).
 struct CombinedMetadata
 {
     std::optional<QString> title;
@@ -71,5 +71,5 @@ bool isMetadataEmpty(const CombinedMetadata &record);
 // pieces trimmed, empty pieces and "null" dropped. Nothing when no piece is left.
 std::optional<QStringList> splitNameList(const QVariant &value);
 // The same for genres, after ID3v1 genre codes in the text ("17", "(17)", "(17)Rock") are
-// resolved to their names, whatever the format that carried them.
+// resolved to their names, whatever the format that carried them; each genre once.
 std::optional<QStringList> splitGenres(const QVariant &value);

@@ -1,5 +1,7 @@
 // The five sources in their order, and the folder picture for a record without one.
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QtConcurrent>
@@ -86,6 +88,10 @@ std::optional<CombinedMetadata> formatSource(const QString &path, LogLines &)
 
 constexpr Source sources[]
     = { nativeSource, embeddedSource, id3Source, formatSource, readPlatformMediaMetadata };
+// The program's own readers (the byte-buffer reader and the file reader), and the media
+// retriever, the last and dearest source.
+bool isOwnReader(std::size_t source) { return source == 1 || source == 3; }
+constexpr std::size_t mediaRetriever = 4;
 // For the lines that say where a tag read stopped.
 constexpr const char *sourceNames[] = { "native tag library", "byte-buffer reader", "ID3 parser",
     "file reader", "media retriever" };
@@ -107,6 +113,78 @@ void takeStreamFacts(
         QStringLiteral("[METADATA]: 🏷️\tStream facts from metadata source ")
             + QString::number(source + 1) + QStringLiteral(": duration ")
             + QString::number(*record.duration) + QStringLiteral(" ms.") });
+}
+
+// A length of 0 is no length: the source measured nothing (the native tag library for FLAC
+// in Ogg, or for a WAV file whose chunk sizes were never written).
+void dropZeroDuration(std::optional<CombinedMetadata> &record)
+{
+    if (record && record->duration && !(*record->duration > 0)) {
+        record->duration.reset();
+    }
+}
+
+bool hasText(const std::optional<QString> &text) { return text && !text->trimmed().isEmpty(); }
+
+// The names the import stores, each of which a record without it takes from the first later
+// source that has it (a source that cannot read one kind of text, or one tag of the file,
+// often reads the others).
+struct NameField
+{
+    const char *name;
+    bool (*has)(const CombinedMetadata &);
+    void (*take)(CombinedMetadata &record, const CombinedMetadata &from);
+};
+constexpr NameField nameFields[] = {
+    { "title", [](const CombinedMetadata &r) { return hasText(r.title); },
+        [](CombinedMetadata &r, const CombinedMetadata &from) { r.title = from.title; } },
+    { "artist",
+        [](const CombinedMetadata &r) {
+            return hasText(r.artist) || (r.trackArtistNames && !r.trackArtistNames->isEmpty());
+        },
+        [](CombinedMetadata &r, const CombinedMetadata &from) {
+            r.artist = from.artist;
+            r.trackArtistNames = from.trackArtistNames;
+        } },
+    { "album", [](const CombinedMetadata &r) { return hasText(r.album); },
+        [](CombinedMetadata &r, const CombinedMetadata &from) { r.album = from.album; } },
+    { "album artist", [](const CombinedMetadata &r) { return hasText(r.albumArtist); },
+        [](CombinedMetadata &r, const CombinedMetadata &from) {
+            r.albumArtist = from.albumArtist;
+        } },
+    { "year", [](const CombinedMetadata &r) { return r.year && *r.year > 0; },
+        [](CombinedMetadata &r, const CombinedMetadata &from) { r.year = from.year; } },
+    { "track", [](const CombinedMetadata &r) { return r.trackNumber && *r.trackNumber > 0; },
+        [](CombinedMetadata &r, const CombinedMetadata &from) {
+            r.trackNumber = from.trackNumber;
+        } },
+    { "genre", [](const CombinedMetadata &r) { return r.genres && !r.genres->isEmpty(); },
+        [](CombinedMetadata &r, const CombinedMetadata &from) { r.genres = from.genres; } },
+};
+
+bool lacksNames(const CombinedMetadata &record)
+{
+    return std::any_of(std::begin(nameFields), std::end(nameFields),
+        [&](const NameField &field) { return !field.has(record); });
+}
+
+// The names the record lacks and the later source has; the record's own names stay.
+void takeNames(
+    CombinedMetadata &record, const CombinedMetadata &from, std::size_t source, LogLines &lines)
+{
+    QStringList taken;
+    for (const NameField &field : nameFields) {
+        if (!field.has(record) && field.has(from)) {
+            field.take(record, from);
+            taken.append(QLatin1String(field.name));
+        }
+    }
+    if (!taken.isEmpty()) {
+        lines.append({ 5,
+            QStringLiteral("[METADATA]: 🏷️\tNames from metadata source ")
+                + QString::number(source + 1) + QStringLiteral(": ")
+                + taken.join(QStringLiteral(", ")) + u'.' });
+    }
 }
 
 } // namespace
@@ -141,6 +219,7 @@ MediaFileMetadata readMediaFileMetadataNow(const QString &path, LogLines &lines)
     for (; winner < std::size(sources); ++winner) {
         budget.startSource();
         std::optional<CombinedMetadata> result = sources[winner](path, lines);
+        dropZeroDuration(result);
         const TagReadBudget::Stop stop = budget.stop();
         if (stop != TagReadBudget::Stop::none) {
             const bool abandoned = budget.fileAbandoned();
@@ -168,22 +247,35 @@ MediaFileMetadata readMediaFileMetadataNow(const QString &path, LogLines &lines)
         }
     }
     if (read.record) {
-        // The later sources are asked only for what the winner lacks: the stream facts, and
-        // whether the file holds a stream at all.
-        for (std::size_t i = winner + 1;
-             i < std::size(sources) && (!read.record->duration || !streamFound); ++i) {
+        // The later sources are asked only for what the winner lacks: names, the stream
+        // facts, and whether the file holds a stream at all. Where one of the program's own
+        // readers has read the file's tags, the media retriever, which reads the same tags
+        // and costs as much as all the others together, is not asked for names again: most
+        // files lack a year or an album artist in every tag they hold.
+        bool ownReaderRead = isOwnReader(winner);
+        for (std::size_t i = winner + 1; i < std::size(sources); ++i) {
+            const bool wantNames
+                = lacksNames(*read.record) && !(i == mediaRetriever && ownReaderRead);
+            if (!wantNames && read.record->duration && streamFound) {
+                break;
+            }
             if (budget.fileAbandoned()) {
                 stoppedAtBound = true;
                 break;
             }
             budget.startSource();
             LogLines unused; // the later source's own remarks concern a record not used
-            const std::optional<CombinedMetadata> later = sources[i](path, unused);
+            std::optional<CombinedMetadata> later = sources[i](path, unused);
+            dropZeroDuration(later);
             stoppedAtBound = stoppedAtBound || boundStops(budget.stop());
             if (!later) {
                 continue;
             }
+            ownReaderRead = ownReaderRead || isOwnReader(i);
             streamFound = streamFound || later->streamFound;
+            if (wantNames) {
+                takeNames(*read.record, *later, i, lines);
+            }
             if (!read.record->duration && later->duration) {
                 takeStreamFacts(*read.record, *later, i, lines);
             }

@@ -17,15 +17,24 @@ constexpr qint64 headLimit = 2 * 1024 * 1024;
 // after this one read their tags without holding the file.
 constexpr qint64 wholeLimit = TagReadBudget::sourceByteLimit;
 
-// The readers store a name list where a tag repeats; the library reads it as one text.
-std::optional<QString> textEntry(const TagMap &map, const char *key)
+bool isList(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList;
+}
+
+// The readers store a list of texts where a tag holds several values (a repeated MP4 item, an
+// ID3 frame of several texts); the library reads one text. The artists' text keeps the names
+// apart with ",", as the import expects them; every other text joins its values as the import
+// joins several artists.
+std::optional<QString> textEntry(
+    const TagMap &map, const char *key, const QString &separator = QStringLiteral(" / "))
 {
     const QVariant value = map.value(QLatin1String(key));
     if (!value.isValid() || value.isNull()) {
         return std::nullopt;
     }
-    if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList) {
-        return value.toStringList().join(QStringLiteral(", "));
+    if (isList(value)) {
+        return value.toStringList().join(separator);
     }
     return value.toString();
 }
@@ -34,6 +43,16 @@ QVariant firstOf(const TagMap &map, const char *key, const char *alternative)
 {
     const QVariant value = map.value(QLatin1String(key));
     return value.isValid() ? value : map.value(QLatin1String(alternative));
+}
+
+// The first of several values: a date given twice is one date.
+QVariant firstValue(const QVariant &value)
+{
+    if (!isList(value)) {
+        return value;
+    }
+    const QStringList values = value.toStringList();
+    return values.isEmpty() ? QVariant() : QVariant(values.front());
 }
 
 } // namespace
@@ -87,14 +106,14 @@ std::optional<CombinedMetadata> readEmbeddedMetadata(
     if (duration.isValid() && ok) {
         r.duration = ms;
     }
-    r.year = tagYear(firstOf(*map, "date", "year"));
+    r.year = tagYear(firstValue(firstOf(*map, "date", "year")));
     if (!r.year) {
         r.year = tagYear(map->value(QStringLiteral("creationDate"))); // RIFF INFO ICRD
     }
     r.genres = splitGenres(firstOf(*map, "genres", "genre"));
     r.title = textEntry(*map, "title");
     r.album = textEntry(*map, "album");
-    r.artist = textEntry(*map, "artist");
+    r.artist = textEntry(*map, "artist", QStringLiteral(", "));
     r.albumArtist = textEntry(*map, "albumArtist");
     r.copyright = textEntry(*map, "copyright");
     r.language = textEntry(*map, "language");

@@ -1,7 +1,9 @@
 // Source 3: libid3tag over the head of the file (ID3v2) and its last 128 bytes (ID3v1).
 // Lyrics come from USLT and, marked "[SYNC] ", from the lines of SYLT.
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include <QFile>
 #include <QHash>
@@ -151,6 +153,72 @@ QHash<QString, QString> tagMap(const id3_tag *tag, QStringList &lyrics)
     return map;
 }
 
+// Turns the UTF-16 texts (encoding 1) without a byte-order mark of the ID3v2 tag at the start
+// of bytes big-endian, in place: libid3tag reads such a text as big-endian, where the
+// program's other readers, and the writers of such texts, take it as little-endian. Every
+// byte keeps its place, so the tag's sizes still hold. Frames stored unsynchronised,
+// compressed or encrypted are left as they are.
+void turnUnmarkedUtf16BigEndian(QByteArray &bytes)
+{
+    if (bytes.size() < 10 || !bytes.startsWith("ID3")) {
+        return;
+    }
+    auto *data = reinterpret_cast<uint8_t *>(bytes.data());
+    const ByteView view(bytes);
+    const int version = view.u8(3);
+    const int flags = view.u8(5);
+    if (version < 2 || version > 4 || (flags & 0x80) || (version == 2 && (flags & 0x40))) {
+        return; // an unknown version, or a tag unsynchronised or compressed as a whole
+    }
+    const qint64 end = std::min(view.size(), 10 + qint64(view.synchsafe32(6)));
+    qint64 position = 10;
+    if (flags & 0x40) { // an extended header
+        if (!view.has(10, 4)) {
+            return;
+        }
+        position += version == 3 ? 4 + qint64(view.u32be(10)) : qint64(view.synchsafe32(10));
+    }
+    const qint64 headerLength = version == 2 ? 6 : 10;
+    // One text after another from start to limit, each ending at an aligned zero pair.
+    const auto turnTexts = [data](qint64 start, qint64 limit) {
+        while (start + 1 < limit) {
+            const bool marked = (data[start] == 0xFF && data[start + 1] == 0xFE)
+                || (data[start] == 0xFE && data[start + 1] == 0xFF);
+            qint64 at = start;
+            for (; at + 1 < limit && (data[at] || data[at + 1]); at += 2) {
+                if (!marked) {
+                    std::swap(data[at], data[at + 1]);
+                }
+            }
+            start = at + 2;
+        }
+    };
+    while (position + headerLength <= end && view.u8(position) != 0) {
+        const QByteArray id = bytes.mid(position, version == 2 ? 3 : 4);
+        const qint64 size = version == 2 ? qint64(view.u24be(position + 3))
+            : version == 3               ? qint64(view.u32be(position + 4))
+                                         : qint64(view.synchsafe32(position + 4));
+        const int frameFlags = version == 2 ? 0 : view.u16be(position + 8);
+        const qint64 next = position + headerLength + size;
+        qint64 start = position + headerLength;
+        bool plain = true;
+        if (version == 3) {
+            plain = !(frameFlags & 0x00C0); // compressed, encrypted
+            start += (frameFlags & 0x0020) ? 1 : 0; // a group id
+        } else if (version == 4) {
+            plain = !(frameFlags & 0x000E); // compressed, encrypted, unsynchronised
+            start += ((frameFlags & 0x0040) ? 1 : 0) + ((frameFlags & 0x0001) ? 4 : 0);
+        }
+        const qint64 limit = std::min(next, end);
+        const bool text = id.startsWith('T');
+        const bool comment = id == "COMM" || id == "USLT" || id == "COM" || id == "ULT";
+        if (plain && (text || comment) && start < limit && data[start] == 1) {
+            turnTexts(start + 1 + (comment ? 3 : 0), limit); // a comment's language first
+        }
+        position = next;
+    }
+}
+
 TagHandle parseAt(const QByteArray &bytes, qsizetype offset)
 {
     const auto *data = reinterpret_cast<const id3_byte_t *>(bytes.constData()) + offset;
@@ -180,7 +248,8 @@ std::optional<CombinedMetadata> readId3TagMetadata(const QString &path)
         if (!file.open(QIODevice::ReadOnly)) {
             return std::nullopt;
         }
-        const QByteArray head = file.read(std::min(file.size(), headLimit));
+        QByteArray head = file.read(std::min(file.size(), headLimit));
+        turnUnmarkedUtf16BigEndian(head);
         QByteArray tail;
         if (file.size() >= 128 && file.seek(file.size() - 128)) {
             tail = file.read(128);

@@ -8,10 +8,10 @@
 
 #include "library/CombinedMetadata.h"
 
-// The five metadata sources, asked in this order; the first non-empty record wins. Each
-// is synchronous and safe to run off the event loop, several files at a time: none logs
-// directly, and none lets an error escape (a source that fails gives nothing, so the
-// next one is asked).
+// The five metadata sources, asked in this order; the first non-empty record wins, and the
+// later ones fill in the names it lacks (readMediaFileMetadataNow). Each is synchronous and
+// safe to run off the event loop, several files at a time: none logs directly, and none
+// lets an error escape (a source that fails gives nothing, so the next one is asked).
 
 // Prepares the native tag library once before the first read.
 void initNativeTagLibrary();
@@ -28,12 +28,15 @@ std::optional<CombinedMetadata> readPlatformMediaMetadata(const QString &path, L
 // What the sources tell of one file, read under a TagReadBudget.
 struct MediaFileMetadata
 {
-    // The first non-empty record of the five sources. A record without a duration takes the
-    // stream facts (duration, bit rate, sample rate, channels) of the first later source
-    // that has a duration, else of an earlier one; nothing else is merged. A file without
-    // tags gives a record without names that holds the stream facts of the first source
-    // that timed it. Nothing when no source could tell anything, or when the read of the
-    // file was abandoned (too slow, or the shutdown began), with a line that says why.
+    // The first non-empty record of the five sources. Each name it lacks (title, artist,
+    // album, album artist, year, track number, genres; an empty text is none) it takes from
+    // the first later source that has that name; a name it has stays. A record without a
+    // duration (a length of 0 is none) takes the stream facts (duration, bit rate, sample
+    // rate, channels) of the first later source that has a duration, else of an earlier
+    // one. A file without tags gives a record without names that holds the stream facts of
+    // the first source that timed it. Nothing when no source could tell anything, or when
+    // the read of the file was abandoned (too slow, or the shutdown began), with a line that
+    // says why.
     std::optional<CombinedMetadata> record;
     // Every source was asked and none found a stream that plays: the file is no media file,
     // whatever its name says (a text or a picture named like one, an empty file).

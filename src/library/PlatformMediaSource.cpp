@@ -1,7 +1,9 @@
-// Source 5: FFmpeg's libavformat: the container's metadata dictionary, its duration and bit
-// rate, the sample rate and channels of its audio stream, and an attached picture stream.
+// Source 5: FFmpeg's libavformat: the metadata dictionaries of the container and of its
+// streams, its duration and bit rate, the sample rate and channels of its audio stream, and
+// an attached picture stream.
 
 #include <memory>
+#include <vector>
 
 #include <QFile>
 
@@ -92,14 +94,40 @@ private:
     AVIOContext *m_io = nullptr;
 };
 
-std::optional<QString> entry(AVDictionary *metadata, const char *key)
+// The tag dictionaries in the order they are asked: the container's, then those of the
+// first sound stream and of the first moving-picture stream (Ogg keeps every tag on the
+// stream, WebM may keep the album there). The first that has a key gives its value.
+using Dictionaries = std::vector<AVDictionary *>;
+
+std::optional<QString> entry(const Dictionaries &dictionaries, const char *key)
 {
-    const AVDictionaryEntry *found = av_dict_get(metadata, key, nullptr, 0);
-    if (!found || !found->value) {
-        return std::nullopt;
+    for (AVDictionary *metadata : dictionaries) {
+        const AVDictionaryEntry *found = av_dict_get(metadata, key, nullptr, 0);
+        if (!found || !found->value) {
+            continue;
+        }
+        const QString text = QString::fromUtf8(found->value).trimmed();
+        if (!text.isEmpty()) {
+            return text;
+        }
     }
-    const QString text = QString::fromUtf8(found->value).trimmed();
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    return std::nullopt;
+}
+
+Dictionaries tagDictionaries(const AVFormatContext &context)
+{
+    Dictionaries dictionaries { context.metadata };
+    for (const AVMediaType type : { AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_VIDEO }) {
+        for (unsigned int i = 0; i < context.nb_streams; ++i) {
+            const AVStream &stream = *context.streams[i];
+            if (stream.codecpar->codec_type == type
+                && !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+                dictionaries.push_back(stream.metadata);
+                break;
+            }
+        }
+    }
+    return dictionaries;
 }
 
 // Whether a player would play the stream: sound with a rate and channels, or moving pictures
@@ -163,18 +191,13 @@ std::optional<CombinedMetadata> readPlatformMediaMetadata(const QString &path, L
         if (avformat_find_stream_info(context.get(), nullptr) < 0) {
             return std::nullopt;
         }
-        // Tags may sit on the container or, as in Ogg, on the audio stream.
-        AVDictionary *metadata = context->metadata;
-        if (!av_dict_count(metadata)) {
-            for (unsigned int i = 0; i < context->nb_streams; ++i) {
-                if (av_dict_count(context->streams[i]->metadata)) {
-                    metadata = context->streams[i]->metadata;
-                    break;
-                }
-            }
-        }
+        const Dictionaries metadata = tagDictionaries(*context);
+        // A stream's title in Matroska or MP4 names the track ("Stereo", "English"), not the
+        // song: a stream gives the title only where the container has no tags at all.
+        const Dictionaries titleFrom
+            = av_dict_count(context->metadata) ? Dictionaries { context->metadata } : metadata;
         CombinedMetadata r;
-        r.title = entry(metadata, "title");
+        r.title = entry(titleFrom, "title");
         r.album = entry(metadata, "album");
         r.albumArtist = entry(metadata, "album_artist");
         r.trackArtistNames = splitNameList(entry(metadata, "artist").value_or(QString()));

@@ -490,7 +490,8 @@ PreparedTrack prepareTrack(QString path, qint64 number, FolderArtCache *folderAr
         track = names.track;
         year = 0;
     } else {
-        title = tags->title ? *tags->title : p.baseName;
+        // An empty title names nothing: the file's name does, as for a file without tags.
+        title = tags->title && !tags->title->trimmed().isEmpty() ? *tags->title : p.baseName;
         if (tags->artist && !tags->artist->isEmpty()) {
             artists = tags->artist->split(u',');
         } else if (tags->trackArtistNames) {

@@ -86,7 +86,9 @@ void SnackbarQueue::showSnackbar(SnackbarRequest request)
         logAtLevel(queueTag + QStringLiteral("Notifications disabled, snackbar skipped."), 3);
         return;
     }
-    if (request.textKey() == m_currentText) {
+    // Only a repeat of what is on screen is dropped: the same text again later (a second
+    // screenshot) is news again.
+    if (m_current && request.textKey() == m_current->textKey()) {
         logAtLevel(queueTag + QStringLiteral(" Duplicate message ignored."), 3);
         return;
     }

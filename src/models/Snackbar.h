@@ -60,8 +60,8 @@ public:
 };
 
 // The one queue of notifications. It shows one at a time, 50 ms apart; a request that
-// repeats the texts of the last one started is dropped (also after it closed, until one
-// with other texts has started); a new request closes the one on screen and shows next.
+// repeats the texts of the one on screen is dropped; a new request closes the one on
+// screen and shows next.
 class SnackbarQueue : public QObject
 {
     Q_OBJECT
@@ -89,6 +89,7 @@ public:
     bool showing() const { return m_showing; }
     // The request on screen (from the start of its job until it closed).
     const std::optional<SnackbarRequest> &current() const { return m_current; }
+    // The texts of the last one started, also after it closed.
     const std::optional<QString> &currentText() const { return m_currentText; }
     int pending() const { return static_cast<int>(m_pending.size()); }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -27,19 +28,43 @@ std::optional<QString> lastDisplayFileText;
 
 namespace {
 
-// The one timer of the message line: a new message restarts it, so an earlier message's
-// time never cuts a later one short. Replaced in tests so no timer outlives its test.
-std::unique_ptr<QTimer> &messageLineTimer()
+// What the message line shows without a message: the Up Next line, or nothing while the
+// idle text is up.
+QString regularMessageLine()
 {
-    static std::unique_ptr<QTimer> timer;
-    if (!timer) {
-        timer = std::make_unique<QTimer>();
-        timer->setSingleShot(true);
-        QObject::connect(timer.get(), &QTimer::timeout,
-            [] { updateDisplayLine(1, nowPlayingLineCount, QString()); });
+    const int waiting = int(playQueue.size()) - queuePosition - 1;
+    if (idleTextShown || waiting <= 0) {
+        return QString();
     }
-    return timer;
+    return QStringLiteral("Up Next: ") + QString::number(waiting) + u' '
+        + (waiting == 1 ? QStringLiteral("song") : QStringLiteral("songs"))
+        + QStringLiteral(". Total: ")
+        + formatMillisecondsAsTime(queueTotalMs).value_or(QStringLiteral("--:--"));
 }
+
+void showRegularMessageLine() { updateDisplayLine(1, nowPlayingLineCount, regularMessageLine()); }
+
+// The one timer of the message line: a new message restarts it, so an earlier message's
+// time never cuts a later one short. While it runs the message has the line: the regular
+// writers (the Up Next line of every position event) leave it alone until the time is up.
+// Replaced in tests so no timer outlives its test.
+std::unique_ptr<QTimer> messageTimer;
+
+QTimer &messageLineTimer()
+{
+    if (!messageTimer) {
+        messageTimer = std::make_unique<QTimer>();
+        messageTimer->setSingleShot(true);
+        QObject::connect(messageTimer.get(), &QTimer::timeout, [] { showRegularMessageLine(); });
+    }
+    return *messageTimer;
+}
+
+bool messageLineHeld() { return messageTimer && messageTimer->isActive(); }
+
+// The message (or button) whose text holds the line: only its own empty text (its lamp
+// going off) ends it early; another's leaves it its time.
+QString messageLineOwner;
 
 // The now-playing file is written on a worker, one write at a time; the newest content
 // that arrives meanwhile waits and is written next.
@@ -129,22 +154,24 @@ void showNowPlaying()
 
 void showUpNextLine()
 {
-    const int waiting = int(playQueue.size()) - queuePosition - 1;
-    QString text;
-    if (waiting > 0) {
-        text = QStringLiteral("Up Next: ") + QString::number(waiting) + u' '
-            + (waiting == 1 ? QStringLiteral("song") : QStringLiteral("songs"))
-            + QStringLiteral(". Total: ")
-            + formatMillisecondsAsTime(queueTotalMs).value_or(QStringLiteral("--:--"));
+    if (!messageLineHeld()) {
+        showRegularMessageLine();
     }
-    updateDisplayLine(1, nowPlayingLineCount, text);
 }
 
 void showDisplayMessage(QString text, int milliseconds)
 {
-    currentMessageName = QStringLiteral("MSG_DISPLAY");
+    const QString owner = std::exchange(currentMessageName, QStringLiteral("MSG_DISPLAY"));
+    if (text.isEmpty()) {
+        if (!messageLineHeld() || owner == messageLineOwner) {
+            messageLineTimer().stop();
+            showRegularMessageLine();
+        }
+        return;
+    }
+    messageLineOwner = owner;
     updateDisplayLine(1, nowPlayingLineCount, text);
-    messageLineTimer()->start(milliseconds < 1 ? 1000 : milliseconds);
+    messageLineTimer().start(milliseconds < 1 ? 1000 : milliseconds);
 }
 
 void updateQueueDisplay()
@@ -265,7 +292,8 @@ const StartValues startValues { queueTotalMs, trackDurationMs, lastDisplayFileTe
 void resetDisplayWritersForTesting()
 {
     startValues.restore();
-    messageLineTimer().reset();
+    messageTimer.reset();
+    messageLineOwner.clear();
     DisplayFileWrites &writes = displayFileWrites();
     writes.inFlight.reset();
     writes.waiting.reset();

@@ -20,10 +20,13 @@ extern std::optional<QString> lastDisplayFileText;
 
 // Display 1 lines 1 to 3: title, artist and album of nowPlaying; then the Up Next line.
 void showNowPlaying();
-// The message line of display 1: "Up Next: <n> song(s). Total: <time>", or empty.
+// The message line of display 1: "Up Next: <n> song(s). Total: <time>", or empty; left
+// alone while a timed message holds the line.
 void showUpNextLine();
 // Sets currentMessageName to "MSG_DISPLAY" and shows the text on the message line of
-// display 1 for the given time (0 or less: 1000 ms); an empty text clears the line. A
+// display 1 for the given time (0 or less: 1000 ms), then the regular text again; the
+// regular writers leave the line to it meanwhile. An empty text (a message going off)
+// puts the regular text back at once, unless another message's text holds the line. A
 // later message restarts the time.
 void showDisplayMessage(QString text, int milliseconds);
 // Display 2: the titles after the current item, the Up Next total, the MSG_QUEUE state.

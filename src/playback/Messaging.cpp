@@ -217,14 +217,17 @@ void raiseMsgDupSong()
 
 QString duplicateSelectionText() { return QStringLiteral("Already queued or just played."); }
 
-void showDuplicateSelectionMessage() { showDisplayMessage(duplicateSelectionText(), 3000); }
+void showDuplicateSelectionMessage()
+{
+    showDisplayMessage(duplicateSelectionText(), refusalMessageMs);
+}
 
 void raiseMsgNoCredits()
 {
     const QString name = QStringLiteral("MSG_NOCREDITS");
     begin(name, true);
     sound(name);
-    showDisplayMessage(insertCoinMsg1, 1000);
+    showDisplayMessage(insertCoinMsg1, refusalMessageMs);
 }
 
 void raiseMsgQueueFull()
@@ -281,7 +284,7 @@ void raiseMsgInvalid()
     logState(name, on);
     if (on) {
         sound(name);
-        showDisplayMessage(QStringLiteral("Invalid selection. Try again."), 1000);
+        showDisplayMessage(QStringLiteral("Invalid selection. Try again."), refusalMessageMs);
     } else {
         showDisplayMessage(QString(), 1000);
     }

@@ -39,6 +39,9 @@ void followSongPause();
 void raiseMsgQueue();
 QCoro::Task<> raiseMsgPopular();
 void raiseMsgDupSong();
+// How long a refusal (an invalid code, no credit, a repeat) stays on the message line: long
+// enough for the player who heard the error sound to look up and read why.
+inline constexpr int refusalMessageMs = 3000;
 // A player's selection refused as a repeat: its note on the message line, as the other
 // refusals have one (MSG_DUPSONG itself stays off, and radio's refused picks stay quiet).
 QString duplicateSelectionText();

@@ -68,7 +68,7 @@ QCoro::Task<> skipBack()
         auto previous = previousTrack();
         co_await previous;
     } else {
-        showDisplayMessage(QStringLiteral("Disabled - Freeplay required"), 1000);
+        showDisplayMessage(QStringLiteral("Disabled - Freeplay required"), refusalMessageMs);
     }
 }
 

@@ -4,10 +4,12 @@
 #include <QFontMetrics>
 #include <QStringList>
 
+#include "screen/BuildImage.h"
+
 MaterialIcon materialIcon(
     char16_t wanted, char16_t older, const QString &standIn, int pixelSize, const QFont &textFont)
 {
-    const QString family = QStringLiteral("Material Icons");
+    const QString family = materialIconsFamily();
     if (QFontDatabase::families().contains(family)) {
         QFont font(family);
         font.setPixelSize(pixelSize);

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QRegion>
 
+#include "skins/ProgramFonts.h"
+
 const QString RainSaver::glyphs = QStringLiteral(
     "MЇЉЊЋЌЍЎЏБГДЖИЙЛПФЦЧШЩЪЫЭЮЯвджзийклмнптцчшщъыьэюяѐёђѓєїљњћќѝўџѢѣѧѮѱѲѳҋҌҍҎҏҐґҒғҔҕҖҗҘҙҚқҝҟҡҢң"
     "ҤҥҩҪҫҬҭҰұҲҳҵҷҹҺҿӁӂӃӄӆӇӈӊӋӌӎӐӑӒӓӔӕӖӗӘәӚӛӜӝӞӟӡӢӣӤӥӦӧӨөӪӫӬӭӮӯӰӱӲӳӴӵӶӷӸӹӺӽӿԀԍԏԐԑԓԚԟԦԧϤϥϫϭｩｪｫｬｭｮｯｰ"
@@ -133,8 +135,9 @@ void RainSaver::stepRainColumn(int column)
 
 QFont RainSaver::glyphFont(int pixelSize)
 {
-    QFont font(QStringLiteral("Courier"));
-    font.setStyleHint(QFont::TypeWriter);
+    // The program's own monospaced face stands for the typewriter face the rain is drawn
+    // in; its fallbacks hold the Coptic, mathematical and halfwidth glyphs it lacks.
+    QFont font = programFont(programMonoFamily());
     font.setPixelSize(std::max(pixelSize, 1));
     return font;
 }

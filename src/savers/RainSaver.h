@@ -21,8 +21,8 @@ public:
     static constexpr int maxStartFactor = 200; // column c starts after c x (0..199) ms
     static constexpr QChar emptyCell = u' ';
     static const QString glyphs;
-    // The font the glyphs are drawn in at a cell size; the system's fonts stand in for the
-    // glyphs it lacks (scripts/install-deps.sh installs fonts that have all of them).
+    // The font the glyphs are drawn in at a cell size: the program's own monospaced face and
+    // its fallbacks, which between them hold every glyph of the rain.
     static QFont glyphFont(int pixelSize);
 
     using Saver::Saver;

@@ -13,6 +13,7 @@
 #include "playback/TrackPlayer.h"
 #include "screen/FirstFrame.h"
 #include "skins/FontRegistry.h"
+#include "skins/ProgramFonts.h"
 #include "skins/SkinModels.h"
 
 namespace {
@@ -47,7 +48,7 @@ QString songInfoFontFamily()
     static const QString family = [] {
         const QString name
             = fontSettings.artistFont.isEmpty() ? QStringLiteral("Arial") : fontSettings.artistFont;
-        return resolveFontFamily(name).value_or(name);
+        return drawableFontFamily(name);
     }();
     return family;
 }
@@ -100,7 +101,7 @@ double SongInfoOverlay::layoutFontSize(int line) const
 
 QFont SongInfoOverlay::lineFont(int, double size) const
 {
-    QFont font(songInfoFontFamily());
+    QFont font = programFont(songInfoFontFamily());
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     return font;
 }
@@ -154,11 +155,64 @@ void SongInfoOverlay::placeSongInfoLines()
     const double h = m_size.height();
     const double top = h / 2 - 0.75 * h / 2;
     const double x = w / 2;
+    // Each line below the one before, by that line's nominal size or its measured height
+    // when that is more: a line never starts inside the one above it.
+    const auto below = [&](int line) {
+        return positions[line].y() + std::max(nominalFontSizes[line], sizes[line].height());
+    };
     positions[title] = QPointF(x, top);
-    positions[artist] = QPointF(x, top + nominalFontSizes[title]);
-    positions[album] = QPointF(x, positions[artist].y() + nominalFontSizes[artist]);
-    positions[runTime] = QPointF(x, positions[album].y() + nominalFontSizes[album] + 6);
+    positions[artist] = QPointF(x, below(title));
+    positions[album] = QPointF(x, below(artist));
+    positions[runTime] = QPointF(x, below(album) + 6);
+    keepLinesApart();
     update();
+}
+
+QRectF SongInfoOverlay::lineBox(int line) const
+{
+    if (shownTexts[line].trimmed().isEmpty()) {
+        return QRectF(); // not drawn: in nobody's way
+    }
+    return QRectF(positions[line], sizes[line]);
+}
+
+bool SongInfoOverlay::overlapsAnother(int line, const QRectF &box) const
+{
+    for (int other = 0; other < lineCount; ++other) {
+        if (other != line && box.intersects(lineBox(other))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void SongInfoOverlay::keepLinesApart()
+{
+    // A line that a new text made larger may reach into another: it moves up or down to
+    // the nearest place where it is alone. One always exists: every line is at most a
+    // tenth of the height.
+    const double h = m_size.height();
+    for (int n = 0; n < lineCount; ++n) {
+        const QRectF box = lineBox(n);
+        if (box.isEmpty() || !overlapsAnother(n, box)) {
+            continue;
+        }
+        const double lowest = std::max(0.0, h - box.height());
+        const double from = std::clamp(box.top(), 0.0, lowest);
+        for (double step = 0; step <= h; step += 1) {
+            const double up = from - step;
+            const double down = from + step;
+            if (up >= 0 && !overlapsAnother(n, QRectF(QPointF(box.left(), up), box.size()))) {
+                positions[n].setY(up);
+                break;
+            }
+            if (down <= lowest
+                && !overlapsAnother(n, QRectF(QPointF(box.left(), down), box.size()))) {
+                positions[n].setY(down);
+                break;
+            }
+        }
+    }
 }
 
 void SongInfoOverlay::refreshSongInfoTexts()
@@ -204,7 +258,12 @@ void SongInfoOverlay::moveSongInfoLines()
         QPointF &p = positions[n];
         QPointF &v = velocities[n];
         const QSizeF s = sizes[n];
-        p += v;
+        const QPointF from = p;
+        const QPointF heading = v;
+        // A line bounces off the edges, and off another line as off an edge: it keeps its
+        // place for this frame and turns back on that axis, so no two lines ever overlap.
+        const bool free = !overlapsAnother(n, lineBox(n));
+        p.setX(p.x() + v.x());
         if (p.x() <= 0) {
             p.setX(0);
             v.setX(-v.x());
@@ -212,12 +271,21 @@ void SongInfoOverlay::moveSongInfoLines()
             p.setX(w - s.width());
             v.setX(-v.x());
         }
+        if (free && overlapsAnother(n, lineBox(n))) {
+            p.setX(from.x());
+            v.setX(-heading.x());
+        }
+        p.setY(p.y() + v.y());
         if (p.y() <= 0) {
             p.setY(0);
             v.setY(-v.y());
         } else if (p.y() >= h - s.height()) {
             p.setY(h - s.height());
             v.setY(-v.y());
+        }
+        if (free && overlapsAnother(n, lineBox(n))) {
+            p.setY(from.y());
+            v.setY(-heading.y());
         }
     }
 }
@@ -239,6 +307,9 @@ void SongInfoOverlay::songInfoFrame()
     moveSongInfoLines();
     for (int n = 0; n < lineCount; ++n) {
         layoutSongInfoLine(n);
+    }
+    keepLinesApart();
+    for (int n = 0; n < lineCount; ++n) {
         dirty += lineRect(n);
     }
     update(dirty);

@@ -25,8 +25,9 @@ void resetSongInfoForTesting();
 QString songInfoFontFamily();
 
 // The artist, album, title and run time of the playing track as four coloured lines that
-// drift across the saver area and bounce off its edges, each on its own course. The texts
-// are refreshed and the lines moved on every frame.
+// drift across the saver area and bounce off its edges and off one another, each on its
+// own course, so that none is ever drawn over another. The texts are refreshed and the
+// lines moved on every frame.
 class SongInfoOverlay : public QWidget
 {
     Q_OBJECT
@@ -52,6 +53,10 @@ public:
     // After the first frame: every line laid out, all at the horizontal centre, stacked
     // from an eighth of the height down.
     void placeSongInfoLines();
+    // Where a line is drawn; empty for a line without text.
+    QRectF lineBox(int line) const;
+    // Moves each line that overlaps another to the nearest height where it is alone.
+    void keepLinesApart();
     void layoutSongInfoLine(int line);
     // The size a line is measured at: its nominal size, at most a tenth of the height.
     double layoutFontSize(int line) const;
@@ -87,6 +92,7 @@ private:
         QSizeF size;
         bool valid = false;
     };
+    bool overlapsAnother(int line, const QRectF &box) const;
     QFont lineFont(int line, double size) const;
     const QImage &renderedLine(int line);
     QRect lineRect(int line) const;

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "models/IconGlyphs.h"
 #include "skins/FontRegistry.h"
+#include "skins/ProgramFonts.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ QString real(double v)
 QString materialIconsFamily()
 {
     return resolveFontFamily(QStringLiteral("MaterialIcons-Regular"))
-        .value_or(QStringLiteral("Material Icons"));
+        .value_or(programIconsFamily());
 }
 
 ImageBox::ImageBox(const QString &path, QSize box, QWidget *parent)

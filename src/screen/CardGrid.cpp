@@ -12,7 +12,7 @@
 
 namespace {
 
-QString familyFor(const QString &name) { return resolveFontFamily(name).value_or(name); }
+QString familyFor(const QString &name) { return drawableFontFamily(name); }
 
 QColor opaque(const std::optional<NamedColor> &colour, const QColor &fallback)
 {

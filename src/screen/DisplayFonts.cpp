@@ -1,13 +1,11 @@
 #include "screen/DisplayFonts.h"
 
 #include "skins/FontRegistry.h"
+#include "skins/ProgramFonts.h"
 
 QFont displayFont(const QString &name, int pixelSize)
 {
-    QFont font;
-    if (const std::optional<QString> family = resolveFontFamily(name)) {
-        font.setFamilies({ *family });
-    }
+    QFont font = programFont(drawableFontFamily(name));
     font.setWeight(QFont::Normal);
     font.setPixelSize(qMax(1, pixelSize));
     font.setKerning(true);

@@ -32,8 +32,7 @@ QPointer<ExitQuestion> g_open;
 
 QFont questionFont(double pixels)
 {
-    return fitFont(resolveFontFamily(QStringLiteral("Arial")).value_or(QStringLiteral("Arial")),
-        std::max(1, int(pixels)));
+    return fitFont(drawableFontFamily(QStringLiteral("Arial")), std::max(1, int(pixels)));
 }
 
 QColor withAlpha(QColor colour, int alpha)

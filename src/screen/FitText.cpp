@@ -7,6 +7,8 @@
 #include <QFontMetricsF>
 #include <QHash>
 
+#include "skins/ProgramFonts.h"
+
 namespace {
 
 constexpr int cacheLimit = 8192;
@@ -221,7 +223,7 @@ LayoutKey layoutKey(
 
 QFont fitFont(const QString &family, int pixelSize)
 {
-    QFont font(family);
+    QFont font = programFont(family);
     font.setPixelSize(std::max(pixelSize, 1));
     font.setWeight(QFont::Bold);
     return font;

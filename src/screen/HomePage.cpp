@@ -48,6 +48,20 @@ QString real(qreal v)
 
 bool isZero(const QRectF &rect) { return rect.isNull() || rect.isEmpty(); }
 
+// Escape and Backspace back out of what lies over the page (the options menu, else the
+// media display zoomed over the screen), and then do nothing else.
+bool backOut(const QKeyEvent &event)
+{
+    if (event.key() != Qt::Key_Escape && event.key() != Qt::Key_Backspace) {
+        return false;
+    }
+    if (OptionsMenu *menu = openOptionsMenu()) {
+        closeOptionsMenu(menu);
+        return true;
+    }
+    return leaveMediaZoom();
+}
+
 } // namespace
 
 HomeHooks &homeHooks()
@@ -375,6 +389,9 @@ void HomePage::handleHomeKey(QKeyEvent *event)
     }
     if (event->type() == QEvent::KeyRelease) {
         return; // activity, but no action
+    }
+    if (backOut(*event)) {
+        return;
     }
     startDetached(
         [](KeyPress press) -> QCoro::Task<> {

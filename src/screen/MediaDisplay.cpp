@@ -22,6 +22,7 @@
 #include "playback/TrackPlayer.h"
 #include "screen/Easing.h"
 #include "screen/MediaVideoView.h"
+#include "screen/TapGesture.h"
 #include "settings/SaverSettings.h"
 #include "settings/Settings.h"
 #include "skins/SkinGlobals.h"
@@ -50,6 +51,10 @@ public:
     {
         setObjectName(QStringLiteral("mediaFrame"));
         setCursor(Qt::BlankCursor); // no pointer over the pictures
+        // Zoomed over the whole screen, a tap (not half of a double tap, which zooms by
+        // itself) puts the page back: what a player tries first to get out of it.
+        auto *tap = new TapGesture(this);
+        connect(tap, &TapGesture::tapped, this, [] { leaveMediaZoom(); });
     }
 
 protected:
@@ -287,14 +292,11 @@ void MediaDisplay::updateInputRegion()
     updateOpaqueArea();
 }
 
-QCoro::Task<> toggleMediaZoom()
+namespace {
+
+// Expands the mini display to the whole area, or puts it back (one monitor only).
+void flipMediaZoom()
 {
-    auto sound = playSound(currentMessageName);
-    co_await sound;
-    if (!singleScreenActive) {
-        logAtLevel(QStringLiteral("\tMini-display mode is disabled, Zoom ignored."), 4);
-        co_return;
-    }
     playerExpanded.set(!playerExpanded.value());
     if (playerExpanded.value()) {
         logAtLevel(
@@ -327,4 +329,29 @@ QCoro::Task<> toggleMediaZoom()
                 4);
         }
     }
+}
+
+} // namespace
+
+QCoro::Task<> toggleMediaZoom()
+{
+    auto sound = playSound(currentMessageName);
+    co_await sound;
+    if (!singleScreenActive) {
+        logAtLevel(QStringLiteral("\tMini-display mode is disabled, Zoom ignored."), 4);
+        co_return;
+    }
+    flipMediaZoom();
+}
+
+bool mediaZoomed() { return singleScreenActive && playerExpanded.value(); }
+
+bool leaveMediaZoom()
+{
+    if (!mediaZoomed()) {
+        return false;
+    }
+    startDetachedSound(QStringLiteral("BTN_ZOOM"));
+    flipMediaZoom();
+    return true;
 }

@@ -88,3 +88,8 @@ QRectF miniMediaDisplayRect();
 // BTN_ZOOM and the double tap: on one monitor expands the mini display to the whole area
 // (blocking the screen saver and showing what plays) or puts it back.
 QCoro::Task<> toggleMediaZoom();
+// Whether the mini display is expanded over the whole screen (one monitor).
+bool mediaZoomed();
+// Puts an expanded mini display back, with the zoom's sound: what a tap on the expanded
+// display and the keys that back out (Escape, Backspace) do. False when it was not expanded.
+bool leaveMediaZoom();

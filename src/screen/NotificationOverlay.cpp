@@ -34,13 +34,37 @@ NotificationOverlay::~NotificationOverlay()
 
 QRectF NotificationOverlay::defaultBounds() const { return secondaryArea.value(); }
 
+QRect NotificationOverlay::monitorOf(QRectF bounds) const
+{
+    const QRect window = parentWidget()->rect();
+    const QRectF primary = primaryArea.value();
+    const QRectF secondary = secondaryArea.value();
+    if (primary == secondary) {
+        return window; // one monitor: the notice is on the only screen there is
+    }
+    const QPointF centre = bounds.center();
+    for (const QRectF &area : { secondary, primary }) {
+        if (!area.isEmpty() && area.contains(centre)) {
+            return area.toRect().intersected(window);
+        }
+    }
+    return window;
+}
+
+void NotificationOverlay::placeOver(QRectF bounds)
+{
+    const QRect monitor = monitorOf(bounds);
+    setGeometry(monitor);
+    m_area->setGeometry(bounds.translated(-monitor.topLeft()).toRect());
+}
+
 void NotificationOverlay::present(
     const SnackbarRequest &request, QRectF bounds, std::function<void()> closed)
 {
     closeCurrent();
     m_closed = std::move(closed);
-    setGeometry(parentWidget()->rect());
-    m_area->setGeometry(bounds.toRect());
+    m_bounds = bounds;
+    placeOver(bounds);
     auto *view = new SnackbarView(request, m_area);
     m_view = view;
     connect(view, &SnackbarView::dismissed, this, [this, view] {
@@ -73,7 +97,7 @@ bool NotificationOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget()) {
         if (event->type() == QEvent::Resize) {
-            setGeometry(parentWidget()->rect());
+            placeOver(m_bounds);
         } else if (event->type() == QEvent::ChildAdded && isVisible()) {
             raise(); // stays over pages and layers added later
         }
@@ -83,7 +107,7 @@ bool NotificationOverlay::eventFilter(QObject *watched, QEvent *event)
 
 void NotificationOverlay::mousePressEvent(QMouseEvent *event)
 {
-    // A tap anywhere in the window closes the notification and does nothing else.
+    // A tap anywhere on the notice's monitor closes it and does nothing else.
     event->accept();
     closeCurrent();
 }

@@ -92,8 +92,10 @@ bool isSelectorKey(const QString &key)
 
 QCoro::Task<> processSelectorKey(QString symbol)
 {
-    auto sound = playSound(currentMessageName);
-    co_await sound;
+    // The key's sound starts, and its symbol goes in, before anything is awaited: keys
+    // handled back to back (typed fast, or bunched up while the screen was held) enter
+    // their symbols in the order they came.
+    startDetachedSound(currentMessageName);
     symbol = symbol.toUpper();
     if (isSelectorKey(symbol)) {
         logAtLevel(QStringLiteral("\tKey is a valid selector key. Processing."), 5);
@@ -109,7 +111,10 @@ QCoro::Task<> enterSelectorSymbol(QString symbol)
     fixEmptySelectorText();
     selectionValid = true;
     raiseMsgInvalid();
-    if (selectorCode.contains(symbol)) {
+    // Pressing a symbol already in the code cancels it, where the two symbols come from
+    // different sets; where both come from one set (the numeric codes), a repeated symbol
+    // is the second symbol, so that 00 and 11 can be typed.
+    if (selectionMethod != QStringLiteral("numeric") && selectorCode.contains(symbol)) {
         clearSelector();
         co_return;
     }
@@ -197,21 +202,26 @@ QCoro::Task<> enterSelectorSymbol(QString symbol)
             + QStringLiteral(" (Card#\t") + QString::number(slot) + u')';
     });
     selectionValid = false;
-    if (const std::optional<int> title = titleInSlot(slot)) {
-        selectionValid = true;
-        logAtLevel(3, [&] {
-            return QStringLiteral("\tSelection being added to queue: ") + quotedText(selectorCode);
-        });
-        auto select = ValidateSelection(*title);
-        co_await select;
-    } else {
+    const std::optional<int> title = titleInSlot(slot);
+    if (!title) {
         raiseMsgInvalid();
     }
+    // The code is handed over and the selector is free at once: a key typed while the
+    // selection is checked (or waits for the song delay) starts the next code.
+    const QString code = selectorCode;
     selectorCode = emptySelectorText;
     selectorActive = true;
     raiseMsgSelectionReady();
     selectorDisplayText = emptySelectorText;
     updateDisplayLine(3, 1, emptySelectorText);
+    if (title) {
+        selectionValid = true;
+        logAtLevel(3, [&] {
+            return QStringLiteral("\tSelection being added to queue: ") + quotedText(code);
+        });
+        auto select = ValidateSelection(*title);
+        co_await select;
+    }
 }
 
 QCoro::Task<> selectFocusedTitle()

@@ -95,8 +95,11 @@ void SkinTextDisplay::start()
 {
     TextDisplayLook &look = textDisplayLook(m_display);
     const auto changed = [this] { rebuild(); };
+    // The selector display hides for a saver run (screenSaverActive), which may end after
+    // the saver has left the screen: it follows both.
     m_listeners.followAll(changed, look.enabled, look.size, look.opacity, look.position,
-        look.backColor, look.fontColor, displayLines(m_display), skinScale, screenSaverReady);
+        look.backColor, look.fontColor, displayLines(m_display), skinScale, screenSaverReady,
+        screenSaverActive);
     rebuild();
 }
 

@@ -15,6 +15,7 @@
 #include "screen/Glow.h"
 #include "settings/Settings.h"
 #include "skins/FontRegistry.h"
+#include "skins/ProgramFonts.h"
 
 namespace {
 
@@ -52,13 +53,9 @@ QFont pixelFont(QFont font, double pixelSize)
 
 QFont measureFont(double pixelSize)
 {
-    QFont font;
-    if (overlayFontFace1 && !overlayFontFace1->isEmpty()) {
-        font.setFamily(resolveFontFamily(*overlayFontFace1).value_or(*overlayFontFace1));
-    } else {
-        font.setFamily(QStringLiteral("Roboto"));
-    }
-    return pixelFont(font, pixelSize);
+    // Without a face of its own a notification is measured in Roboto, which is the
+    // program's own text family, so it is drawn in the font it was measured in.
+    return snackbarLineFont(pixelSize);
 }
 
 int totalMs(const SnackbarRequest &request)
@@ -82,7 +79,7 @@ QFont snackbarLineFont(double pixelSize)
 {
     QFont font;
     if (overlayFontFace1 && !overlayFontFace1->isEmpty()) {
-        font.setFamily(resolveFontFamily(*overlayFontFace1).value_or(*overlayFontFace1));
+        font = programFont(drawableFontFamily(*overlayFontFace1));
     }
     return pixelFont(font, pixelSize);
 }

@@ -16,8 +16,8 @@ struct SnackbarLayout
     double rest = 0.0;
     double exit = 0.0;
 };
-// The widest present, non-blank line (measured in the notification font, "Roboto" when
-// none is set) plus the paddings and the icon box.
+// The widest present, non-blank line (measured in the notification font, the program's
+// own Roboto when none is set) plus the paddings and the icon box.
 double snackbarNaturalWidth(const SnackbarRequest &request);
 SnackbarLayout snackbarLayout(const SnackbarRequest &request, double boundsWidth);
 // The font of a notification line: [Settings] OverlayFontFace1, or the default font.

@@ -1,5 +1,6 @@
 #include "screen/TapGesture.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QAbstractButton>
@@ -9,6 +10,14 @@
 #include <QWidget>
 
 double tapSlop() { return QGuiApplication::styleHints()->startDragDistance(); }
+
+void useDoubleTapWindow()
+{
+    QStyleHints *hints = QGuiApplication::styleHints();
+    if (hints->mouseDoubleClickInterval() > doubleTapWindowMs) {
+        hints->setMouseDoubleClickInterval(doubleTapWindowMs);
+    }
+}
 
 TapGesture::TapGesture(QWidget *widget)
     : QObject(widget)
@@ -90,8 +99,11 @@ bool TapGesture::release(const QMouseEvent &event)
         && std::hypot(d.x(), d.y()) <= tapSlop()
         && held < QGuiApplication::styleHints()->mousePressAndHoldInterval();
     if (tap) {
+        // A second press makes a double tap only within the double-click time of the
+        // first press: once that has passed, the tap is told.
         m_pendingPosition = m_pressPosition;
-        m_pending.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        const qint64 window = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        m_pending.start(int(std::clamp<qint64>(window - held, 0, window)));
     }
     if (!m_takesReleases) {
         return false;

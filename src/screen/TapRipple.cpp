@@ -38,6 +38,9 @@ void TapRipple::paint(QPainter &painter, const QPainterPath &area, int alpha) co
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(area);
     painter.setPen(Qt::NoPen);
+    // The whole area lights up at once, so that the press shows on the first frame (the
+    // circle is still a dot then), and fades with the circle.
+    painter.fillPath(area, QColor(255, 255, 255, int(alpha / 2 * (1.0 - t))));
     painter.setBrush(QColor(255, 255, 255, int(alpha * (1.0 - t))));
     painter.drawEllipse(m_centre, reach * t, reach * t);
     painter.restore();

@@ -9,7 +9,8 @@ class QPainter;
 class QWidget;
 
 // The splash of a tap: a white circle that grows from where the pointer went down until
-// it covers its area, fading as it grows. Its owner paints it within its own shape; the
+// it covers its area, over a lighter wash of the whole area from the first frame on, both
+// fading as the circle grows. Its owner paints it within its own shape; the
 // ripple repaints the owner on a 16 ms timer while it runs.
 class TapRipple
 {

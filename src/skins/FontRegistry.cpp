@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "settings/Settings.h"
 #include "settings/SettingsValues.h"
+#include "skins/ProgramFonts.h"
 
 namespace {
 
@@ -158,6 +159,11 @@ std::optional<QString> resolveFontFamily(const QString &name)
             1);
     }
     return std::nullopt;
+}
+
+QString drawableFontFamily(const QString &name)
+{
+    return resolveFontFamily(name).value_or(programSansFamily());
 }
 
 void resetFontRegistryForTesting()

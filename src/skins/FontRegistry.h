@@ -55,5 +55,9 @@ QStringList logAvailableFonts();
 // font file of that name, else a family the toolkit knows by that name (any case).
 // None when neither exists; that is logged once per name.
 std::optional<QString> resolveFontFamily(const QString &name);
+// The family to draw a named font in: resolveFontFamily's, else the program's own text
+// family. A name left to the system's font matching would be drawn in whatever font the
+// machine happens to have.
+QString drawableFontFamily(const QString &name);
 
 void resetFontRegistryForTesting();

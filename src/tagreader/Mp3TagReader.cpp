@@ -14,10 +14,13 @@ const QString musicBrainzOwner = QStringLiteral("http://musicbrainz.org");
 // Any fault inside one frame ends that frame only; this marks the faults found by checks.
 [[noreturn]] void frameFault(const char *what) { throw TagReadError(what); }
 
-// The text of an ID3 field: decoded and cleaned, or, when the bytes are not valid in their
-// encoding, the bytes as character codes, trimmed.
+// The text of an ID3 field, which ends at its first terminator: decoded and cleaned, or,
+// when the bytes are not valid in their encoding, the bytes as character codes, trimmed.
 QString decodeId3Text(ByteView bytes, TextEncoding encoding)
 {
+    if (const qint64 end = findTerminator(bytes, 0, encoding); end >= 0) {
+        bytes = bytes.sub(0, end);
+    }
     std::optional<QString> text;
     try {
         switch (encoding) {
@@ -44,6 +47,29 @@ QString decodeId3Text(ByteView bytes, TextEncoding encoding)
         return decodeLatin1(bytes).trimmed();
     }
     return cleanTagText(*text);
+}
+
+// The values of a text frame, which a terminator separates (each UTF-16 value with a mark of
+// its own or none); empty values are dropped. One value is stored as a text, several as a
+// list of texts, none as the empty text.
+QVariant decodeId3Values(ByteView bytes, TextEncoding encoding)
+{
+    QStringList values;
+    for (qint64 start = 0; start < bytes.size();) {
+        qint64 end = findTerminator(bytes, start, encoding);
+        if (end < 0) {
+            end = bytes.size();
+        }
+        if (QString value = decodeId3Text(bytes.sub(start, end - start), encoding);
+            !value.isEmpty()) {
+            values.append(std::move(value));
+        }
+        start = end + terminatorLength(encoding);
+    }
+    if (values.size() > 1) {
+        return values;
+    }
+    return values.isEmpty() ? QString() : values.front();
 }
 
 QString decodeId3v1Field(ByteView bytes)
@@ -150,9 +176,9 @@ void readId3v2Frame(
     const QString &id, ByteView payload, ByteView data, TextEncoding encoding, TagMap &tags)
 {
     if (id == u"TYER" || id == u"TDRC") {
-        tags.insert(QStringLiteral("year"), decodeId3Text(payload, encoding));
+        tags.insert(QStringLiteral("year"), decodeId3Values(payload, encoding));
     } else if (id == u"TCON") {
-        tags.insert(QStringLiteral("genre"), decodeId3Text(payload, encoding));
+        tags.insert(QStringLiteral("genre"), decodeId3Values(payload, encoding));
     } else if (id == u"COMM" || id == u"USLT") {
         const TextPair pair
             = splitDescriptionAndValue(payload.clamped(3, payload.size()), encoding);
@@ -218,8 +244,9 @@ void readId3v2Tag(
     const qint64 tagSize = (qint64(view.u8(6)) << 21) | (qint64(view.u8(7)) << 14)
         | (qint64(view.u8(8)) << 7) | qint64(view.u8(9));
     const int version = view.u8(3);
+    const qint64 tagEnd = tagSize + 10;
     qint64 offset = 10;
-    while (view.has(offset, 10) && offset < tagSize + 10) {
+    while (view.has(offset, 10) && offset < tagEnd) {
         const QString id = view.latin1(offset, 4);
         const qint64 size
             = version == 4 ? qint64(view.synchsafe32(offset + 4)) : qint64(view.u32be(offset + 4));
@@ -228,7 +255,10 @@ void readId3v2Tag(
         }
         const ByteView data = view.sub(offset + 10, size);
         const TextEncoding encoding = textEncodingFromId3(data.u8(0));
-        const ByteView payload = data.from(1);
+        // A frame may run on past the tag (a wrong size); what lies there is sound, never
+        // text. Only a picture is read whole.
+        const ByteView textData = data.clamped(0, tagEnd - (offset + 10));
+        const ByteView payload = textData.clamped(1, textData.size());
         try {
             if (id == u"TIT2" || id == u"TPE1" || id == u"TPE2" || id == u"TALB") {
                 static const QHash<QString, QString> keys
@@ -236,7 +266,7 @@ void readId3v2Tag(
                           { QStringLiteral("TPE1"), QStringLiteral("artist") },
                           { QStringLiteral("TPE2"), QStringLiteral("albumArtist") },
                           { QStringLiteral("TALB"), QStringLiteral("album") } };
-                tags.insert(keys.value(id), decodeId3Text(payload, encoding));
+                tags.insert(keys.value(id), decodeId3Values(payload, encoding));
             } else if (id == u"TLEN") {
                 bool ok = false;
                 const qint64 ms = decodeId3Text(payload, encoding).toLongLong(&ok);
@@ -246,7 +276,7 @@ void readId3v2Tag(
             } else if (id == u"APIC") {
                 readPictureFrame(reader, data, encoding, tags);
             } else {
-                readId3v2Frame(id, payload, data, encoding, tags);
+                readId3v2Frame(id, payload, textData, encoding, tags);
             }
         } catch (const TagReadError &) {
             // A malformed frame stores nothing more; the next frame is still read.
@@ -283,7 +313,9 @@ TagMap readMp3Tags(MediaTagReader &reader, const QByteArray &bytes)
         tags.insert(QStringLiteral("album"), decodeId3v1Field(block.sub(63, 30)));
         tags.insert(QStringLiteral("year"), decodeId3v1Field(block.sub(93, 4)));
         tags.insert(QStringLiteral("comment"), decodeId3v1Field(block.sub(97, 30)));
-        tags.insert(QStringLiteral("genre"), QString::number(block.u8(127)));
+        if (const int genre = block.u8(127); genre != 255) { // 255: none
+            tags.insert(QStringLiteral("genre"), QString::number(genre));
+        }
     }
     const std::optional<double> duration = tlen ? tlen : estimateMp3Duration(view);
     tags.insert(QStringLiteral("duration"), duration ? QVariant(*duration) : QVariant());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "FloorResets.h"
+#include "skins/ProgramFonts.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ int main(int argc, char **argv)
         qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    // As the program does: its own fonts before anything is drawn.
+    registerProgramFonts();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ParkThePointer);
     ::testing::UnitTest::GetInstance()->listeners().Append(new StartFromStartValues);

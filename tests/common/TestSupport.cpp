@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <sched.h>
 #include <thread>
 
 #include <QCoreApplication>
@@ -36,7 +37,14 @@ int boundUnderLoad(int timeoutMs)
     if (::getloadavg(&load, 1) != 1) {
         return timeoutMs;
     }
-    const double cores = std::max(1U, std::thread::hardware_concurrency());
+    // The cores this process may run on (taskset, a container's CPU set), not all the
+    // machine has: the load of the whole machine crowds onto them.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int usable = ::sched_getaffinity(0, sizeof(allowed), &allowed) == 0
+        ? CPU_COUNT(&allowed)
+        : int(std::thread::hardware_concurrency());
+    const double cores = std::max(1, usable);
     return int(timeoutMs * std::clamp(load / cores, 1.0, 8.0));
 }
 

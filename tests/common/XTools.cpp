@@ -19,7 +19,7 @@ QString runTool(const QString &program, const QStringList &arguments)
 
 void xdotool(const QStringList &arguments) { runTool(QStringLiteral("xdotool"), arguments); }
 
-bool typeKeysInto(const QString &findBy, const QString &text, const QStringList &keys)
+bool typeKeysInto(const QString &findBy, const QString &text, const QStringList &keys, int delayMs)
 {
     const QString window = runTool(QStringLiteral("xdotool"),
         { QStringLiteral("search"), QStringLiteral("--onlyvisible"), findBy, text })
@@ -29,7 +29,8 @@ bool typeKeysInto(const QString &findBy, const QString &text, const QStringList 
         return false;
     }
     xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window });
-    xdotool(QStringList { QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150") }
+    xdotool(
+        QStringList { QStringLiteral("key"), QStringLiteral("--delay"), QString::number(delayMs) }
         + keys);
     return true;
 }
@@ -43,6 +44,9 @@ QImage grabMonitor(QScreen *screen, const QString &name)
         : qEnvironmentVariable("JUKEBOX_TEST_BINARY_DIR", QDir::tempPath())
             + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
-    image.save(folder + u'/' + name + QStringLiteral(".png"), "PNG");
+    // A light compression: a wait that grabs the screen again and again spends its time
+    // looking, not packing pictures (the default level takes ten times as long, over a
+    // second a picture on a loaded machine, for files only a fifth smaller).
+    image.save(folder + u'/' + name + QStringLiteral(".png"), "PNG", 80);
     return image;
 }

@@ -16,7 +16,9 @@ QString runTool(const QString &program, const QStringList &arguments);
 // moves and clicks the pointer.
 void xdotool(const QStringList &arguments);
 // Focuses the first visible window found by class or by name ("--class" or "--name") and
-// types the keys into it, 150 ms apart. False when there is no such window.
-bool typeKeysInto(const QString &findBy, const QString &text, const QStringList &keys);
+// types the keys into it, 150 ms apart or as many as given. False when there is no such
+// window.
+bool typeKeysInto(
+    const QString &findBy, const QString &text, const QStringList &keys, int delayMs = 150);
 // What the X server shows on a monitor, saved as build/screenshots/<name>.png for a look.
 QImage grabMonitor(QScreen *screen, const QString &name);

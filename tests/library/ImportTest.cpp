@@ -308,6 +308,10 @@ TEST_F(TagImportTest, AFileWithoutTagsTakesItsLengthAndItsFolderPicture)
     importEach(untaggedCases());
 }
 
+// Files on which the first source that answers reads too little: a length of 0, texts
+// run together or glued to sound bytes, an empty title, names it cannot read at all.
+TEST_F(TagImportTest, WhatOneSourceReadsLessTheNextSourcesTell) { importEach(readsLessCases()); }
+
 TEST_F(TagImportTest, AFileWithoutSoundOrPicturesIsNoTitle)
 {
     importEach(noMediaCases());

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "../tagreader/ByteBuilder.h"
 #include "LibraryFixture.h"
 #include "library/MetadataSources.h"
 
@@ -193,6 +194,64 @@ TEST_F(MetadataTest, FallbackSourcesReadYearsAlbumArtistsAndTrackNumbers)
         EXPECT_EQ(format->trackNumber, 5) << name;
         EXPECT_FALSE(format->albumLength) << name; // no track total
         EXPECT_EQ(format->genres, QStringList { "Rock" }) << name;
+    }
+}
+
+// Reader faults that reach the library whenever that reader is the one that answers.
+TEST_F(MetadataTest, TheByteBufferReaderAndTheId3ParserReadWhatTheTagsSay)
+{
+    const auto wide = [](const char *id, const QByteArray &order, const QString &value, bool be) {
+        ByteBuilder text;
+        text.bytes(order);
+        if (be) {
+            text.utf16be(value);
+        } else {
+            text.utf16le(value);
+        }
+        return id3TextFrame(id, text, 1);
+    };
+    using Source = std::function<std::optional<CombinedMetadata>(const QString &)>;
+    const Source embedded = [](const QString &file) {
+        LogLines lines;
+        return readEmbeddedMetadata(file, lines);
+    };
+    const Source id3 = [](const QString &file) { return readId3TagMetadata(file); };
+    const struct
+    {
+        const char *name;
+        QByteArray head; // before the sound
+        QByteArray tail; // after it
+        Source source;
+        const char *title;
+        const char *artist;
+        std::optional<QStringList> genres;
+    } cases[] = {
+        { "genre byte 255 is none", {}, id3v1Block("Old Title", "Old Artist", "", "", "", 255),
+            embedded, "Old Title", "Old Artist", {} },
+        { "UTF-16 without a byte-order mark is little-endian",
+            id3Tag(
+                3, wide("TIT2", {}, "Wide Title", false) + wide("TPE1", {}, "Wide Artist", false)),
+            {}, id3, "Wide Title", "Wide Artist", {} },
+        { "texts with a byte-order mark keep their order",
+            id3Tag(3,
+                wide("TIT2", "\xFF\xFE", "Little Title", false)
+                    + wide("TPE1", "\xFE\xFF", "Big Artist", true)),
+            {}, id3, "Little Title", "Big Artist", {} },
+        { "a genre code and its name are one genre",
+            id3Tag(3, id3TextFrame("TIT2", "Coded") + id3TextFrame("TCON", "(17)Rock")), {}, id3,
+            "Coded", nullptr, QStringList { "Rock" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = music(QString::fromLatin1(c.name) + ".mp3");
+        ASSERT_TRUE(untaggedMp3(file));
+        writeFileBytes(file, c.head + readFileBytes(file) + c.tail);
+        const std::optional<CombinedMetadata> record = c.source(file);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->title, QString::fromUtf8(c.title));
+        EXPECT_EQ(record->artist,
+            c.artist ? std::optional<QString>(QString::fromUtf8(c.artist)) : std::nullopt);
+        EXPECT_EQ(record->genres, c.genres);
     }
 }
 

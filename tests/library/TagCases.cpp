@@ -103,9 +103,12 @@ bool TagCaseTest::mp3WithTag(const QString &file, const QByteArray &tag)
     return true;
 }
 
-bool TagCaseTest::waveWithTag(const QString &file, const QByteArray &tag)
+bool TagCaseTest::waveWithTag(
+    const QString &file, const QByteArray &tag, const QStringList &infoTags)
 {
-    if (!ffmpegTone(file, { "-c:a", "pcm_s16le", "-map_metadata", "-1" })) {
+    const QStringList tagArgs
+        = infoTags.isEmpty() ? QStringList { "-map_metadata", "-1" } : metadata(infoTags);
+    if (!ffmpegTone(file, QStringList { "-c:a", "pcm_s16le" } + tagArgs)) {
         return false;
     }
     QByteArray bytes = readFileBytes(file) + riffChunk("id3 ", tag);
@@ -365,6 +368,151 @@ QList<TagCaseTest::Case> TagCaseTest::noMediaCases()
         { "empty.mp3", bytes({}), nullptr },
         { "photo.ogg", bytes(jpegBytes(Qt::gray)), nullptr },
         { "damaged.mp3", bytes(damagedId3), nullptr },
+    };
+}
+
+namespace {
+
+// An ID3v2.3 tag whose size is written as a plain number instead of in 7-bit groups, as some
+// writers do. Between 128 and 255 bytes its last size byte has the top bit set: the native
+// tag library then reads no tag at all, and the byte-buffer reader, which takes the size
+// bytes whole, reads this one. Frames shorter than 128 bytes are padded to 200.
+QByteArray plainSizedId3Tag(const QByteArray &frames)
+{
+    const qsizetype padding = frames.size() < 128 ? 200 - frames.size() : 0;
+    QByteArray tag = id3Tag(3, frames, int(padding));
+    setBe32(tag, 6, quint32(frames.size() + padding));
+    return tag;
+}
+
+// Makes the WAV file one as a recorder that was cut off leaves it: the sizes of the RIFF and
+// data chunks never written (all bits set), its tag in an "id3 " chunk before the sound.
+bool unsizeWave(const QString &file, const QByteArray &tag)
+{
+    const QByteArray bytes = readFileBytes(file);
+    const auto le32 = [&bytes](qsizetype at) {
+        return qsizetype(uchar(bytes[at]) | uchar(bytes[at + 1]) << 8 | uchar(bytes[at + 2]) << 16
+            | quint32(uchar(bytes[at + 3])) << 24);
+    };
+    qsizetype at = 12;
+    while (at + 8 <= bytes.size() && bytes.mid(at, 4) != "data") {
+        at += 8 + le32(at + 4) + le32(at + 4) % 2;
+    }
+    if (at + 8 > bytes.size()) {
+        return false;
+    }
+    const QByteArray unknown("\xff\xff\xff\xff", 4);
+    writeFileBytes(file,
+        "RIFF" + unknown + "WAVE" + bytes.mid(12, at - 12) + riffChunk("id3 ", tag) + "data"
+            + unknown + bytes.mid(at + 8));
+    return true;
+}
+
+} // namespace
+
+QList<TagCaseTest::Case> TagCaseTest::readsLessCases()
+{
+    const auto text
+        = [](const char *id, const QByteArray &value) { return id3TextFrame(id, value); };
+    const auto wide = [](const char *id, const QString &value) {
+        return id3TextFrame(id, ByteBuilder().utf16le(value), 1); // no byte-order mark
+    };
+    // The title frame claims the first four bytes of the sound behind the tag.
+    const QByteArray gluedTitle("\0Glued Title\0", 13);
+    const QByteArray gluedFrame = ByteBuilder()
+                                      .text("TIT2")
+                                      .u32be(uint32_t(gluedTitle.size() + 4))
+                                      .u16be(0)
+                                      .bytes(gluedTitle);
+    const QByteArray filler
+        = id3Frame("COMM", ByteBuilder().u8(0).text("eng").u8(0).bytes(QByteArray(120, 'c')));
+    return {
+        // The native tag library measures no length in these; FFmpeg does.
+        { "flac-in.ogg",
+            [](const QString &file) {
+                return ffmpegTone(file,
+                    QStringList { "-c:a", "flac" }
+                        + metadata({ "title=Ogg Flac", "artist=Flac Band", "album=Ogg Album" }),
+                    2.0);
+            },
+            "Ogg Flac", "Flac Band", "Flac Band", "Ogg Album", "", {}, 2.0 },
+        { "unsized.wav",
+            [=](const QString &file) {
+                return ffmpegTone(file, { "-c:a", "pcm_s16le", "-map_metadata", "-1" }, 2.0)
+                    && unsizeWave(
+                        file, id3Tag(3, text("TIT2", "Unsized Wave") + text("TPE1", "Recorder")));
+            },
+            "Unsized Wave", "Recorder", "Recorder", "Singles", "", {}, 2.0 },
+        // Texts read by the byte-buffer reader: no sound bytes glued to a title, the values of
+        // a frame kept apart, no empty title.
+        { "glued-title.mp3",
+            [=](const QString &file) {
+                return mp3WithTag(file,
+                    plainSizedId3Tag(text("TPE1", "Glue Artist") + text("TALB", "Glue Album")
+                        + filler + gluedFrame));
+            },
+            "Glued Title", "Glue Artist", "Glue Artist", "Glue Album", "", {}, 1.0 },
+        { "several-values.mp3",
+            [=](const QString &file) {
+                return mp3WithTag(file,
+                    plainSizedId3Tag(
+                        text("TIT2", QByteArray("First Song\0Second Song\0Third Song", 34))
+                        + text("TPE1", QByteArray("Alpha\0Beta\0Gamma", 16))
+                        + text("TALB", "Medley")
+                        + text("TYER",
+                            QByteArray("2009\0"
+                                       "2009",
+                                9))
+                        + text("TCON", QByteArray("Rock\0Rock", 9))));
+            },
+            "First Song / Second Song / Third Song", "Alpha / Beta / Gamma", "Alpha / Beta / Gamma",
+            "Medley", "Rock", 2009, 1.0 },
+        { "untitled.mp3",
+            [=](const QString &file) {
+                return mp3WithTag(file,
+                    plainSizedId3Tag(id3Frame("TIT2", QByteArray(1, '\0')) + text("TPE1", "Someone")
+                        + text("TALB", "Something")));
+            },
+            "untitled", "Someone", "Someone", "Something", "", {}, 1.0 },
+        // Names the first source with a record lacks, filled from the next that has them.
+        { "info-artist.wav",
+            [=](const QString &file) {
+                return waveWithTag(file, id3Tag(3, text("TIT2", "Chunk Title")),
+                    { "artist=Info Artist", "album=Info Album" });
+            },
+            "Chunk Title", "Info Artist", "Info Artist", "Info Album", "", {}, 1.0 },
+        { "wide-texts.mp3",
+            [=](const QString &file) {
+                return mp3WithTag(file,
+                    id3Tag(3,
+                        wide("TIT2", "Wide Title") + wide("TPE1", "Wide Artist")
+                            + wide("TALB", "Wide Album") + wide("TPE2", "Wide Band")));
+            },
+            "Wide Title", "Wide Artist", "Wide Band", "Wide Album", "", {}, 1.0 },
+        // Only FFmpeg reads these; the album and the genre sit on the sound's stream.
+        { "stream-tags.webm",
+            [](const QString &file) {
+                return ffmpegTone(file,
+                    QStringList { "-c:a", "libopus" }
+                        + metadata({ "title=Web Title", "artist=Web Artist" })
+                        + QStringList { "-metadata:s:a:0", "album=Stream Album", "-metadata:s:a:0",
+                            "genre=Jazz" });
+            },
+            "Web Title", "Web Artist", "Web Artist", "Stream Album", "Jazz", {}, 1.0 },
+        // Genre byte 255 of an ID3v1 block means none.
+        { "no-genre.mp3",
+            [](const QString &file) {
+                if (!ffmpegTone(file,
+                        { "-c:a", "libmp3lame", "-map_metadata", "-1", "-id3v2_version", "0",
+                            "-write_id3v1", "0" })) {
+                    return false;
+                }
+                writeFileBytes(file,
+                    readFileBytes(file)
+                        + id3v1Block("Genreless", "Old Tagger", "Old Tags", "2001", "", 255));
+                return true;
+            },
+            "Genreless", "Old Tagger", "Old Tagger", "Old Tags", "", 2001, 1.0 },
     };
 }
 

@@ -50,10 +50,11 @@ protected:
     static QList<Case> albumCases();
     static QList<Case> untaggedCases();
     static QList<Case> noMediaCases();
+    static QList<Case> readsLessCases();
     static QList<Case> allCases()
     {
         return severalValueAndYearCases() + pictureCases() + albumCases() + untaggedCases()
-            + noMediaCases();
+            + noMediaCases() + readsLessCases();
     }
 
     // Writes the case's file (and its folder picture) at path.
@@ -82,8 +83,10 @@ protected:
     static bool flacWithComments(const QString &file, const QList<QByteArray> &comments);
     // An untagged mp3 behind the given ID3v2 tag.
     static bool mp3WithTag(const QString &file, const QByteArray &tag);
-    // A WAV file with the given ID3v2 tag in an "id3 " chunk, as several taggers write it.
-    static bool waveWithTag(const QString &file, const QByteArray &tag);
+    // A WAV file with the given ID3v2 tag in an "id3 " chunk, as several taggers write it;
+    // with infoTags ("artist=Ann"), ffmpeg's LIST INFO chunk holds those.
+    static bool waveWithTag(
+        const QString &file, const QByteArray &tag, const QStringList &infoTags = {});
     // A tagged m4a whose covr item holds a picture of no bytes.
     static bool m4aWithEmptyCover(const QString &file, const QStringList &tagArgs);
     // An mp3 tagged by ffmpeg ("artist=Ann"), with a picture of the colour when there is one.

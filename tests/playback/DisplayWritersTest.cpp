@@ -273,4 +273,45 @@ TEST_F(DisplayWritersTest, TimedMessagesClearTheMessageLine)
     EXPECT_TRUE(waitUntil([] { return line(1, 5).isEmpty(); }, 1500));
 }
 
+// While a title plays, every position event writes the message line's regular text (the
+// Up Next line): a timed message keeps the line for its time all the same, and the
+// regular text comes back when it is up, or at once for an empty message.
+TEST_F(DisplayWritersTest, ATimedMessageHoldsTheLineAgainstThePositionEvents)
+{
+    for (int i = 0; i < 3; ++i) {
+        runTask(AddTrackToPlayQueue(i)); // durations 1 s to 3 s
+    }
+    queuePosition = 0;
+    playingItem(QStringLiteral("Title 0"), 1000.0, std::chrono::seconds(0));
+    updateQueueDisplay();
+    const QString upNext = QStringLiteral("Up Next: 2 songs. Total: 00:05");
+    ASSERT_EQ(line(1, 5), upNext);
+
+    showDisplayMessage(QStringLiteral("Selection queue is full."), 400);
+    for (int tick = 0; tick < 3; ++tick) {
+        updatePlayPositionDisplay();
+        updateQueueDisplay();
+        EXPECT_EQ(line(1, 5), QStringLiteral("Selection queue is full.")) << tick;
+        EXPECT_EQ(line(1, 4), QStringLiteral("Run Time: 00:00/00:01")); // the others go on
+    }
+    EXPECT_TRUE(waitUntil([&] { return line(1, 5) == upNext; }, 2000)) << line(1, 5).toStdString();
+    updatePlayPositionDisplay();
+    EXPECT_EQ(line(1, 5), upNext);
+
+    // A message going off (its empty text) ends its own text at once, and leaves another
+    // message's text its time.
+    currentMessageName = QStringLiteral("MSG_RADIO");
+    showDisplayMessage(QStringLiteral("Radio Mode: 📻 Activated"), 5000);
+    currentMessageName = QStringLiteral("MSG_SONGPAUSE");
+    showDisplayMessage(QString(), 1000);
+    EXPECT_EQ(line(1, 5), QStringLiteral("Radio Mode: 📻 Activated"));
+    currentMessageName = QStringLiteral("MSG_INVALID");
+    showDisplayMessage(QStringLiteral("Invalid selection. Try again."), 5000);
+    currentMessageName = QStringLiteral("MSG_INVALID");
+    showDisplayMessage(QString(), 1000);
+    EXPECT_EQ(line(1, 5), upNext);
+    updatePlayPositionDisplay();
+    EXPECT_EQ(line(1, 5), upNext);
+}
+
 } // namespace

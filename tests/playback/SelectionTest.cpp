@@ -170,7 +170,10 @@ TEST_F(SelectionTest, ADuplicateIsRefusedWithItsMessage)
     EXPECT_EQ(creditCount.value(), 2); // the refusal keeps the credit
     // The player is told why the code went: the message line, as for the other refusals.
     EXPECT_EQ(line(1, 5), duplicateSelectionText());
-    EXPECT_TRUE(waitUntil([] { return line(1, 5).isEmpty(); }, 5000));
+    // Its time up, the line's regular text is back.
+    EXPECT_TRUE(waitUntil([] { return line(1, 5) != duplicateSelectionText(); }, 5000));
+    EXPECT_TRUE(line(1, 5).startsWith(QStringLiteral("Up Next: 1 song.")))
+        << line(1, 5).toStdString();
 }
 
 // The database read between the checks and the queueing lets a second selection in.

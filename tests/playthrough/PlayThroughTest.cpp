@@ -140,7 +140,11 @@ TEST(PlayThrough, CoinsAndACodeTypedOnTheWindowPlayATrackThenRadioPicksTheNext)
         [] { return queuePosition == 1 && playState.value() == PlayState::playing; }, 5000));
     EXPECT_EQ(playQueue.size(), 2);
     EXPECT_EQ(creditCount.value(), 1);
-    EXPECT_EQ(playCount(), before + 1 + (playQueue.at(1).filename == chosen ? 1 : 0));
+    // The counts are written on the database's worker once each title is heard.
+    const qint64 expected = before + 1 + (playQueue.at(1).filename == chosen ? 1 : 0);
+    EXPECT_TRUE(waitUntil([&] { return playCount() == expected; }, 5000))
+        << "play count " << playCount() << ", expected " << expected << "\n"
+        << logText().toStdString();
 
     auto shutdown = ShutdownApp(0);
     runTask(std::move(shutdown));

@@ -1009,7 +1009,9 @@ protected:
         ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
             << log().toStdString();
     }
-    QPoint firstTitle() const
+    QPoint firstTitle() const { return titleOfSlot(0); }
+    // The title line of a slot (the default skin fills its columns from the top down).
+    QPoint titleOfSlot(int slot) const
     {
         const auto skin = unpackedDefaultSkin(m_jukebox);
         const QImage wallpaper = skinWallpaper();
@@ -1019,9 +1021,13 @@ protected:
         }
         const QSizeF scale(double(leftDisplay.width()) / wallpaper.width(),
             double(leftDisplay.height()) / wallpaper.height());
-        const QPointF design(
-            skinNumber(*skin, "StripGrid", "x") + skinNumber(*skin, "TitleStrips", "Width") / 2.0,
-            skinNumber(*skin, "StripGrid", "y") + skinNumber(*skin, "TitleStrips", "Height") / 4.0);
+        const int rows = skinNumber(*skin, "StripGrid", "rows");
+        const int w = skinNumber(*skin, "TitleStrips", "Width");
+        const int h = skinNumber(*skin, "TitleStrips", "Height");
+        const QPointF design(skinNumber(*skin, "StripGrid", "x")
+                + (slot / rows) * (w + skinNumber(*skin, "StripGrid", "colspace")) + w / 2.0,
+            skinNumber(*skin, "StripGrid", "y")
+                + (slot % rows) * (h + skinNumber(*skin, "StripGrid", "rowspace")) + h / 4.0);
         return QPoint(qRound(design.x() * scale.width()), qRound(design.y() * scale.height()));
     }
     int count(const QString &text) const { return int(log().count(text)); }
@@ -1199,7 +1205,7 @@ TEST_F(JukeboxPointer, AMoveWhileANoticeIsUpEndsARunningSaver)
         << log().toStdString();
     const qsizetype saverReady
         = log().lastIndexOf(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."));
-    // The next title's notice, over the running saver.
+    // The next title's notice, on the second monitor beside the running saver.
     ASSERT_TRUE(waitUntil(
         [&] {
             return log().indexOf(
@@ -1212,11 +1218,13 @@ TEST_F(JukeboxPointer, AMoveWhileANoticeIsUpEndsARunningSaver)
     EXPECT_GT(blackShare(leftScreen()->grabWindow(0).toImage()), 0.9) << "the saver runs";
     EXPECT_FALSE(log().contains(QStringLiteral("deactivating")));
 
+    // The notice takes the input of its own monitor only: the move reaches the saver.
+    const QString stopped
+        = QStringLiteral("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver.");
+    const int stops = count(stopped);
     moveTo(QPoint(700, 450));
-    // The notice took the move, and the host ends the run as if it had: with its lines.
-    ASSERT_TRUE(m_jukebox.waitForLog(
-        QStringLiteral("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver."), 5000))
-        << log().toStdString();
+    // The run ends through the host, with its lines.
+    ASSERT_TRUE(waitUntil([&] { return count(stopped) > stops; }, 5000)) << log().toStdString();
     EXPECT_TRUE(log().indexOf(QStringLiteral("[Screensaver]: 🌙🔶 Deactivated."), saverReady) > 0);
     // The jukebox screen is back at once, not an empty screen under the saver's overlay.
     expectHomeScreenBack(QStringLiteral("saver-ended-under-notice"));
@@ -1513,7 +1521,10 @@ TEST_F(JukeboxOnTwoMonitors, AFirstSkinThatCannotLoadGivesWayToTheShippedOneWith
     writeFileBytes(m_jukebox.path(QStringLiteral("skins/Broken/Broken.skn")), noise);
     start({ { QStringLiteral("Skin0"), QStringLiteral("Broken") },
         { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
-    waitForHomePage();
+    // The notice comes with the home page and stands for three seconds: it is looked for at
+    // once, not after the page's entrance.
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[MAINUI]: ⚓🟢 Ready.")))
+        << m_jukebox.log().toStdString();
     EXPECT_TRUE(
         log().contains(QStringLiteral("[SKIN]: ✅ Loaded instead: the shipped skin \"Default\"")))
         << log().toStdString();
@@ -1658,5 +1669,422 @@ TEST_F(JukeboxOnTwoMonitors, EveryButtonOfTheDefaultSkinLeavesItRunningAndLeavin
     runEventsFor(500);
     EXPECT_EQ(m_jukebox.process().state(), QProcess::Running);
     EXPECT_FALSE(log().contains(QStringLiteral("Shutdown complete.")));
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// What a player touches and reads: codes typed fast, refusals on display 1, taps beside a
+// notice on the other monitor, the keys that back out, a press that shows at once, and the
+// selector display after a saver.
+namespace {
+
+// The titles the program queued, in the order it queued them.
+QStringList queuedTitles(const QString &log)
+{
+    static const QRegularExpression line(
+        QStringLiteral("\\[ADDTRACK\\]:🚥\\tAdding track to queue:\\t\"([^\"]*)\""));
+    QStringList titles;
+    auto matches = line.globalMatch(log);
+    while (matches.hasNext()) {
+        titles << matches.next().captured(1);
+    }
+    return titles;
+}
+
+// The shipped skins unpacked beside the program before it starts, the default skin's keys
+// set (each in its section, added where the skin has no such key).
+void unpackDefaultSkinWith(const JukeboxProcess &jukebox,
+    const QList<std::tuple<QString, QString, QString>> &sectionKeyValues)
+{
+    unpackSkinsArchive(jukebox.folder());
+    const QString file = jukebox.path(QStringLiteral("skins/Default/Default.skn"));
+    QString text = readFileText(file);
+    ASSERT_FALSE(text.isEmpty());
+    for (const auto &[section, key, value] : sectionKeyValues) {
+        const QRegularExpression setting(QStringLiteral("(?m)^%1\\s*=.*$").arg(key));
+        const QString line = key + QStringLiteral(" = ") + value;
+        if (text.contains(setting)) {
+            text.replace(setting, line);
+        } else {
+            text.replace(u'[' + section + QStringLiteral("]\n"),
+                u'[' + section + QStringLiteral("]\n") + line + u'\n');
+        }
+    }
+    writeFileBytes(file, text.toUtf8());
+}
+
+// Display 1 and display 3 of the default skin on the primary monitor (the skin's canvas is
+// the monitor's size).
+const QRect display1Box(48, 30, 1000, 170);
+const QRect display3Box(1080, 30, 360, 64);
+
+// How far two pictures of one size differ: the mean of the channel differences.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    double sum = 0;
+    int samples = 0;
+    for (int y = 0; y < a.height(); y += 2) {
+        for (int x = 0; x < a.width(); x += 2) {
+            sum += colourDistance(a.pixelColor(x, y), b.pixelColor(x, y));
+            ++samples;
+        }
+    }
+    return samples ? sum / samples : 0.0;
+}
+
+} // namespace
+
+class JukeboxTouch : public JukeboxPointer
+{
+protected:
+    // The nine titles of the default skin's page, "Harbour Song n" in slot n - 1.
+    void startWithNineTitles(QList<std::pair<QString, QString>> settings)
+    {
+        const QString music = makeNineTitles(m_jukebox);
+        ASSERT_FALSE(music.isEmpty());
+        settings.append({ QStringLiteral("SongPath"), music });
+        settings.append({ QStringLiteral("RadioMode"), QStringLiteral("false") });
+        settings.append({ QStringLiteral("ScreenSaver"), QStringLiteral("none") });
+        startReady(settings);
+    }
+    // Types the codes with the given time between two keys and gives back the titles they
+    // queued, once as many as expected have been (and a moment more for any surplus).
+    QStringList typeCodes(const QStringList &codes, int delayMs, int expected)
+    {
+        const qsizetype before = queuedTitles(log()).size();
+        QStringList keys;
+        for (const QString &code : codes) {
+            for (const QChar symbol : code) {
+                keys << QString(symbol.toLower());
+            }
+        }
+        EXPECT_TRUE(
+            typeKeysInto(QStringLiteral("--class"), QStringLiteral("jukebox"), keys, delayMs));
+        EXPECT_TRUE(
+            waitUntil([&] { return queuedTitles(log()).size() >= before + expected; }, 20000))
+            << log().toStdString();
+        runEventsFor(1000);
+        return queuedTitles(log()).mid(before);
+    }
+    static QStringList harbourSongs(const QList<int> &numbers)
+    {
+        QStringList titles;
+        for (const int n : numbers) {
+            titles << QStringLiteral("Harbour Song %1").arg(n);
+        }
+        return titles;
+    }
+    QImage display3() const { return leftScreen()->grabWindow(0).toImage().copy(display3Box); }
+};
+
+// A table of codes typed fast: 150, 30 and 5 ms between keys, each code is the code queued,
+// and the selector display shows no code left behind.
+TEST_F(JukeboxTouch, CodesTypedFastQueueExactlyTheCodesTyped)
+{
+    startWithNineTitles({ { QStringLiteral("AllowDuplicatesInQueue"), QStringLiteral("true") },
+        { QStringLiteral("HideMousePointer"), QStringLiteral("true") } });
+    const QImage idleSelector = display3();
+    const QStringList codes = { "A1", "A2", "A3", "B1", "B2", "B3", "C1", "C2", "C3" };
+    for (const int delay : { 150, 30, 5 }) {
+        SCOPED_TRACE(delay);
+        EXPECT_EQ(typeCodes(codes, delay, 9), harbourSongs({ 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
+        // No "-3" left on display 3: it shows what it showed before the codes.
+        EXPECT_TRUE(
+            waitUntil([&] { return meanDifference(display3(), idleSelector) < 2.0; }, 3000));
+    }
+    grabMonitor(leftScreen(), QStringLiteral("codes-typed-fast"));
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// The first title waits four seconds before it plays: the codes typed meanwhile are
+// the codes queued, none lost to the one being started.
+TEST_F(JukeboxTouch, CodesTypedDuringTheSongDelayAreTheCodesQueued)
+{
+    unpackDefaultSkinWith(m_jukebox,
+        { { QStringLiteral("Timers"), QStringLiteral("InterSongDelay"), QStringLiteral("4000") } });
+    startWithNineTitles({});
+    // The start's own look for a title (which waits the song delay too) is over: the first
+    // code starts the title, and waits the song delay for it.
+    ASSERT_TRUE(
+        m_jukebox.waitForLog(QStringLiteral("NextTrack:\t Queue position 0 is empty."), 15000))
+        << log().toStdString();
+    const QString loading = QStringLiteral("[PLAYQUEUED]:🚦\t Loading:");
+    EXPECT_EQ(typeCodes({ "A1", "A2", "B1" }, 150, 3), harbourSongs({ 1, 2, 4 }));
+    EXPECT_EQ(count(loading), 0) << "the song delay was over before the codes were typed";
+    EXPECT_EQ(typeCodes({ "C3", "B2" }, 5, 2), harbourSongs({ 9, 5 }));
+    EXPECT_TRUE(m_jukebox.waitForLog(loading, 15000)) << log().toStdString();
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// Numeric codes, two digits of one set: 00 and 11 are codes like any other.
+TEST_F(JukeboxTouch, NumericCodesWithTwoEqualDigitsAreTyped)
+{
+    // Digits 0 to 3 (slot = first x 4 + second), below HighNumber 3 the ones typed.
+    unpackDefaultSkinWith(m_jukebox,
+        { { QStringLiteral("Selection"), QStringLiteral("SelectionMethod"),
+              QStringLiteral("numeric") },
+            { QStringLiteral("Selection"), QStringLiteral("UseZero"), QStringLiteral("true") } });
+    startWithNineTitles({});
+    EXPECT_EQ(typeCodes({ "00", "11", "20", "01" }, 150, 4), harbourSongs({ 1, 6, 9, 2 }));
+    EXPECT_EQ(typeCodes({ "11", "00", "02" }, 5, 3), harbourSongs({ 6, 1, 3 }));
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// Every refusal is still on display 1 two seconds after it, while a title plays.
+TEST_F(JukeboxTouch, EachRefusalStaysReadableOnDisplayOneWhileATitlePlays)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty()) {
+        GTEST_SKIP() << "needs tesseract to read the screen back (scripts/install-deps.sh)";
+    }
+    const QString music = makeLibrary(90);
+    startReady({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RequireCredits"), QStringLiteral("true") },
+        { QStringLiteral("MaxQueueSize"), QStringLiteral("1") },
+        // Three titles are fewer than the shipped look-back (10), which allows repeats.
+        { QStringLiteral("MaxBackCheck"), QStringLiteral("2") },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
+    typeKeys({ QStringLiteral("F1") });
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Adding credit. Credits now:\t1"), 5000));
+    typeKeys({ QStringLiteral("a"), QStringLiteral("1") });
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QString now = log();
+            return now.contains(QStringLiteral("VIDEOPLAY:\tPlayer is playing."))
+                || now.contains(QStringLiteral(" Play: Handle is valid. Playing."));
+        },
+        15000))
+        << log().toStdString();
+    runEventsFor(1000);
+
+    struct Refusal
+    {
+        const char *name;
+        QStringList keys; // a coin first where the refusal needs one
+        QString logged;
+        QStringList words; // of the text, as the screen reads back
+    };
+    const QList<Refusal> refusals = {
+        { "no credit", { "a", "2" }, "ValidateSelection:\tInsufficient credits.",
+            { "Selections", "Remaining" } },
+        { "a repeat", { "F1", "a", "1" }, "ValidateSelection:\tDuplicate track detected.",
+            { "queued", "played" } },
+        { "an empty slot", { "c", "3" }, "MSG_INVALID:\t ON.", { "Invalid", "Try" } },
+        { "a full queue", { "a", "2", "F1", "a", "3" }, "ValidateSelection:\tQueue is at capacity.",
+            { "queue", "full" } },
+    };
+    for (const Refusal &refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        const qsizetype before = log().count(refusal.logged);
+        typeKeys(refusal.keys);
+        ASSERT_TRUE(waitUntil([&] { return log().count(refusal.logged) > before; }, 10000))
+            << log().toStdString();
+        runEventsFor(2000);
+        const QImage shot = grabMonitor(
+            leftScreen(), QStringLiteral("refusal-") + QString::fromLatin1(refusal.name));
+        const std::optional<QString> read
+            = readText(shot, display1Box, QStringLiteral("refusal"), TextShape::block);
+        ASSERT_TRUE(read.has_value());
+        for (const QString &word : refusal.words) {
+            EXPECT_TRUE(read->contains(word, Qt::CaseInsensitive))
+                << word.toStdString() << " in: " << read->toStdString();
+        }
+    }
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// The title's notice stands on the second monitor: a tap on a title of the primary monitor
+// queues it all the same, and the notice stays. A second screenshot gets its notice again.
+TEST_F(JukeboxTouch, ATapOnThePrimaryMonitorQueuesWhileTheNoticeIsUpOnTheSecond)
+{
+    const QString music = makeLibrary(40);
+    startReady({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+        { QStringLiteral("EnableVisualisation"), QStringLiteral("false") },
+        { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
+    const auto noticeShows = [] { return !isFlat(rightScreen()->grabWindow(0).toImage()); };
+    typeKeys({ QStringLiteral("a"), QStringLiteral("1") });
+    ASSERT_TRUE(waitUntil(noticeShows, 15000)) << log().toStdString();
+
+    const QString second = QStringLiteral("ValidateSelection:\tItem selected for queuing:\t 1");
+    tapAt(titleOfSlot(1));
+    EXPECT_TRUE(m_jukebox.waitForLog(second, 3000)) << log().toStdString();
+    EXPECT_TRUE(noticeShows()) << "the tap closed the notice on the other monitor";
+    grabMonitor(rightScreen(), QStringLiteral("notice-beside-a-tap"));
+    ASSERT_TRUE(waitUntil([&] { return !noticeShows(); }, 30000)) << "the notice never went";
+
+    // The same notice twice, the first long gone: both are shown (on the primary monitor,
+    // the box of an ordinary notice in its bottom-right corner).
+    const QRect corner(1000, 760, 920, 320);
+    const QImage bare = leftScreen()->grabWindow(0).toImage().copy(corner);
+    const auto savedNoticeShows = [&] {
+        const QImage shown = leftScreen()->grabWindow(0).toImage().copy(corner);
+        int purple = 0;
+        for (int y = 0; y < shown.height(); y += 4) {
+            for (int x = 0; x < shown.width(); x += 4) {
+                purple += colourDistance(shown.pixelColor(x, y), QColor(0x31, 0x1B, 0x92)) < 30;
+            }
+        }
+        return purple > 300;
+    };
+    const auto cornerBare = [&] {
+        return meanDifference(leftScreen()->grabWindow(0).toImage().copy(corner), bare) < 1.0;
+    };
+    for (int shot = 1; shot <= 2; ++shot) {
+        SCOPED_TRACE(shot);
+        typeKeys({ QStringLiteral("Print") });
+        EXPECT_TRUE(waitUntil(savedNoticeShows, 10000)) << log().toStdString();
+        grabMonitor(leftScreen(), QStringLiteral("screenshot-notice-%1").arg(shot));
+        EXPECT_TRUE(waitUntil(cornerBare, 15000)) << "the notice never went";
+    }
+    EXPECT_FALSE(log().contains(QStringLiteral("Duplicate message ignored.")))
+        << log().toStdString();
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// A card answers the press itself, before the tap is told (that waits for the button to
+// come up, and for the double-tap time after the press).
+TEST_F(JukeboxTouch, APressShowsOnTheCardBeforeItsTapRuns)
+{
+    const QString music = makeLibrary(40);
+    startReady({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+        { QStringLiteral("HideMousePointer"), QStringLiteral("true") } });
+    const QPoint title = titleOfSlot(4); // the middle card, away from the focus frame
+    moveTo(title);
+    const QRect around(title - QPoint(60, 20), QSize(120, 40));
+    runEventsFor(600);
+    const QImage before = leftScreen()->grabWindow(0).toImage().copy(around);
+    const QString ran = QStringLiteral("ValidateSelection:\tItem selected for queuing:");
+    xdotool({ QStringLiteral("mousedown"), QStringLiteral("1") });
+    QImage pressed;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            pressed = leftScreen()->grabWindow(0).toImage().copy(around);
+            return meanDifference(pressed, before) > 3.0;
+        },
+        3000))
+        << "the press did not show";
+    pressed.save(QDir::tempPath() + QStringLiteral("/pressed-card.png"));
+    EXPECT_FALSE(log().contains(ran)) << "the tap ran while the button was still down";
+    xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") });
+    EXPECT_TRUE(m_jukebox.waitForLog(ran, 3000)) << log().toStdString();
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// Escape closes the options menu, and only that: no question to leave comes up.
+TEST_F(JukeboxTouch, EscapeClosesTheOptionsMenuAndAsksNothing)
+{
+    startReady({ { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+        { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
+    const QPointF at(600, 400);
+    const OptionsMenuGeometry menu = optionsMenuGeometry(QSizeF(1920, 1080), at);
+    const QPoint inCard
+        = (at + QPointF(menu.card.center().x(), menu.entry(1).center().y())).toPoint();
+    const auto menuShows
+        = [&] { return qGray(leftScreen()->grabWindow(0).toImage().pixel(inCard)) > 200; };
+    for (const QString &key : { QStringLiteral("Escape"), QStringLiteral("BackSpace") }) {
+        SCOPED_TRACE(key.toStdString());
+        moveTo(at.toPoint());
+        xdotool({ QStringLiteral("click"), QStringLiteral("3") });
+        ASSERT_TRUE(waitUntil(menuShows, 5000)) << log().toStdString();
+        typeKeys({ key });
+        EXPECT_TRUE(waitUntil([&] { return !menuShows(); }, 5000));
+    }
+    runEventsFor(1000);
+    EXPECT_FALSE(log().contains(QStringLiteral("BUTTON_ACTION: BTN_EXIT_CONFIRM")));
+    EXPECT_FALSE(log().contains(QStringLiteral("BUTTON_ACTION: BTN_BACKSPACE")));
+    EXPECT_FALSE(waitForExitQuestion(QStringLiteral("no-exit-question")));
+    // Once the menu is closed, Escape is the owner's key to leave again.
+    typeKeys({ QStringLiteral("Escape") });
+    EXPECT_TRUE(waitForExitQuestion(QStringLiteral("exit-question-after-menu")));
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// After a saver run the selector display shows its "--" again, without a key first.
+TEST_F(JukeboxTouch, TheSelectorDisplayShowsItsCodeAgainWhenASaverEnds)
+{
+    // A library, without which no saver starts.
+    const QString music = makeLibrary(20);
+    startReady({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("blank") },
+        { QStringLiteral("ScreenSaverTimeout"), QStringLiteral("0.05") },
+        { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
+    moveTo(QPoint(600, 400));
+    // A code begun: display 3 shows its letter.
+    const QImage before = display3();
+    typeKeys({ QStringLiteral("b") });
+    QImage begun;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            begun = display3();
+            return meanDifference(begun, before) > 2.0;
+        },
+        5000));
+    const int runs = count(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."));
+    ASSERT_TRUE(waitUntil(
+        [&] { return count(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready.")) > runs; },
+        30000))
+        << log().toStdString();
+    ASSERT_TRUE(
+        waitUntil([] { return blackShare(leftScreen()->grabWindow(0).toImage()) > 0.9; }, 5000));
+    moveTo(QPoint(700, 450));
+    expectHomeScreenBack(QStringLiteral("selector-after-saver"));
+    EXPECT_TRUE(waitUntil([&] { return meanDifference(display3(), begun) < 2.0; }, 3000))
+        << "display 3 stayed empty after the saver";
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// One monitor, the media display zoomed over the page: Escape, or a tap on it once its
+// notice has gone, brings the page back.
+TEST_F(JukeboxOnOneMonitor, AZoomedMediaDisplayGoesBackOnEscapeOrATap)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        GTEST_SKIP() << "needs xdotool for real keys and taps (scripts/install-deps.sh)";
+    }
+    const QString music = m_jukebox.path(QStringLiteral("music"));
+    ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/a.mp3"), 60, QStringLiteral("Alpha Song"),
+        QStringLiteral("Aardvark Band"), QStringLiteral("First Album"), 440));
+    start({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+        { QStringLiteral("StartFullscreen"), QStringLiteral("true") },
+        { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
+    waitForHomePage();
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
+        << log().toStdString();
+    typeKeys({ QStringLiteral("a"), QStringLiteral("1") });
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[PLAYQUEUED]:🚦\t Loading:"), 15000));
+    const QString zoomed = QStringLiteral("\tSetting player window to full-screen");
+    const QString back = QStringLiteral("\tRestoring player window to mini-display size");
+    const QString noticeUp = QStringLiteral("[SnackbarQueue]: 🍿 Effective bounds:");
+    const auto count = [&](const QString &text) { return int(log().count(text)); };
+
+    typeKeys({ QStringLiteral("F11") });
+    ASSERT_TRUE(m_jukebox.waitForLog(zoomed, 5000)) << log().toStdString();
+    typeKeys({ QStringLiteral("Escape") });
+    EXPECT_TRUE(m_jukebox.waitForLog(back, 5000)) << log().toStdString();
+    runEventsFor(500);
+    EXPECT_FALSE(log().contains(QStringLiteral("BUTTON_ACTION: BTN_EXIT_CONFIRM")));
+
+    // Zoomed by a double tap, then a tap: the first closes the zoom's notice (a notice takes
+    // the taps of its monitor), the next one brings the page back. A tap on the wallpaper's
+    // corner first closes the notice the first zoom left.
+    moveTo(QPoint(8, 8));
+    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+    runEventsFor(600);
+    const int notices = count(noticeUp);
+    xdotool({ QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+        QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1") });
+    ASSERT_TRUE(waitUntil([&] { return count(zoomed) == 2; }, 5000)) << log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return count(noticeUp) > notices; }, 5000)) << log().toStdString();
+    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+    runEventsFor(800);
+    EXPECT_EQ(count(back), 1) << "the tap on the notice did more than close it";
+    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+    EXPECT_TRUE(waitUntil([&] { return count(back) == 2; }, 5000)) << log().toStdString();
+    grabMonitor(leftScreen(), QStringLiteral("zoom-left-by-a-tap"));
     expectOrderlyShutdown(m_jukebox.terminate());
 }

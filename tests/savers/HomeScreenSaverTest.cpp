@@ -147,7 +147,8 @@ protected:
             QCoreApplication::sendEvent(page->windowHandle(), &event);
         }
     }
-    // The window's notification layer, over the page and its saver, with a notice up.
+    // The window's notification layer, over the page and its saver, with a notice up on the
+    // saver's monitor (a notice takes the input of its own monitor only).
     void showNotice(const QString &title)
     {
         if (!notices) {
@@ -158,6 +159,7 @@ protected:
         request.backgroundColor = snackbarInfoColor;
         request.icon = QChar(0xE405);
         request.title = title;
+        request.bounds = primaryArea.value();
         request.holdMs = 600'000;
         showSnackbar(request);
         ASSERT_TRUE(waitUntil([&] { return notices->isVisible(); }));

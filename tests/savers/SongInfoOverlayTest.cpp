@@ -51,12 +51,19 @@ TEST_F(SongInfoTest, LinesStartAtTheCentreStackedFromAnEighthDown)
     EXPECT_DOUBLE_EQ(overlay->layoutFontSize(SongInfoOverlay::artist), 50);
     EXPECT_DOUBLE_EQ(overlay->layoutFontSize(SongInfoOverlay::album), 30);
     EXPECT_DOUBLE_EQ(overlay->layoutFontSize(SongInfoOverlay::runTime), 40);
-    const QList<QPointF> expected = {
-        QPointF(960, 135 + 124), // artist: below the title's nominal size
-        QPointF(960, 135 + 124 + 50), // album
-        QPointF(960, 135), // title: at an eighth of the height
-        QPointF(960, 135 + 124 + 50 + 36), // run time: the album's size and 6 more
+    // Each line below the one before by that one's nominal size, or by its measured height
+    // where the font is taller than its size (the artist's 50 px letters need about 57).
+    const auto step = [&](int line) {
+        return std::max(SongInfoOverlay::nominalFontSizes[line], overlay->sizes[line].height());
     };
+    const double artistTop = 135 + 124; // below the title's nominal size
+    const double albumTop = artistTop + step(SongInfoOverlay::artist);
+    const QList<QPointF> expected = {
+        QPointF(960, artistTop), QPointF(960, albumTop),
+        QPointF(960, 135), // title: at an eighth of the height
+        QPointF(960, albumTop + step(SongInfoOverlay::album) + 6), // run time: 6 more
+    };
+    EXPECT_GT(albumTop, artistTop + 50);
     for (int n = 0; n < SongInfoOverlay::lineCount; ++n) {
         EXPECT_EQ(overlay->positions[n], expected[n]) << n;
         EXPECT_LE(overlay->sizes[n].height(), 108) << n;
@@ -191,4 +198,46 @@ TEST_F(SongInfoTest, ASecondShowingStartsWithTheLastTextsAndDrawsTheLines)
     }
     EXPECT_GT(yellow, 20);
     EXPECT_EQ(frame.pixel(5, 595), qRgb(0, 0, 0));
+}
+
+// However the lines run and their texts change, no line is ever drawn over another: they
+// bounce off one another as off the edges, and one a new text made larger moves aside.
+TEST_F(SongInfoTest, NoLineIsEverDrawnOverAnother)
+{
+    for (const std::uint32_t seed : { 3u, 11u, 2024u }) {
+        SCOPED_TRACE(seed);
+        random = SaverRandom { seed };
+        make(QSizeF(1280, 720));
+        play("First", seconds(1), 200'000.0, "A Band", "An Album");
+        overlay->songInfoFrame();
+        overlay->placeSongInfoLines();
+        const auto start = overlay->positions;
+        int overlaps = 0;
+        for (int frame = 0; frame < 4000; ++frame) {
+            if (frame % 700 == 350) {
+                // A new track: every text changes, the title to a long one now and then.
+                const QString title = frame % 1400 == 350
+                    ? QString("A much longer title of a song ").repeated(3)
+                    : QStringLiteral("Short");
+                play(title, seconds(frame / 60), 3'725'000.0, "Band " + QString::number(frame),
+                    "Album of the year " + QString::number(frame));
+            } else if (frame % 60 == 0) {
+                play(nowPlaying.value().title, seconds(frame / 60), nowPlaying.value().duration,
+                    nowPlaying.value().artist, nowPlaying.value().album);
+            }
+            clock.advance(SongInfoOverlay::frameMs);
+            for (int a = 0; a < SongInfoOverlay::lineCount; ++a) {
+                for (int b = a + 1; b < SongInfoOverlay::lineCount; ++b) {
+                    overlaps += overlay->lineBox(a).intersects(overlay->lineBox(b));
+                }
+            }
+        }
+        EXPECT_EQ(overlaps, 0);
+        // They still move: every line is somewhere else than where it started.
+        for (int n = 0; n < SongInfoOverlay::lineCount; ++n) {
+            EXPECT_FALSE(overlay->lineBox(n).isEmpty()) << n;
+            EXPECT_NE(overlay->positions[n], start[n]) << n;
+        }
+        overlay.reset();
+    }
 }

@@ -13,6 +13,7 @@
 #include "core/AppFolders.h"
 #include "core/Log.h"
 #include "display/DisplayManager.h"
+#include "models/MediaDisplayState.h"
 #include "playback/Messages.h"
 #include "screen/ButtonAction.h"
 #include "screen/HomePage.h"
@@ -20,6 +21,7 @@
 #include "screen/KeyHandling.h"
 #include "screen/KeyNames.h"
 #include "screen/KeyOverlay.h"
+#include "screen/OptionsMenu.h"
 #include "screen/RecentKeys.h"
 #include "settings/KeyBindings.h"
 #include "settings/Settings.h"
@@ -332,6 +334,38 @@ TEST_F(KeyHandlingTest, TheHomePageHandsEveryPressToTheBindingsAndEscapeIsNoSpec
     EXPECT_EQ(ran, QStringList({ "BTN_SKIP", "BTN_COIN2", "BTN_COIN2" }));
     // Without a binding of its own Escape asks nothing.
     EXPECT_TRUE(window.findChildren<QWidget *>(QStringLiteral("confirmExit")).isEmpty());
+}
+
+// The keys a player backs out with: Escape and Backspace close the options menu, else put
+// a media display zoomed over the one monitor back, and then run nothing else.
+TEST_F(KeyHandlingTest, EscapeAndBackspaceCloseTheMenuOrTheZoomAndDoNothingElse)
+{
+    bind("KEY_ESC", "BTN_EXIT_CONFIRM");
+    bind("KEY_BACKSPACE", "BTN_BACKSPACE");
+    JukeboxApp window;
+    HomePage page;
+    const auto press = [&](int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&page, &event);
+        runEventsFor(20);
+    };
+    for (const int key : { int(Qt::Key_Escape), int(Qt::Key_Backspace) }) {
+        showOptionsMenu(&page, QPointF(100, 100));
+        ASSERT_NE(openOptionsMenu(), nullptr);
+        press(key);
+        EXPECT_EQ(openOptionsMenu(), nullptr) << key;
+    }
+    singleScreenActive = true;
+    playerExpanded.set(true);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(playerExpanded.value());
+    EXPECT_TRUE(ran.isEmpty()) << ran.join(u' ').toStdString();
+    // With nothing to back out of, the keys run their bindings.
+    press(Qt::Key_Escape);
+    press(Qt::Key_Backspace);
+    singleScreenActive = false;
+    EXPECT_TRUE(waitUntil([&] { return ran.size() == 2; }, 1000));
+    EXPECT_EQ(ran, QStringList({ "BTN_EXIT_CONFIRM", "BTN_BACKSPACE" }));
 }
 
 TEST_F(KeyHandlingTest, TheShippedFileBindsWhatAKeyboardUserNeeds)

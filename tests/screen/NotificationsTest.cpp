@@ -71,26 +71,28 @@ TEST_F(NotificationQueue, DroppedWhileSwitchedOffOrSuppressed)
     EXPECT_EQ(logCount("[SnackbarQueue]: 🍿Notifications disabled, snackbar skipped."), 3);
 }
 
-TEST_F(NotificationQueue, TheLastStartedTextIsDroppedUntilAnotherHasStarted)
+TEST_F(NotificationQueue, OnlyARepeatOfTheTextOnScreenIsDropped)
 {
-    showSnackbar(titled("Now playing"));
-    showSnackbar(titled("Now playing"));
+    showSnackbar(titled("Screen shot saved."));
+    showSnackbar(titled("Screen shot saved."));
     EXPECT_EQ(logCount("[SnackbarQueue]: 🍿 Duplicate message ignored."), 1);
-    presenter.finish();
-    ASSERT_TRUE(waitUntil([] { return !snackbarQueue().showing(); }));
-    showSnackbar(titled("Now playing")); // closed, but still the last one started
-    EXPECT_EQ(logCount("[SnackbarQueue]: 🍿 Duplicate message ignored."), 2);
-
-    SnackbarRequest emptyLine = titled("Now playing");
+    SnackbarRequest emptyLine = titled("Screen shot saved.");
     emptyLine.line2 = QString(); // an empty line reads like an absent one
     showSnackbar(emptyLine);
-    EXPECT_EQ(logCount("[SnackbarQueue]: 🍿 Duplicate message ignored."), 3);
-    SnackbarRequest otherLine = titled("Now playing");
-    otherLine.line2 = QStringLiteral("by the band");
+    EXPECT_EQ(logCount("[SnackbarQueue]: 🍿 Duplicate message ignored."), 2);
+    presenter.finish();
+    ASSERT_TRUE(waitUntil([] { return !snackbarQueue().showing(); }));
+    // Gone from the screen: the same text again (a second screenshot) is shown again.
+    showSnackbar(titled("Screen shot saved."));
+    EXPECT_EQ(logCount("[SnackbarQueue]: 🍿 Duplicate message ignored."), 2);
+    EXPECT_TRUE(presenter.onScreen());
+
+    SnackbarRequest otherLine = titled("Screen shot saved.");
+    otherLine.line2 = QStringLiteral("in the screenshots folder");
     showSnackbar(otherLine);
-    showSnackbar(titled("Now playing"));
-    EXPECT_EQ(presenter.titles(), QStringList({ "Now playing", "Now playing", "Now playing" }));
-    EXPECT_EQ(snackbarQueue().currentText(), QString("Now playing||"));
+    showSnackbar(titled("Screen shot saved."));
+    EXPECT_EQ(presenter.titles(), QStringList(4, QStringLiteral("Screen shot saved.")));
+    EXPECT_EQ(snackbarQueue().currentText(), QString("Screen shot saved.||"));
 }
 
 TEST_F(NotificationQueue, ANewRequestClosesTheOneOnScreenAndShowsAtOnce)
@@ -381,6 +383,38 @@ TEST_F(NotificationWindow, ATapAnywhereClosesItAndItNeverTakesTheFocus)
         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view(), &release);
     EXPECT_FALSE(snackbarQueue().showing());
+}
+
+// Two monitors side by side in the window: the notice on the second takes that monitor's
+// taps; the first monitor's reach its page as without a notice.
+TEST_F(NotificationWindow, OnTwoMonitorsTheNoticeTakesOnlyTheTapsOfItsMonitor)
+{
+    auto *field = new QLineEdit(window.get());
+    field->setGeometry(10, 10, 200, 30);
+    field->show();
+    primaryArea.reset(QRectF(0, 0, 640, 720));
+    secondaryArea.reset(QRectF(640, 0, 640, 720));
+    showSnackbar(titled("now playing"));
+    NotificationOverlay *layer = window->notificationOverlay();
+    ASSERT_TRUE(layer->isVisible());
+    EXPECT_EQ(layer->geometry(), QRect(640, 0, 640, 720));
+    EXPECT_EQ(window->childAt(QPoint(20, 20)), field);
+    QWidget *hit = window->childAt(QPoint(700, 20));
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == layer || layer->isAncestorOf(hit));
+    // The box still rests 16 px from its bounds' right edge, in window coordinates.
+    view()->setTime(1500);
+    EXPECT_DOUBLE_EQ(
+        layer->area()->mapTo(window.get(), view()->boxRect().topRight()).x(), 1280 - 16);
+
+    // A notice on the first monitor takes the first monitor's.
+    SnackbarRequest onFirst = titled("skin loaded");
+    onFirst.bounds = QRectF(0, 0, 640, 720);
+    showSnackbar(onFirst);
+    EXPECT_EQ(layer->geometry(), QRect(0, 0, 640, 720));
+    QWidget *beside = window->childAt(QPoint(700, 20));
+    EXPECT_TRUE(beside != layer && !layer->isAncestorOf(beside));
+    primaryArea.reset(QRectF());
 }
 
 TEST_F(NotificationWindow, ANewNotificationLeavesTheExitQuestionOpen)

@@ -162,21 +162,66 @@ TEST_F(SelectorEntryTest, TheNumericAndSingleLetterMethods)
     useSelection(
         QStringLiteral("numeric"), QStringLiteral("0123456789"), QStringLiteral("0123456789"), 2);
     highNumber = QStringLiteral("9");
-    type(QStringLiteral("11")); // cancels: 1 is already in the code
-    EXPECT_TRUE(queued().empty());
+    // Both symbols come from one set: a repeated digit is the second digit.
+    type(QStringLiteral("00"));
+    type(QStringLiteral("11"));
+    EXPECT_EQ(queued(), (std::vector<int> { 0, 11 }));
+    EXPECT_EQ(display3(), QStringLiteral("--"));
+    // Backspace still cancels a code begun.
+    type(QStringLiteral("4"));
+    EXPECT_EQ(display3(), QStringLiteral("4-"));
+    runTask(ButtonAction(QStringLiteral("BTN_BACKSPACE")));
     EXPECT_EQ(display3(), QStringLiteral("--"));
     type(QStringLiteral("9")); // HighNumber itself is refused
     EXPECT_EQ(display3(), QStringLiteral("-"));
     EXPECT_FALSE(selectionValid);
     EXPECT_TRUE(selectorSymbol1.isEmpty());
     type(QStringLiteral("23"));
-    EXPECT_EQ(queued(), std::vector<int> { 23 });
+    EXPECT_EQ(queued(), (std::vector<int> { 0, 11, 23 }));
 
     useSelection(QStringLiteral("singleletter"), QStringLiteral("ABCDEFGHIJ"),
         QStringLiteral("0123456789"), 1);
     type(QStringLiteral("C")); // complete at once: slot 2 x 10
-    EXPECT_EQ(queued(), (std::vector<int> { 23, 20 }));
+    EXPECT_EQ(queued(), (std::vector<int> { 0, 11, 23, 20 }));
     EXPECT_EQ(display3(), QStringLiteral("--"));
+}
+
+// Keys come faster than a selection is checked (a database read, the song delay before
+// the first title): each code is handed over whole, and the keys typed meanwhile make
+// the next one, in the order typed.
+TEST_F(SelectorEntryTest, CodesTypedWhileEarlierOnesAreCheckedAreTheCodesTyped)
+{
+    page(32, 2, 64);
+    trackInfoReader = [](qint64) -> QCoro::Task<QList<TrackInfo>> {
+        auto pause = delayMs(40);
+        co_await pause;
+        co_return QList<TrackInfo>();
+    };
+    const QString codes = QStringLiteral("A1A2A3B1B2B3C1C2C3");
+    // Every key is handled at once, back to back, as keys bunched up in the event queue are.
+    for (const QChar symbol : codes) {
+        startDetached(ButtonAction(QStringLiteral("BTN_") + symbol), QStringLiteral("key"));
+    }
+    EXPECT_EQ(display3(), QStringLiteral("--")); // the last code handed over too
+    ASSERT_TRUE(waitUntil([] { return playQueue.size() == 9; }, 5000)) << playQueue.size();
+    std::vector<int> typed;
+    for (int i = 0; i < codes.size(); i += 2) {
+        typed.push_back(int(selectorFirstKeys.indexOf(codes.at(i))) * 8
+            + int(selectorSecondKeys.indexOf(codes.at(i + 1))));
+    }
+    EXPECT_EQ(queued(), typed);
+    runEventsFor(100);
+    EXPECT_EQ(playQueue.size(), 9);
+    EXPECT_EQ(selectorCode, QStringLiteral("--"));
+
+    // A key typed while a code is being checked begins the next code on display 3.
+    type(QStringLiteral("D"));
+    startDetached(ButtonAction(QStringLiteral("BTN_4")), QStringLiteral("key"));
+    type(QStringLiteral("E"));
+    EXPECT_EQ(display3(), QStringLiteral("E-"));
+    type(QStringLiteral("5"));
+    ASSERT_TRUE(waitUntil([] { return playQueue.size() == 11; }, 5000));
+    EXPECT_EQ(queued().back(), 4 * 8 + 4);
 }
 
 TEST_F(SelectorEntryTest, ASymbolThatIsNoCodeSymbolJumpsByLetterAndKeepsTheCode)

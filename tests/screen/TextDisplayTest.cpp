@@ -186,16 +186,19 @@ TEST_F(TextDisplayTest, TheLcdRowsFitTheirBoxAndShowPlaceholders)
         << cut.toStdString();
 }
 
-TEST_F(TextDisplayTest, TheSelectorHidesWhileASaverIsActive)
+TEST_F(TextDisplayTest, TheSelectorHidesWhileASaverIsActiveAndComesBackWhenItEnds)
 {
     WallpaperStandIn layer(QSize(400, 100), wallpaper);
     look(3, QRectF(0, 0, 360, 64), limeGreen, QColor(0, 0, 0, 255));
     screenSaverActive.reset(true);
+    screenSaverReady.reset(true);
     SelectorDisplay selector(&layer);
     EXPECT_FALSE(selector.boxShown());
-    screenSaverActive.reset(false);
-    selectorDisplay().opacity.set(0.9); // any change builds it again
-    EXPECT_TRUE(selector.boxShown());
+    // A run ends as a dismissal ends it: the saver leaves the screen, then the run ends.
+    screenSaverReady.set(false);
+    EXPECT_FALSE(selector.boxShown());
+    screenSaverActive.set(false);
+    EXPECT_TRUE(selector.boxShown()) << "display 3 stayed empty until the next key";
 }
 
 TEST_F(TextDisplayTest, TheCreditsBlinkWhileNoneAreLeft)

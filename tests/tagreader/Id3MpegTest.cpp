@@ -63,6 +63,82 @@ TEST(Id3Mpeg, TextFramesAndNumberPairs)
         QStringList({ u"a"_s, u"b"_s }));
 }
 
+// A text ends at its terminator; the values of a text frame stay apart; no byte past the
+// tag's end is text.
+TEST(Id3Mpeg, TextsEndAtTheirTerminatorAndAtTheTagsEnd)
+{
+    // A tag that ends with its title frame, whose size claims the first four bytes of the
+    // sound behind the tag as well.
+    const auto runningOn = [](const QByteArray &frameData) {
+        return ByteBuilder()
+            .text("ID3")
+            .u8(3)
+            .u16be(0)
+            .synchsafe(uint32_t(10 + frameData.size()))
+            .text("TIT2")
+            .u32be(uint32_t(frameData.size() + 4))
+            .u16be(0)
+            .bytes(frameData)
+            .bytes({ 0xFF, 0xFB, 0x90, 0xC4 })
+            .zeros(100)
+            .build();
+    };
+    const QByteArray wideValues = ByteBuilder()
+                                      .text("\xFF\xFE")
+                                      .utf16le(u"One"_s)
+                                      .zeros(2)
+                                      .text("\xFE\xFF")
+                                      .utf16be(u"Two"_s)
+                                      .zeros(2)
+                                      .utf16le(u"Three"_s)
+                                      .zeros(2);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *key;
+        QVariant value;
+    } cases[] = {
+        { "a comment ends at its NUL",
+            id3Tag(3, id3Frame("COMM", QByteArray("\0engdesc\0Hello\0junk", 19))), "comment",
+            u"Hello"_s },
+        { "a closing NUL adds no value", id3Tag(3, id3TextFrame("TIT2", QByteArray("Solo\0", 5))),
+            "title", u"Solo"_s },
+        { "three artists", id3Tag(4, id3TextFrame("TPE1", QByteArray("Ann\0Bob\0Cy", 10), 3, 4), 0),
+            "artist", QStringList { u"Ann"_s, u"Bob"_s, u"Cy"_s } },
+        { "three titles", id3Tag(3, id3TextFrame("TIT2", QByteArray("a\0b\0c", 5))), "title",
+            QStringList { u"a"_s, u"b"_s, u"c"_s } },
+        { "two years",
+            id3Tag(3,
+                id3TextFrame("TYER",
+                    QByteArray("2009\0"
+                               "2009",
+                        9))),
+            "year", QStringList { u"2009"_s, u"2009"_s } },
+        { "UTF-16 values with and without marks", id3Tag(3, id3TextFrame("TCON", wideValues, 1)),
+            "genre", QStringList { u"One"_s, u"Two"_s, u"Three"_s } },
+        { "a track number before a NUL",
+            id3Tag(3,
+                id3TextFrame("TRCK",
+                    QByteArray("5\0"
+                               "7",
+                        3))),
+            "trackNumber", QVariant(qint64(5)) },
+        { "the sound behind the tag is no text", runningOn(QByteArray("\0Title\0", 7)), "title",
+            u"Title"_s },
+        { "a text cut at the tag's end", runningOn(QByteArray("\0Title", 6)), "title", u"Title"_s },
+    };
+    const auto shown = [](const QVariant &value) {
+        return value.typeId() == QMetaType::QStringList
+            ? u'[' + value.toStringList().join(u"|"_s) + u']'
+            : value.toString();
+    };
+    for (const auto &c : cases) {
+        const QVariant read = mp3(c.bytes).value(QLatin1String(c.key));
+        EXPECT_EQ(read, c.value) << c.name << ": " << shown(read).toStdString();
+    }
+}
+
 TEST(Id3Mpeg, CustomAndIdentifierFrames)
 {
     const QByteArray frames = id3TextFrame("TXXX", QByteArray("MusicBrainz Album Id\0abc", 24))
@@ -127,7 +203,9 @@ TEST(Id3Mpeg, Version1Block)
     const TagMap tags = mp3(QByteArray(50, 'x') + block);
     EXPECT_EQ(tags.value(u"title"_s), u"Hello"_s);
     EXPECT_EQ(tags.value(u"year"_s), u"1999"_s);
-    EXPECT_EQ(tags.value(u"genre"_s), u"255"_s);
+    EXPECT_FALSE(tags.contains(u"genre"_s)); // 255: no genre
+    EXPECT_EQ(mp3(QByteArray(50, 'x') + id3v1Block("a", "b", "c", "", "", 17)).value(u"genre"_s),
+        u"17"_s);
     // A version 2 tag hides the version 1 block, even when it holds nothing.
     EXPECT_FALSE(mp3(id3Tag(3, QByteArray()) + QByteArray(50, 'x') + block).contains(u"title"_s));
 }
