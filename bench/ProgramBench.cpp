@@ -14,6 +14,16 @@
 //   play    an mp3 played by radio mode with the shipped spectrum visualizer, and with the
 //           visualizer off, against mpv playing the same file without video (measured once
 //           the page has been left alone as long as in the idle case, like the video)
+//   savers  each screen saver at the primary monitor's 1920 x 1080, started by the idle timer
+//           with the shipped saver settings (the cover art and the song information over it)
+//           while radio mode plays, left alone --settle seconds (20) after it showed, against
+//           the same jukebox playing at its home page ("ScreenSaver = none"), the visualizer
+//           off in both; --saver name (repeatable) chooses the savers
+//   memory  radio mode playing titles of 10 to 30 s from five albums, each with its own
+//           cover, while a saver (--saver, "blank" unless given) shows with its overlays: the
+//           resident size every --every seconds (60) for --minutes (60), with the main heap
+//           and the rest of the anonymous memory (the threads' arenas and large blocks) apart;
+//           --videos makes the titles short music videos
 //   video   a 720p H.264 video played by radio mode on the media display, against mpv
 //           showing it in an X window of the same size; "--where second" (two monitors: the
 //           second monitor), "mini" (one monitor: the skin's mini display) or "zoomed" (one
@@ -30,6 +40,8 @@
 //
 //   scripts/with-two-monitors.sh build/bench/bench_program idle [--rounds 5] [--seconds 10]
 //       [--jukebox [label=]path/to/jukebox ...] [--set Key=Value ...]
+//   scripts/with-two-monitors.sh build/bench/bench_program savers [--saver tron ...]
+//   scripts/with-two-monitors.sh build/bench/bench_program memory [--minutes 60] [--saver blank]
 
 #include <algorithm>
 #include <cstdio>
@@ -42,10 +54,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
@@ -269,7 +283,12 @@ struct Options
     int rounds = 5;
     int seconds = 10;
     int settleSeconds = 40; // idle: how long the home page is left alone before measuring
+    bool settleGiven = false;
     QStringList settings; // Key=Value lines put into jukebox.ini
+    QStringList savers; // savers, memory: the savers to run
+    int minutes = 60; // memory: how long
+    int everySeconds = 60; // memory: between two samples
+    bool videos = false; // memory: music videos instead of songs
 };
 
 // The shipped jukebox.ini with some keys set (in whichever section holds them).
@@ -754,6 +773,233 @@ int benchVideo(const Options &options, SoundServer &server)
     return 0;
 }
 
+// Five albums of titles of 10 to 30 s, each album in a folder of its own with its own cover
+// picture (a colour of its own), so that every title change can change the cover too. With
+// videos the titles are short H.264 clips instead of songs.
+QString makeAlbums(const QString &folder, bool videos)
+{
+    const QString music = folder + QStringLiteral("/Music");
+    const QColor colours[] = { QColor(220, 60, 60), QColor(60, 200, 90), QColor(70, 90, 230),
+        QColor(230, 200, 40), QColor(190, 70, 210) };
+    for (int album = 0; album < 5; ++album) {
+        const QString albumFolder = music + QStringLiteral("/Album %1").arg(album + 1);
+        QDir().mkpath(albumFolder);
+        QImage cover(600, 600, QImage::Format_RGB32);
+        cover.fill(colours[album]);
+        cover.save(albumFolder + QStringLiteral("/cover.jpg"));
+        for (int track = 0; track < 4; ++track) {
+            const int seconds = 10 + (album * 4 + track) * 20 / 19;
+            const QString title = QStringLiteral("Title %1-%2").arg(album + 1).arg(track + 1);
+            QStringList arguments = { "-hide_banner", "-loglevel", "error", "-y" };
+            if (videos) {
+                arguments
+                    << "-f"
+                    << "lavfi"
+                    << "-i"
+                    << QStringLiteral("testsrc2=size=1280x720:rate=30:duration=%1").arg(seconds)
+                    << "-f"
+                    << "lavfi"
+                    << "-i"
+                    << QStringLiteral("sine=frequency=%1:duration=%2")
+                           .arg(300 + 40 * track)
+                           .arg(seconds)
+                    << "-c:v"
+                    << "libx264"
+                    << "-preset"
+                    << "veryfast"
+                    << "-pix_fmt"
+                    << "yuv420p"
+                    << "-c:a"
+                    << "aac"
+                    << "-shortest";
+            } else {
+                arguments << "-f"
+                          << "lavfi"
+                          << "-i"
+                          << QStringLiteral("sine=frequency=%1:duration=%2")
+                                 .arg(300 + 40 * track + 7 * album)
+                                 .arg(seconds)
+                          << "-ac"
+                          << "2"
+                          << "-c:a"
+                          << "libmp3lame"
+                          << "-b:a"
+                          << "128k";
+            }
+            arguments << "-metadata"
+                      << "title=" + title << "-metadata"
+                      << QStringLiteral("artist=Band %1").arg(album + 1) << "-metadata"
+                      << QStringLiteral("album=Album %1").arg(album + 1)
+                      << albumFolder + u'/' + title + (videos ? ".mp4" : ".mp3");
+            runTool(QStringLiteral("ffmpeg"), arguments);
+        }
+    }
+    return music;
+}
+
+// Logged at level 3, as the benches run.
+const QString saverReady = QStringLiteral("[SCREENSAVE]: 🌙 Preparing Screen saver:");
+
+int benchSavers(const Options &options, SoundServer &server)
+{
+    QTemporaryDir media;
+    const QString music = makeAlbums(media.path(), false);
+    QDir(media.path()).mkpath(QStringLiteral("Pictures"));
+    for (int n = 0; n < 3; ++n) {
+        QImage picture(1920, 1080, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(n * 120, 160, 200));
+        picture.save(media.path() + QStringLiteral("/Pictures/%1.jpg").arg(n));
+    }
+    const QStringList savers = options.savers.isEmpty() ? QStringList { "blank", "bubbles", "life",
+        "lines", "mondrian", "rain", "slideshow", "stars", "warp", "maze", "tron", "pipes" }
+                                                        : options.savers;
+    const int settle = options.settleGiven ? options.settleSeconds : 20;
+    // No visualizer: a saver hides it, so the page it is set against shows none either.
+    const QStringList common = QStringList { "SongPath = " + music, "RadioMode = true",
+        "SlideShowPath = " + media.path() + "/Pictures", "ScreenSaverTimeout = 0.05",
+        "EnableVisualisation = false", "DebugLevel = 3" }
+        + options.settings;
+    std::map<QString, std::vector<std::vector<Sample>>> results;
+    const QStringList cases = QStringList { "none" } + savers;
+    for (int round = 0; round < options.rounds; ++round) {
+        for (const QString &name : cases) {
+            auto &rows = results[name];
+            rows.resize(options.jukeboxes.size());
+            for (const std::size_t k : roundOrder(options, round)) {
+                const auto sample = runJukebox(options, options.jukeboxes[k], server,
+                    common + QStringList { "ScreenSaver = " + name }, [&](Jukebox &jukebox) {
+                        if (name == QLatin1String("none")) {
+                            return waitForPlaying(jukebox, settle);
+                        }
+                        if (!jukebox.waitForLog(saverReady, 60000)) {
+                            return false;
+                        }
+                        QThread::msleep(settle * 1000);
+                        return true;
+                    });
+                if (!sample) {
+                    return 1;
+                }
+                rows[k].push_back(*sample);
+                std::printf("round %d: %-10s %s %.2f %%\n", round + 1, qPrintable(name),
+                    rowName("jukebox", options.jukeboxes[k]).constData(),
+                    sample->program.cpuPercent);
+                std::fflush(stdout);
+            }
+        }
+    }
+    std::printf("Each saver over the 1920 x 1080 primary monitor with its overlays while radio "
+                "mode plays, %d s after it showed (medians of %d rounds of %d s):\n",
+        settle, options.rounds, options.seconds);
+    for (std::size_t k = 0; k < options.jukeboxes.size(); ++k) {
+        const double page = std::max(medianCpu(results["none"][k]), 0.01);
+        printRow(rowName("the home page, playing (no saver)", options.jukeboxes[k]).constData(),
+            results["none"][k], false);
+        for (const QString &name : savers) {
+            const double cpu = medianCpu(results[name][k]);
+            std::printf("  %-44s %6.2f %% of a core  %5.2fx the page%s\n",
+                rowName(name, options.jukeboxes[k]).constData(), cpu, cpu / page,
+                cpu < 15 ? "" : "  OVER 15 %");
+        }
+    }
+    std::printf("  goal: every saver under 15 %% of a core\n");
+    return 0;
+}
+
+// The resident size of a process and how much of its anonymous memory is the main heap.
+struct Resident
+{
+    double rssMb = 0;
+    double anonMb = 0;
+    double heapMb = 0;
+};
+
+Resident residentOf(qint64 pid)
+{
+    Resident resident;
+    static const QRegularExpression status(QStringLiteral("(?m)^(VmRSS|RssAnon):\\s+(\\d+) kB"));
+    auto matches = status.globalMatch(
+        QString::fromLatin1(readProc(QStringLiteral("/proc/%1/status").arg(pid))));
+    while (matches.hasNext()) {
+        const auto match = matches.next();
+        (match.captured(1) == QLatin1String("VmRSS") ? resident.rssMb : resident.anonMb)
+            = match.captured(2).toDouble() / 1024;
+    }
+    // The main heap's mapping in smaps: its Rss line follows the "[heap]" header.
+    const QString smaps = QString::fromLatin1(readProc(QStringLiteral("/proc/%1/smaps").arg(pid)));
+    const qsizetype heap = smaps.indexOf(QStringLiteral("[heap]"));
+    if (heap >= 0) {
+        static const QRegularExpression rss(QStringLiteral("\\nRss:\\s+(\\d+) kB"));
+        const auto match = rss.match(smaps, heap);
+        if (match.hasMatch()) {
+            resident.heapMb = match.captured(1).toDouble() / 1024;
+        }
+    }
+    return resident;
+}
+
+int benchMemory(const Options &options, SoundServer &server)
+{
+    QTemporaryDir media;
+    const QString music = makeAlbums(media.path(), options.videos);
+    const QString saver
+        = options.savers.isEmpty() ? QStringLiteral("blank") : options.savers.first();
+    const QStringList settings = QStringList { "SongPath = " + music, "RadioMode = true",
+        "ScreenSaver = " + saver, "ScreenSaverTimeout = 0.05", "DebugLevel = 3" }
+        + options.settings;
+    std::printf("%s of radio play (titles of 10 to 30 s, %s) with the saver \"%s\"; the "
+                "resident size, the anonymous memory and of it the main heap, in MB:\n",
+        qPrintable(QStringLiteral("%1 min").arg(options.minutes)),
+        options.videos ? "music videos" : "songs", qPrintable(saver));
+    for (const Program &program : options.jukeboxes) {
+        Jukebox jukebox(program.executable, settings, server.address());
+        if (!jukebox.start()
+            || !jukebox.waitForLog(QStringLiteral("System initialisation finished"))) {
+            std::fprintf(
+                stderr, "the jukebox did not start:\n%s\n", qPrintable(jukebox.log().right(2000)));
+            return 1;
+        }
+        if (saver != QLatin1String("none") && !jukebox.waitForLog(saverReady, 60000)) {
+            std::fprintf(stderr, "no saver came:\n%s\n", qPrintable(jukebox.log().right(2000)));
+            return 1;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<Resident> early;
+        Resident last;
+        for (int sample = 0;; ++sample) {
+            const qint64 due = qint64(sample) * options.everySeconds * 1000;
+            if (due > qint64(options.minutes) * 60000) {
+                break;
+            }
+            QThread::msleep(std::max<qint64>(0, due - clock.elapsed()));
+            if (!jukebox.running()) {
+                std::fprintf(
+                    stderr, "the jukebox stopped:\n%s\n", qPrintable(jukebox.log().right(2000)));
+                return 1;
+            }
+            last = residentOf(jukebox.pid());
+            const int titles = int(jukebox.log().count(QStringLiteral(" Loading: \"")));
+            if (!early && clock.elapsed() >= 180000) {
+                early = last;
+            }
+            std::printf("  %s %6.1f min  resident %7.1f  anonymous %7.1f  main heap %7.1f  "
+                        "(%d titles)\n",
+                qPrintable(program.label), clock.elapsed() / 60000.0, last.rssMb, last.anonMb,
+                last.heapMb, titles);
+            std::fflush(stdout);
+        }
+        if (early) {
+            std::printf("  %s growth from the third minute to the end: resident %+.1f MB, "
+                        "anonymous %+.1f MB, main heap %+.1f MB\n",
+                qPrintable(program.label), last.rssMb - early->rssMb, last.anonMb - early->anonMb,
+                last.heapMb - early->heapMb);
+        }
+    }
+    std::printf("  goal: within a few MB of the level after the first titles\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -791,6 +1037,15 @@ int main(int argc, char **argv)
                 { equals > 0 ? given.left(equals) : QString(), given.mid(equals + 1) });
         } else if (a == QLatin1String("--settle") && hasValue) {
             options.settleSeconds = std::max(0, arguments.at(++i).toInt());
+            options.settleGiven = true;
+        } else if (a == QLatin1String("--saver") && hasValue) {
+            options.savers << arguments.at(++i);
+        } else if (a == QLatin1String("--minutes") && hasValue) {
+            options.minutes = std::max(1, arguments.at(++i).toInt());
+        } else if (a == QLatin1String("--every") && hasValue) {
+            options.everySeconds = std::max(1, arguments.at(++i).toInt());
+        } else if (a == QLatin1String("--videos")) {
+            options.videos = true;
         } else if (a == QLatin1String("--where") && hasValue) {
             options.where = arguments.at(++i);
         } else if (a == QLatin1String("--set") && hasValue) {
@@ -829,9 +1084,15 @@ int main(int argc, char **argv)
     if (options.what == QLatin1String("video")) {
         return benchVideo(options, server);
     }
+    if (options.what == QLatin1String("savers")) {
+        return benchSavers(options, server);
+    }
+    if (options.what == QLatin1String("memory")) {
+        return benchMemory(options, server);
+    }
     std::fprintf(stderr,
-        "usage: bench_program idle|play|video [--where second|mini|zoomed] [--rounds n] [--seconds "
-        "s] "
+        "usage: bench_program idle|play|video|savers|memory [--where second|mini|zoomed] "
+        "[--rounds n] [--seconds s] [--saver name] [--minutes m] [--every s] [--videos] "
         "[--jukebox path] [--set Key=Value]\n");
     return 2;
 }

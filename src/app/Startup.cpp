@@ -5,6 +5,7 @@
 #include "app/AppServices.h"
 #include "app/ScreenHooks.h"
 #include "app/Shutdown.h"
+#include "app/TitleChangeTrim.h"
 #include "core/Async.h"
 #include "core/Clock.h"
 #include "core/FileUtils.h"
@@ -35,8 +36,10 @@ void setAppServices(AppServices *services)
     currentServices = services;
     if (services) {
         connectScreenHooks();
+        trimMemoryAtTitleChanges();
     } else {
         disconnectScreenHooks();
+        stopTrimmingMemory();
     }
 }
 

@@ -242,3 +242,37 @@ void blurImage(QImage &image, qreal sigma)
         transpose(turned, part, count, width);
     }
 }
+
+int blurReach(qreal sigma)
+{
+    if (sigma < 0.5) {
+        return 0;
+    }
+    int reach = 0;
+    for (const int radius : boxRadii(sigma)) {
+        reach += std::clamp(radius, 0, maxRadius);
+    }
+    return reach;
+}
+
+void blurImageRect(const QImage &source, QImage &target, QRect rect, qreal sigma)
+{
+    rect &= source.rect();
+    if (rect.isEmpty()) {
+        return;
+    }
+    // The box passes see nothing beyond the reach, so a piece of the picture with that
+    // much room around the rectangle blurs the rectangle as the whole picture does. Where
+    // the piece ends at the picture's edges it repeats the same edge pixels.
+    const int reach = blurReach(sigma);
+    const QRect piece = rect.adjusted(-reach, -reach, reach, reach) & source.rect();
+    QImage part = source.copy(piece);
+    blurImage(part, sigma);
+    const QRect within = rect.translated(-piece.topLeft());
+    const auto bytes = static_cast<size_t>(rect.width()) * 4;
+    for (int y = 0; y < rect.height(); ++y) {
+        std::memcpy(target.scanLine(rect.top() + y) + static_cast<qsizetype>(rect.left()) * 4,
+            part.constScanLine(within.top() + y) + static_cast<qsizetype>(within.left()) * 4,
+            bytes);
+    }
+}

@@ -14,9 +14,6 @@
 #include <cstring>
 
 #include <dirent.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <sys/stat.h>
 
 #include <QDir>
@@ -34,6 +31,7 @@
 #include "core/Clock.h"
 #include "core/FileUtils.h"
 #include "core/FolderEntries.h"
+#include "core/FreedMemory.h"
 #include "core/Log.h"
 #include "core/StartValues.h"
 #include "display/ScreenAreas.h"
@@ -1010,11 +1008,9 @@ QCoro::Task<> initMediaLibrary()
     sortMediaList();
     pageCount = titlesPerPage > 0 ? int((trackCount + titlesPerPage - 1) / titlesPerPage) : 0;
     refreshAllCards();
-#ifdef __GLIBC__
     // The load and the scan free far more than the library keeps (rows, tags, the lists
     // before the sort), much of it in the arenas of the worker threads: hand it back.
-    malloc_trim(0);
-#endif
+    handBackFreedMemory();
 }
 
 namespace {

@@ -78,6 +78,15 @@ void BubblesSaver::scheduleFillStep(int remaining)
 
 void BubblesSaver::onBubblesFrame()
 {
+    // What changes is where the bubbles were and where they are now.
+    const auto repaintBubbles = [this] {
+        for (const Bubble &bubble : std::as_const(bubbles)) {
+            const qreal reach = bubble.radius + 1;
+            requestRepaint(
+                QRectF(bubble.position - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)));
+        }
+    };
+    repaintBubbles();
     if (isShown() && m_area) {
         // By index: a recycled bubble may append a new one, which this pass updates too.
         for (int i = 0; i < bubbles.size(); ++i) {
@@ -86,7 +95,7 @@ void BubblesSaver::onBubblesFrame()
         resolveBubbleCollision();
     }
     while (bubbles.size() < minBubbles && spawnBubble()) { }
-    requestRepaint();
+    repaintBubbles();
 }
 
 void BubblesSaver::updateBubble(int index)
@@ -179,8 +188,12 @@ void BubblesSaver::paint(QPainter &painter, QSizeF)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255, 180));
+    const PaintReach reach(painter);
     for (const Bubble &bubble : std::as_const(bubbles)) {
-        painter.drawEllipse(bubble.position, bubble.radius, bubble.radius);
+        const qreal r = bubble.radius + 1;
+        if (reach.reaches(QRectF(bubble.position - QPointF(r, r), QSizeF(2 * r, 2 * r)))) {
+            painter.drawEllipse(bubble.position, bubble.radius, bubble.radius);
+        }
     }
     painter.restore();
 }

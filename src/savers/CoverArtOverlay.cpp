@@ -5,6 +5,7 @@
 
 #include <QEasingCurve>
 #include <QImageReader>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -18,6 +19,7 @@
 #include "playback/TrackPlayer.h"
 #include "screen/Easing.h"
 #include "screen/FirstFrame.h"
+#include "screen/PaintByRects.h"
 #include "settings/Settings.h"
 
 double coverArtBoxWidth = 0.0;
@@ -207,7 +209,7 @@ CoverArtOverlay::Opacities CoverArtOverlay::currentOpacities() const
     return { std::clamp(raw.lower, 0.0, 1.0), std::clamp(raw.upper, 0.0, 1.0) };
 }
 
-void CoverArtOverlay::paintEvent(QPaintEvent *)
+void CoverArtOverlay::paintEvent(QPaintEvent *event)
 {
     const Opacities opacities = currentOpacities();
     QPainter painter(this);
@@ -220,6 +222,9 @@ void CoverArtOverlay::paintEvent(QPaintEvent *)
         const QPoint corner((width() - picture.width()) / 2, (height() - picture.height()) / 2);
         painter.drawImage(corner, picture);
     };
-    draw(m_lower, opacities.lower);
-    draw(m_upper, opacities.upper);
+    // The song information moving over the cover repaints a few boxes of it every frame.
+    paintByRects(painter, event->region(), [&] {
+        draw(m_lower, opacities.lower);
+        draw(m_upper, opacities.upper);
+    });
 }

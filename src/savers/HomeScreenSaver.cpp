@@ -14,9 +14,9 @@ HomeScreenSaver::HomeScreenSaver(HomePage &page, std::function<void()> onActivat
     ScreenSaverTimer::Callbacks callbacks;
     callbacks.onActivate = [this] { showScreenSaverOverlay(); };
     callbacks.onReset = std::move(onReset);
-    callbacks.onRunCleared = [this] {
+    callbacks.onAutoCancel = [this] {
         if (m_page && m_page->isOnScreen()) {
-            endRun();
+            endRun(HostAfterRun::waitsForInput);
         }
     };
     m_timer = std::make_unique<ScreenSaverTimer>(
@@ -35,6 +35,13 @@ void HomeScreenSaver::dispose() { m_timer->dispose(); }
 
 void HomeScreenSaver::reportActivity(const QString &activity)
 {
+    // Input the host never saw while its run is open (on the second monitor, on a
+    // notification over the saver, anywhere once the auto-cancel gave the screen back)
+    // ends the run through the host, as input on the saver does.
+    if (m_host) {
+        m_host->dismissScreenSaver();
+        return;
+    }
     m_timer->reportUserActivity(activity);
 }
 
@@ -51,8 +58,12 @@ void HomeScreenSaver::showScreenSaverOverlay()
 
 void HomeScreenSaver::buildScreenSaverOverlay()
 {
-    if (m_host || !m_page) {
+    if (!m_page || (m_host && !m_host->saverReleased())) {
         return; // a run is under way: its host keeps its saver
+    }
+    if (m_host) {
+        // Saving was allowed again before any input ended the cancelled run.
+        m_host->deleteLater();
     }
     QWidget *overlay = m_page->saverOverlay();
     m_host = new ScreenSaverHost([this] { stopScreenSaver(); }, overlay);
@@ -66,18 +77,22 @@ void HomeScreenSaver::stopScreenSaver()
         return;
     }
     logAtLevel(QStringLiteral("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver."), 2);
-    endRun();
+    endRun(HostAfterRun::goes);
     m_timer->deactivateScreenSaver();
 }
 
-void HomeScreenSaver::endRun()
+void HomeScreenSaver::endRun(HostAfterRun host)
 {
     screenSaverReady = false;
     if (m_host) {
-        // Removed on the next turn: the host may be inside its own input handler.
         m_host->hide();
-        m_host->deleteLater();
-        m_host = nullptr;
+        if (host == HostAfterRun::waitsForInput) {
+            m_host->releaseSaver();
+        } else {
+            // Removed on the next turn: the host may be inside its own input handler.
+            m_host->deleteLater();
+            m_host = nullptr;
+        }
     }
     m_page->hideSaverOverlay();
     updateQueueDisplay();

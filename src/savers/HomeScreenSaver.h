@@ -33,9 +33,16 @@ public:
     ScreenSaverHost *host() const { return m_host; }
 
 private:
+    enum class HostAfterRun {
+        goes,
+        // Without its saver, hidden with the overlay, until input ends the run through it.
+        waitsForInput,
+    };
     void showScreenSaverOverlay();
     void buildScreenSaverOverlay();
-    void endRun();
+    // The jukebox screen comes back: the overlay hides and the displays are brought up to
+    // date.
+    void endRun(HostAfterRun host);
 
     QPointer<HomePage> m_page;
     std::function<void()> m_onActivate;

@@ -45,6 +45,8 @@ void LifeSaver::restartLifeSaver(QSizeF size)
     }
     seedLifeGrid();
     startLifeTimer();
+    // The seeded grid shows now, not at the first generation.
+    requestRepaint();
 }
 
 void LifeSaver::startLifeTimer()

@@ -34,7 +34,7 @@ void LinesPreview::restart(const LinesSettings &settings)
     m_saver.reset();
     m_timers = std::make_unique<QtSaverTimers>();
     m_saver = std::make_unique<LinesSaver>(*m_timers, m_random, settings);
-    m_saver->setRepaintRequest([this] { update(); });
+    m_saver->setRepaintRequest([this](const QRectF &) { update(); });
     m_saver->setUp(QSizeF(boxWidth, boxHeight));
     m_started = false;
     ++m_restarts;

@@ -232,6 +232,10 @@ LinesSaver::~LinesSaver()
     if (m_ticker) {
         timers().stop(m_ticker);
     }
+    // The panel lies over the run, not in the saver's widget: it goes with the saver.
+    if (m_panel) {
+        m_panel->close();
+    }
 }
 
 qint64 LinesSaver::effectiveLineCount() const
@@ -308,6 +312,7 @@ void LinesSaver::createSaverLines(QSizeF size)
         lines.push_back(std::move(line));
     }
     m_lines = std::move(lines);
+    ++m_revision;
 }
 
 void LinesSaver::resetSaverLines(QSizeF size)
@@ -324,11 +329,13 @@ void LinesSaver::frameStep()
     for (SaverLine &line : m_lines) {
         stepSaverLine(line, m_canvasSize, tail, m_colourTable, random());
     }
+    ++m_revision;
     requestRepaint();
 }
 
 void LinesSaver::setSettings(const LinesSettings &settings)
 {
+    ++m_revision;
     const LinesSettings old = m_settings;
     m_settings = settings;
     const QSizeF general = size();
@@ -363,6 +370,14 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
     if (size != m_canvasSize || static_cast<qint64>(m_lines.size()) != effectiveLineCount()) {
         m_canvasSize = size;
         createSaverLines(size);
+    }
+    const std::optional<qreal> devicePixels = pixelForPixelRatio(painter);
+    // A repaint of part of the area between two frames (the song information moving over the
+    // saver) copies the frame's picture.
+    if (devicePixels && m_layerRevision == m_revision && m_layerSize == size
+        && m_layer.devicePixelRatio() == *devicePixels) {
+        paintSaverPicture(painter, QPointF(0, 0), m_layer);
+        return;
     }
     const double w = size.width();
     const double h = size.height();
@@ -401,19 +416,18 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
         turn.translate(-w / 2, -h / 2);
         strokes.setTurn(turn);
     }
-    const std::optional<qreal> devicePixels = pixelForPixelRatio(painter);
-    if (strokes.count() < strokesWorthWorkers || !devicePixels) {
+    if (!devicePixels) {
         painter.save();
-        painter.setClipRect(QRectF(0, 0, w, h));
+        painter.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
         strokes.draw(painter);
         painter.restore();
         return;
     }
-    // Thousands of long strokes: drawn into a layer a band of rows at a time, the bands
-    // side by side on the thread pool; the layer then goes onto the area at once. Where a
-    // stroke is one device pixel wide, our own rasteriser lays its pixels down as the
-    // painter would, at a fraction of its cost; at a higher pixel ratio the pen is wider
-    // and each band gets a painter of its own.
+    // Drawn into a layer a band of rows at a time (thousands of strokes: the bands side by
+    // side on the thread pool); the layer then goes onto the area. Where a stroke is one
+    // device pixel wide, our own rasteriser lays its pixels down as the painter would, at a
+    // fraction of its cost; at a higher pixel ratio the pen is wider and each band gets a
+    // painter of its own. The layer stays for the repaints until the next frame.
     const qreal ratio = *devicePixels;
     const QSize pixels(
         static_cast<int>(std::ceil(w * ratio)), static_cast<int>(std::ceil(h * ratio)));
@@ -435,7 +449,7 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
     const int bandRows = (pixels.height() + bandCount - 1) / bandCount;
     std::vector<int> bands(static_cast<size_t>(bandCount));
     std::iota(bands.begin(), bands.end(), 0);
-    QtConcurrent::blockingMap(bands, [&](int band) {
+    const auto drawBand = [&](int band) {
         const int top = band * bandRows;
         const int rows = std::min(bandRows, pixels.height() - top);
         if (rows <= 0) {
@@ -453,11 +467,16 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
         p.translate(0, -top / ratio);
         p.setClipRect(QRectF(0, 0, w, h));
         strokes.draw(p);
-    });
-    painter.save();
-    painter.setClipRect(QRectF(0, 0, w, h));
-    painter.drawImage(QPointF(0, 0), m_layer);
-    painter.restore();
+    };
+    // A few hundred strokes take less than waking the pool would.
+    if (strokes.count() >= strokesWorthWorkers) {
+        QtConcurrent::blockingMap(bands, drawBand);
+    } else {
+        std::for_each(bands.begin(), bands.end(), drawBand);
+    }
+    m_layerRevision = m_revision;
+    m_layerSize = size;
+    paintSaverPicture(painter, QPointF(0, 0), m_layer);
 }
 
 void LinesSaver::addControls(QWidget *host)
@@ -477,7 +496,10 @@ void LinesSaver::addControls(QWidget *host)
 void LinesSaver::openSettingsPanel(QWidget *host)
 {
     QPointer<LinesSaver> self(this);
-    openLinesSettingsPanel(host, m_settings, [self](const LinesSettings &applied) {
+    if (m_panel) {
+        return; // open already
+    }
+    m_panel = openLinesSettingsPanel(host, m_settings, [self](const LinesSettings &applied) {
         if (self) {
             self->setSettings(applied);
             self->requestRepaint();

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QPointer>
 #include <QSizeF>
 
 #include "savers/Hairlines.h"
@@ -140,6 +141,12 @@ private:
     LineStrokes m_strokes;
     Hairlines m_hairlines;
     QImage m_layer; // the strokes of a frame drawn by bands
+    // Raised by every change of what the frame shows; the layer shows revision
+    // m_layerRevision at m_layerSize.
+    quint64 m_revision = 1;
+    quint64 m_layerRevision = 0;
+    QSizeF m_layerSize;
+    QPointer<QWidget> m_panel; // the settings panel while it is open
 };
 
 // The saver the host makes for the name "lines": the [ScreenSaver] lines globals, with

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -21,6 +22,7 @@
 #include "savers/LinesPreview.h"
 #include "savers/LinesSettingsFile.h"
 #include "savers/MaterialIcon.h"
+#include "savers/ScreenSaverHost.h"
 #include "settings/SaverSettings.h"
 
 namespace {
@@ -199,12 +201,16 @@ void LinesSettingsPanel::buildPage()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(buildRows());
     page->addWidget(scroll, 1);
-
-    const QSize screen = QGuiApplication::primaryScreen()
-        ? QGuiApplication::primaryScreen()->availableSize()
-        : QSize(1280, 1024);
-    resize(std::min(900, screen.width()), std::min(860, screen.height()));
 }
+
+void LinesSettingsPanel::keyPressEvent(QKeyEvent *event)
+{
+    QDialog::keyPressEvent(event);
+    // A page in the jukebox's window: no key it leaves goes on to the screen beneath.
+    event->accept();
+}
+
+void LinesSettingsPanel::keyReleaseEvent(QKeyEvent *event) { event->accept(); }
 
 QWidget *LinesSettingsPanel::buildRows()
 {
@@ -490,12 +496,15 @@ LinesSettingsPanel *openLinesSettingsPanel(QWidget *parent, const LinesSettings 
     }
     auto *panel = new LinesSettingsPanel(settings, fullArea, parent);
     panel->setAttribute(Qt::WA_DeleteOnClose);
+    // The pointer shows over the page whatever hides it over the saver beneath.
+    panel->setCursor(Qt::ArrowCursor);
     if (onApply) {
         QObject::connect(panel, &LinesSettingsPanel::applied, panel, onApply);
     }
-    panel->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    panel->show();
-    panel->raise();
-    panel->activateWindow();
+    if (parent) {
+        showPageOverSaver(panel, parent);
+    } else {
+        panel->show();
+    }
     return panel;
 }

@@ -23,7 +23,8 @@ QString linesSliderLabel(const QString &label, double value, int decimals = 2);
 // cross the screen.
 LinesSettings linesPreviewSettings(const LinesSettings &settings, QSizeF fullArea);
 
-// The page on which the lines saver's settings are edited while a preview shows them.
+// The page on which the lines saver's settings are edited while a preview shows them: a
+// full page in the jukebox's window, over the running saver.
 // Every control edits the panel's own record at once; nothing reaches the globals or a
 // running saver until Apply. Cancel, Escape and the back arrow close it without a result.
 class LinesSettingsPanel : public QDialog
@@ -47,6 +48,10 @@ public:
 
 Q_SIGNALS:
     void applied(const LinesSettings &settings);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     void buildPage();
@@ -77,8 +82,9 @@ private:
     LinesSlider *m_colourSliders[6] = {};
 };
 
-// Opens the panel over parent (not blocking the event loop) with a copy of settings; on
-// Apply the globals are written and onApply receives the record. The panel deletes
-// itself when it closes. fullArea defaults to the size of parent's window.
+// Opens the panel (not blocking the event loop) with a copy of settings as a full page over
+// the saver run parent belongs to, or over parent's window; on Apply the globals are
+// written and onApply receives the record. The panel deletes itself when it closes.
+// fullArea defaults to the size of parent's window.
 LinesSettingsPanel *openLinesSettingsPanel(QWidget *parent, const LinesSettings &settings,
     std::function<void(const LinesSettings &)> onApply, QSizeF fullArea = QSizeF());

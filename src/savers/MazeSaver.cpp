@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QFutureWatcher>
 #include <QPainter>
-#include <QPainterPath>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "colors/Palette.h"
@@ -95,11 +94,47 @@ void drawMazeWalls(QPainter &painter, const MazePicture &picture, const QColor &
     drawLinesInChunks(painter, walls);
 }
 
+QPointF cellCentre(const MazeCell &cell, double s)
+{
+    return QPointF(cell.col * s + s / 2, cell.row * s + s / 2);
+}
+
+// The steps of the path from step first (the step into cell first) to the one before last,
+// each a line from the cell before and an arrowhead at its cell, one after the other: drawn
+// a reveal at a time or all at once, the same pixels.
+void drawPathSteps(QPainter &painter, const std::vector<MazeCell> &path, size_t first, size_t last,
+    const QColor &colour, double s)
+{
+    QPen stepPen(colour, 0.1 * s);
+    stepPen.setCapStyle(Qt::FlatCap);
+    for (size_t i = std::max<size_t>(first, 1); i < last && i < path.size(); ++i) {
+        const QPointF a = cellCentre(path[i - 1], s);
+        const QPointF tip = cellCentre(path[i], s);
+        painter.setPen(stepPen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawLine(a, tip);
+        const double theta = std::atan2(tip.y() - a.y(), tip.x() - a.x());
+        const double c = std::cos(theta);
+        const double n = std::sin(theta);
+        const QPointF left(
+            tip.x() - 0.3 * s * c + 0.4 * s * n, tip.y() - 0.3 * s * n - 0.4 * s * c);
+        const QPointF right(
+            tip.x() - 0.3 * s * c - 0.4 * s * n, tip.y() - 0.3 * s * n + 0.4 * s * c);
+        const QPointF head[] = { tip, left, right };
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawPolygon(head, 3);
+    }
+}
+
 } // namespace
 
 const QImage *MazeWallLayer::walls(const QPainter &painter, QSizeF area, const MazePicture &picture,
-    const QColor &colour, double cell, QPointF offset)
+    const MazeColours &colours, double cell, QPointF offset)
 {
+    const QColor &colour = colours.wall;
+    static const std::vector<MazeCell> noPath;
+    const std::vector<MazeCell> &path = picture.displayedPath ? *picture.displayedPath : noPath;
     const std::optional<qreal> devicePixels = pixelForPixelRatio(painter);
     if (!devicePixels) {
         return nullptr;
@@ -109,10 +144,13 @@ const QImage *MazeWallLayer::walls(const QPainter &painter, QSizeF area, const M
     const int margin = static_cast<int>(std::ceil(2 * ratio));
     const QSize pixels(static_cast<int>(std::ceil(area.width() * ratio)) + 2 * margin,
         static_cast<int>(std::ceil(area.height() * ratio)) + 2 * margin);
+    // The path drawn so far is the beginning of the one to show.
+    const bool pathGrew
+        = path.size() >= m_steps && (m_steps == 0 || path[m_steps - 1] == m_lastStep);
     if (picture.round != m_round || picture.rows != m_rows || picture.columns != m_columns
         || !(picture.start == m_start) || !(picture.finish == m_finish) || area != m_area
-        || colour.rgba() != m_colour || m_image.size() != pixels
-        || m_image.devicePixelRatio() != ratio) {
+        || colour.rgba() != m_colour || colours.solution.rgba() != m_pathColour || !pathGrew
+        || m_image.size() != pixels || m_image.devicePixelRatio() != ratio) {
         if (m_image.size() != pixels) {
             m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         }
@@ -133,6 +171,17 @@ const QImage *MazeWallLayer::walls(const QPainter &painter, QSizeF area, const M
         m_finish = picture.finish;
         m_area = area;
         m_colour = colour.rgba();
+        m_pathColour = colours.solution.rgba();
+        m_steps = 0;
+    }
+    // One path of a cell shows as a dot beside the layer, not in it.
+    if (path.size() >= 2 && path.size() > m_steps) {
+        QPainter layer(&m_image);
+        layer.setRenderHint(QPainter::Antialiasing, true);
+        layer.translate(QPointF(margin, margin) / ratio + offset);
+        drawPathSteps(layer, path, m_steps, path.size(), colours.solution, cell);
+        m_steps = path.size();
+        m_lastStep = path.back();
     }
     m_origin = -QPointF(margin, margin) / ratio;
     return &m_image;
@@ -152,59 +201,25 @@ void paintMaze(QPainter &painter, QSizeF area, const MazePicture &picture,
         (area.width() - picture.columns * s) / 2, (area.height() - picture.rows * s) / 2);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    if (picture.grid) {
-        const QImage *walls = wallLayer
-            ? wallLayer->walls(painter, area, picture, colours.wall, s, offset)
-            : nullptr;
-        if (walls) {
-            painter.drawImage(wallLayer->origin(), *walls);
-            painter.translate(offset);
-        } else {
-            painter.translate(offset);
-            drawMazeWalls(painter, picture, colours.wall, s);
-        }
+    static const std::vector<MazeCell> noPath;
+    const std::vector<MazeCell> &path = picture.displayedPath ? *picture.displayedPath : noPath;
+    const QImage *layer = picture.grid && wallLayer
+        ? wallLayer->walls(painter, area, picture, colours, s, offset)
+        : nullptr;
+    if (layer) {
+        paintSaverPicture(painter, wallLayer->origin(), *layer);
+        painter.translate(offset);
     } else {
         painter.translate(offset);
-    }
-
-    auto centre
-        = [s](const MazeCell &cell) { return QPointF(cell.col * s + s / 2, cell.row * s + s / 2); };
-    if (picture.displayedPath && !picture.displayedPath->empty()) {
-        const std::vector<MazeCell> &path = *picture.displayedPath;
-        if (path.size() <= 1) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(colours.solution);
-            for (const MazeCell &cell : path) {
-                if (!isEnd(cell, picture)) {
-                    painter.drawEllipse(centre(cell), 0.3 * s, 0.3 * s);
-                }
-            }
-        } else {
-            std::vector<QLineF> steps;
-            QPainterPath heads;
-            for (size_t i = 1; i < path.size(); ++i) {
-                const QPointF a = centre(path[i - 1]);
-                const QPointF tip = centre(path[i]);
-                steps.emplace_back(a, tip);
-                const double theta = std::atan2(tip.y() - a.y(), tip.x() - a.x());
-                const double c = std::cos(theta);
-                const double n = std::sin(theta);
-                const QPointF left(
-                    tip.x() - 0.3 * s * c + 0.4 * s * n, tip.y() - 0.3 * s * n - 0.4 * s * c);
-                const QPointF right(
-                    tip.x() - 0.3 * s * c - 0.4 * s * n, tip.y() - 0.3 * s * n + 0.4 * s * c);
-                heads.moveTo(tip);
-                heads.lineTo(left);
-                heads.lineTo(right);
-                heads.closeSubpath();
-            }
-            QPen stepPen(colours.solution, 0.1 * s);
-            stepPen.setCapStyle(Qt::FlatCap);
-            painter.setPen(stepPen);
-            drawLinesInChunks(painter, steps);
-            heads.setFillRule(Qt::WindingFill);
-            painter.fillPath(heads, colours.solution);
+        if (picture.grid) {
+            drawMazeWalls(painter, picture, colours.wall, s);
         }
+        drawPathSteps(painter, path, 1, path.size(), colours.solution, s);
+    }
+    if (path.size() == 1 && !isEnd(path.front(), picture)) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colours.solution);
+        painter.drawEllipse(cellCentre(path.front(), s), 0.3 * s, 0.3 * s);
     }
 
     // The ends last, over the path.
@@ -281,6 +296,23 @@ void MazeSaver::afterFirstFrame()
     requestRepaint();
 }
 
+QRectF MazeSaver::lastStepArea() const
+{
+    const QSizeF area = size();
+    if (m_displayedPath.empty() || m_rows <= 0 || m_columns <= 0) {
+        return QRectF();
+    }
+    const double s = std::min(area.width() / m_columns, area.height() / m_rows);
+    const QPointF offset((area.width() - m_columns * s) / 2, (area.height() - m_rows * s) / 2);
+    const MazeCell &to = m_displayedPath.back();
+    const MazeCell &from
+        = m_displayedPath.size() > 1 ? m_displayedPath[m_displayedPath.size() - 2] : to;
+    const QRectF cells = QRectF(QPointF(std::min(from.col, to.col), std::min(from.row, to.row)) * s,
+        QSizeF(std::abs(to.col - from.col) + 1, std::abs(to.row - from.row) + 1) * s);
+    // A pixel more for the smoothing of the arrow's edges.
+    return cells.translated(offset).adjusted(-2, -2, 2, 2);
+}
+
 MazePicture MazeSaver::picture() const
 {
     MazePicture picture;
@@ -302,12 +334,13 @@ void MazeSaver::paint(QPainter &painter, QSizeF size)
 QImage MazeSaver::renderFrame() const
 {
     const QSizeF area = size();
-    QImage image((area * exportPixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    // Opaque, as the maze looks on the screen: on the saver's black.
+    QImage image((area * exportPixelRatio).toSize(), QImage::Format_RGB32);
     if (image.isNull()) {
         return image;
     }
     image.setDevicePixelRatio(exportPixelRatio);
-    image.fill(Qt::transparent);
+    image.fill(Qt::black);
     QPainter painter(&image);
     paintMaze(painter, area, picture(), mazeColoursFromSettings());
     painter.end();
@@ -334,7 +367,7 @@ void MazeSaver::generateAndSolveMaze()
     m_finish = finish;
     m_path = solveMazeFloodFill(m_grid, m_rows, m_columns, m_start, m_finish);
     ++m_rounds;
-    if (mazeExportFrames) {
+    if (exporting()) {
         makeDirectory(exportFolder());
     }
     m_displayedPath.clear();
@@ -361,8 +394,8 @@ void MazeSaver::revealNextCell()
         return;
     }
     m_displayedPath.push_back(m_path[m_nextCell++]);
-    requestRepaint();
-    const bool wanted = mazeExportFrames && !(mazeOnlyExportSolution && mazeFrameCounter != 0);
+    requestRepaint(lastStepArea());
+    const bool wanted = exporting() && !(mazeOnlyExportSolution && mazeFrameCounter != 0);
     if (wanted && mayExportStepFrame()) {
         after(frameDelayMs, [this] {
             if (isShown()) {
@@ -427,6 +460,13 @@ void MazeSaver::exportMazeFrame(std::function<void()> done)
                     + u'"';
             });
         } else if (result.status == MazeFrameWrite::Status::Failed) {
+            // A folder that takes no frame takes none of the next either: the run stops
+            // exporting instead of rendering, encoding and reporting one at every step.
+            m_exportFailed = true;
+            logAtLevel(QStringLiteral("SCREENSAVER_MAZE:\tERROR:\tFrame export stopped: cannot "
+                                      "write \"")
+                    + path + QStringLiteral("\": ") + result.error,
+                1);
             m_notify(errorNotice(QChar(errorIcon), QStringLiteral("Error saving maze:"))
                          .titleLook(Palette::amber, 30)
                          .line2(u'"' + result.error + u'"', Palette::yellow, 16)
@@ -437,9 +477,11 @@ void MazeSaver::exportMazeFrame(std::function<void()> done)
     });
 }
 
+bool MazeSaver::exporting() const { return mazeExportFrames && !m_exportFailed; }
+
 void MazeSaver::finishMazeRound()
 {
-    if (!mazeExportFrames) {
+    if (!exporting()) {
         holdThenRestart();
         return;
     }

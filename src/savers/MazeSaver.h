@@ -39,17 +39,19 @@ struct MazeColours
 // (blue walls and solution, red start, yellow finish).
 MazeColours mazeColoursFromSettings();
 
-// The walls of the last maze painted, drawn once in the device's pixels and copied at
-// every frame after: they stay as they are for the whole round, and stroking thousands of
-// them again is most of a frame's work.
+// The walls of the last maze painted and the steps of its path revealed so far, drawn in the
+// device's pixels and copied at every frame after: the walls stay as they are for the whole
+// round and each reveal adds one step, so a frame never strokes thousands of walls and steps
+// again, however far the path has come.
 class MazeWallLayer
 {
 public:
-    // The walls of picture as paintMaze draws them with painter, or null when the painter
-    // cannot take a copy pixel for pixel (it turns, scales or blends otherwise).
+    // The walls and the revealed steps of picture as paintMaze draws them with painter, or
+    // null when the painter cannot take a copy pixel for pixel (it turns, scales or blends
+    // otherwise).
     const QImage *walls(const QPainter &painter, QSizeF area, const MazePicture &picture,
-        const QColor &colour, double cell, QPointF offset);
-    // Where the walls' top-left corner goes in the area.
+        const MazeColours &colours, double cell, QPointF offset);
+    // Where the picture's top-left corner goes in the area.
     QPointF origin() const { return m_origin; }
 
 private:
@@ -62,12 +64,17 @@ private:
     MazeCell m_finish;
     QSizeF m_area;
     QRgb m_colour = 0;
+    QRgb m_pathColour = 0;
+    // The steps drawn, and the last cell of them: a path that is no longer the one drawn
+    // is drawn again.
+    size_t m_steps = 0;
+    MazeCell m_lastStep;
 };
 
 // The maze centred in an area of size area, with cells of min(W / columns, H / rows):
 // the walls (not those of the start and finish cells), the revealed path as arrows, and
-// the two end squares on top. Nothing else is filled. With a wall layer the walls are
-// copied from it where they can be.
+// the two end squares on top. Nothing else is filled. With a wall layer the walls and the
+// arrows are copied from it where they can be.
 void paintMaze(QPainter &painter, QSizeF area, const MazePicture &picture,
     const MazeColours &colours, MazeWallLayer *wallLayer = nullptr);
 
@@ -88,7 +95,9 @@ MazeFrameWrite writeMazeFrameFile(const QImage &image, const QString &path);
 
 // The maze saver: makes a maze that fits the area, marks two border cells, solves it and
 // reveals the route one cell at a time; then holds the solved maze and starts again.
-// With [ScreenSaver] MazeExportFrames on it saves the rounds as PNG frames.
+// With [ScreenSaver] MazeExportFrames on it saves the rounds as PNG frames, opaque as the
+// maze shows on the screen; the first frame that cannot be written ends the export for
+// the run, with one notice and one log line.
 class MazeSaver : public Saver
 {
     Q_OBJECT
@@ -129,6 +138,8 @@ public:
 
 private:
     MazePicture picture() const;
+    // The part of the area the step into the last revealed cell is drawn in.
+    QRectF lastStepArea() const;
     void after(int delayMs, std::function<void()> step);
     void scheduleNextCell();
     void revealNextCell();
@@ -137,6 +148,8 @@ private:
     // Saves one frame, reports a failure itself, then calls done.
     void exportMazeFrame(std::function<void()> done);
     bool mayExportStepFrame();
+    // Export is on and no frame of this run has failed to be written.
+    bool exporting() const;
     void reportFrameLimit();
     QString exportFolder() const;
 
@@ -155,6 +168,7 @@ private:
     int m_frameLimit = maxFramesPerRound;
     int m_exportsThisRound = 0; // attempts: a failing folder must not retry for ever
     bool m_limitReported = false;
+    bool m_exportFailed = false;
     bool m_holding = false;
     MazeWallLayer m_wallLayer;
 };

@@ -63,7 +63,8 @@ void MondrianSaver::mondrianTick()
 {
     if (revealedCount < rects.size()) {
         ++revealedCount;
-        requestRepaint();
+        // Only the new rectangle changes: it lies over the others.
+        requestRepaint(rects[revealedCount - 1].rect.toAlignedRect());
         return;
     }
     timers().stop(m_revealTimer);

@@ -53,8 +53,40 @@ void PipesSaver::createPipes()
     requestRepaint();
 }
 
+QRectF PipesSaver::segmentArea(const Pipe &pipe, QPointF from, QPointF to)
+{
+    // The pipe's mitred corners (a miter reaches as far as twice the pen's width, where a
+    // pipe turns back on itself at an edge), a joint and the shine beside the line.
+    const qreal reach = pipe.width * 2 + jointRadius + shineOffset + 2;
+    return QRectF(from, to).normalized().adjusted(-reach, -reach, reach, reach);
+}
+
+QRectF PipesSaver::pipeArea(const Pipe &pipe)
+{
+    if (pipe.points.isEmpty()) {
+        return QRectF();
+    }
+    QRectF area(pipe.points.first(), pipe.points.first());
+    for (const QPointF &point : pipe.points) {
+        area |= QRectF(point, point);
+    }
+    return segmentArea(pipe, area.topLeft(), area.bottomRight());
+}
+
 void PipesSaver::stepPipes()
 {
+    // A pipe that moves on changes at its head and at its tail; a new one, all of it and all
+    // of the one it replaces.
+    const auto repaint = [this](const QRectF &part) {
+        if (!part.isEmpty()) {
+            requestRepaint(part);
+        }
+    };
+    for (const Pipe &pipe : std::as_const(pipes)) {
+        if (pipe.points.size() >= 2) {
+            repaint(segmentArea(pipe, pipe.points[0], pipe.points[1]));
+        }
+    }
     QList<Pipe> next;
     next.reserve(pipes.size());
     for (Pipe &pipe : pipes) {
@@ -62,12 +94,18 @@ void PipesSaver::stepPipes()
         pipe.outsideCount = isPipeOutside(pipe) ? pipe.outsideCount + 1 : 0;
         if (pipe.outsideCount <= maxOutsideSteps) {
             next.append(pipe);
+            const qsizetype n = pipe.points.size();
+            if (n >= 2) {
+                repaint(segmentArea(pipe, pipe.points[n - 2], pipe.points[n - 1]));
+                repaint(segmentArea(pipe, pipe.points[0], pipe.points[1]));
+            }
         } else {
+            repaint(pipeArea(pipe));
             next.append(newRandomPipe());
+            repaint(pipeArea(next.last()));
         }
     }
     pipes = std::move(next);
-    requestRepaint();
 }
 
 bool PipesSaver::isPipeOutside(const Pipe &pipe)
@@ -135,14 +173,35 @@ void PipesSaver::paint(QPainter &painter, QSizeF)
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor jointColor(255, 255, 255, 0x3D);
     const QPen shinePen(QColor(255, 255, 255, 51), 2, Qt::SolidLine, Qt::RoundCap);
+    // Only the segments this paint reaches: where a run of them is cut, its ends and their
+    // caps lie outside what is repainted, so the pixels inside come out as for the whole pipe.
+    const PaintReach reach(painter);
     for (const Pipe &pipe : std::as_const(pipes)) {
         const QList<QPointF> &points = pipe.points;
         if (points.size() < 2) {
             continue;
         }
-        QPainterPath body(points.first());
+        // A pipe whose head has come back to its tail is stroked as a closed path, joined
+        // there instead of capped: it is drawn whole.
+        const bool closed = points.size() > 2 && points.first() == points.last();
+        std::vector<char> reached(static_cast<size_t>(points.size()), 0);
+        QPainterPath body;
+        bool running = false;
         for (int i = 1; i < points.size(); ++i) {
+            reached[static_cast<size_t>(i)]
+                = closed || reach.reaches(segmentArea(pipe, points[i - 1], points[i]));
+            if (!reached[static_cast<size_t>(i)]) {
+                running = false;
+                continue;
+            }
+            if (!running) {
+                body.moveTo(points[i - 1]);
+                running = true;
+            }
             body.lineTo(points[i]);
+        }
+        if (body.isEmpty()) {
+            continue;
         }
         painter.strokePath(
             body, QPen(pipe.color, pipe.width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
@@ -152,13 +211,16 @@ void PipesSaver::paint(QPainter &painter, QSizeF)
         for (int i = 1; i + 1 < points.size(); ++i) {
             const QPointF in = points[i] - points[i - 1];
             const QPointF out = points[i + 1] - points[i];
-            if (in.x() != out.x() || in.y() != out.y()) {
+            if ((in.x() != out.x() || in.y() != out.y()) && reached[static_cast<size_t>(i)]) {
                 painter.drawEllipse(points[i], jointRadius, jointRadius);
             }
         }
 
         painter.setPen(shinePen);
         for (int i = 1; i < points.size(); ++i) {
+            if (!reached[static_cast<size_t>(i)]) {
+                continue;
+            }
             const QPointF step = points[i] - points[i - 1];
             const qreal length = std::hypot(step.x(), step.y());
             const QPointF unit = length > 0 ? step / length : QPointF();

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPoint>
 #include <QPointF>
+#include <QRectF>
 #include <QSet>
 #include <QSizeF>
 
@@ -53,4 +54,7 @@ public:
 
 private:
     Pipe newRandomPipe();
+    // What a pipe covers from one point to the next, and all of it.
+    static QRectF segmentArea(const Pipe &pipe, QPointF from, QPointF to);
+    static QRectF pipeArea(const Pipe &pipe);
 };

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRegion>
 
 #include "skins/ProgramFonts.h"
 
@@ -126,7 +127,10 @@ void RainSaver::stepRainColumn(int column)
         }
     }
     headRows[column] = head;
-    requestRepaint();
+    // Only this column changed, with the glyphs that reach past its edges.
+    const qreal columnWidth = size().width() / columnCount;
+    requestRepaint(QRectF(std::floor(columnWidth * column) - m_glyphPadding, 0,
+        std::ceil(columnWidth) + 2 * m_glyphPadding + 1, size().height()));
 }
 
 QFont RainSaver::glyphFont(int pixelSize)
@@ -175,20 +179,35 @@ void RainSaver::paint(QPainter &painter, QSizeF size)
     }
     const qreal columnWidth = size.width() / columnCount;
     const qreal rowHeight = size.height() / m_rowCount;
+    // The columns this paint reaches, and no others; a rectangle of the region at a time, so
+    // that the glyphs take the raster engine's plain blits.
+    const QRegion region = painter.hasClipping()
+        ? painter.clipRegion()
+        : QRegion(QRectF(QPointF(0, 0), size).toAlignedRect());
     painter.save();
-    for (int j = 0; j < glyphColumns.size(); ++j) {
-        const QList<QChar> &glyph = glyphColumns[j];
-        const QList<int> &brightness = brightnessColumns[j];
-        for (int l = 0; l < m_rowCount; ++l) {
-            // Brightness 255 is the head at full strength; the cells just above it, with
-            // the smallest values, are the faintest.
-            if (glyph[l] == emptyCell || brightness[l] <= 0) {
+    for (const QRect &rect : region) {
+        if (region.rectCount() > 1) {
+            painter.setClipRect(rect);
+        }
+        for (int j = 0; j < glyphColumns.size(); ++j) {
+            const qreal left = std::floor(columnWidth * j) - m_glyphPadding;
+            if (!QRectF(rect).intersects(
+                    QRectF(left, 0, columnWidth + 2 * m_glyphPadding + 1, size.height()))) {
                 continue;
             }
-            painter.setOpacity(std::min(brightness[l], 255) / 255.0);
-            const QPointF corner(std::floor(columnWidth * j) - m_glyphPadding,
-                std::floor(rowHeight * l) - m_glyphPadding);
-            painter.drawImage(corner, glyphImage(glyph[l]));
+            const QList<QChar> &glyph = glyphColumns[j];
+            const QList<int> &brightness = brightnessColumns[j];
+            for (int l = 0; l < m_rowCount; ++l) {
+                // Brightness 255 is the head at full strength; the cells just above it, with
+                // the smallest values, are the faintest.
+                if (glyph[l] == emptyCell || brightness[l] <= 0) {
+                    continue;
+                }
+                painter.setOpacity(std::min(brightness[l], 255) / 255.0);
+                const QPointF corner(std::floor(columnWidth * j) - m_glyphPadding,
+                    std::floor(rowHeight * l) - m_glyphPadding);
+                painter.drawImage(corner, glyphImage(glyph[l]));
+            }
         }
     }
     painter.restore();

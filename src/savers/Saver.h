@@ -3,13 +3,35 @@
 #include <functional>
 
 #include <QObject>
+#include <QRectF>
+#include <QRegion>
 #include <QSizeF>
 
 #include "savers/SaverRandom.h"
 #include "savers/SaverTimers.h"
 
+class QImage;
 class QPainter;
 class QWidget;
+
+// Lays a picture of the saver's own on painter at the point, a rectangle of the painter's
+// clip at a time: over a clip of several rectangles (the song information's moving boxes)
+// the raster engine would blend through spans and wake its thread pool for each blend.
+void paintSaverPicture(QPainter &painter, QPointF at, const QImage &picture);
+
+// What a paint reaches: the painter's clip, in the painter's coordinates. A saver leaves
+// out what lies wholly outside it (most of its shapes, when the song information's moving
+// boxes are all that is repainted).
+class PaintReach
+{
+public:
+    explicit PaintReach(const QPainter &painter);
+    bool reaches(const QRectF &part) const;
+
+private:
+    QRegion m_clip;
+    bool m_everywhere = true;
+};
 
 // One screen saver's state and steps, without a widget: the host (a SaverWidget in the
 // jukebox, a test elsewhere) owns the timers and the random source, calls the steps and
@@ -42,18 +64,23 @@ public:
     // own (a settings button) puts them on the host widget here.
     virtual void addControls(QWidget *host) { Q_UNUSED(host); }
 
-    // The host asks to be told when the saver wants a repaint.
-    void setRepaintRequest(std::function<void()> request) { m_repaint = std::move(request); }
+    // The host asks to be told when the saver wants a repaint: of the part given (in the
+    // area's coordinates), or of the whole area when the part is empty.
+    using RepaintRequest = std::function<void(const QRectF &part)>;
+    void setRepaintRequest(RepaintRequest request) { m_repaint = std::move(request); }
     // False once the host has removed the saver: asynchronous work checks it after every
     // wait and stops quietly.
     bool isShown() const { return m_shown; }
     void setShown(bool shown) { m_shown = shown; }
 
 protected:
-    void requestRepaint()
+    // The whole area.
+    void requestRepaint() { requestRepaint(QRectF()); }
+    // Only what changed: a saver that knows it repaints no more.
+    void requestRepaint(const QRectF &part)
     {
         if (m_shown && m_repaint) {
-            m_repaint();
+            m_repaint(part);
         }
     }
     SaverTimers &timers() { return m_timers; }
@@ -63,7 +90,7 @@ protected:
 private:
     SaverTimers &m_timers;
     SaverRandom &m_random;
-    std::function<void()> m_repaint;
+    RepaintRequest m_repaint;
     QSizeF m_size;
     bool m_shown = true;
 };

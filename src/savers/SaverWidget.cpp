@@ -1,5 +1,8 @@
 #include "savers/SaverWidget.h"
 
+#include <algorithm>
+
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -13,8 +16,12 @@ SaverWidget::SaverWidget(const SaverFactory &makeSaver, QSizeF area, QWidget *pa
     if (makeSaver) {
         m_saver = makeSaver(*m_timers, m_random);
     }
+    m_frameTimer = new QTimer(this);
+    m_frameTimer->setSingleShot(true);
+    m_frameTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_frameTimer, &QTimer::timeout, this, &SaverWidget::flushRepaints);
     if (m_saver) {
-        m_saver->setRepaintRequest([this] { update(); });
+        m_saver->setRepaintRequest([this](const QRectF &part) { repaintPart(part); });
         m_saver->setUp(area);
         m_saver->addControls(this);
     }
@@ -30,13 +37,44 @@ SaverWidget::~SaverWidget()
     m_saver.reset();
 }
 
-void SaverWidget::paintEvent(QPaintEvent *)
+void SaverWidget::repaintPart(const QRectF &part)
+{
+    if (part.isEmpty()) {
+        m_wholePending = true;
+    } else {
+        m_pending += part.toAlignedRect() & rect();
+    }
+    if (m_frameTimer->isActive()) {
+        return;
+    }
+    // The first request after a quiet while repaints at once, the next not before a
+    // frame's time has passed since.
+    const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : Saver::frameIntervalMs;
+    m_frameTimer->start(static_cast<int>(std::max<qint64>(0, Saver::frameIntervalMs - since)));
+}
+
+void SaverWidget::flushRepaints()
+{
+    m_sinceFlush.start();
+    if (m_wholePending) {
+        update();
+    } else if (!m_pending.isEmpty()) {
+        update(m_pending);
+    }
+    m_wholePending = false;
+    m_pending = QRegion();
+}
+
+void SaverWidget::paintEvent(QPaintEvent *event)
 {
     if (!m_saver) {
         return;
     }
     QPainter painter(this);
-    painter.setClipRect(rect());
+    // Only what is repainted: a saver may spare the work outside it. Once, not a rectangle at
+    // a time: a saver that strokes and fills would do all of it again for each; one that
+    // copies kept pictures copies them a rectangle at a time (paintSaverPicture).
+    painter.setClipRegion(event->region() & rect());
     m_saver->paint(painter, QSizeF(size()));
     if (!m_firstFrameSeen) {
         m_firstFrameSeen = true;

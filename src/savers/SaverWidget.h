@@ -3,13 +3,16 @@
 #include <functional>
 #include <memory>
 
+#include <QElapsedTimer>
+#include <QRegion>
+#include <QTimer>
 #include <QWidget>
 
 #include "savers/Saver.h"
 
 // The widget that shows one saver: it owns the saver's timers and random source, sets the
-// saver up with the area's size, starts it after the first frame, repaints it when asked
-// and stops every timer when it goes.
+// saver up with the area's size, starts it after the first frame, repaints what it asks
+// for, at most once a displayed frame, and stops every timer when it goes.
 class SaverWidget : public QWidget
 {
     Q_OBJECT
@@ -27,8 +30,17 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void repaintPart(const QRectF &part);
+    void flushRepaints();
+
     std::unique_ptr<QtSaverTimers> m_timers;
     SaverRandom m_random;
     std::unique_ptr<Saver> m_saver;
     bool m_firstFrameSeen = false;
+    // What the saver asked to have repainted since the last repaint, held until the next
+    // displayed frame: savers with many timers (the rain's columns) ask many times a frame.
+    QRegion m_pending;
+    bool m_wholePending = false;
+    QTimer *m_frameTimer = nullptr;
+    QElapsedTimer m_sinceFlush;
 };

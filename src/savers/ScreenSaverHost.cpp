@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointingDevice>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "savers/SystemScreenSaver.h"
 #include "screen/FirstFrame.h"
 #include "screen/KeyHandling.h"
+#include "screen/PaintByRects.h"
 #include "settings/SaverSettings.h"
 
 QString activeScreenSaverName;
@@ -79,11 +81,104 @@ void ScreenSaverHost::resizeEvent(QResizeEvent *event)
 void ScreenSaverHost::coverOnlyTheArea()
 {
     // The overlay that holds the host lies over the whole page; beyond the primary area
-    // the page below it stays visible and keeps its pointer input.
+    // the page below it stays visible and keeps its pointer input, unless a full page is
+    // open over the run.
     if (QWidget *overlay = parentWidget()) {
-        overlay->setMask(QRegion(geometry()));
+        QRegion covered(geometry());
+        if (m_fullPage && m_fullPage->isVisible()) {
+            covered += m_fullPage->geometry();
+        }
+        overlay->setMask(covered);
     }
     updateOpaqueness();
+}
+
+namespace {
+
+// A page that covers its parent: it follows the parent's size.
+class PageFollower : public QObject
+{
+public:
+    explicit PageFollower(QWidget *page)
+        : QObject(page)
+        , m_page(page)
+    {
+        m_page->parentWidget()->installEventFilter(this);
+        m_page->setGeometry(m_page->parentWidget()->rect());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && watched == m_page->parentWidget()) {
+            m_page->setGeometry(m_page->parentWidget()->rect());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_page;
+};
+
+void coverWhole(QWidget *page, QWidget *parent)
+{
+    page->setParent(parent, Qt::Widget);
+    page->setAutoFillBackground(true);
+    new PageFollower(page);
+    page->show();
+    page->raise();
+    // The keys go to the page's first control, as they would in a window of its own.
+    QWidget *first = page->nextInFocusChain();
+    while (first != page && !((first->focusPolicy() & Qt::TabFocus) && first->isVisibleTo(page))) {
+        first = first->nextInFocusChain();
+    }
+    first->setFocus(Qt::TabFocusReason);
+}
+
+} // namespace
+
+void showPageOverSaver(QWidget *page, QWidget *from)
+{
+    for (QWidget *w = from; w; w = w->parentWidget()) {
+        if (auto *host = qobject_cast<ScreenSaverHost *>(w); host && host->parentWidget()) {
+            host->showFullPage(page);
+            return;
+        }
+    }
+    coverWhole(page, from->window());
+}
+
+void ScreenSaverHost::showFullPage(QWidget *page)
+{
+    m_fullPage = page;
+    coverWhole(page, parentWidget());
+    page->installEventFilter(this);
+    connect(page, &QObject::destroyed, this, [this] {
+        coverOnlyTheArea();
+        requestScreenSaverFocus();
+    });
+    coverOnlyTheArea();
+}
+
+bool ScreenSaverHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_fullPage) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+            coverOnlyTheArea();
+            break;
+        case QEvent::Hide:
+            m_fullPage = nullptr;
+            coverOnlyTheArea();
+            requestScreenSaverFocus();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ScreenSaverHost::updateOpaqueness()
@@ -175,6 +270,18 @@ QString ScreenSaverHost::pickRandomScreenSaver()
     return candidates.at(random.nextInt(static_cast<int>(candidates.size())));
 }
 
+void ScreenSaverHost::releaseSaver()
+{
+    m_released = true;
+    delete m_saverLayer;
+    m_saverLayer = nullptr;
+    delete m_coverArtLayer;
+    m_coverArtLayer = nullptr;
+    delete m_songInfoLayer;
+    m_songInfoLayer = nullptr;
+    buildScreenSaverHost();
+}
+
 bool ScreenSaverHost::onScreen() const { return isVisible(); }
 
 void ScreenSaverHost::buildScreenSaverHost()
@@ -203,11 +310,11 @@ void ScreenSaverHost::buildScreenSaverHost()
     }
 }
 
-void ScreenSaverHost::paintEvent(QPaintEvent *)
+void ScreenSaverHost::paintEvent(QPaintEvent *event)
 {
     if (m_showing) {
         QPainter painter(this);
-        painter.fillRect(rect(), Qt::black);
+        paintByRects(painter, event->region(), [&] { painter.fillRect(rect(), Qt::black); });
     }
 }
 

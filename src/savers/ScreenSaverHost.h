@@ -21,6 +21,10 @@ class SongInfoOverlay;
 // The name of the saver the last run prepared, lower case ("" before the first run).
 extern QString activeScreenSaverName;
 
+// Shows page as a full page over the saver run that the widget from belongs to
+// (ScreenSaverHost::showFullPage), or, outside a run, over the whole of from's window.
+void showPageOverSaver(QWidget *page, QWidget *from);
+
 // A key press as the saver host hands it to the key path (with the native key code, so
 // a key is named by where it sits on the keyboard).
 using SaverKeyPress = KeyPress;
@@ -64,8 +68,17 @@ public:
     SongInfoOverlay *songInfoLayer() const { return m_songInfoLayer; }
     // Whether the last build showed the saver (ready and active).
     bool showsSaver() const { return m_showing; }
+    // Shows page as a full page over the run: over the whole of the overlay that holds the
+    // host (the whole window), beneath the notifications, taking the keys; the host takes
+    // them back when the page goes. The page's input leaves the run going.
+    void showFullPage(QWidget *page);
+    // The saver and the overlays go with their timers (the auto-cancel ended the showing);
+    // the host stays for the input that ends its run.
+    void releaseSaver();
+    bool saverReleased() const { return m_released; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -93,9 +106,11 @@ private:
     QWidget *m_saverLayer = nullptr;
     CoverArtOverlay *m_coverArtLayer = nullptr;
     SongInfoOverlay *m_songInfoLayer = nullptr;
+    QPointer<QWidget> m_fullPage;
     QPointF m_lastPointer;
     bool m_dismissPending = false;
     bool m_showing = false;
     bool m_focusRequestPending = false;
+    bool m_released = false;
     Subscriptions m_listeners;
 };

@@ -161,10 +161,8 @@ void ScreenSaverTimer::onAutoCancelElapsed()
     // The listener evaluates at once: the countdown stops before the run is cleared.
     screenSaverAllowed = false;
     screenSaverActive = false;
-    // The run ends fully: without this the overlay would stay over the screen with the
-    // displays hidden until the next input.
-    if (m_callbacks.onRunCleared) {
-        m_callbacks.onRunCleared();
+    if (m_callbacks.onAutoCancel) {
+        m_callbacks.onAutoCancel();
     }
 }
 
@@ -190,12 +188,6 @@ void ScreenSaverTimer::reportUserActivity(const QString &kind)
                 + QStringLiteral("), deactivating."),
             2);
         deactivateScreenSaver();
-        // Input the saver's host never saw (the second monitor, a notification over the
-        // saver) ends the run fully, as the host's dismissal does: the overlay would
-        // otherwise stay over the screen with nothing drawn until the next input.
-        if (m_callbacks.onRunCleared) {
-            m_callbacks.onRunCleared();
-        }
         return;
     }
     resetScreenSaverTimer();

@@ -21,10 +21,9 @@ public:
     {
         std::function<void()> onActivate; // show the saver overlay
         std::function<void()> onReset; // the countdown starts again from zero
-        // After the auto-cancel or activity reported meanwhile has cleared the run
-        // (the host's own dismissal aside): the overlay goes and the host's ready flag
-        // with it, so the jukebox screen comes back.
-        std::function<void()> onRunCleared;
+        // After the auto-cancel has cleared the run: the saver stops showing and the
+        // jukebox screen comes back, while the run stays open until its host is dismissed.
+        std::function<void()> onAutoCancel;
     };
 
     // The idle and cancel times are copied here; later changes of the settings do not

@@ -57,9 +57,8 @@ void SlideshowSaver::setUp(QSizeF size)
 
 int SlideshowSaver::intervalMs() const
 {
-    // The loader passes a missing or unreadable interval on as -1; a timer of no period
-    // would change slides without pause.
-    return std::max(1, m_intervalSeconds) * 1000;
+    // The loader passes a missing or unreadable interval on as -1.
+    return std::max(minIntervalSeconds, m_intervalSeconds) * 1000;
 }
 
 QString SlideshowSaver::captionFor(const QString &path)
@@ -264,7 +263,14 @@ void SlideshowSaver::randomCaptionColor()
 {
     const auto v = static_cast<quint32>(std::floor(random().nextDouble() * 16777215.0));
     captionColor = QColor((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff);
-    requestRepaint();
+    if (imageFiles && !imageFiles->isEmpty() && !loading) {
+        // Only the caption changes: a band along the bottom, where it stands.
+        const QSizeF area = size();
+        requestRepaint(QRectF(0, area.height() - captionBottomGap - 2 * captionPixelSize,
+            area.width(), 2 * captionPixelSize + captionBottomGap));
+    } else {
+        requestRepaint();
+    }
 }
 
 void SlideshowSaver::paintSlides(QPainter &painter, QSizeF size)

@@ -23,6 +23,10 @@ class SlideshowSaver : public Saver
 public:
     static constexpr int captionColorMs = 250;
     static constexpr int fadeMs = 1000;
+    // The shortest interval between changes: a picture stands twice as long as it fades in.
+    // Shorter ones (and a missing or unreadable setting) take it; otherwise the slides would
+    // change mid-fade, always fading.
+    static constexpr int minIntervalSeconds = 3;
     static constexpr qreal blurSigma = 10;
     // A picture whose decoded size would exceed this is not decoded at all.
     static constexpr qint64 maxPictureBytes = 256LL * 1024 * 1024;
@@ -51,7 +55,7 @@ public:
     void paint(QPainter &painter, QSizeF size) override;
 
     void showNextSlide();
-    // The interval between changes; below one second it is one second.
+    // The interval between changes, at least minIntervalSeconds.
     int intervalMs() const;
     // The part of a path after its last "/".
     static QString captionFor(const QString &path);

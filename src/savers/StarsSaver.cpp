@@ -55,6 +55,7 @@ void StarsSaver::afterFirstFrame()
     for (int i = 0; i < starsQuantity; ++i) {
         stars.append(createStar());
     }
+    requestRepaint(); // the new stars show now, not at the first twinkle
     timers().repeat(stepMs, [this] {
         twinkleStars();
         requestRepaint();
@@ -155,6 +156,7 @@ void StarsSaver::paint(QPainter &painter, QSizeF)
             star.sprite = QImage();
         }
     }
+    const PaintReach reach(painter);
     painter.save();
     for (Star &star : stars) {
         const int alpha = std::clamp(static_cast<int>(star.brightness * 255), 0, 255);
@@ -163,6 +165,9 @@ void StarsSaver::paint(QPainter &painter, QSizeF)
         }
         if (star.sprite.isNull()) {
             makeSprite(star);
+        }
+        if (!reach.reaches(QRectF(star.spriteOrigin, QSizeF(star.sprite.size())))) {
+            continue;
         }
         painter.setOpacity(alpha / 255.0);
         painter.drawImage(star.spriteOrigin, star.sprite);

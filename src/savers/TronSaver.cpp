@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include "core/ImageBlur.h"
 
@@ -32,53 +31,24 @@ constexpr int particlesPerCrash = 20;
 constexpr qreal particleFade = 0.05;
 constexpr qreal glowSigma = 6.0;
 constexpr qreal headSigma = 10.0;
-constexpr int glowScale = 4; // the glow layer has a quarter of the area's resolution
+constexpr int glowScale = 4; // the glow is drawn at a quarter of the area's resolution
+constexpr qreal layerSigma = glowSigma / glowScale;
+constexpr qreal glowWidth = 1.8; // cells
+constexpr qreal coreWidth = 0.9;
 
-constexpr int glowTile = 16; // the glow is scaled up in tiles of this many of its pixels
-
-bool holdsAnyPixel(const QImage &image, QRect rect)
+// The smallest rectangle of whole pixels of a picture at 1 / scale of the area's resolution
+// that covers the part of the area.
+QRect coveringPixels(const QRectF &part, qreal scale)
 {
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            if (line[x] != 0) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return QRect(QPoint(static_cast<int>(std::floor(part.left() / scale)),
+                     static_cast<int>(std::floor(part.top() / scale))),
+        QPoint(static_cast<int>(std::ceil(part.right() / scale)) - 1,
+            static_cast<int>(std::ceil(part.bottom() / scale)) - 1));
 }
 
-bool samePixels(const QImage &a, const QImage &b, QRect rect)
-{
-    const auto bytes = static_cast<size_t>(rect.width()) * 4;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        if (std::memcmp(a.constScanLine(y) + static_cast<qsizetype>(rect.left()) * 4,
-                b.constScanLine(y) + static_cast<qsizetype>(rect.left()) * 4, bytes)
-            != 0) {
-            return false;
-        }
-    }
-    return true;
-}
+QRect scaledUp(QRect part) { return QRect(part.topLeft() * glowScale, part.size() * glowScale); }
 
 int alpha(qreal fraction) { return std::clamp(static_cast<int>(fraction), 0, 255); }
-
-// The trail through its cells' centres, with a point only where it turns: a cycle drives
-// straight for many cells, and the stroke's cost grows with its points.
-QPainterPath trailPath(const QList<QPoint> &trail, qreal cell)
-{
-    const QPointF half(cell / 2, cell / 2);
-    QPainterPath path;
-    path.moveTo(QPointF(trail.first()) * cell + half);
-    for (int i = 1; i < trail.size(); ++i) {
-        const bool last = i + 1 == trail.size();
-        if (last || trail[i + 1] - trail[i] != trail[i] - trail[i - 1]) {
-            path.lineTo(QPointF(trail[i]) * cell + half);
-        }
-    }
-    return path;
-}
 
 } // namespace
 
@@ -136,10 +106,9 @@ void TronSaver::startTronRound()
     if (m_tickTimer) {
         timers().stop(m_tickTimer);
     }
-    m_tickTimer = timers().repeat(tickMs, [this] {
-        tronTick();
-        requestRepaint();
-    });
+    m_tickTimer = timers().repeat(tickMs, [this] { tronTick(); });
+    // The trails of the last round go: all of it.
+    requestRepaint();
 }
 
 QPoint TronSaver::randomFreeStartCell(const QSet<QPoint> &takenCells)
@@ -157,6 +126,24 @@ void TronSaver::tronTick()
 {
     const int alive = static_cast<int>(
         std::count_if(cycles.begin(), cycles.end(), [](const LightCycle &c) { return c.alive; }));
+    // What each cycle shows before the tick: a kept trail only grows at its head.
+    struct Before
+    {
+        bool kept = false;
+        qsizetype length = 0;
+        QPoint last;
+        QRectF shown;
+    };
+    std::vector<Before> before;
+    before.reserve(static_cast<size_t>(cycles.size()));
+    for (const LightCycle &cycle : std::as_const(cycles)) {
+        Before b;
+        b.kept = isKept(cycle, alive);
+        b.length = cycle.trail.size();
+        b.last = cycle.trail.isEmpty() ? QPoint() : cycle.trail.last();
+        b.shown = b.kept ? particlesExtent(cycle) | headExtent(b.last) : cycleExtent(cycle);
+        before.push_back(b);
+    }
     if (alive <= 1 && m_restartTimer == 0 && !m_roundOver) {
         m_roundOver = true;
         m_restartTimer = timers().once(restartMs, [this] {
@@ -181,6 +168,36 @@ void TronSaver::tronTick()
         }
         cycle.direction = chooseCycleDirection(cycle);
         driveCycle(cycle);
+    }
+    moveParticlesAndSparkles();
+
+    const int aliveAfter = static_cast<int>(
+        std::count_if(cycles.begin(), cycles.end(), [](const LightCycle &c) { return c.alive; }));
+    // Only what changed; an empty part would ask for all of it.
+    const auto repaint = [this](const QRectF &part) {
+        if (!part.isEmpty()) {
+            requestRepaint(part);
+        }
+    };
+    for (int i = 0; i < cycles.size(); ++i) {
+        const LightCycle &cycle = cycles[i];
+        const Before &b = before[static_cast<size_t>(i)];
+        repaint(b.shown);
+        if (b.kept && isKept(cycle, aliveAfter) && cycle.trail.size() >= b.length) {
+            QPoint from = b.last;
+            for (qsizetype k = std::max<qsizetype>(b.length, 1); k < cycle.trail.size(); ++k) {
+                repaint(segmentExtent(from, cycle.trail[k]));
+                from = cycle.trail[k];
+            }
+            repaint(particlesExtent(cycle) | headExtent(from));
+        } else {
+            // Gone from the kept pictures, fading or driving alone: all of it, as it was and
+            // as it is.
+            if (b.kept) {
+                repaint(keptExtent(i));
+            }
+            repaint(cycleExtent(cycle));
+        }
     }
 }
 
@@ -272,7 +289,15 @@ int TronSaver::rivalProximityScore(const LightCycle &cycle, QPoint direction) co
 int TronSaver::edgeOrTrailScore(const LightCycle &cycle, QPoint direction) const
 {
     const QPoint next = cycle.position + direction;
-    return isOnGridBorder(next) || cycle.trail.contains(next) ? 5 : 0;
+    if (isOnGridBorder(next)) {
+        return 5;
+    }
+    // A cell of its trail is taken; of a taken one, one next to the head is most likely its
+    // own: the trail is searched from its newest end, and only for a taken cell.
+    if (!occupiedCells.contains(next)) {
+        return 0;
+    }
+    return std::find(cycle.trail.rbegin(), cycle.trail.rend(), next) != cycle.trail.rend() ? 5 : 0;
 }
 
 bool TronSaver::isOnGridBorder(QPoint cell) const
@@ -325,156 +350,336 @@ const QImage &TronSaver::headSprite(const QColor &color, qreal cell)
     return *m_headSprites.insert(key, sprite);
 }
 
-void TronSaver::paintGlow(QPainter &painter, QSizeF size, qreal cell)
+bool TronSaver::isKept(const LightCycle &cycle, int aliveCount) const
 {
-    // Only the part of the area the trails reach, with room for the pen and the blur.
-    QRectF reach;
-    for (const LightCycle &cycle : std::as_const(cycles)) {
+    return cycle.alive && (aliveCount >= 2 || cycle.trail.size() > survivorTail + 1);
+}
+
+void TronSaver::moveParticlesAndSparkles()
+{
+    const int aliveNow = static_cast<int>(
+        std::count_if(cycles.begin(), cycles.end(), [](const LightCycle &c) { return c.alive; }));
+    for (LightCycle &cycle : cycles) {
+        cycle.sparkles.clear();
+        // Only what is drawn moves: a trail of one cell or a faded one is not.
         if (cycle.trail.size() < 2 || std::clamp(cycle.opacity, 0.0, 1.0) <= 0) {
             continue;
         }
-        for (const QPoint &c : cycle.trail) {
-            reach |= QRectF(QPointF(c) * cell, QSizeF(cell, cell));
+        for (CycleParticle &particle : cycle.particles) {
+            particle.position += particle.velocity;
+            particle.life -= particleFade;
+            if (particle.life > 0) {
+                particle.radius = random().nextDouble() + 1;
+            }
+        }
+        if (cycle.alive && aliveNow == 1) {
+            for (int s = 0; s < 4; ++s) {
+                const qreal u1 = random().nextDouble();
+                const qreal u2 = random().nextDouble();
+                const qreal u3 = random().nextDouble();
+                cycle.sparkles.append(
+                    { QPointF(u1 - 0.5, u2 - 0.5), alpha((u3 * 0.6 + 0.3) * 255) });
+            }
         }
     }
-    if (reach.isEmpty()) {
-        forgetScaledGlow();
+}
+
+qreal TronSaver::glowMargin(qreal cell) const
+{
+    // Half the glow's pen, its smoothing, the blur's reach and a pixel for the scaling, the
+    // last three in pixels of the glow's picture.
+    return glowWidth / 2 * cell + glowScale * (blurReach(layerSigma) + 3);
+}
+
+QRectF TronSaver::segmentExtent(QPoint from, QPoint to) const
+{
+    const qreal cell = cellSize();
+    const QRectF cells = QRectF(QPointF(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
+        QSizeF(std::abs(to.x() - from.x()) + 1, std::abs(to.y() - from.y()) + 1));
+    const qreal margin = glowMargin(cell);
+    return QRectF(cells.topLeft() * cell, cells.size() * cell)
+        .adjusted(-margin, -margin, margin, margin);
+}
+
+QRectF TronSaver::headExtent(QPoint at) const
+{
+    const qreal cell = cellSize();
+    const QPointF centre = (QPointF(at) + QPointF(0.5, 0.5)) * cell;
+    const qreal half = std::ceil(0.7 * cell + 3 * headSigma) + 1;
+    return QRectF(centre - QPointF(half, half), QSizeF(2 * half, 2 * half));
+}
+
+QRectF TronSaver::particlesExtent(const LightCycle &cycle) const
+{
+    const qreal cell = cellSize();
+    QRectF extent;
+    for (const CycleParticle &particle : cycle.particles) {
+        if (particle.life > 0) {
+            const QPointF centre = (particle.position + QPointF(0.5, 0.5)) * cell;
+            const qreal reach = 2 * cell + 1;
+            extent |= QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
+        }
+    }
+    return extent;
+}
+
+QRectF TronSaver::cycleExtent(const LightCycle &cycle) const
+{
+    QRectF extent = particlesExtent(cycle);
+    if (cycle.trail.isEmpty()) {
+        return extent;
+    }
+    QRect cells(cycle.trail.first(), QSize(1, 1));
+    for (const QPoint &c : cycle.trail) {
+        cells |= QRect(c, QSize(1, 1));
+    }
+    extent |= segmentExtent(cells.topLeft(), cells.bottomRight());
+    if (cycle.alive) {
+        extent |= headExtent(cycle.trail.last());
+    }
+    return extent;
+}
+
+QRectF TronSaver::keptExtent(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_kept.size()
+        || m_kept[static_cast<size_t>(index)].drawn == 0) {
+        return QRectF();
+    }
+    const QRect &cells = m_kept[static_cast<size_t>(index)].cells;
+    return segmentExtent(cells.topLeft(), cells.bottomRight());
+}
+
+void TronSaver::resetKeptTrails(QSizeF size)
+{
+    const QSize full(
+        static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height())));
+    const QSize quarter(
+        (full.width() + glowScale - 1) / glowScale, (full.height() + glowScale - 1) / glowScale);
+    for (QImage *image : { &m_glowStrokes, &m_glowBlurred }) {
+        if (image->size() != quarter) {
+            *image = QImage(quarter, QImage::Format_ARGB32_Premultiplied);
+        }
+        image->fill(Qt::transparent);
+    }
+    for (QImage *image : { &m_cores, &m_trails }) {
+        if (image->size() != full) {
+            *image = QImage(full, QImage::Format_ARGB32_Premultiplied);
+        }
+        image->fill(Qt::transparent);
+    }
+    m_kept.assign(static_cast<size_t>(cycles.size()), KeptTrail());
+}
+
+void TronSaver::addKeptSegment(QPainter &glow, QPainter &core, QPoint from, QPoint to, QRgb color,
+    qreal cell, std::vector<QRect> &changed)
+{
+    ++m_segmentsDrawn;
+    const QPointF half(cell / 2, cell / 2);
+    const QPointF a = QPointF(from) * cell + half;
+    const QPointF b = QPointF(to) * cell + half;
+    glow.setPen(QPen(QColor::fromRgba(color), glowWidth * cell, Qt::SolidLine, Qt::RoundCap));
+    glow.drawLine(a, b);
+    core.setPen(QPen(QColor::fromRgba(color), coreWidth * cell, Qt::SolidLine, Qt::RoundCap));
+    core.drawLine(a, b);
+    // Half the pen and its smoothing, two pixels of the glow's picture.
+    const qreal reach = glowWidth / 2 * cell + 2 * glowScale;
+    const QRectF stroked = QRectF(a, b).normalized().adjusted(-reach, -reach, reach, reach);
+    changed.push_back(coveringPixels(stroked, glowScale) & m_glowStrokes.rect());
+}
+
+void TronSaver::refreshKeptGlow(QRect strokes)
+{
+    // The strokes changed there: their blur changes as far as it reaches, and so does the
+    // picture scaled up from it, with the cores over it.
+    const int reach = blurReach(layerSigma);
+    const QRect blurred = strokes.adjusted(-reach, -reach, reach, reach) & m_glowBlurred.rect();
+    if (blurred.isEmpty()) {
         return;
     }
-    const qreal margin = 0.9 * cell + 3 * glowSigma;
-    reach = reach.adjusted(-margin, -margin, margin, margin) & QRectF(QPointF(0, 0), size);
-    const QRect layerRect(QPoint(static_cast<int>(std::floor(reach.left() / glowScale)),
-                              static_cast<int>(std::floor(reach.top() / glowScale))),
-        QPoint(static_cast<int>(std::ceil(reach.right() / glowScale)) - 1,
-            static_cast<int>(std::ceil(reach.bottom() / glowScale)) - 1));
-    if (layerRect.isEmpty()) {
-        forgetScaledGlow();
-        return;
-    }
-    // The layer is a view of its place on the picture of the whole area, which is clear
-    // around it: the glow there is nothing, as beyond the layer's margin.
-    const QSize fullLayer(static_cast<int>(std::ceil(size.width() / glowScale)),
-        static_cast<int>(std::ceil(size.height() / glowScale)));
-    QImage &whole = m_glowLayers[static_cast<size_t>(m_glowCurrent)];
-    if (whole.size() != fullLayer) {
-        whole = QImage(fullLayer, QImage::Format_ARGB32_Premultiplied);
-        forgetScaledGlow();
-    }
-    whole.fill(Qt::transparent);
-    QImage layer(whole.scanLine(layerRect.top()) + static_cast<qsizetype>(layerRect.left()) * 4,
-        layerRect.width(), layerRect.height(), whole.bytesPerLine(),
-        QImage::Format_ARGB32_Premultiplied);
-    QPainter glow(&layer);
-    glow.setRenderHint(QPainter::Antialiasing);
-    glow.scale(1.0 / glowScale, 1.0 / glowScale);
-    glow.translate(-QPointF(layerRect.topLeft()) * glowScale);
-    for (const LightCycle &cycle : std::as_const(cycles)) {
-        const qreal o = std::clamp(cycle.opacity, 0.0, 1.0);
-        if (cycle.trail.size() < 2 || o <= 0) {
+    blurImageRect(m_glowStrokes, m_glowBlurred, blurred, layerSigma);
+    const QRect full = scaledUp(blurred) & m_trails.rect();
+    // A pixel more on each side for the smoothing, clipped back: the scaled part is what
+    // scaling the whole picture up gives there.
+    const QRect padded = blurred.adjusted(-1, -1, 1, 1) & m_glowBlurred.rect();
+    QPainter trails(&m_trails);
+    trails.setClipRect(full);
+    trails.setCompositionMode(QPainter::CompositionMode_Source);
+    trails.setRenderHint(QPainter::SmoothPixmapTransform);
+    trails.drawImage(QRectF(scaledUp(padded)), m_glowBlurred, padded);
+    trails.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    trails.drawImage(full.topLeft(), m_cores, full);
+}
+
+void TronSaver::updateKeptTrails(QSizeF size, qreal cell)
+{
+    const QSize full(
+        static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height())));
+    const int aliveCount = static_cast<int>(
+        std::count_if(cycles.begin(), cycles.end(), [](const LightCycle &c) { return c.alive; }));
+    // Drawn again from nothing when the area or the round changed, or a trail left the
+    // pictures (its cycle crashed or drives alone now) or is no longer the one drawn.
+    bool afresh = m_trails.size() != full || m_keptCell != cell
+        || m_kept.size() != static_cast<size_t>(cycles.size());
+    for (int i = 0; i < cycles.size() && !afresh; ++i) {
+        const LightCycle &cycle = cycles[i];
+        const KeptTrail &kept = m_kept[static_cast<size_t>(i)];
+        if (kept.drawn == 0) {
             continue;
         }
-        QColor color = cycle.color;
-        color.setAlpha(alpha(o * 255));
-        glow.strokePath(trailPath(cycle.trail, cell),
-            QPen(color, 1.8 * cell, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        afresh = !isKept(cycle, aliveCount) || kept.color != cycle.color.rgba()
+            || cycle.trail.size() < kept.drawn || cycle.trail.first() != kept.first
+            || cycle.trail[kept.drawn - 1] != kept.last;
     }
-    glow.end();
-    blurImage(layer, glowSigma / glowScale);
-    // Scaling the layer up is the dearest part of a frame: only its tiles that hold any
-    // glow are drawn. Each tile is drawn with a pixel more on every side and clipped back,
-    // so that the smoothing at its edges sees its neighbours and no seam shows.
-    m_glowDrawn.clear();
-    for (int ty = 0; ty < layer.height(); ty += glowTile) {
-        for (int tx = 0; tx < layer.width(); tx += glowTile) {
-            const QRect source = QRect(tx, ty, glowTile, glowTile) & layer.rect();
-            if (holdsAnyPixel(layer, source)) {
-                m_glowDrawn.push_back(source.translated(layerRect.topLeft()));
+    if (afresh) {
+        m_keptCell = cell;
+        resetKeptTrails(size);
+    }
+    qsizetype longest = 0;
+    for (const LightCycle &cycle : std::as_const(cycles)) {
+        if (isKept(cycle, aliveCount)) {
+            longest = std::max(longest, cycle.trail.size());
+        }
+    }
+    std::vector<QRect> changed;
+    {
+        QPainter glow(&m_glowStrokes);
+        glow.setRenderHint(QPainter::Antialiasing);
+        glow.scale(1.0 / glowScale, 1.0 / glowScale);
+        QPainter core(&m_cores);
+        core.setRenderHint(QPainter::Antialiasing);
+        // Segment by segment in the order the trails grew, the same whether drawn a tick at
+        // a time or all at once.
+        for (qsizetype k = 1; k < longest; ++k) {
+            for (int i = 0; i < cycles.size(); ++i) {
+                const LightCycle &cycle = cycles[i];
+                if (isKept(cycle, aliveCount) && k < cycle.trail.size()
+                    && k >= m_kept[static_cast<size_t>(i)].drawn) {
+                    QColor color = cycle.color;
+                    color.setAlpha(alpha(std::clamp(cycle.opacity, 0.0, 1.0) * 255));
+                    addKeptSegment(glow, core, cycle.trail[k - 1], cycle.trail[k], color.rgba(),
+                        cell, changed);
+                }
             }
         }
     }
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF hostClip
-        = painter.hasClipping() ? painter.clipBoundingRect() : QRectF(QPointF(0, 0), size);
-    auto scaled = [](QRect part) {
-        return QRectF(QPointF(part.topLeft()) * glowScale, QSizeF(part.size()) * glowScale);
-    };
-    // On whole device pixels the scaled tiles are the same wherever they are drawn: they
-    // are scaled once into a picture of their own and only copied from it while their glow
-    // stays the same. A painter that scales or shifts by part of a pixel scales them itself.
-    const QTransform toDevice = painter.deviceTransform();
-    const bool wholePixels = toDevice.type() <= QTransform::TxTranslate
-        && toDevice.dx() == std::round(toDevice.dx()) && toDevice.dy() == std::round(toDevice.dy());
-    if (wholePixels) {
-        scaleGlowTiles(whole);
-        painter.setClipRect(hostClip);
-        // Neighbouring tiles of a row are copied at once.
-        for (size_t i = 0; i < m_glowDrawn.size();) {
-            QRect run = m_glowDrawn[i];
-            for (++i; i < m_glowDrawn.size() && m_glowDrawn[i].top() == run.top()
-                 && m_glowDrawn[i].left() == run.right() + 1;
-                 ++i) {
-                run.setRight(m_glowDrawn[i].right());
-            }
-            painter.drawImage(scaled(run), m_glowScaled, scaled(run));
+    for (int i = 0; i < cycles.size(); ++i) {
+        const LightCycle &cycle = cycles[i];
+        KeptTrail &kept = m_kept[static_cast<size_t>(i)];
+        if (!isKept(cycle, aliveCount) || cycle.trail.isEmpty()
+            || cycle.trail.size() == kept.drawn) {
+            continue;
         }
-        m_glowCurrent = 1 - m_glowCurrent;
-    } else {
-        forgetScaledGlow();
-        for (const QRect &part : m_glowDrawn) {
-            const QRect padded = part.adjusted(-1, -1, 1, 1) & layerRect;
-            painter.setClipRect(scaled(part) & hostClip);
-            painter.drawImage(scaled(padded), whole, padded);
+        QRect cells = kept.drawn > 0 ? kept.cells : QRect(cycle.trail.first(), QSize(1, 1));
+        for (qsizetype k = std::max<qsizetype>(kept.drawn, 1); k < cycle.trail.size(); ++k) {
+            cells |= QRect(cycle.trail[k], QSize(1, 1));
         }
+        kept = { cycle.color.rgba(), cycle.trail.first(), cycle.trail.last(), cycle.trail.size(),
+            cells };
     }
-    painter.restore();
+    if (afresh) {
+        refreshKeptGlow(m_glowStrokes.rect());
+        return;
+    }
+    for (const QRect &strokes : changed) {
+        refreshKeptGlow(strokes);
+    }
 }
 
-void TronSaver::scaleGlowTiles(const QImage &whole)
+const TronSaver::TrailPicture &TronSaver::trailPicture(
+    int index, const LightCycle &cycle, qreal cell)
 {
-    const QRect bounds = whole.rect();
-    const QSize scaledSize = bounds.size() * glowScale;
-    if (m_glowScaled.size() != scaledSize) {
-        m_glowScaled = QImage(scaledSize, QImage::Format_ARGB32_Premultiplied);
-        forgetScaledGlow();
+    TrailPicture &made = m_trailPictures[index];
+    if (made.color == cycle.color.rgb() && made.cell == cell && made.trail == cycle.trail) {
+        return made;
     }
-    const int across = (bounds.width() + glowTile - 1) / glowTile;
-    const int down = (bounds.height() + glowTile - 1) / glowTile;
-    const auto count = static_cast<size_t>(across) * static_cast<size_t>(down);
-    m_glowTileKept.resize(count, 0);
-    m_glowTileFresh.assign(count, 0);
-    const QImage &previous = m_glowLayers[static_cast<size_t>(1 - m_glowCurrent)];
-    QPainter scaler;
-    for (const QRect &part : m_glowDrawn) {
-        for (int fy = part.top() / glowTile; fy <= part.bottom() / glowTile; ++fy) {
-            for (int fx = part.left() / glowTile; fx <= part.right() / glowTile; ++fx) {
-                const auto index = static_cast<size_t>(fy) * across + static_cast<size_t>(fx);
-                if (m_glowTileFresh[index]) {
-                    continue;
-                }
-                m_glowTileFresh[index] = 1;
-                const QRect tile = QRect(fx * glowTile, fy * glowTile, glowTile, glowTile) & bounds;
-                const QRect padded = tile.adjusted(-1, -1, 1, 1) & bounds;
-                if (m_glowTileKept[index] && samePixels(whole, previous, padded)) {
-                    continue;
-                }
-                if (!scaler.isActive()) {
-                    scaler.begin(&m_glowScaled);
-                    scaler.setCompositionMode(QPainter::CompositionMode_Source);
-                    scaler.setRenderHint(QPainter::SmoothPixmapTransform);
-                }
-                scaler.setClipRect(QRect(tile.topLeft() * glowScale, tile.size() * glowScale));
-                scaler.drawImage(QRectF(QPointF(padded.topLeft()) * glowScale,
-                                     QSizeF(padded.size()) * glowScale),
-                    whole, padded);
-            }
+    made.color = cycle.color.rgb();
+    made.cell = cell;
+    made.trail = cycle.trail;
+    // Drawn as the kept trails are, segment by segment, over the trail's own box: its glow
+    // at a quarter of the resolution with room for the blur, blurred, scaled up, the cores
+    // over it.
+    QRect cells(cycle.trail.first(), QSize(1, 1));
+    for (const QPoint &c : cycle.trail) {
+        cells |= QRect(c, QSize(1, 1));
+    }
+    const QRectF box = QRectF(QPointF(cells.topLeft()) * cell, QSizeF(cells.size()) * cell);
+    const qreal pen = glowWidth / 2 * cell + 2 * glowScale;
+    const int reach = blurReach(layerSigma);
+    const QRect quarter = coveringPixels(box.adjusted(-pen, -pen, pen, pen), glowScale)
+                              .adjusted(-reach - 1, -reach - 1, reach + 1, reach + 1);
+    QImage strokes(quarter.size(), QImage::Format_ARGB32_Premultiplied);
+    strokes.fill(Qt::transparent);
+    made.at = quarter.topLeft() * glowScale;
+    made.picture = QImage(quarter.size() * glowScale, QImage::Format_ARGB32_Premultiplied);
+    made.picture.fill(Qt::transparent);
+    std::vector<QRect> changed;
+    {
+        QPainter glow(&strokes);
+        glow.setRenderHint(QPainter::Antialiasing);
+        glow.scale(1.0 / glowScale, 1.0 / glowScale);
+        glow.translate(-QPointF(made.at));
+        QImage cores(made.picture.size(), QImage::Format_ARGB32_Premultiplied);
+        cores.fill(Qt::transparent);
+        QPainter core(&cores);
+        core.setRenderHint(QPainter::Antialiasing);
+        core.translate(-QPointF(made.at));
+        for (qsizetype k = 1; k < cycle.trail.size(); ++k) {
+            addKeptSegment(
+                glow, core, cycle.trail[k - 1], cycle.trail[k], cycle.color.rgb(), cell, changed);
         }
+        glow.end();
+        core.end();
+        blurImage(strokes, layerSigma);
+        QPainter picture(&made.picture);
+        picture.setCompositionMode(QPainter::CompositionMode_Source);
+        picture.setRenderHint(QPainter::SmoothPixmapTransform);
+        picture.drawImage(QRectF(QPointF(0, 0), QSizeF(made.picture.size())), strokes);
+        picture.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        picture.drawImage(0, 0, cores);
     }
-    // A tile not drawn in this paint may have changed unseen by the next.
-    std::swap(m_glowTileKept, m_glowTileFresh);
+    return made;
 }
 
-void TronSaver::forgetScaledGlow() { std::fill(m_glowTileKept.begin(), m_glowTileKept.end(), 0); }
+void TronSaver::paintParticlesAndHead(
+    QPainter &painter, const LightCycle &cycle, qreal cell, int aliveCount)
+{
+    const qreal o = std::clamp(cycle.opacity, 0.0, 1.0);
+    if (cycle.trail.size() < 2 || o <= 0) {
+        return;
+    }
+    const QPointF half(cell / 2, cell / 2);
+    painter.setPen(Qt::NoPen);
+    for (const CycleParticle &particle : cycle.particles) {
+        if (particle.life <= 0) {
+            continue;
+        }
+        QColor particleColor = particle.color;
+        particleColor.setAlpha(alpha(particle.life * 100));
+        painter.setBrush(particleColor);
+        const QPointF centre = particle.position * cell + half;
+        painter.drawEllipse(centre, particle.radius * cell, particle.radius * cell);
+        painter.drawEllipse(centre, 1.5 * cell, 1.5 * cell);
+    }
+    if (!cycle.alive) {
+        return;
+    }
+    const QPointF head = QPointF(cycle.trail.last()) * cell + half;
+    const QImage &sprite = headSprite(cycle.color, cell);
+    painter.save();
+    painter.setOpacity(alpha(o * 100) / 255.0);
+    painter.drawImage(head - QPointF(sprite.width() / 2.0, sprite.height() / 2.0), sprite);
+    painter.restore();
+    if (aliveCount != 1) {
+        return;
+    }
+    for (const Sparkle &sparkle : cycle.sparkles) {
+        QColor color = cycle.color;
+        color.setAlpha(sparkle.alpha);
+        painter.setBrush(color);
+        painter.drawEllipse(head + sparkle.offset * cell, 0.1 * cell, 0.1 * cell);
+    }
+}
 
 void TronSaver::paint(QPainter &painter, QSizeF size)
 {
@@ -482,63 +687,28 @@ void TronSaver::paint(QPainter &painter, QSizeF size)
     if (cell <= 0 || cycles.isEmpty()) {
         return;
     }
-    paintGlow(painter, size, cell);
-    const int aliveNow = static_cast<int>(
+    m_segmentsDrawn = 0;
+    updateKeptTrails(size, cell);
+    const int aliveCount = static_cast<int>(
         std::count_if(cycles.begin(), cycles.end(), [](const LightCycle &c) { return c.alive; }));
-    const QPointF half(cell / 2, cell / 2);
+    paintSaverPicture(painter, QPointF(0, 0), m_trails);
+    for (int i = 0; i < cycles.size(); ++i) {
+        const LightCycle &cycle = cycles[i];
+        const qreal o = std::clamp(cycle.opacity, 0.0, 1.0);
+        if (isKept(cycle, aliveCount) || cycle.trail.size() < 2 || o <= 0) {
+            m_trailPictures.remove(i);
+            continue;
+        }
+        const TrailPicture &trail = trailPicture(i, cycle, cell);
+        painter.save();
+        painter.setOpacity(alpha(o * 255) / 255.0);
+        paintSaverPicture(painter, trail.at, trail.picture);
+        painter.restore();
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    for (LightCycle &cycle : cycles) {
-        if (cycle.trail.size() < 2) {
-            continue;
-        }
-        const qreal o = std::clamp(cycle.opacity, 0.0, 1.0);
-        if (o <= 0) {
-            continue;
-        }
-        QColor color = cycle.color;
-        color.setAlpha(alpha(o * 255));
-        painter.strokePath(trailPath(cycle.trail, cell),
-            QPen(color, 0.9 * cell, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-
-        // The particles move once a paint.
-        painter.setPen(Qt::NoPen);
-        for (CycleParticle &particle : cycle.particles) {
-            particle.position += particle.velocity;
-            particle.life -= particleFade;
-            if (particle.life <= 0) {
-                continue;
-            }
-            QColor particleColor = particle.color;
-            particleColor.setAlpha(alpha(particle.life * 100));
-            painter.setBrush(particleColor);
-            const QPointF centre = particle.position * cell + half;
-            const qreal first = (random().nextDouble() + 1) * cell;
-            painter.drawEllipse(centre, first, first);
-            painter.drawEllipse(centre, 1.5 * cell, 1.5 * cell);
-        }
-
-        if (!cycle.alive || cycle.trail.isEmpty()) {
-            continue;
-        }
-        const QPointF head = QPointF(cycle.trail.last()) * cell + half;
-        const QImage &sprite = headSprite(cycle.color, cell);
-        painter.save();
-        painter.setOpacity(alpha(o * 100) / 255.0);
-        painter.drawImage(head - QPointF(sprite.width() / 2.0, sprite.height() / 2.0), sprite);
-        painter.restore();
-        if (aliveNow == 1) {
-            for (int s = 0; s < 4; ++s) {
-                const qreal u1 = random().nextDouble();
-                const qreal u2 = random().nextDouble();
-                const qreal u3 = random().nextDouble();
-                QColor sparkle = cycle.color;
-                sparkle.setAlpha(alpha((u3 * 0.6 + 0.3) * 255));
-                painter.setBrush(sparkle);
-                const QPointF centre = head + QPointF(u1 * cell - cell / 2, u2 * cell - cell / 2);
-                painter.drawEllipse(centre, 0.1 * cell, 0.1 * cell);
-            }
-        }
+    for (const LightCycle &cycle : std::as_const(cycles)) {
+        paintParticlesAndHead(painter, cycle, cell, aliveCount);
     }
     painter.restore();
 }

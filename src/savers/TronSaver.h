@@ -31,9 +31,18 @@ public:
     struct CycleParticle
     {
         QPointF position; // in cells
-        QPointF velocity; // cells a paint
+        QPointF velocity; // cells a tick
         QColor color;
         qreal life = 1.0;
+        // The first of its two circles, in cells: drawn anew at every move.
+        qreal radius = 1.0;
+    };
+
+    // One spark around a lone survivor's head, drawn anew at every tick.
+    struct Sparkle
+    {
+        QPointF offset; // from the head's centre, in cells
+        int alpha = 0;
     };
 
     struct LightCycle
@@ -45,6 +54,7 @@ public:
         bool alive = true;
         qreal opacity = 1.0;
         QList<CycleParticle> particles;
+        QList<Sparkle> sparkles;
     };
 
     using Saver::Saver;
@@ -74,39 +84,86 @@ public:
     int edgeOrTrailScore(const LightCycle &cycle, QPoint direction) const;
     bool isOnGridBorder(QPoint cell) const;
     bool isTronCellBlocked(QPoint cell) const;
+    // The particles move and the sparkles are drawn anew: once a tick (the painter only
+    // draws, so a repaint of part of the area shows the same state).
+    void moveParticlesAndSparkles();
 
     QList<LightCycle> cycles;
     QSet<QPoint> occupiedCells;
     bool roundOver() const { return m_roundOver; }
+    // How many trail segments the last paint stroked: those the kept pictures gained, and
+    // those of a trail outside them whose picture was made anew.
+    qsizetype segmentsDrawnLastPaint() const { return m_segmentsDrawn; }
     bool restartPending() const { return m_restartTimer != 0; }
 
 private:
+    // What the trails of the cycles that drive in the kept pictures show: how much of each
+    // trail is drawn there.
+    struct KeptTrail
+    {
+        QRgb color = 0;
+        QPoint first;
+        QPoint last;
+        qsizetype drawn = 0;
+        QRect cells; // the cells drawn
+    };
+
     void setGridSize(QSizeF size);
     void spawnCrashParticles(LightCycle &cycle);
     void clearDeadCycles();
     void freeTrail(LightCycle &cycle);
     QPoint randomFreeStartCell(const QSet<QPoint> &takenCells);
-    void paintGlow(QPainter &painter, QSizeF size, qreal cell);
-    void scaleGlowTiles(const QImage &whole);
-    void forgetScaledGlow();
+    // Whether a cycle's trail lives in the kept pictures: while it drives among others (and
+    // until a lone survivor's trail is cut to its short tail).
+    bool isKept(const LightCycle &cycle, int aliveCount) const;
+    // Brings the kept pictures up to the cycles: the new part of each kept trail added,
+    // blurred and scaled only around it; drawn again from nothing when a trail left them or
+    // the round changed.
+    void updateKeptTrails(QSizeF size, qreal cell);
+    void resetKeptTrails(QSizeF size);
+    void addKeptSegment(QPainter &glow, QPainter &core, QPoint from, QPoint to, QRgb color,
+        qreal cell, std::vector<QRect> &changed);
+    void refreshKeptGlow(QRect glowRect);
+    // A trail outside the kept pictures (a crashed cycle's, fading; a lone survivor's tail):
+    // a picture of its own at full strength, made once for each state of the trail and laid
+    // on at the cycle's opacity.
+    struct TrailPicture
+    {
+        QRgb color = 0;
+        QList<QPoint> trail;
+        qreal cell = 0;
+        QImage picture;
+        QPoint at;
+    };
+    const TrailPicture &trailPicture(int index, const LightCycle &cycle, qreal cell);
+    void paintParticlesAndHead(
+        QPainter &painter, const LightCycle &cycle, qreal cell, int aliveCount);
     const QImage &headSprite(const QColor &color, qreal cell);
+    // What a cycle puts on the screen, for the repaint after a tick.
+    QRectF cycleExtent(const LightCycle &cycle) const;
+    QRectF segmentExtent(QPoint from, QPoint to) const;
+    QRectF headExtent(QPoint cell) const;
+    QRectF particlesExtent(const LightCycle &cycle) const;
+    // What the kept pictures hold of a cycle's trail.
+    QRectF keptExtent(int index) const;
+    qreal glowMargin(qreal cell) const;
 
     int m_columns = 60;
     int m_rows = 60;
     bool m_roundOver = false;
     SaverTimers::TimerId m_tickTimer = 0;
     SaverTimers::TimerId m_restartTimer = 0;
-    // The trails' glow at a quarter of the area's resolution, blurred, in its place on a
-    // picture of the whole area at that resolution: this paint's and the last one's, which
-    // trade places from paint to paint.
-    std::array<QImage, 2> m_glowLayers;
-    int m_glowCurrent = 0;
-    // The glow scaled up to the area's resolution, in tiles of a fixed grid over the area:
-    // a tile whose glow did not change since the last paint is kept instead of scaled again.
-    QImage m_glowScaled;
-    std::vector<char> m_glowTileKept;
-    std::vector<char> m_glowTileFresh;
-    std::vector<QRect> m_glowDrawn;
+    // The kept pictures of the driving cycles' trails: their glow strokes at a quarter of
+    // the area's resolution, that glow blurred, their core strokes at the area's resolution,
+    // and what the paint copies: the blurred glow scaled up with the cores over it.
+    QImage m_glowStrokes;
+    QImage m_glowBlurred;
+    QImage m_cores;
+    QImage m_trails;
+    qreal m_keptCell = 0;
+    std::vector<KeptTrail> m_kept;
+    QHash<int, TrailPicture> m_trailPictures;
+    qsizetype m_segmentsDrawn = 0;
     // A blurred head dot of each cycle colour at the current cell size.
     QHash<QRgb, QImage> m_headSprites;
     qreal m_headSpriteCell = 0;

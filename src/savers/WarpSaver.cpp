@@ -232,6 +232,7 @@ void WarpSaver::paint(QPainter &painter, QSizeF size)
     const QSize layerSize = size.toSize();
     if (m_layer.size() != layerSize) {
         m_layer = QImage(layerSize, QImage::Format_ARGB32_Premultiplied);
+        m_layerDots.clear();
     }
     if (m_layer.isNull()) {
         return;
@@ -247,6 +248,11 @@ void WarpSaver::paint(QPainter &painter, QSizeF size)
         const WarpPoint &point = points[i];
         m_dots[static_cast<size_t>(i)] = { point.position, point.radius, point.color.rgb() };
     }
+    if (m_dots == m_layerDots) {
+        paintSaverPicture(painter, QPointF(0, 0), m_layer);
+        return;
+    }
+    m_layerDots = m_dots;
     m_bandStarts.assign(static_cast<size_t>(bands) + 1, 0);
     auto bandsOf = [&](const Dot &dot) {
         const int top = std::clamp(dotTop(dot.centre, dot.radius), 0, height - 1);
@@ -298,5 +304,5 @@ void WarpSaver::paint(QPainter &painter, QSizeF size)
         std::iota(m_bandOrder.begin(), m_bandOrder.end(), 0);
         QtConcurrent::blockingMap(m_bandOrder, drawBand);
     }
-    painter.drawImage(QPointF(0, 0), m_layer);
+    paintSaverPicture(painter, QPointF(0, 0), m_layer);
 }

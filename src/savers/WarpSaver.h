@@ -46,11 +46,15 @@ private:
         QPointF centre;
         qreal radius = 1;
         QRgb color = 0;
+        bool operator==(const Dot &) const = default;
     };
 
     int m_spawned = 0;
-    QImage m_layer; // the dots of one paint, kept for its memory
+    // The dots of the last paint: a repaint of part of the area with the same dots (the song
+    // information moving over the saver) copies them from it.
+    QImage m_layer;
     std::vector<Dot> m_dots;
+    std::vector<Dot> m_layerDots;
     // The dots that reach each band of the layer's rows, in drawing order: the dots of band
     // b are m_bandDots[m_bandStarts[b]] up to m_bandStarts[b + 1].
     static constexpr int bandRows = 32;

@@ -153,3 +153,53 @@ TEST(ImageBlur, GivesTheBytesOfThePlainBoxPasses)
     EXPECT_EQ(view.copy(), expected);
     EXPECT_EQ(wide.copy(70, 0, 50, 40), beside);
 }
+
+// A part of a picture blurred on its own, with the reach around it, must be the whole
+// picture's blur there to the byte (a saver blurs only what changed and keeps the rest):
+// inside the picture, at its edges and corners, for small and large blurs; the target
+// stays as it was outside the part, and a spot's blur ends at the reach.
+TEST(ImageBlur, APartBlursAsTheWholePictureDoesThere)
+{
+    std::mt19937 random(11);
+    for (const qreal sigma : { 0.7, 1.5, 6.0, 10.0 }) {
+        const int reach = blurReach(sigma);
+        // A bar of white: its blur spreads beside it, and not beyond the reach.
+        QImage bar(6 * reach + 9, 3, QImage::Format_ARGB32_Premultiplied);
+        bar.fill(Qt::transparent);
+        const int left = 3 * reach + 2;
+        for (int x = left; x < bar.width(); ++x) {
+            for (int y = 0; y < 3; ++y) {
+                bar.setPixelColor(x, y, QColor(Qt::white));
+            }
+        }
+        blurImage(bar, sigma);
+        EXPECT_GT(qAlpha(bar.pixel(left - 1, 1)), 0) << sigma;
+        EXPECT_EQ(qAlpha(bar.pixel(left - reach - 1, 1)), 0) << sigma;
+
+        QImage picture(97, 61, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const int a = int(random() % 256);
+                picture.setPixel(x, y,
+                    qRgba(int(random() % (a + 1)), int(random() % (a + 1)), int(random() % (a + 1)),
+                        a));
+            }
+        }
+        QImage whole = picture;
+        blurImage(whole, sigma);
+        for (const QRect part : { QRect(30, 20, 17, 9), QRect(0, 0, 12, 40), QRect(80, 50, 40, 40),
+                 QRect(5, 58, 90, 3), picture.rect() }) {
+            QImage target(picture.size(), QImage::Format_ARGB32_Premultiplied);
+            target.fill(qRgba(1, 2, 3, 4));
+            blurImageRect(picture, target, part, sigma);
+            for (int y = 0; y < picture.height(); ++y) {
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QRgb expected
+                        = part.contains(x, y) ? whole.pixel(x, y) : qRgba(1, 2, 3, 4);
+                    ASSERT_EQ(target.pixel(x, y), expected)
+                        << "sigma " << sigma << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}

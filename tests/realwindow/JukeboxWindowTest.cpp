@@ -1521,7 +1521,9 @@ TEST_F(JukeboxPointer, AMoveWhileANoticeIsUpEndsARunningSaver)
         = QStringLiteral("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver.");
     const int stops = count(stopped);
     moveTo(QPoint(700, 450));
+    // The run ends through the host, with its lines.
     ASSERT_TRUE(waitUntil([&] { return count(stopped) > stops; }, 5000)) << log().toStdString();
+    EXPECT_TRUE(log().indexOf(QStringLiteral("[Screensaver]: 🌙🔶 Deactivated."), saverReady) > 0);
     // The jukebox screen is back at once, not an empty screen under the saver's overlay.
     expectHomeScreenBack(QStringLiteral("saver-ended-under-notice"));
     expectOrderlyShutdown(m_jukebox.terminate());
@@ -1546,7 +1548,8 @@ TEST_F(JukeboxPointer, AMoveOnTheSecondMonitorEndsARunningSaverFully)
     // reached a busy jukebox late can end a run through the saver itself, and a move made
     // between two runs finds none to end; the move is then made again while the next run
     // is under way (the idle time is 3 s).
-    const QString reported = QStringLiteral("[Screensaver]: 🌙 User activity during active state (");
+    const QString stopped
+        = QStringLiteral("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver.");
     const auto runUnderWay = [&] {
         return count(QStringLiteral("🌙 Starting Screen saver."))
             > count(QStringLiteral("SCREENSAVETIMER: Stop Screensaver."))
@@ -1555,8 +1558,9 @@ TEST_F(JukeboxPointer, AMoveOnTheSecondMonitorEndsARunningSaverFully)
     bool ended = false;
     for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
         ASSERT_TRUE(waitUntil(runUnderWay, 15000)) << log().toStdString();
+        const int before = count(stopped);
         moveTo(rightScreen()->geometry().center() + QPoint(40 * attempt, 40 * attempt));
-        ended = m_jukebox.waitForLog(reported, 5000);
+        ended = waitUntil([&] { return count(stopped) > before; }, 5000);
     }
     ASSERT_TRUE(ended) << log().toStdString();
     // The jukebox screen is back on the primary monitor, not an empty overlay.
@@ -1564,7 +1568,98 @@ TEST_F(JukeboxPointer, AMoveOnTheSecondMonitorEndsARunningSaverFully)
     expectOrderlyShutdown(m_jukebox.terminate());
 }
 
-TEST_F(JukeboxPointer, TheLinesSettingsPanelOpensOverTheRunningSaver)
+// The screenshot key takes its picture and leaves the saver running, with the picture's
+// notice over it; the next move (on the notice) ends the run through the saver's host, with
+// the host's lines, and the jukebox screen is back.
+TEST_F(JukeboxPointer, AfterAScreenshotDuringASaverTheNextMoveEndsTheRunThroughTheHost)
+{
+    const QString music = makeLibrary(20);
+    startReady({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("stars") },
+        { QStringLiteral("ScreenSaverTimeout"), QStringLiteral("0.05") } });
+    moveTo(QPoint(600, 400));
+    ASSERT_TRUE(
+        m_jukebox.waitForLog(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."), 30000))
+        << log().toStdString();
+    ASSERT_TRUE(
+        waitUntil([] { return blackShare(leftScreen()->grabWindow(0).toImage()) > 0.8; }, 5000))
+        << "the saver never covered the primary monitor";
+    const qsizetype ready = log().lastIndexOf(QStringLiteral("Screen saver is ready."));
+
+    typeKeys({ QStringLiteral("Print") });
+    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[SCREENSHOT]: 📸 Saving to \""), 10000))
+        << log().toStdString();
+    // Its notice comes over the saver, and the saver stays.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return log().indexOf(QStringLiteral("[SnackbarQueue]: 🍿 Effective bounds:"), ready)
+                > 0;
+        },
+        10000))
+        << log().toStdString();
+    runEventsFor(500);
+    grabMonitor(leftScreen(), QStringLiteral("saver-after-screenshot"));
+    EXPECT_GT(blackShare(leftScreen()->grabWindow(0).toImage()), 0.5) << "the saver went";
+    EXPECT_FALSE(log().contains(QStringLiteral("SCREENSAVETIMER: Stop Screensaver.")));
+
+    moveTo(QPoint(900, 500));
+    ASSERT_TRUE(m_jukebox.waitForLog(
+        QStringLiteral("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver."), 5000))
+        << log().toStdString();
+    const qsizetype stopped = log().lastIndexOf(QStringLiteral("Stop Screensaver."));
+    EXPECT_GT(log().indexOf(QStringLiteral("[Screensaver]: 🌙🔶 Deactivated."), stopped), 0);
+    expectHomeScreenBack(QStringLiteral("saver-ended-after-screenshot"));
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// ScreenSaverCancelTimeout ends the showing on its own: the jukebox screen comes back without
+// any input, and saving stays off. The run ends with the next move, through the host, with
+// its lines; no new saver follows.
+TEST_F(JukeboxPointer, AfterTheAutoCancelTheNextMoveEndsTheRunThroughTheHost)
+{
+    const QString music = makeLibrary(20);
+    startReady({ { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("ScreenSaver"), QStringLiteral("stars") },
+        { QStringLiteral("ScreenSaverTimeout"), QStringLiteral("0.05") },
+        { QStringLiteral("ScreenSaverCancelTimeout"), QStringLiteral("1") } });
+    moveTo(QPoint(600, 400));
+    ASSERT_TRUE(
+        m_jukebox.waitForLog(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."), 30000))
+        << log().toStdString();
+    ASSERT_TRUE(
+        waitUntil([] { return blackShare(leftScreen()->grabWindow(0).toImage()) > 0.8; }, 5000));
+    ASSERT_TRUE(m_jukebox.waitForLog(
+        QStringLiteral("[Screensaver]: 🌙 Auto-cancel timer elapsed, deactivating."), 90000))
+        << log().toStdString();
+    // The screen is back with nobody at the jukebox.
+    expectHomeScreenBack(QStringLiteral("saver-auto-cancelled"));
+    EXPECT_FALSE(log().contains(QStringLiteral("SCREENSAVETIMER: Stop Screensaver.")));
+
+    const qsizetype cancelled = log().lastIndexOf(QStringLiteral("Auto-cancel timer elapsed"));
+    moveTo(QPoint(900, 500));
+    ASSERT_TRUE(m_jukebox.waitForLog(
+        QStringLiteral("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver."), 5000))
+        << log().toStdString();
+    const QString after = log().mid(cancelled);
+    const qsizetype stop = after.indexOf(QStringLiteral("Stop Screensaver."));
+    const qsizetype deactivated = after.indexOf(QStringLiteral("[Screensaver]: 🌙🔶 Deactivated."));
+    const qsizetype noRestart = after.indexOf(
+        QStringLiteral("[Screensaver]: 🌙🚫 Deactivation complete — no restart (blocked)."));
+    EXPECT_GT(deactivated, stop) << after.toStdString();
+    EXPECT_GT(noRestart, deactivated) << after.toStdString();
+    // Saving stays off: no new saver after another idle time.
+    runEventsFor(5000);
+    EXPECT_EQ(count(QStringLiteral("Screen saver is ready.")), 1);
+    expectHomeScreenBack(QStringLiteral("saver-auto-cancelled-and-ended"));
+    expectOrderlyShutdown(m_jukebox.terminate());
+}
+
+// The lines saver's settings button opens its panel as a page of the jukebox's window, its
+// whole size, over the running saver: on both monitors, with no window of its own. Escape
+// closes it, back to the saver, which the next move ends.
+TEST_F(JukeboxPointer, TheLinesSettingsPanelIsAPageOfTheWholeWindowOverTheRunningSaver)
 {
     const QString music = makeLibrary(20);
     startReady({ { QStringLiteral("SongPath"), music },
@@ -1582,49 +1677,30 @@ TEST_F(JukeboxPointer, TheLinesSettingsPanelOpensOverTheRunningSaver)
     ASSERT_TRUE(
         waitUntil([] { return blackShare(leftScreen()->grabWindow(0).toImage()) > 0.8; }, 5000));
     xdotool({ QStringLiteral("click"), QStringLiteral("1") });
-    // The panel's window, as the X server has it (where it lies on the screen).
-    const auto panel = []() -> std::optional<QRect> {
-        static const QRegularExpression line(QStringLiteral(
-            "\"Screensaver Settings\": \\(.*\\)\\s+(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)"));
-        const auto match = line.match(runTool(
-            QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") }));
-        if (!match.hasMatch()) {
-            return std::nullopt;
-        }
-        return QRect(match.captured(3).toInt(), match.captured(4).toInt(),
-            match.captured(1).toInt(), match.captured(2).toInt());
+    // The page covers the window from corner to corner, on both monitors, in one colour at
+    // its edges: the saver's black shows nowhere.
+    QImage left;
+    QImage right;
+    const auto covered = [&] {
+        left = leftScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        right = rightScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor page = left.pixelColor(3, 3);
+        return qGray(page.rgb()) > 24 && blackShare(left) < 0.05
+            && colourDistance(left.pixelColor(3, leftDisplay.height() - 4), page) < 6
+            && colourDistance(right.pixelColor(right.width() - 4, 3), page) < 6
+            && colourDistance(right.pixelColor(right.width() - 4, right.height() - 4), page) < 6;
     };
-    // Open and drawn where the server has put it (its light page near the bottom)...
-    std::optional<QRect> opened;
-    QImage behind;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            opened = panel();
-            if (!opened || !leftDisplay.contains(opened->bottomLeft() + QPoint(20, -20))) {
-                return false;
-            }
-            behind = leftScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-            return qGray(behind.pixel(opened->left() + 20, opened->bottom() - 20)) > 200;
-        },
-        5000))
-        << log().toStdString();
-    grabMonitor(leftScreen(), QStringLiteral("lines-settings-over-saver"));
-    // ... and beside it, on the primary monitor, the saver still runs.
-    const QRect shown = opened->intersected(leftDisplay);
-    const QRect beside = shown.left() > leftDisplay.right() - shown.right()
-        ? QRect(0, 0, shown.left(), leftDisplay.height())
-        : QRect(shown.right() + 1, 0, leftDisplay.right() - shown.right(), leftDisplay.height());
-    ASSERT_GT(beside.width(), 100);
-    EXPECT_GT(blackShare(behind.copy(beside)), 0.5);
-    EXPECT_FALSE(log().contains(QStringLiteral("deactivating"))) << log().toStdString();
+    ASSERT_TRUE(waitUntil(covered, 5000)) << log().toStdString();
+    grabMonitor(leftScreen(), QStringLiteral("lines-settings-page-left"));
+    grabMonitor(rightScreen(), QStringLiteral("lines-settings-page-right"));
+    EXPECT_FALSE(
+        runTool(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") })
+            .contains(QStringLiteral("Screensaver Settings")))
+        << "the panel has a window of its own";
     EXPECT_FALSE(log().contains(QStringLiteral("SCREENSAVETIMER: Stop Screensaver.")));
 
     // Closed again: back to the saver, which the next move ends.
-    ASSERT_TRUE(typeKeysInto(QStringLiteral("--name"), QStringLiteral("Screensaver Settings"),
-        { QStringLiteral("Escape") }));
-    ASSERT_TRUE(waitUntil([&] { return !panel(); }, 5000));
-    // The saver's black with its lines, which cover more of it the longer it runs; the
-    // home page would be far from black.
+    typeKeys({ QStringLiteral("Escape") });
     EXPECT_TRUE(waitUntil(
         [&] {
             return blackShare(

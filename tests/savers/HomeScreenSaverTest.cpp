@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QWindow>
 
 #include "OneFakeDisplay.h"
@@ -230,8 +231,9 @@ TEST_F(HomeSaverTest, PointerInputOnThePageRestartsTheCountdownAndAMoveOverTheSa
 }
 
 // Input the saver's host never sees: on the second monitor's area beside it, and on a
-// notification that lies over it. Each ends the run fully, the jukebox screen is back.
-TEST_F(HomeSaverTest, InputBesideOrOverTheSaverEndsTheRunFully)
+// notification that lies over it. Each ends the run through the host, as input on the saver
+// does; the jukebox screen is back.
+TEST_F(HomeSaverTest, InputBesideOrOverTheSaverEndsTheRunThroughTheHost)
 {
     notificationsEnabled.reset(true);
     openPage();
@@ -239,16 +241,21 @@ TEST_F(HomeSaverTest, InputBesideOrOverTheSaverEndsTheRunFully)
         return !page->saverOverlay()->isVisible() && !screenSaverReady.value()
             && !screenSaverActive.value() && saver->timer().idleTimerRunning();
     };
+    const QString stopped
+        = QStringLiteral("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver.");
     ASSERT_TRUE(runStarts());
     moveOnWindow(QPointF(1500, 200)); // the second monitor
     ASSERT_TRUE(waitUntil(runEndedFully, 2000));
     EXPECT_TRUE(waitUntil([&] { return saver->host() == nullptr; }));
-    EXPECT_EQ(logCount("User activity during active state ("), 1); // the second report finds no run
+    EXPECT_EQ(logCount(stopped), 1);
+    // The move's second report finds no run: it only restarts the countdown.
+    EXPECT_EQ(logCount("User activity during active state ("), 0);
 
     ASSERT_TRUE(runStarts());
     showNotice("Now playing");
     moveOnWindow(QPointF(640, 360)); // over the saver, under the notification
     ASSERT_TRUE(waitUntil(runEndedFully, 2000));
+    EXPECT_EQ(logCount(stopped), 2);
 
     // A click on a notification over the saver closes it and ends the run; nothing on the
     // page hears of it.
@@ -261,13 +268,17 @@ TEST_F(HomeSaverTest, InputBesideOrOverTheSaverEndsTheRunFully)
     EXPECT_EQ(onThePage.presses, 0);
 }
 
-// The lines saver's settings button opens its panel over the running saver: pressing it
-// is the button's, not the end of the run, and closing the panel returns to the saver.
-TEST_F(HomeSaverTest, TheLinesSettingsPanelOpensOverTheRunningSaver)
+// The lines saver's settings button opens its panel over the running saver, as a page of
+// the window's whole size, beneath the notifications: pressing it is the button's, not the
+// end of the run, input on the page leaves the run going, and closing it returns to the
+// saver with the keys.
+TEST_F(HomeSaverTest, TheLinesSettingsPanelIsAFullWindowPageOverTheRunningSaver)
 {
     screenSaver = "lines";
     linesShowSettingsButton = true;
+    notificationsEnabled.reset(true);
     openPage();
+    notices = std::make_unique<NotificationOverlay>(page.get());
     ASSERT_TRUE(runStarts());
     auto *button = saver->host()->findChild<LinesSettingsButton *>();
     ASSERT_NE(button, nullptr);
@@ -279,43 +290,99 @@ TEST_F(HomeSaverTest, TheLinesSettingsPanelOpensOverTheRunningSaver)
     }
     LinesSettingsPanel *panel = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        panel = saver->host()->findChild<LinesSettingsPanel *>();
+        panel = page->window()->findChild<LinesSettingsPanel *>();
         return panel && panel->isVisible();
     }));
     QCoreApplication::processEvents();
+    EXPECT_FALSE(panel->isWindow());
+    EXPECT_EQ(panel->size(), page->window()->size());
+    EXPECT_EQ(panel->mapTo(page->window(), QPoint(0, 0)), QPoint(0, 0));
+    EXPECT_TRUE(panel->hasFocus() || panel->isAncestorOf(QApplication::focusWidget()));
+    // Drawn over the saver and the second area alike, to the window's corners.
+    const QImage shot = page->window()->grab().toImage();
+    const QColor pageColour = panel->palette().color(QPalette::Window);
+    for (const QPoint corner : { QPoint(4, 4), QPoint(1915, 4), QPoint(4, 1075) }) {
+        EXPECT_EQ(shot.pixelColor(corner), pageColour) << corner.x() << "," << corner.y();
+    }
     EXPECT_TRUE(screenSaverActive.value());
     EXPECT_TRUE(saver->host()->showsSaver());
+
+    // Pointer input and keys on the page are the page's.
+    moveOnWindow(QPointF(640, 700));
+    moveOnWindow(QPointF(1600, 700));
+    pressOnWindow(Qt::Key_A);
+    runEventsFor(100);
     EXPECT_EQ(logCount("deactivating"), 0);
+    EXPECT_EQ(logCount("Stop Screensaver."), 0);
+    EXPECT_TRUE(hostKeys.isEmpty());
+
+    // Its notices lie over it.
+    panel->findChild<QPushButton *>(QStringLiteral("Save JSON"))->click();
+    ASSERT_TRUE(waitUntil([&] { return notices->isVisible(); }));
+    const QList<QObject *> stacking = notices->parentWidget()->children();
+    EXPECT_GT(stacking.indexOf(notices.get()), stacking.indexOf(page->saverOverlay()));
 
     QPointer<LinesSettingsPanel> closing(panel);
     panel->reject();
-    ASSERT_TRUE(waitUntil([&] { return closing.isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return closing.isNull() || closing->isHidden(); }));
     EXPECT_TRUE(page->saverOverlay()->isVisible());
     EXPECT_TRUE(saver->host()->showsSaver());
+    EXPECT_TRUE(waitUntil([&] { return saver->host()->hasFocus(); }));
     EXPECT_EQ(logCount("[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver."), 0);
+    // The saver's area alone takes input again: a move beside it is the page's.
+    EXPECT_EQ(page->saverOverlay()->mask(), QRegion(saver->host()->geometry()));
 }
 
-TEST_F(HomeSaverTest, TheAutoCancelGivesTheScreenBackUntilSavingIsAllowedAgain)
+// The auto-cancel gives the jukebox screen back at once; the run stays open until the next
+// input, a move or a key, ends it through the host with the host's lines, and saving stays
+// off until something allows it again.
+TEST_F(HomeSaverTest, TheAutoCancelGivesTheScreenBackAndTheNextInputEndsTheRunThroughTheHost)
 {
     openPage(60);
-    ASSERT_TRUE(runStarts());
-    clock.advance(60'000);
-    EXPECT_FALSE(page->saverOverlay()->isVisible());
-    EXPECT_FALSE(screenSaverReady.value());
-    EXPECT_FALSE(screenSaverActive.value());
-    EXPECT_FALSE(screenSaverAllowed.value());
-    EXPECT_TRUE(waitUntil([&] { return saver->host() == nullptr; }, 1000));
+    const QStringList endOfRun = { "[HOME]: 🏠🌙🛑 SCREENSAVETIMER: Stop Screensaver.",
+        "[Screensaver]: 🌙🔶 Deactivated.",
+        "[Screensaver]: 🌙🚫 Deactivation complete — no restart (blocked)." };
+    const auto linesAfter = [&](qsizetype from) {
+        QStringList found;
+        const QString log = logText();
+        for (const QString &line : endOfRun) {
+            if (log.indexOf(line, from) > 0) {
+                found << line;
+            }
+        }
+        return found;
+    };
+    const std::vector<std::function<void()>> inputs = {
+        [&] { moveOnWindow(QPointF(100, 100)); },
+        [&] { pressOnWindow(Qt::Key_F7); },
+    };
+    for (const auto &input : inputs) {
+        ASSERT_TRUE(runStarts());
+        ASSERT_NE(saver->host()->saverLayer(), nullptr);
+        clock.advance(60'000);
+        EXPECT_FALSE(page->saverOverlay()->isVisible());
+        EXPECT_FALSE(screenSaverReady.value());
+        EXPECT_FALSE(screenSaverActive.value());
+        EXPECT_FALSE(screenSaverAllowed.value());
+        // The saver and its timers are gone; the host waits for the input.
+        ASSERT_NE(saver->host(), nullptr);
+        EXPECT_EQ(saver->host()->saverLayer(), nullptr);
+        EXPECT_TRUE(waitUntil([&] { return page->hasFocus(); }, 1000));
 
-    // Input on the page starts nothing while saving is off.
-    moveOnWindow(QPointF(100, 100));
-    runEventsFor(50);
-    clock.advance(idleMs * 2);
-    EXPECT_FALSE(page->saverOverlay()->isVisible());
+        const qsizetype before = logText().size();
+        input();
+        ASSERT_TRUE(waitUntil([&] { return saver->host() == nullptr; }, 2000));
+        EXPECT_EQ(linesAfter(before), endOfRun) << logText().mid(before).toStdString();
+        // Saving is still off: no countdown, no run.
+        clock.advance(idleMs * 2);
+        EXPECT_FALSE(page->saverOverlay()->isVisible());
+        EXPECT_FALSE(saver->timer().idleTimerRunning());
 
-    // The options menu opens and closes: saving is allowed again and a new run follows.
-    holdScreenSaver(SaverBlocker::optionsMenu);
-    releaseScreenSaver(SaverBlocker::optionsMenu);
-    EXPECT_TRUE(screenSaverAllowed.value());
+        // The options menu opens and closes: saving is allowed again.
+        holdScreenSaver(SaverBlocker::optionsMenu);
+        releaseScreenSaver(SaverBlocker::optionsMenu);
+        EXPECT_TRUE(screenSaverAllowed.value());
+    }
     ASSERT_TRUE(runStarts());
     EXPECT_TRUE(screenSaverReady.value());
 }

@@ -312,6 +312,9 @@ TEST_F(LinesPanelTest, TheSaversButtonOpensThePanelAndApplyReachesTheRunningSave
     settingsButton->click();
     auto *opened = widget.findChild<LinesSettingsPanel *>();
     ASSERT_NE(opened, nullptr);
+    // Outside a saver run it covers the window it was opened in.
+    EXPECT_FALSE(opened->isWindow());
+    EXPECT_EQ(opened->geometry(), widget.rect());
     EXPECT_EQ(opened->settings(), saver->settings());
     opened->findChild<QSlider *>(QStringLiteral("slider:Lines"))->setValue(500); // 6 lines
     // Nothing reaches the saver before Apply.
@@ -320,7 +323,8 @@ TEST_F(LinesPanelTest, TheSaversButtonOpensThePanelAndApplyReachesTheRunningSave
     EXPECT_EQ(saver->settings().lineCount, 6);
     EXPECT_EQ(saver->lines().size(), 6u);
     EXPECT_EQ(linesLineQuantity, 6);
-    EXPECT_TRUE(waitUntil([&] { return widget.findChild<LinesSettingsPanel *>() == nullptr; }));
+    // Closed (it goes at the next turn of the loop).
+    EXPECT_TRUE(opened->isHidden());
 
     linesShowSettingsButton = false;
     SaverWidget plainWidget(makeLinesSaver, QSizeF(640, 480));

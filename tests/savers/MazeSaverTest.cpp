@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <iostream>
 #include <set>
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include "SmallTmpfs.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "savers/MazeSaver.h"
@@ -382,12 +384,17 @@ TEST_F(MazeSaverTest, ExportWritesANumberedFrameForEveryStepAndTheSolvedMaze)
     const QString dir = path(QStringLiteral("frames")) + u'/';
     const QImage last(dir + byNumber[static_cast<int>(n)]);
     EXPECT_EQ(last.size(), QSize(200, 200));
+    // Opaque, on the saver's black, as the maze shows on the screen.
+    EXPECT_FALSE(last.hasAlphaChannel());
+    int black = 0;
+    for (int y = 0; y < last.height(); ++y) {
+        for (int x = 0; x < last.width(); ++x) {
+            black += last.pixel(x, y) == qRgb(0, 0, 0);
+        }
+    }
+    EXPECT_GT(black, last.width() * last.height() / 2);
     EXPECT_EQ(last, QImage(dir + byNumber[static_cast<int>(n - 1)]));
     EXPECT_NE(last, QImage(dir + byNumber[0]));
-    QImage shown(200, 200, QImage::Format_RGB32);
-    shown.fill(Qt::black);
-    QPainter(&shown).drawImage(0, 0, last);
-    shown.save(QStringLiteral("/tmp/maze_frame.png"));
 }
 
 TEST_F(MazeSaverTest, OnlySolutionWritesTheEmptyAndTheSolvedMaze)
@@ -403,25 +410,68 @@ TEST_F(MazeSaverTest, OnlySolutionWritesTheEmptyAndTheSolvedMaze)
     EXPECT_EQ(frameNumbers(), (std::set<int> { 0, 1 }));
 }
 
-TEST_F(MazeSaverTest, AFailingFolderReportsEveryAttemptAndStillEndsTheRound)
+// A folder that takes no frame: a file where it should be, or a full disk. The first frame
+// that cannot be written ends the export for the rest of the run with one notice and one
+// log line; the maze goes on at its own speed to its end and on to the next one, and no
+// "saved" notice claims what was not saved.
+TEST_F(MazeSaverTest, AnExportThatCannotWriteStopsAfterOneNoticeAndTheMazeGoesOn)
 {
+    SmallTmpfs disk;
+    struct Case
+    {
+        const char *name;
+        std::function<bool()> prepare; // false: the case cannot be made here
+    };
+    const std::vector<Case> cases = {
+        { "a file in the folder's place",
+            [&] {
+                mazeExportDir = path(QStringLiteral("frames"));
+                writeFileBytes(mazeExportDir, "not a folder");
+                return true;
+            } },
+        { "a full disk",
+            [&] {
+                mazeExportDir = disk.path(QStringLiteral("frames"));
+                return disk.mounted() && QDir().mkpath(mazeExportDir) && disk.fill();
+            } },
+    };
     openLog(1);
-    writeFileBytes(path(QStringLiteral("frames")), "not a folder");
-    mazeExportFrames = true;
-    mazeOnlyExportSolution = true;
-    start(5);
-    const size_t n = saver->path().size();
-    ASSERT_TRUE(runUntil([&] {
-        return !notices.empty() && notices.back().title == QStringLiteral("Maze solution saved.");
-    }));
-    // Nothing saved, so every step tried again, then the final frame.
-    EXPECT_EQ(mazeFrameCounter, 0);
-    ASSERT_EQ(notices.size(), n + 2);
-    EXPECT_EQ(notices[0].title, QStringLiteral("Error saving maze:"));
-    EXPECT_EQ(notices[0].backgroundColor, snackbarErrorColor);
-    EXPECT_TRUE(notices[0].line2.value_or(QString()).startsWith(u'"'));
-    flushLogFile();
-    EXPECT_TRUE(logText().contains(QStringLiteral("MAKEDIR:\tERROR:\tError creating dir: ")));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.prepare()) {
+            std::cout << "skipped " << c.name << ": " << disk.whyNot().toStdString() << "\n";
+            continue;
+        }
+        flushLogFile();
+        const qsizetype logged = logText().size();
+        notices.clear();
+        mazeExportFrames = true;
+        mazeOnlyExportSolution = false;
+        start(5);
+        // The real write, counted.
+        int attempts = 0;
+        saver->setFrameWriter(
+            [&](QImage image, QString file, std::function<void(MazeFrameWrite)> done) {
+                ++attempts;
+                done(writeMazeFrameFile(image, file));
+            });
+        const size_t n = saver->path().size();
+        ASSERT_TRUE(runUntil([&] { return saver->isHolding(); }));
+        EXPECT_EQ(saver->displayedPath().size(), n);
+        ASSERT_TRUE(runUntil([&] { return saver->roundsStarted() == 2 && saver->isHolding(); }));
+        // The first step's frame was the only one rendered and tried.
+        EXPECT_EQ(attempts, 1);
+        EXPECT_EQ(mazeFrameCounter, 0);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].title, QStringLiteral("Error saving maze:"));
+        EXPECT_EQ(notices[0].backgroundColor, snackbarErrorColor);
+        EXPECT_TRUE(notices[0].line2.value_or(QString()).startsWith(u'"'));
+        flushLogFile();
+        const QString lines = logText().mid(logged);
+        EXPECT_EQ(lines.count(QStringLiteral("SCREENSAVER_MAZE:\tERROR:\tFrame export stopped")), 1)
+            << lines.toStdString();
+        saver.reset();
+    }
 }
 
 TEST_F(MazeSaverTest, ARoundStopsExportingAtItsFrameLimitAndSaysSo)
@@ -533,9 +583,42 @@ TEST_F(MazeSaverTest, EveryFrameShowsTheWallsOfTheMazeOfItsRound)
             1)
             << host.origin.x() << "," << host.origin.y() << " x" << host.ratio;
     }
+    // The path is added to the copy a step at a time: it shows every step as strokes do.
+    while (!saver->isHolding()) {
+        timers.advance(10);
+        ASSERT_LE(largestChannelDifference(saverFrame(*saver, area), strokedFrame(*saver, area)), 1)
+            << saver->displayedPath().size() << " cells";
+    }
     const QImage firstRound = saverFrame(*saver, area);
     ASSERT_TRUE(runUntil([&] { return saver->roundsStarted() == 2; }));
     const QImage secondRound = saverFrame(*saver, area);
     EXPECT_GT(largestChannelDifference(secondRound, firstRound), 200);
     EXPECT_LE(largestChannelDifference(secondRound, strokedFrame(*saver, area)), 1);
+}
+
+// A reveal asks to have only its step repainted, and what the host then paints there is what
+// the whole frame shows there.
+TEST_F(MazeSaverTest, ARevealRepaintsOnlyItsStep)
+{
+    const QSize area(1920, 1080);
+    start(3, QSizeF(area));
+    QList<QRectF> parts;
+    saver->setRepaintRequest([&](const QRectF &part) { parts.append(part); });
+    QImage shown = saverFrame(*saver, area);
+    const double cell = std::min(1920.0 / saver->columns(), 1080.0 / saver->rows());
+    for (int step = 0; step < 40 && !saver->isHolding(); ++step) {
+        parts.clear();
+        timers.advance(mazeSolveSpeed);
+        ASSERT_EQ(parts.size(), 1);
+        const QRectF part = parts.first();
+        ASSERT_FALSE(part.isEmpty());
+        EXPECT_LE(part.width() * part.height(), (2 * cell + 4) * (cell + 4) + 1);
+        {
+            QPainter painter(&shown);
+            painter.setClipRect(part.toAlignedRect());
+            painter.fillRect(shown.rect(), Qt::black);
+            saver->paint(painter, QSizeF(area));
+        }
+        ASSERT_EQ(shown, saverFrame(*saver, area)) << "step " << step;
+    }
 }

@@ -2,6 +2,7 @@
 // the widget that sets a saver up, starts it after the first frame and stops it.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -30,6 +31,28 @@ public:
     int started = 0;
     int ticks = 0;
     int paints = 0;
+};
+
+// Asks for one pixel of its top row at a time, far more often than frames are shown.
+class PixelSaver : public Saver
+{
+public:
+    using Saver::Saver;
+    void afterFirstFrame() override
+    {
+        timers().repeat(1, [this] {
+            ++ticks;
+            requestRepaint(QRectF(ticks % 60, 2, 1, 1));
+        });
+    }
+    void paint(QPainter &painter, QSizeF) override
+    {
+        if (ticks > 0) {
+            clips.append(painter.clipBoundingRect());
+        }
+    }
+    int ticks = 0;
+    QList<QRectF> clips;
 };
 
 } // namespace
@@ -71,4 +94,33 @@ TEST(SaverWidget, StartsAfterTheFirstFrameAndStopsItsTimersWhenItGoes)
     const QPointer<Saver> watched(saver);
     widget.reset();
     EXPECT_TRUE(watched.isNull());
+}
+
+// A saver's repaints are of what it asked for only, and however often it asks (the rain's
+// eighty column timers) at most one a displayed frame.
+TEST(SaverWidget, RepaintsOnlyWhatTheSaverAskedForAtMostOnceAFrame)
+{
+    PixelSaver *saver = nullptr;
+    SaverWidget widget(
+        [&](SaverTimers &timers, SaverRandom &random) {
+            auto made = std::make_unique<PixelSaver>(timers, random);
+            saver = made.get();
+            return made;
+        },
+        QSizeF(64, 48));
+    widget.show();
+    ASSERT_TRUE(waitUntil([&] { return saver->ticks > 0; }));
+    QElapsedTimer clock;
+    clock.start();
+    const int paintsBefore = int(saver->clips.size());
+    ASSERT_TRUE(waitUntil([&] { return saver->ticks >= 300 && clock.elapsed() >= 300; }));
+    const qint64 elapsed = clock.elapsed();
+    const int paints = int(saver->clips.size()) - paintsBefore;
+    EXPECT_GE(paints, 1);
+    // A frame's time between two repaints, give or take the first and the last.
+    EXPECT_LE(paints, elapsed / Saver::frameIntervalMs + 4) << saver->ticks << " asks";
+    for (const QRectF &clip : saver->clips) {
+        EXPECT_GE(clip.top(), 2);
+        EXPECT_LE(clip.bottom(), 3);
+    }
 }

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "savers/SaverCatalogue.h"
 #include "savers/SaverWidget.h"
+#include "savers/SlideshowSaver.h"
 #include "settings/SaverSettings.h"
 
 namespace {
@@ -114,4 +115,87 @@ TEST(SaverCatalogue, BlankCoversItsAreaWithOpaqueBlackAndRunsNoTimers)
     EXPECT_EQ(frame.pixel(40, 29), qRgb(255, 255, 255));
     EXPECT_EQ(frame.pixel(39, 30), qRgb(255, 255, 255));
     EXPECT_EQ(timers.runningCount(), 0);
+}
+
+// A saver that asks to have only what changed repainted must name all of it: a frame kept and
+// repainted only in the parts it asked for (as its widget repaints) stays the frame painted
+// whole, over a few hundred frames of each saver, through crashes, new rounds and reveals.
+// And a saver that leaves out what a paint does not reach must still draw all of what it
+// does: boxes repainted at random come out as in the whole frame.
+TEST(SaverCatalogue, RepaintingOnlyTheAskedPartsKeepsEveryFrameWhole)
+{
+    QTemporaryDir pictures;
+    QImage picture(96, 54, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    ASSERT_TRUE(picture.save(pictures.filePath("a.png")));
+    slideShowPath = pictures.path();
+    mazeSolveSpeed = 10;
+    mazeFinalDelay = 2;
+    const QSize area(640, 360);
+    for (const auto &[name, type] : catalogue) {
+        SCOPED_TRACE(name.toStdString());
+        ManualSaverTimers timers;
+        SaverRandom random(9);
+        SaverRandom where(5);
+        const auto saver = makeSaver(name, timers, random);
+        QRegion asked;
+        bool whole = true;
+        saver->setRepaintRequest([&](const QRectF &part) {
+            if (part.isEmpty()) {
+                whole = true;
+            } else {
+                asked += part.toAlignedRect();
+            }
+        });
+        saver->setUp(QSizeF(area));
+        QImage kept(area, QImage::Format_ARGB32_Premultiplied);
+        const auto paintWhole = [&] {
+            QImage frame(area, QImage::Format_ARGB32_Premultiplied);
+            frame.fill(Qt::black);
+            QPainter painter(&frame);
+            saver->paint(painter, QSizeF(area));
+            return frame;
+        };
+        kept = paintWhole();
+        whole = false;
+        saver->afterFirstFrame();
+        if (name == "slideshow") {
+            ASSERT_TRUE(
+                waitUntil([&] { return !qobject_cast<SlideshowSaver *>(saver.get())->loading; }));
+        }
+        for (int frame = 0; frame < 400; ++frame) {
+            timers.advance(Saver::frameIntervalMs);
+            if (name == "slideshow") {
+                waitUntil(
+                    [&] { return !qobject_cast<SlideshowSaver *>(saver.get())->isLoadingSlide(); });
+            }
+            if (whole) {
+                kept = paintWhole();
+            } else if (!asked.isEmpty()) {
+                QPainter painter(&kept);
+                painter.setClipRegion(asked);
+                painter.fillRect(kept.rect(), Qt::black);
+                saver->paint(painter, QSizeF(area));
+            }
+            whole = false;
+            asked = QRegion();
+            ASSERT_EQ(kept, paintWhole()) << "frame " << frame;
+            // Boxes repainted for another layer over the saver (the song information's): the
+            // saver draws there what the whole frame shows, whatever it leaves out elsewhere.
+            QRegion boxes;
+            for (int b = 0; b < 3; ++b) {
+                boxes += QRect(where.nextInt(area.width()), where.nextInt(area.height()),
+                    20 + where.nextInt(200), 10 + where.nextInt(60));
+            }
+            {
+                QPainter painter(&kept);
+                painter.setClipRegion(boxes);
+                painter.fillRect(kept.rect(), Qt::black);
+                saver->paint(painter, QSizeF(area));
+            }
+            ASSERT_EQ(kept, paintWhole()) << "boxes over frame " << frame;
+        }
+    }
+    runEventsFor(200);
+    resetSaverSettingsForTesting();
 }

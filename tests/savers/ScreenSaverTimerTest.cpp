@@ -33,7 +33,7 @@ protected:
         ScreenSaverTimer::Callbacks callbacks;
         callbacks.onActivate = [this] { ++activations; };
         callbacks.onReset = [this] { ++resets; };
-        callbacks.onRunCleared = [this] { ++runsCleared; };
+        callbacks.onAutoCancel = [this] { ++cancels; };
         timer = std::make_unique<ScreenSaverTimer>(idle, cancelSeconds, callbacks, &clock);
     }
     void open()
@@ -62,7 +62,7 @@ protected:
     std::unique_ptr<ScreenSaverTimer> timer;
     int activations = 0;
     int resets = 0;
-    int runsCleared = 0;
+    int cancels = 0;
 
 private:
     qsizetype m_seen = 0;
@@ -148,8 +148,7 @@ TEST_F(ScreenSaverTimerTest, IdleTimeStartsTheRunAndActivityRestartsTheCountdown
                 deactivated }));
     EXPECT_FALSE(screenSaverActive.value());
     EXPECT_TRUE(timer->idleTimerRunning());
-    // The run ends fully (its overlay goes), once.
-    EXPECT_EQ(runsCleared, 1);
+    EXPECT_EQ(cancels, 0);
     clock.advance(idleSeconds * 1000);
     EXPECT_EQ(activations, 2);
 }
@@ -218,7 +217,7 @@ TEST_F(ScreenSaverTimerTest, AutoCancelEndsTheRunAndKeepsSavingOffUntilAllowedAg
             changed(false, true, false), blocked, stopped }));
     EXPECT_FALSE(screenSaverAllowed.value());
     EXPECT_FALSE(screenSaverActive.value());
-    EXPECT_EQ(runsCleared, 1); // the overlay goes with the run
+    EXPECT_EQ(cancels, 1); // the saver stops showing
     EXPECT_FALSE(timer->idleTimerRunning());
 
     // Dismissal and input afterwards start nothing.

@@ -291,7 +291,7 @@ TEST_F(SlideshowSaverTest, ASaverRemovedWhileAPictureDecodesIgnoresIt)
     writePicture("a.png", QSize(1600, 800), Qt::red);
     writePicture("b.png", QSize(1600, 800), Qt::green);
     SlideshowSaver &saver = start();
-    rig->timers.advance(1000);
+    rig->timers.advance(saver.intervalMs());
     EXPECT_TRUE(saver.isLoadingSlide());
     rig.reset();
     // The decode ends on its worker; nothing may touch the saver afterwards.
@@ -305,10 +305,12 @@ TEST(SlideshowSaver, CaptionIsThePartAfterTheLastSlash)
     EXPECT_EQ(SlideshowSaver::captionFor("beach.jpg"), "beach.jpg");
 }
 
-TEST(SlideshowSaver, IntervalIsAtLeastOneSecond)
+// A missing setting (-1) or one too short for a picture to stand after its fade takes three
+// seconds: a second of fade, two of rest.
+TEST(SlideshowSaver, IntervalIsAtLeastThreeSeconds)
 {
-    for (const auto &[seconds, ms] :
-        { std::pair { -1, 1000 }, { 0, 1000 }, { 1, 1000 }, { 7, 7000 } }) {
+    for (const auto &[seconds, ms] : { std::pair { -1, 3000 }, { 0, 3000 }, { 1, 3000 },
+             { 2, 3000 }, { 3, 3000 }, { 7, 7000 } }) {
         slideShowInterval = seconds;
         slideShowPath = QStringLiteral("/nonexistent-slides");
         ManualSaverTimers timers;

@@ -189,7 +189,9 @@ TEST(TronSaver, TheLoneSurvivorKeepsAShortTailAndTheDeadTrailsVanish)
     EXPECT_TRUE(tron.roundOver());
 }
 
-TEST(TronSaver, ParticlesShowForNineteenPaintsAndOnlyWithATrail)
+// The particles move once a tick, as a paint follows each tick; the painter only draws, so
+// a repaint of part of the area (the song information moving over it) moves nothing.
+TEST(TronSaver, ParticlesShowForNineteenTicksAndOnlyWithATrail)
 {
     SaverRig<TronSaver> rig(QSizeF(120, 120));
     TronSaver &tron = rig.saver;
@@ -201,11 +203,15 @@ TEST(TronSaver, ParticlesShowForNineteenPaintsAndOnlyWithATrail)
     tron.driveCycle(tron.cycles[0]);
     tron.driveCycle(tron.cycles[1]);
     ASSERT_FALSE(tron.cycles[1].alive);
-    for (int paint = 1; paint <= 19; ++paint) {
+    tron.moveParticlesAndSparkles(); // the crash's own tick
+    for (int tick = 1; tick <= 19; ++tick) {
+        EXPECT_GT(tron.cycles[1].particles.first().life, 0) << tick;
+        const QPointF at = tron.cycles[1].particles.first().position;
         paintFrame(tron, QSize(120, 120));
-        EXPECT_GT(tron.cycles[1].particles.first().life, 0) << paint;
+        paintFrame(tron, QSize(120, 120));
+        EXPECT_EQ(tron.cycles[1].particles.first().position, at);
+        tron.tronTick();
     }
-    paintFrame(tron, QSize(120, 120));
     EXPECT_LE(tron.cycles[1].particles.first().life, 0);
     // The cycle with a one-cell trail is never drawn, so its particles never moved.
     EXPECT_EQ(tron.cycles[0].particles.first().life, 1.0);
@@ -231,12 +237,13 @@ TEST(TronSaver, PaintsTrailsInTheirCycleColours)
     EXPECT_EQ(frame.pixelColor(100, 20), QColor(Qt::black));
 }
 
-// The glow is scaled up once and its tiles kept while their glow stays the same. Through a
-// whole game (trails that grow, crashes, fading trails, a new round) a frame drawn from kept
-// tiles, as the host draws it (shifted by whole pixels and clipped to the saver), must be the
-// frame of the same state drawn from nothing; an area whose sides are no multiple of the glow's
-// scale tests the tiles at its edges.
-TEST(TronSaver, GlowKeptFromFrameToFrameLooksAsGlowDrawnAfresh)
+// The trails are kept in pictures that each paint only adds to, blurring and scaling up only
+// around what it added. Through a whole game (trails that grow, crashes, fading trails, a
+// lone survivor, a new round) a frame drawn from the kept pictures, as the host draws it
+// (shifted by whole pixels and clipped to the saver), must be the frame of the same state
+// drawn from nothing; an area whose sides are no multiple of the glow's scale tests the
+// pictures' edges.
+TEST(TronSaver, TrailsKeptFromFrameToFrameLookAsTrailsDrawnAfresh)
 {
     const QSize area(362, 242);
     const QPoint offset(9, 5);
@@ -277,4 +284,63 @@ TEST(TronSaver, GlowKeptFromFrameToFrameLooksAsGlowDrawnAfresh)
     }
     EXPECT_TRUE(sawFading);
     EXPECT_GE(rounds, 2);
+}
+
+// Minute ten costs what minute one does: however long the trails have grown, a tick asks to
+// have only the cells around the heads repainted, and a paint adds only the new segments to
+// the kept pictures.
+TEST(TronSaver, ALongRoundRepaintsAndDrawsOnlyWhatEachTickAdds)
+{
+    const QSize area(1920, 1080);
+    SaverRig<TronSaver> rig(QSizeF(area), 5);
+    TronSaver &tron = rig.saver;
+    QList<QRectF> parts;
+    tron.setRepaintRequest([&](const QRectF &part) { parts.append(part); });
+    rig.start();
+    paintFrame(tron, area);
+    // Well into a round: every cycle alive with a long trail behind it.
+    int ticks = 0;
+    const auto longestTrail = [&] {
+        qsizetype longest = 0;
+        for (const LightCycle &cycle : std::as_const(tron.cycles)) {
+            longest = std::max(longest, cycle.trail.size());
+        }
+        return longest;
+    };
+    while (longestTrail() < 400 && ticks < 20000) {
+        rig.timers.advance(TronSaver::tickMs);
+        paintFrame(tron, area);
+        ++ticks;
+        if (tron.roundOver()) {
+            // A round that ended early: the next one.
+            rig.timers.advance(TronSaver::restartMs);
+            paintFrame(tron, area);
+        }
+    }
+    ASSERT_GE(longestTrail(), 400);
+    for (int tick = 0; tick < 20; ++tick) {
+        const int alive = static_cast<int>(std::count_if(
+            tron.cycles.begin(), tron.cycles.end(), [](const LightCycle &c) { return c.alive; }));
+        parts.clear();
+        rig.timers.advance(TronSaver::tickMs);
+        if (alive < 5) {
+            break; // a crash repaints the crashed trail whole
+        }
+        ASSERT_FALSE(parts.isEmpty());
+        QRegion asked;
+        for (const QRectF &part : std::as_const(parts)) {
+            ASSERT_FALSE(part.isEmpty()) << "an empty part is the whole area";
+            asked += part.toAlignedRect();
+        }
+        qint64 pixels = 0;
+        for (const QRect &rect : asked) {
+            pixels += qint64(rect.width()) * rect.height();
+        }
+        EXPECT_LT(pixels, qint64(area.width()) * area.height() / 20) << "tick " << tick;
+        QImage frame(area, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&frame);
+        painter.setClipRegion(asked);
+        tron.paint(painter, QSizeF(area));
+        EXPECT_LE(tron.segmentsDrawnLastPaint(), 5);
+    }
 }
