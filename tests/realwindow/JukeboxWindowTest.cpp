@@ -639,14 +639,11 @@ TEST_F(JukeboxOnTwoMonitors, ACoinAndASelectionCodeTypedOnTheKeyboardPlayTheTitl
     }
     const QString music = makeThreeSongs(m_jukebox, { 20, 20, 20 });
     ASSERT_FALSE(HasFailure()) << "the songs were not made";
-    start({ { QStringLiteral("SongPath"), music },
+    startReady({ { QStringLiteral("SongPath"), music },
         { QStringLiteral("RequireCredits"), QStringLiteral("true") },
         { QStringLiteral("RadioMode"), QStringLiteral("false") },
         { QStringLiteral("ShowKeys"), QStringLiteral("true") },
         { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
-    waitForHomePage();
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
-        << log().toStdString();
 
     // A code without a credit: refused.
     typeKeys({ QStringLiteral("a"), QStringLiteral("1") });
@@ -700,11 +697,8 @@ bool isReddish(QRgb pixel)
 
 TEST_F(JukeboxOnTwoMonitors, ARightClickOpensTheOptionsMenuAndItsExitEndsTheJukeboxInOrder)
 {
-    start({ { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+    startReady({ { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
         { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
-    waitForHomePage();
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
-        << log().toStdString();
 
     // With two monitors the primary area is the left one, and the menu offers Exit only.
     const QPointF at(600, 400);
@@ -780,13 +774,10 @@ TEST_F(JukeboxOnTwoMonitors, TheCreditAndPauseLampsFollowCoinsSelectionsAndAResu
     const QString music = m_jukebox.path(QStringLiteral("music"));
     ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/a.mp3"), 60, QStringLiteral("Alpha Song"),
         QStringLiteral("Aardvark Band"), QStringLiteral("First Album"), 440));
-    start({ { QStringLiteral("SongPath"), music },
+    startReady({ { QStringLiteral("SongPath"), music },
         { QStringLiteral("RequireCredits"), QStringLiteral("true") },
         { QStringLiteral("RadioMode"), QStringLiteral("false") },
         { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
-    waitForHomePage();
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
-        << log().toStdString();
     QScreen *left = leftScreen();
     const auto picture = [this](const QString &name) {
         return QImage(m_jukebox.path(QStringLiteral("skins/Default/images/lamps/") + name));
@@ -1192,13 +1183,10 @@ TEST_F(JukeboxOnTwoMonitors, PaidSelectionsWaitForTheirMusicFolderAndPlayInOrder
     }
     const QString music = makeThreeSongs(m_jukebox, { 6, 3, 3 });
     ASSERT_FALSE(HasFailure()) << "the songs were not made";
-    start({ { QStringLiteral("SongPath"), music },
+    startReady({ { QStringLiteral("SongPath"), music },
         { QStringLiteral("RequireCredits"), QStringLiteral("true") },
         { QStringLiteral("RadioMode"), QStringLiteral("false") },
         { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
-    waitForHomePage();
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
-        << log().toStdString();
     typeKeys({ QStringLiteral("F1"), QStringLiteral("F1"), QStringLiteral("F1") });
     ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Adding credit. Credits now:\t3"), 5000))
         << log().toStdString();
@@ -1261,14 +1249,11 @@ TEST_F(JukeboxOnTwoMonitors, CoinsPastTheBoundLeaveTheCreditsAtTheBound)
     }
     const QString music = m_jukebox.path(QStringLiteral("music"));
     ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/a.mp3"), 5, QStringLiteral("Alpha Song")));
-    start({ { QStringLiteral("SongPath"), music },
+    startReady({ { QStringLiteral("SongPath"), music },
         { QStringLiteral("RequireCredits"), QStringLiteral("true") },
         { QStringLiteral("RadioMode"), QStringLiteral("false") },
         { QStringLiteral("Coin4Credit"), QStringLiteral("2147483647") },
         { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
-    waitForHomePage();
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
-        << log().toStdString();
     typeKeys({ QStringLiteral("F4"), QStringLiteral("F4"), QStringLiteral("F4") });
     const QString atBound = QStringLiteral("Adding credit. Credits now:\t2147483646");
     EXPECT_TRUE(waitUntil([&] { return log().count(atBound) == 3; }, 5000)) << log().toStdString();
@@ -1848,13 +1833,10 @@ TEST_F(JukeboxOnTwoMonitors, TheHomePageReadsFromAcrossTheRoom)
 {
     const QString music = makeNineTitles(m_jukebox);
     ASSERT_FALSE(music.isEmpty());
-    start({ { QStringLiteral("SongPath"), music },
+    startReady({ { QStringLiteral("SongPath"), music },
         { QStringLiteral("RadioMode"), QStringLiteral("false") },
         { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
         { QStringLiteral("HideMousePointer"), QStringLiteral("true") } });
-    waitForHomePage();
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
-        << log().toStdString();
     runEventsFor(1500); // the titles fill the page
     const QImage shot = grabMonitor(leftScreen(), QStringLiteral("home-room-primary"));
     grabMonitor(rightScreen(), QStringLiteral("home-room-secondary"));
@@ -1909,12 +1891,9 @@ TEST_F(JukeboxOnTwoMonitors, EveryButtonOfTheDefaultSkinLeavesItRunningAndLeavin
     }
     const QString music = makeNineTitles(m_jukebox);
     ASSERT_FALSE(music.isEmpty());
-    start({ { QStringLiteral("SongPath"), music },
+    startReady({ { QStringLiteral("SongPath"), music },
         { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
         { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
-    waitForHomePage();
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
-        << log().toStdString();
 
     const auto skin = unpackedDefaultSkin(m_jukebox);
     ASSERT_TRUE(skin);
@@ -2377,14 +2356,11 @@ TEST_F(JukeboxOnOneMonitor, AZoomedMediaDisplayGoesBackOnEscapeOrATap)
     const QString music = m_jukebox.path(QStringLiteral("music"));
     ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/a.mp3"), 60, QStringLiteral("Alpha Song"),
         QStringLiteral("Aardvark Band"), QStringLiteral("First Album"), 440));
-    start({ { QStringLiteral("SongPath"), music },
+    startReady({ { QStringLiteral("SongPath"), music },
         { QStringLiteral("RadioMode"), QStringLiteral("false") },
         { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
         { QStringLiteral("StartFullscreen"), QStringLiteral("true") },
         { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
-    waitForHomePage();
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
-        << log().toStdString();
     typeKeys({ QStringLiteral("a"), QStringLiteral("1") });
     ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[PLAYQUEUED]:🚦\t Loading:"), 15000));
     const QString zoomed = QStringLiteral("\tSetting player window to full-screen");
