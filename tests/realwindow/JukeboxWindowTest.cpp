@@ -697,7 +697,9 @@ bool isReddish(QRgb pixel)
 
 TEST_F(JukeboxOnTwoMonitors, ARightClickOpensTheOptionsMenuAndItsExitEndsTheJukeboxInOrder)
 {
+    // No music: the notice of the empty library would take the first click itself.
     startReady({ { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+        { QStringLiteral("NotificationsEnabled"), QStringLiteral("false") },
         { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
 
     // With two monitors the primary area is the left one, and the menu offers Exit only.
@@ -2285,7 +2287,9 @@ TEST_F(JukeboxTouch, APressShowsOnTheCardBeforeItsTapRuns)
 // Escape closes the options menu, and only that: no question to leave comes up.
 TEST_F(JukeboxTouch, EscapeClosesTheOptionsMenuAndAsksNothing)
 {
+    // No music: the notice of the empty library would take the first click itself.
     startReady({ { QStringLiteral("ScreenSaver"), QStringLiteral("none") },
+        { QStringLiteral("NotificationsEnabled"), QStringLiteral("false") },
         { QStringLiteral("HideMousePointer"), QStringLiteral("false") } });
     const QPointF at(600, 400);
     const OptionsMenuGeometry menu = optionsMenuGeometry(QSizeF(1920, 1080), at);
