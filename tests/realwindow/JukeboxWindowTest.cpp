@@ -1708,7 +1708,9 @@ TEST_F(JukeboxOnOneMonitor, APlainWindowShowsTheWholeSkinAndKeepsItInPlaceAcross
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
         GTEST_SKIP() << "needs xdotool for real key presses (scripts/install-deps.sh)";
     }
-    start({ { QStringLiteral("StartFullscreen"), QStringLiteral("false") } });
+    // No music: without notices, the empty library's would lie over the part compared.
+    start({ { QStringLiteral("StartFullscreen"), QStringLiteral("false") },
+        { QStringLiteral("NotificationsEnabled"), QStringLiteral("false") } });
     waitForHomePage();
     QScreen *screen = QGuiApplication::primaryScreen();
     const QImage before = grabMonitor(screen, QStringLiteral("plain-window-before-skin-change"));
