@@ -72,7 +72,8 @@ TEST(SaverCatalogue, EverySaverDrawsInItsWidgetAndStopsWithIt)
             QSizeF(320, 200));
         ASSERT_NE(made, nullptr);
         widget->grab();
-        // Started after the first frame, and something on screen.
+        // Started after the first frame, and something on screen (the slideshow's first
+        // slide comes after its shortest interval, three seconds).
         bool drawn = false;
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -84,7 +85,7 @@ TEST(SaverCatalogue, EverySaverDrawsInItsWidgetAndStopsWithIt)
                 }
                 return drawn && widget->timers().runningCount() > 0;
             },
-            3000))
+            10000))
             << name.toStdString();
         const QPointer<Saver> watched(made);
         widget.reset();
