@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QTimer>
 
@@ -149,7 +150,6 @@ QCoro::Task<> AudioController::loadFile(QString path)
         initialiseEngine();
         emitEvent(PlayerEventType::buffering);
     }
-    const quint64 generation = ++m_loadGeneration;
     // A file that cannot be played (no output device, a file the engine cannot decode) is
     // told to the listeners as an error: otherwise the queue would wait for the end of a
     // track that never started.
@@ -162,6 +162,10 @@ QCoro::Task<> AudioController::loadFile(QString path)
         fail(*error);
         co_return;
     }
+    // Taken after the stop, which drops every load before it: a stop or a newer file
+    // while this one decodes means it is never heard.
+    const quint64 generation = ++m_loadGeneration;
+    const LoadInFlight inFlight(m_loadsInFlight);
     if (m_audioData) {
         log5(QStringLiteral("🚽 Disposing pre-existing audioData."));
         m_audioData.reset();
@@ -179,8 +183,8 @@ QCoro::Task<> AudioController::loadFile(QString path)
         co_return;
     }
     if (generation != m_loadGeneration) {
-        // A newer file was named while this one decoded: only the newest plays.
-        log5(QStringLiteral(" Newer file requested; dropping ") + quoted(path) + u'.');
+        // A stop or a newer file came while this one decoded: only the last request plays.
+        log5(QStringLiteral(" Stopped or replaced while loading; dropping ") + quoted(path) + u'.');
         auto dropping = m_engine.disposeSource(*loaded.value);
         co_await dropping;
         co_return;
@@ -225,23 +229,28 @@ QCoro::Task<EngineError> AudioController::play()
     if (auto error = m_engine.activatePitchShift(*m_source)) {
         co_return error;
     }
-    auto voice = m_engine.play(*m_source, 1.0, 0.0, false, false);
+    // A pause that came while the file loaded holds: the voice starts paused.
+    const bool startPaused = std::exchange(m_startPaused, false) || m_inputs.pauseHeld();
+    auto voice = m_engine.play(*m_source, 1.0, 0.0, startPaused, false);
     if (!voice.ok()) {
         co_return voice.error;
     }
     m_handle = *voice.value;
     log5(QStringLiteral(" Play: Handle is valid. Playing."));
-    if (const auto missing = m_engine.missingOutput()) {
-        reportNoSoundOutput(QStringLiteral("audio engine"), *missing);
-    }
     setVolume(m_volume);
     const double rate = m_inputs.playbackRate();
     setRate(rate);
     // The pitch shifter cancels the pitch change of a changed play speed, so a faster
     // rate keeps the original key.
     setPitch(rate > 0.0 ? 1.0 / rate : 1.0);
+    if (startPaused) {
+        log5(QStringLiteral(" Play: Paused while loading; the voice waits for resume."));
+        m_state = PlayState::paused;
+        emitStateChange();
+        co_return std::nullopt;
+    }
     m_state = PlayState::playing;
-    emitStateChange();
+    announcePlaying();
     log5(QStringLiteral(" Play: Starting event polling."));
     startPolling();
     co_return std::nullopt;
@@ -250,6 +259,11 @@ QCoro::Task<EngineError> AudioController::play()
 bool AudioController::pause()
 {
     log5(QStringLiteral("⏸️ Pause."));
+    if (!m_handle && isLoading()) {
+        log5(QStringLiteral(" Pause while loading: the voice will start paused."));
+        m_startPaused = true;
+        return true;
+    }
     if (!isPlaying()) {
         return false;
     }
@@ -267,13 +281,17 @@ bool AudioController::pause()
 bool AudioController::resume()
 {
     log5(QStringLiteral("⏯️ Resume."));
+    if (!m_handle && m_startPaused) {
+        m_startPaused = false; // the file that loads starts playing
+        return true;
+    }
     if (isPaused()) {
         if (auto error = m_engine.setPause(*m_handle, false)) {
             logAtLevel(tag + QStringLiteral("❌ Resume failed: ") + *error, 1);
             return false;
         }
         m_state = PlayState::playing;
-        emitStateChange();
+        announcePlaying();
         cancelZeroing();
         startPolling();
         return true;
@@ -299,6 +317,8 @@ QCoro::Task<> AudioController::releaseVoice()
 QCoro::Task<EngineError> AudioController::stop()
 {
     log5(QStringLiteral("⏹️ Stop."));
+    ++m_loadGeneration; // a file still loading is never played
+    m_startPaused = false;
     startZeroing();
     if (m_source && m_handle) {
         auto releasing = releaseVoice();
@@ -383,6 +403,7 @@ QCoro::Task<> AudioController::pollEvents()
         stopPolling();
         emitStateChange();
     } else {
+        followOutput();
         const auto p = currentPosition();
         const auto d = trackLength();
         if (d && (!m_lastDuration || wholeSeconds(*m_lastDuration) != wholeSeconds(*d))) {
@@ -493,6 +514,40 @@ void AudioController::setPitch(double pitch)
     emitEvent(PlayerEventType::pitch);
 }
 
+void AudioController::announcePlaying()
+{
+    // The voice plays once its output is open: only then is it heard (or known to play
+    // into no output). Until then the poll ticks look again.
+    m_playingUnannounced = !m_engine.outputReady();
+    if (m_playingUnannounced) {
+        return;
+    }
+    if (const auto missing = m_engine.missingOutput()) {
+        reportNoSoundOutput(QStringLiteral("audio engine"), *missing);
+    }
+    emitStateChange();
+}
+
+void AudioController::followOutput()
+{
+    if (m_playingUnannounced && m_state == PlayState::playing) {
+        announcePlaying();
+    }
+    const std::optional<QString> lost = m_engine.lostOutput();
+    if (lost.has_value() == m_outputLost) {
+        return;
+    }
+    m_outputLost = lost.has_value();
+    if (m_outputLost) {
+        logAtLevel(tag + QStringLiteral("🔇 The sound output was lost (") + *lost
+                + QStringLiteral("). The title waits until it is back."),
+            1);
+    } else {
+        logAtLevel(tag + QStringLiteral("🔊 The sound output is back; the title plays on."), 1);
+    }
+    m_outputChanges.add(m_outputLost);
+}
+
 bool AudioController::isPlaying() const { return m_handle && m_state == PlayState::playing; }
 
 bool AudioController::isPaused() const { return m_handle && m_state == PlayState::paused; }
@@ -571,7 +626,10 @@ void AudioController::dispose()
     stopPolling();
     cancelZeroing();
     m_playGuard = false;
+    m_startPaused = false;
+    ++m_loadGeneration;
     m_events.close();
+    m_outputChanges.close();
     m_frames.close();
     m_modes.close();
     m_audioData.reset();

@@ -91,6 +91,8 @@ struct AudioControllerInputs
     std::function<bool()> visualizerEnabled = [] { return false; };
     std::function<bool()> isAudioMedia = [] { return false; };
     std::function<double()> playbackRate = [] { return 1.0; };
+    // A pause holds while the next title is on its way: its voice starts paused.
+    std::function<bool()> pauseHeld = [] { return false; };
     // Registers the listener of the current audio file (told on every setting, also of
     // the same path) while the returned handle lives.
     std::function<Subscription(std::function<void(QString)>)> listenToAudioFile {};
@@ -135,8 +137,16 @@ public:
     void setPitch(double pitch);
     bool isPlaying() const;
     bool isPaused() const;
+    // A file is being decoded for a voice (a stop or a newer file drops it).
+    bool isLoading() const { return m_loadsInFlight > 0; }
+    // A pause came while the file loaded: its voice starts paused.
+    bool startsPaused() const { return m_startPaused; }
     // The voice plays into no output, because none of the system's outputs opened.
     bool soundOutputMissing() const { return m_engine.missingOutput().has_value(); }
+    // The output that played in this run is gone; the voice waits for it. Followed on each
+    // poll tick, with a log line at every change, and told on outputChanges.
+    bool outputLost() const { return m_outputLost; }
+    BroadcastStream<bool> &outputChanges() { return m_outputChanges; }
     void startVisualizationData();
     void setVisualizerMode(VisualizerMode mode);
     void dispose();
@@ -176,7 +186,25 @@ private:
     void emitEvent(PlayerEventType kind, std::optional<AudioDuration> position = std::nullopt,
         std::optional<AudioDuration> duration = std::nullopt);
     void zeroingTick();
+    void followOutput();
+    void announcePlaying();
     QCoro::Task<> releaseVoice();
+
+    // Counts the loads that decode, for as long as one lives.
+    struct LoadInFlight
+    {
+        explicit LoadInFlight(int &count)
+            : m_count(count)
+        {
+            ++m_count;
+        }
+        ~LoadInFlight() { --m_count; }
+        LoadInFlight(const LoadInFlight &) = delete;
+        LoadInFlight &operator=(const LoadInFlight &) = delete;
+
+    private:
+        int &m_count;
+    };
 
     AudioEngine &m_engine;
     AudioControllerInputs m_inputs;
@@ -203,8 +231,14 @@ private:
     std::unique_ptr<QTimer> m_zeroTimer;
     int m_zeroIntervalMs = 250;
     Subscription m_audioFileListener;
-    // Counts loadFile calls, so a load overtaken by a newer one drops what it loaded.
+    // Moves on at every load and every stop, so a load overtaken by either drops what it
+    // loaded.
     quint64 m_loadGeneration = 0;
+    int m_loadsInFlight = 0;
+    bool m_startPaused = false;
+    bool m_outputLost = false;
+    bool m_playingUnannounced = false; // playing, told once the output is open
+    BroadcastStream<bool> m_outputChanges;
 };
 
 // The process's one controller, created on first use with the real engine.

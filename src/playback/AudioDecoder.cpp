@@ -127,8 +127,15 @@ private:
         SwrContext *raw = nullptr;
         const int code = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, m_rate, &inLayout,
             m_codec->sample_fmt, m_codec->sample_rate, 0, nullptr);
+        const bool mono = inLayout.nb_channels == 1;
         av_channel_layout_uninit(&inLayout);
         m_resampler.reset(raw);
+        // A mono file is heard on both sides at its own level, as the sound server and the
+        // track player play it; the resampler's own mix would put it 3 dB lower.
+        static const double monoToBoth[2] = { 1.0, 1.0 };
+        if (code >= 0 && mono && swr_set_matrix(m_resampler.get(), monoToBoth, 1) < 0) {
+            return QStringLiteral("cannot set up the resampler");
+        }
         if (code < 0 || swr_init(m_resampler.get()) < 0) {
             return QStringLiteral("cannot set up the resampler");
         }

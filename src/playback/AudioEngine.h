@@ -75,4 +75,11 @@ public:
     // engine then plays on a silent one at real-time speed, so titles still run their
     // length. Empty while the sound reaches an output.
     virtual std::optional<QString> missingOutput() const { return std::nullopt; }
+    // Why the voices wait, while an output that worked in this run is gone (the sound
+    // server went away): they keep their places until it is back. Empty otherwise.
+    virtual std::optional<QString> lostOutput() const { return std::nullopt; }
+    // The output the voices play into is open (a system output or the silent one), so
+    // what plays is heard, or missingOutput says why not. An output opens a moment after
+    // the first voice asks for it.
+    virtual bool outputReady() const { return true; }
 };

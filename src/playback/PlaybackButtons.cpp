@@ -168,9 +168,15 @@ QCoro::Task<> pausePlayback()
     co_await sound;
     logAtLevel(QStringLiteral("Playback paused."), 2);
     if (!mediaLoaded()) {
-        // Nothing loaded: a pause now would hold the next selection back for good.
-        logAtLevel(QStringLiteral("Nothing is playing; nothing to pause."), 2);
-        co_return;
+        if (!titleOnItsWay()) {
+            // Nothing loaded: a pause now would hold the next selection back for good.
+            logAtLevel(QStringLiteral("Nothing is playing; nothing to pause."), 2);
+            co_return;
+        }
+        // Between two titles (the song delay, the next one loading): the pause holds, and
+        // the next title starts paused.
+        pauseHeld = true;
+        logAtLevel(QStringLiteral("The next title starts paused."), 2);
     }
     auto pause = pausePlayers();
     co_await pause;
@@ -190,9 +196,15 @@ QCoro::Task<> resumePausedPlayback(bool mayAdvance)
         co_return;
     }
     if (!mediaLoaded()) {
-        playState.set(PlayState::stopped);
+        const bool onItsWay = titleOnItsWay();
+        releaseHeldPause();
+        playState.set(onItsWay ? PlayState::transitioning : PlayState::stopped);
         raiseMsgSongPause();
-        if (mayAdvance) {
+        if (onItsWay) {
+            // The title on its way plays as it comes.
+            logAtLevel(QStringLiteral("Playback resumed."), 2);
+            showPauseNotice(Glyphs::resumePlayback, QStringLiteral("Playback resumed."));
+        } else if (mayAdvance) {
             auto start = StartPlayIfIdle();
             co_await start;
         }

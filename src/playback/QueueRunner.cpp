@@ -29,6 +29,7 @@
 #include "settings/Settings.h"
 
 bool startPending = false;
+bool pauseHeld = false;
 
 namespace {
 
@@ -244,6 +245,7 @@ QCoro::Task<> playNextIfQueued(bool hasNext, int next)
         auto play = playQueuedItem();
         co_await play;
     } else {
+        pauseHeld = false; // nothing comes to hold
         if (playState.value() != PlayState::stopped) {
             auto again = stopPlayback();
             co_await again;
@@ -381,8 +383,23 @@ QCoro::Task<> replayWaitingItem(int position)
     }
 }
 
+bool titleOnItsWay()
+{
+    const AudioController *audio = playbackDevices.audio;
+    return advanceBusy || (audio && audio->isLoading());
+}
+
+void releaseHeldPause()
+{
+    pauseHeld = false;
+    if (AudioController *audio = playbackDevices.audio; audio && audio->startsPaused()) {
+        audio->resume();
+    }
+}
+
 QCoro::Task<> stopPlayback()
 {
+    beginPlayRequest();
     if (PlayerControl *player = playbackDevices.trackPlayer) {
         player->stop();
     }
@@ -399,7 +416,8 @@ QCoro::Task<> pausePlayers()
         player->pause();
     }
     playState.set(PlayState::paused);
-    if (AudioController *audio = playbackDevices.audio; audio && audio->isPlaying()) {
+    if (AudioController *audio = playbackDevices.audio;
+        audio && (audio->isPlaying() || audio->isLoading())) {
         audio->pause();
     }
     co_return;
@@ -407,14 +425,19 @@ QCoro::Task<> pausePlayers()
 
 QCoro::Task<> resumePlayers()
 {
+    pauseHeld = false;
     PlayerControl *player = playbackDevices.trackPlayer;
     AudioController *audio = playbackDevices.audio;
     const bool wasPlaying = player && player->isPlaying();
     if (!isVideoMedia.value() && visualizerEnabled) {
         if (audio) {
-            if (audio->isPaused()) {
-                audio->resume();
-            } else {
+            if (audio->isPaused() || audio->startsPaused()) {
+                // The state follows at once: the next press of the pause key pauses, even
+                // before the controller's report has come round.
+                if (audio->resume() && audio->handle()) {
+                    playState.set(PlayState::playing);
+                }
+            } else if (!audio->isLoading()) {
                 auto play = audio->play();
                 co_await play;
             }
@@ -427,6 +450,9 @@ QCoro::Task<> resumePlayers()
     }
     if (player && !wasPlaying) {
         player->play();
+        if (player->hasMedia()) {
+            playState.set(PlayState::playing);
+        }
     }
 }
 
@@ -451,8 +477,8 @@ int consecutivePlayFailures() { return playFailures; }
 
 namespace {
 
-const StartValues startValues { startPending, advanceBusy, startAfterAdvance, advanceWaiters,
-    playFailures };
+const StartValues startValues { startPending, pauseHeld, advanceBusy, startAfterAdvance,
+    advanceWaiters, playFailures };
 
 } // namespace
 

@@ -16,6 +16,9 @@ bool isPlayerIdle(); // nothingPlaying, stopped, endTrack or ready
 bool isPlayerActive(); // every other state
 
 extern bool startPending; // StartPlayIfIdle is running
+// A pause pressed while the next title is on its way (the song delay, its loading): that
+// title starts paused, and the pause lamp and text stay on. Any resume ends it.
+extern bool pauseHeld;
 
 // Starts the next track unless something is active.
 QCoro::Task<> StartPlayIfIdle();
@@ -35,6 +38,10 @@ QCoro::Task<> replayWaitingItem(int position);
 QCoro::Task<> stopPlayback();
 QCoro::Task<> pausePlayers();
 QCoro::Task<> resumePlayers();
+// Whether a title is on its way: an advance runs, or the audio engine decodes a file.
+bool titleOnItsWay();
+// Ends a pause held for the title on its way, which then plays as it comes.
+void releaseHeldPause();
 
 // The start of playback after an accepted selection: while an advance runs it is left to
 // that advance (and checked again when it ends); otherwise the next item plays unless

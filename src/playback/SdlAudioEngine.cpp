@@ -5,7 +5,6 @@
 
 #include <QtConcurrent/QtConcurrent>
 
-#include <SDL.h>
 #include <qcoro/qcorofuture.h>
 
 namespace {
@@ -14,33 +13,14 @@ const QString invalidVoice = QStringLiteral("invalid voice handle");
 const QString invalidSource = QStringLiteral("invalid audio source");
 } // namespace
 
+SdlAudioEngine::SdlAudioEngine()
+    : m_output(&SdlAudioEngine::audioCallback, this)
+{
+}
+
 SdlAudioEngine::~SdlAudioEngine() { deinit(); }
 
 bool SdlAudioEngine::isInitialised() const { return m_initialised; }
-
-bool SdlAudioEngine::startAudio(bool silentOutput)
-{
-    stopAudio();
-    // Audio only: the window belongs to Qt.
-    if (silentOutput) {
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    }
-    m_audioStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (silentOutput) {
-        SDL_ResetHint(SDL_HINT_AUDIODRIVER); // the next start tries the system's outputs
-    }
-    m_onSilentOutput = silentOutput && m_audioStarted;
-    return m_audioStarted;
-}
-
-void SdlAudioEngine::stopAudio()
-{
-    if (m_audioStarted) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        m_audioStarted = false;
-        m_onSilentOutput = false;
-    }
-}
 
 EngineError SdlAudioEngine::init(int sampleRate, int channels, int bufferSize)
 {
@@ -50,90 +30,35 @@ EngineError SdlAudioEngine::init(int sampleRate, int channels, int bufferSize)
     if (channels != 2 || sampleRate <= 0 || bufferSize <= 0) {
         return QStringLiteral("unsupported output format");
     }
-    if (!startAudio(false)) {
-        const QString error = QString::fromUtf8(SDL_GetError());
-        if (!startAudio(true)) {
-            return error;
-        }
-        m_missingOutput = error;
-    }
     {
         std::lock_guard lock(m_mutex);
         m_mixer.scratch.resize(size_t(mixerMaxBlockFrames) * 2);
     }
-    m_initialised = true;
     m_sampleRate = sampleRate;
     m_bufferSize = std::min(bufferSize, 32768);
+    if (auto error = m_output.start(m_sampleRate, m_bufferSize)) {
+        return error;
+    }
+    m_initialised = true;
     return std::nullopt;
 }
 
-EngineError SdlAudioEngine::openDevice()
+std::optional<QString> SdlAudioEngine::missingOutput() const { return m_output.status().missing; }
+
+std::optional<QString> SdlAudioEngine::lostOutput() const
 {
-    if (m_device != 0) {
-        return std::nullopt;
-    }
-    SDL_AudioSpec wanted {};
-    wanted.freq = m_sampleRate;
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = 2;
-    wanted.samples = Uint16(m_bufferSize);
-    wanted.callback = &SdlAudioEngine::audioCallback;
-    wanted.userdata = this;
-    SDL_AudioSpec obtained {};
-    const auto open = [&] {
-        return (m_audioStarted || startAudio(false))
-            ? SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0)
-            : SDL_AudioDeviceID(0);
-    };
-    SDL_AudioDeviceID device = open();
-    if (device == 0 && !m_onSilentOutput) {
-        const QString error = QString::fromUtf8(SDL_GetError());
-        if (startAudio(true)) {
-            device = open();
-        }
-        if (device != 0) {
-            m_missingOutput = error;
-        }
-    } else if (device != 0 && !m_onSilentOutput) {
-        m_missingOutput.reset();
-    }
-    if (device == 0) {
-        return QString::fromUtf8(SDL_GetError());
-    }
-    m_device = device;
-    SDL_PauseAudioDevice(device, 0);
-    return std::nullopt;
+    const SdlOutput::Status status = m_output.status();
+    return status.lost ? std::optional(status.lostReason) : std::nullopt;
 }
 
-void SdlAudioEngine::closeDevice()
+void SdlAudioEngine::followVoices()
 {
-    if (m_device == 0) {
-        return;
-    }
-    // Closing waits for a running callback, so nothing touches the mixer afterwards.
-    SDL_CloseAudioDevice(m_device);
-    m_device = 0;
-    if (m_onSilentOutput) {
-        // The next voice looks for the system's outputs again: a sound server may have
-        // come up meanwhile.
-        startAudio(false);
-    }
-}
-
-EngineError SdlAudioEngine::followVoices()
-{
-    bool playing = false;
+    bool voices = false;
     {
         std::lock_guard lock(m_mutex);
-        playing = std::any_of(m_mixer.voices.begin(), m_mixer.voices.end(),
-            [](const MixerVoice &v) { return !v.paused; });
+        voices = !m_mixer.voices.empty();
     }
-    // Outside the lock: closing the device waits for the callback, which takes it.
-    if (playing) {
-        return openDevice();
-    }
-    closeDevice();
-    return std::nullopt;
+    m_output.setDemand(voices);
 }
 
 void SdlAudioEngine::deinit()
@@ -141,10 +66,8 @@ void SdlAudioEngine::deinit()
     if (!m_initialised) {
         return;
     }
-    closeDevice();
-    stopAudio();
+    m_output.stop();
     m_initialised = false;
-    m_missingOutput.reset();
     std::lock_guard lock(m_mutex);
     m_mixer.voices.clear();
     m_mixer.visualizationEnabled = false;
@@ -157,6 +80,11 @@ void SdlAudioEngine::audioCallback(void *userData, unsigned char *stream, int le
 {
     auto *engine = static_cast<SdlAudioEngine *>(userData);
     const int frames = length / int(sizeof(float) * 2);
+    if (engine->m_output.holding()) {
+        // The stream this device fed is gone: the voices wait where they are.
+        std::fill_n(reinterpret_cast<float *>(stream), size_t(frames) * 2, 0.0f);
+        return;
+    }
     std::lock_guard lock(engine->m_mutex);
     mixAudio(engine->m_mixer, reinterpret_cast<float *>(stream), frames);
 }
@@ -251,11 +179,7 @@ EngineResult<VoiceHandle> SdlAudioEngine::play(
         std::lock_guard lock(m_mutex);
         m_mixer.voices.push_back(std::move(voice));
     }
-    if (auto error = followVoices()) {
-        std::lock_guard lock(m_mutex);
-        std::erase_if(m_mixer.voices, [handle](const MixerVoice &v) { return v.handle == handle; });
-        return Result::failure(*error);
-    }
+    followVoices();
     return Result { handle, {} };
 }
 
@@ -275,10 +199,9 @@ template <typename Change> EngineError SdlAudioEngine::changeVoice(VoiceHandle v
 
 EngineError SdlAudioEngine::setPause(VoiceHandle voice, bool paused)
 {
-    if (auto error = changeVoice(voice, [paused](MixerVoice &v) { v.paused = paused; })) {
-        return error;
-    }
-    return followVoices();
+    // The output stays open while the voice is paused: a pause and its resume never wait
+    // for the device.
+    return changeVoice(voice, [paused](MixerVoice &v) { v.paused = paused; });
 }
 
 EngineError SdlAudioEngine::setVolume(VoiceHandle voice, double volume)

@@ -6,6 +6,7 @@
 
 #include "playback/AudioEngine.h"
 #include "playback/AudioMixer.h"
+#include "playback/SdlOutput.h"
 #include "playback/SpectrumAnalyzer.h"
 
 // The audio engine on SDL2 output: FFmpeg decodes each file into memory off the event
@@ -13,14 +14,16 @@
 // KissFFT gives the spectrum of the latest mix. The audio thread and the event loop share
 // only the mixer state, under one mutex.
 //
-// The output device (SDL's default, or the driver SDL_AUDIODRIVER names) is open only
-// while a voice plays: an open SDL device streams silence to the sound server even when
-// paused, and keeps it awake. Where no output opens, the engine plays on SDL's dummy
-// output, which takes the sound at real-time speed, and says why in missingOutput.
+// The output device (SDL's default, or the driver SDL_AUDIODRIVER names) is opened and
+// closed on a thread of its own (SdlOutput): it is open while voices exist, paused ones
+// too, and a while after the last one, so neither a pause nor the next title waits for
+// the sound server. Where no output opens, the engine plays on SDL's dummy output, which
+// takes the sound at real-time speed, and says why in missingOutput. While an output that
+// worked is lost, the voices keep their places until it is back.
 class SdlAudioEngine : public AudioEngine
 {
 public:
-    SdlAudioEngine() = default;
+    SdlAudioEngine();
     ~SdlAudioEngine() override;
 
     bool isInitialised() const override;
@@ -42,10 +45,16 @@ public:
     EngineError setFilterParameter(VoiceHandle voice, int parameter, double value) override;
     EngineError setVisualizationEnabled(bool enabled) override;
     EngineError readVisualization(VisualizationData &out) override;
-    std::optional<QString> missingOutput() const override { return m_missingOutput; }
+    std::optional<QString> missingOutput() const override;
+    std::optional<QString> lostOutput() const override;
+    bool outputReady() const override { return m_output.status().open; }
 
     int sourceCount() const { return int(m_sources.size()); }
-    bool outputOpen() const { return m_device != 0; }
+    bool outputOpen() const { return m_output.status().open; }
+    // How long the device stays open once no voice exists.
+    void setOutputLinger(std::chrono::milliseconds linger) { m_output.setLinger(linger); }
+    // Waits until the output's state follows the voices; for tests.
+    bool waitForOutput(int timeoutMs) const { return m_output.waitUntilSettled(timeoutMs); }
 
 private:
     struct Source
@@ -55,12 +64,8 @@ private:
     };
 
     EngineError checkSource(AudioSourceId source) const;
-    bool startAudio(bool silentOutput);
-    void stopAudio();
-    EngineError openDevice();
-    void closeDevice();
-    // Opens the device while a voice plays and closes it while none does.
-    EngineError followVoices();
+    // Tells the output whether voices exist.
+    void followVoices();
     static void audioCallback(void *userData, unsigned char *stream, int length);
     template <typename Change> EngineError changeVoice(VoiceHandle voice, Change change);
     MixerVoice *findVoice(VoiceHandle voice); // caller holds m_mutex
@@ -70,10 +75,7 @@ private:
     MixerState m_mixer;
     std::map<AudioSourceId, Source> m_sources; // event loop only
     bool m_initialised = false;
-    bool m_audioStarted = false; // SDL's audio subsystem runs
-    bool m_onSilentOutput = false; // it runs the dummy driver because no output opened
-    std::optional<QString> m_missingOutput;
-    std::uint32_t m_device = 0;
+    SdlOutput m_output;
     int m_sampleRate = 44100;
     int m_bufferSize = 2048;
     AudioSourceId m_lastSource = 0;

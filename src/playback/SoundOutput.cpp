@@ -12,6 +12,7 @@
 namespace {
 
 bool reported = false;
+bool outputLostShown = false;
 int reportRun = 0; // moves on at every reset, so a notice waiting from before shows nothing
 // Set while the notice waits for notifications to run (during start-up they are held).
 Subscription noticeWaiting;
@@ -68,9 +69,33 @@ void reportNoSoundOutput(const QString &player, const QString &reason)
 
 bool noSoundOutputReported() { return reported; }
 
+void reportSoundOutputLost(bool lost)
+{
+    if (lost == outputLostShown) {
+        return;
+    }
+    outputLostShown = lost;
+    if (!mainUiReady().isCompleted()) {
+        return; // the start-up's own sounds; a title's notice comes later if it lasts
+    }
+    if (lost) {
+        showSnackbar(
+            errorNotice(QChar(Glyphs::noSound), QStringLiteral("The sound output was lost."))
+                .titleLook(Palette::amber, 24)
+                .line2(QStringLiteral("The title waits until the sound is back."), Qt::white, 18)
+                .within(primaryArea.value())
+                .slides(500, 8000, 1500));
+        return;
+    }
+    showSnackbar(infoNotice(QChar(Glyphs::resumePlayback), QStringLiteral("The sound is back."))
+                     .titleLook(Palette::lightGrey, 18)
+                     .within(primaryArea.value())
+                     .slides(500, 3000, 1500));
+}
+
 namespace {
 
-const StartValues startValues { reported };
+const StartValues startValues { reported, outputLostShown };
 
 } // namespace
 

@@ -11,4 +11,9 @@
 void reportNoSoundOutput(const QString &player, const QString &reason);
 bool noSoundOutputReported();
 
+// An output that played in this run went away (the sound server stopped), or came back: a
+// player that lost it holds its title until it is back, and says so in its log. The owner
+// sees a notice at each change; the players' own reports of one change come as one.
+void reportSoundOutputLost(bool lost);
+
 void resetSoundOutputForTesting();

@@ -26,6 +26,7 @@
 #include "playback/PlaybackDevices.h"
 #include "playback/QueueRunner.h"
 #include "playback/SongFolderWait.h"
+#include "playback/SoundOutput.h"
 #include "settings/Settings.h"
 
 Observable<QueueItem> nowPlaying;
@@ -48,10 +49,12 @@ namespace {
 
 const QString playQueuedTag = QStringLiteral("[PLAYQUEUED]:🚦\t");
 bool trackPlayerSubscribed = false;
+quint64 playRequest = 0;
 // The file of the item that plays now until its play is counted.
 std::optional<QString> uncountedPlay;
 AudioController *connectedController = nullptr;
 Subscription audioSubscription;
+Subscription audioOutputSubscription;
 
 QString quotedValue(const QString &text) { return QStringLiteral("\t\"") + text + u'"'; }
 
@@ -158,12 +161,21 @@ void showNowPlayingNotice()
                      .slides(2000, 5000, 3000));
 }
 
-BroadcastStream<QString> &currentAudioFileStarts()
+BroadcastStream<AudioFileStart> &currentAudioFileStarts()
 {
     // Kept to the very end of the process: the audio controller, itself a static, stops
     // listening to it while the statics are destroyed at exit.
-    static auto *stream = new BroadcastStream<QString>;
+    static auto *stream = new BroadcastStream<AudioFileStart>;
     return *stream;
+}
+
+quint64 currentPlayRequest() { return playRequest; }
+
+void beginPlayRequest()
+{
+    ++playRequest;
+    // A title stopped before it was heard is not counted.
+    uncountedPlay.reset();
 }
 
 QCoro::Task<> playQueuedItem()
@@ -184,6 +196,10 @@ QCoro::Task<> playQueuedItem()
     logAtLevel(playQueuedTag + QStringLiteral(" Loading: \"") + item.filename + u'"', 3);
     auto stop = stopPlayback();
     co_await stop;
+    const quint64 request = currentPlayRequest();
+    if (pauseHeld) {
+        playState.set(PlayState::paused); // the title starts paused
+    }
     if (!mainUiReady().isCompleted()) {
         auto ui = mainUiReady().wait();
         co_await ui;
@@ -191,6 +207,12 @@ QCoro::Task<> playQueuedItem()
     if (visualizerEnabled) {
         auto visualizer = waitForVisualizer();
         co_await visualizer;
+    }
+    if (request != currentPlayRequest()) {
+        logAtLevel(
+            playQueuedTag + QStringLiteral(" Stopped before it started: \"") + item.filename + u'"',
+            3);
+        co_return;
     }
 
     const QString file = item.filename;
@@ -211,13 +233,16 @@ QCoro::Task<> playQueuedItem()
     playing.playbackRate = 1.0;
     nowPlaying.set(playing);
     currentAudioFile = file;
-    currentAudioFileStarts().add(file);
+    currentAudioFileStarts().add(AudioFileStart { file, request });
 
     try {
         if (isVideoMedia.value() || !visualizerEnabled) {
             if (PlayerControl *player = playbackDevices.trackPlayer) {
                 player->setRate(nowPlaying.value().playbackRate);
                 player->open(file);
+                if (pauseHeld) {
+                    player->pause(); // held before the file loads, so none of it is heard
+                }
             }
         }
         ShowPlayer();
@@ -229,7 +254,9 @@ QCoro::Task<> playQueuedItem()
     }
     // The item counts as started from here, so a selection or an end-of-track request
     // arriving before the player reports cannot start a second advance past it.
-    if (isPlayerIdle()) {
+    if (pauseHeld) {
+        playState.set(PlayState::paused);
+    } else if (isPlayerIdle()) {
         playState.set(PlayState::transitioning);
     }
     resetRunTimeLine(position);
@@ -420,8 +447,20 @@ void connectAudioController(AudioController &controller)
     inputs.visualizerEnabled = [] { return visualizerEnabled; };
     inputs.isAudioMedia = [] { return isAudioMedia.value(); };
     inputs.playbackRate = [] { return nowPlaying.value().playbackRate; };
+    inputs.pauseHeld = [] { return pauseHeld; };
     inputs.listenToAudioFile = [](std::function<void(QString)> listener) {
-        return currentAudioFileStarts().subscribe(std::move(listener));
+        return currentAudioFileStarts().subscribe(
+            [listener = std::move(listener)](const AudioFileStart &start) {
+                // The notice comes a turn of the event loop after the start: a stop may
+                // have come between.
+                if (start.request != currentPlayRequest()) {
+                    logAtLevel(playQueuedTag + QStringLiteral(" Stopped before it loaded: \"")
+                            + start.file + u'"',
+                        3);
+                    return;
+                }
+                listener(start.file);
+            });
     };
     controller.setInputs(std::move(inputs));
     if (connectedController == &controller) {
@@ -433,11 +472,14 @@ void connectAudioController(AudioController &controller)
         startDetached(
             handleAudioEvent(event.kind, event), QStringLiteral("The audio controller event"));
     });
+    audioOutputSubscription = controller.outputChanges().subscribe(
+        [](const bool &lost) { reportSoundOutputLost(lost); });
 }
 
 namespace {
 
-const StartValues startValues { playCountWriter, uncountedPlay, nowPlaying, currentAudioFile };
+const StartValues startValues { playCountWriter, uncountedPlay, nowPlaying, currentAudioFile,
+    playRequest };
 
 } // namespace
 
@@ -445,5 +487,6 @@ void resetTrackPlayerForTesting()
 {
     startValues.restore();
     audioSubscription.reset();
+    audioOutputSubscription.reset();
     connectedController = nullptr;
 }

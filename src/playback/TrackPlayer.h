@@ -23,9 +23,21 @@ struct AudioPlayerEvent;
 
 // The current track: a copy of its queue item, with the position the events report.
 extern Observable<QueueItem> nowPlaying;
-// The file playQueuedItem started last; every start is told, also of the same path again.
+// The file playQueuedItem started last; every start is told, also of the same path again,
+// with the play request it belongs to.
 extern QString currentAudioFile;
-BroadcastStream<QString> &currentAudioFileStarts();
+struct AudioFileStart
+{
+    QString file;
+    quint64 request = 0;
+};
+BroadcastStream<AudioFileStart> &currentAudioFileStarts();
+
+// Every stop of the players begins a new play request, and a title belongs to the request
+// it was started in: a title still loading when the next stop comes is never heard and
+// never counted (the last request wins).
+quint64 currentPlayRequest();
+void beginPlayRequest();
 // Whether the media display (display 5) is shown, and at what opacity: see
 // models/MediaDisplayState.h.
 

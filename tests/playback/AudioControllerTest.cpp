@@ -314,6 +314,48 @@ TEST_F(AudioControllerTest, OverlappingLoadsPlayOnlyTheNewestAndReleaseTheRest)
     }
 }
 
+// The last request wins while a file decodes: a stop means it is never heard, a pause
+// means its voice starts paused (and a resume before it loaded lets it play).
+TEST_F(AudioControllerTest, AStopOrAPauseWhileAFileLoadsHolds)
+{
+    engine.holdLoads = true;
+    startDetached(controller->loadFile(trackA), "stopped while loading");
+    drainEvents();
+    ASSERT_TRUE(controller->isLoading());
+    runTask(controller->stop());
+    engine.releaseLoad(trackA);
+    drainEvents();
+    EXPECT_TRUE(engine.voices.empty());
+    EXPECT_TRUE(engine.sources.empty()); // released again
+    EXPECT_FALSE(controller->isLoading());
+    kinds();
+
+    struct Case
+    {
+        const char *what;
+        bool resumeBeforeLoaded;
+        PlayState state;
+    };
+    for (const Case &c : { Case { "paused", false, PlayState::paused },
+             Case { "paused, then resumed", true, PlayState::playing } }) {
+        SCOPED_TRACE(c.what);
+        startDetached(controller->loadFile(trackB), "paused while loading");
+        drainEvents();
+        EXPECT_TRUE(controller->pause());
+        if (c.resumeBeforeLoaded) {
+            EXPECT_TRUE(controller->resume());
+        }
+        engine.releaseLoad(trackB);
+        drainEvents();
+        ASSERT_EQ(engine.voices.size(), 1u);
+        EXPECT_EQ(engine.voices.begin()->second.paused, c.state == PlayState::paused);
+        EXPECT_EQ(controller->state(), c.state);
+        const std::vector<K> told = kinds();
+        EXPECT_EQ(told.back(), c.state == PlayState::paused ? K::paused : K::playing);
+        runTask(controller->stop());
+    }
+}
+
 TEST_F(AudioControllerTest, DisposeTwiceAndNothingAfterwards)
 {
     playTrack(trackA);

@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include "FakeAudioEngine.h"
+#include "MediaFixtures.h"
 #include "TestSupport.h"
 #include "WavWriter.h"
 #include "playback/AudioController.h"
@@ -156,6 +157,27 @@ TEST_F(DecoderTest, DecodesWavAndRefusesBadInput)
     const auto capped = decodeAudioFile(path("tone.wav"), 44100, 64 * 1024);
     ASSERT_FALSE(capped.ok());
     EXPECT_TRUE(capped.error.contains("too large")) << capped.error.toStdString();
+}
+
+// A mono title is heard on both sides at its own level, as the sound server plays it from
+// the track player: not 3 dB lower, as the resampler's own mix would have it.
+TEST_F(DecoderTest, AMonoFileKeepsItsLevelOnBothSides)
+{
+    const QString file = path("mono.wav");
+    ASSERT_TRUE(runFfmpeg({ "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5" },
+        { "-ac", "1", "-c:a", "pcm_s16le" }, file));
+    const auto decoded = decodeAudioFile(file, 44100);
+    ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
+    int left = 0;
+    int right = 0;
+    const auto &samples = (*decoded.value)->samples;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+        left = std::max(left, std::abs(int(samples[i])));
+        right = std::max(right, std::abs(int(samples[i + 1])));
+    }
+    // ffmpeg's sine source peaks at an eighth of full scale.
+    EXPECT_NEAR(left, 32767 / 8, 80);
+    EXPECT_EQ(left, right);
 }
 
 // The real engine on the dummy SDL driver, which consumes audio at real-time speed.
@@ -315,10 +337,13 @@ TEST_F(SdlEngineTest, PitchShiftParameterMovesTheSpectrumPeak)
     }
 }
 
-// An open SDL device streams silence to the sound server even while paused, and keeps
-// it awake: the engine holds its output only while a voice plays.
-TEST_F(SdlEngineTest, TheOutputIsOpenOnlyWhileAVoicePlays)
+// The device is opened and closed on the output's own thread: it stays open while voices
+// exist, paused ones too (a resume is then heard at once, and the next title does not wait
+// for a new stream), and closes once none has existed for the linger time, so an idle
+// jukebox keeps no stream open on the sound server.
+TEST_F(SdlEngineTest, TheOutputStaysOpenWhileVoicesExistAndClosesAfterTheLinger)
 {
+    engine.setOutputLinger(std::chrono::milliseconds(150));
     EXPECT_FALSE(engine.outputOpen()); // initialised, nothing plays
     AudioSourceId source = 0;
     const VoiceHandle voice = start(fixture(wav::sine(440, 0.6)), &source);
@@ -330,7 +355,7 @@ TEST_F(SdlEngineTest, TheOutputIsOpenOnlyWhileAVoicePlays)
     };
     const std::vector<Step> steps = {
         { "a voice plays", [] {}, true },
-        { "paused", [&] { ASSERT_FALSE(engine.setPause(voice, true)); }, false },
+        { "paused", [&] { ASSERT_FALSE(engine.setPause(voice, true)); }, true },
         { "resumed", [&] { ASSERT_FALSE(engine.setPause(voice, false)); }, true },
         { "played to its end", [&] { playingTime(voice); }, false },
         { "another voice", [&] { ASSERT_TRUE(engine.play(source, 1.0, 0.0, false, false).ok()); },
@@ -340,12 +365,18 @@ TEST_F(SdlEngineTest, TheOutputIsOpenOnlyWhileAVoicePlays)
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
         step.action();
+        ASSERT_TRUE(engine.waitForOutput(5000));
         EXPECT_EQ(engine.outputOpen(), step.open);
     }
-    const VoiceHandle waiting = start(fixture(wav::silence(1.0)));
-    ASSERT_FALSE(runTask(engine.stop(waiting)));
-    EXPECT_FALSE(engine.outputOpen()); // stopped
+    // A voice that comes within the linger time finds the device still open.
+    engine.setOutputLinger(std::chrono::seconds(30));
+    const VoiceHandle first = start(fixture(wav::silence(0.2)));
+    ASSERT_TRUE(engine.waitForOutput(5000));
+    ASSERT_FALSE(runTask(engine.stop(first)));
+    start(fixture(wav::silence(0.2)));
+    EXPECT_TRUE(engine.outputOpen());
     EXPECT_FALSE(engine.missingOutput());
+    EXPECT_FALSE(engine.lostOutput());
 }
 
 // Where no output opens, the voices play on a silent output at real-time speed, so a title
@@ -358,17 +389,22 @@ TEST_F(SdlEngineTest, WithoutAWorkingOutputVoicesPlayInSilenceAndTheReasonIsKept
     const EngineError initialised = engine.init();
     qputenv("SDL_AUDIODRIVER", driver);
     ASSERT_FALSE(initialised);
+    engine.setOutputLinger(std::chrono::milliseconds(100));
     const VoiceHandle voice = start(fixture(wav::silence(0.5)));
+    ASSERT_TRUE(engine.waitForOutput(5000));
     ASSERT_TRUE(engine.missingOutput());
     EXPECT_TRUE(engine.missingOutput()->contains("no-such-output"))
         << engine.missingOutput()->toStdString();
+    EXPECT_FALSE(engine.lostOutput()); // it never worked: nothing to wait for
     const qint64 ms = playingTime(voice);
     EXPECT_GT(ms, 350);
     EXPECT_LT(ms, 2000);
+    ASSERT_TRUE(engine.waitForOutput(5000));
     EXPECT_FALSE(engine.outputOpen());
 
     // The next voice looks for an output again, and finds the one there is now.
     start(fixture(wav::silence(0.2)));
+    ASSERT_TRUE(engine.waitForOutput(5000));
     EXPECT_FALSE(engine.missingOutput());
 }
 

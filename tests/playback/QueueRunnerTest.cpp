@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include "FakeAudioEngine.h"
 #include "PlaybackFixture.h"
 #include "core/Async.h"
 #include "playback/Credits.h"
@@ -323,6 +324,93 @@ TEST_F(QueueRunnerTest, PauseWithNothingLoadedDoesNotJamTheJukebox)
     runTask(resumePlayback());
     EXPECT_EQ(track.opened.last(), file(5));
     EXPECT_EQ(queuePosition, 1);
+}
+
+// A pause pressed between two titles (in the song delay) holds: the next title starts
+// paused, the pause lamp stays on, and the resume plays it.
+TEST_F(QueueRunnerTest, APauseInTheSongDelayHoldsTheNextTitle)
+{
+    MessageRecorder messages;
+    songDelay = 200;
+    queueAndPlay({ 0, 1 });
+    track.loaded = track.playing = false; // the file played to its end
+    auto ending = handleTrackPlayerEvent(PlayerEvent { PlayerEventType::completed, true });
+    settle(20);
+    ASSERT_TRUE(advanceInProgress()); // waiting the song delay
+    snackbarQueue().clear();
+    runTask(togglePause());
+    EXPECT_EQ(playState.value(), PlayState::paused);
+    EXPECT_EQ(snackbarTitle(), QStringLiteral("Playback paused."));
+    runTask(std::move(ending));
+    ASSERT_EQ(track.opened.last(), file(1));
+    EXPECT_EQ(track.calls.last(), QStringLiteral("pause")); // held before it loaded
+    EXPECT_FALSE(track.playing);
+    EXPECT_EQ(playState.value(), PlayState::paused);
+    // The lamp went on with the press and stayed on while the title came.
+    settle(0);
+    const qsizetype lampOn = messages.messages.lastIndexOf("MSG_SONGPAUSE:on");
+    ASSERT_GE(lampOn, 0);
+    EXPECT_FALSE(messages.messages.mid(lampOn).contains("MSG_SONGPAUSE:off"));
+
+    runTask(togglePause()); // one press, one toggle
+    EXPECT_TRUE(track.playing);
+    EXPECT_EQ(playState.value(), PlayState::playing);
+    settle(0);
+    EXPECT_EQ(messages.messages.last(), QStringLiteral("MSG_SONGPAUSE:off"));
+    runTask(togglePause());
+    EXPECT_EQ(playState.value(), PlayState::paused);
+}
+
+// On the audio engine's path: a double skip while the next title still decodes leaves
+// nothing playing and nothing counted; a pause while it decodes starts it paused.
+TEST_F(QueueRunnerTest, TheLastRequestWinsWhileATitleLoads)
+{
+    FakeAudioEngine engine;
+    AudioController controller(engine);
+    connectAudioController(controller);
+    runTask(controller.init());
+    playbackDevices.audio = &controller;
+    visualizerEnabled = enableVisualisation = true;
+    visualizerReady().complete();
+    QStringList counted;
+    playCountWriter = [&](const QString &played) { counted << played; };
+    const auto waitForVoice
+        = [&] { return waitUntil([&] { return controller.handle().has_value(); }, 2000); };
+
+    ASSERT_EQ(select(0), TrackSelectionStatus::success);
+    ASSERT_TRUE(waitForVoice());
+    ASSERT_TRUE(waitUntil([&] { return counted.size() == 1; }, 2000));
+    ASSERT_EQ(select(1), TrackSelectionStatus::success);
+    engine.holdLoads = true;
+    runTask(skipTrack()); // title 1 starts to load
+    ASSERT_TRUE(waitUntil([&] { return controller.isLoading(); }, 2000));
+    runTask(skipTrack()); // the end of the queue
+    EXPECT_TRUE(queueExhausted);
+    engine.releaseLoad(file(1));
+    settle(50);
+    EXPECT_TRUE(engine.voices.empty());
+    EXPECT_EQ(counted, QStringList { file(0) });
+    EXPECT_EQ(playState.value(), PlayState::stopped);
+
+    ASSERT_EQ(select(2), TrackSelectionStatus::success);
+    ASSERT_TRUE(waitUntil([&] { return controller.isLoading(); }, 2000));
+    runTask(togglePause());
+    EXPECT_EQ(playState.value(), PlayState::paused);
+    engine.releaseLoad(file(2));
+    ASSERT_TRUE(waitForVoice());
+    settle(20);
+    EXPECT_TRUE(engine.voices.at(*controller.handle()).paused);
+    EXPECT_EQ(playState.value(), PlayState::paused);
+    EXPECT_EQ(counted.size(), 1); // not heard yet
+    runTask(togglePause());
+    EXPECT_FALSE(engine.voices.at(*controller.handle()).paused);
+    EXPECT_EQ(playState.value(), PlayState::playing);
+    EXPECT_TRUE(waitUntil([&] { return counted.size() == 2; }, 2000));
+
+    engine.holdLoads = false;
+    runTask(stopPlayback());
+    playbackDevices.audio = nullptr;
+    controller.dispose();
 }
 
 TEST_F(QueueRunnerTest, AdvancesAreSerialisedSoNoItemPlaysTwice)

@@ -94,8 +94,8 @@ TEST_F(TrackPlayerTest, AudioGoesToTheAudioControllerWhileTheVisualizerIsOn)
     playbackDevices.audio = &controller;
     visualizerEnabled = enableVisualisation = true;
     QStringList started;
-    Subscription listening
-        = currentAudioFileStarts().subscribe([&](const QString &path) { started << path; });
+    Subscription listening = currentAudioFileStarts().subscribe(
+        [&](const AudioFileStart &start) { started << start.file; });
 
     // No visualizer view comes up: the wait ends after its limit.
     select(0);
