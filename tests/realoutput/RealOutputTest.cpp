@@ -200,7 +200,7 @@ TEST_P(RealOutputTitle, IsHeardQuieterAfterVolumeDownAndSilentWhenMuted)
         const double level = toneOf(s, from);
         return level > silence && level < 0.9 * before;
     });
-    ASSERT_TRUE(lowered) << "the volume-down key did not lower the title";
+    ASSERT_TRUE(lowered) << "the volume-down key did not lower the title; " << nothingHeard(*heard);
     ASSERT_TRUE(waitForLength(*lowered + 3 * window)); // the new level, settled
     report(std::string(GetParam().name) + ": title after volume down to 80", *lowered + 2 * window,
         *lowered + 3 * window, tone);
