@@ -124,11 +124,19 @@ private:
             return QStringLiteral("bad channel layout");
         }
         AVChannelLayout outLayout = AV_CHANNEL_LAYOUT_STEREO;
+        const bool mono = inLayout.nb_channels == 1;
         SwrContext *raw = nullptr;
-        const int code = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, m_rate, &inLayout,
+        int code = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, m_rate, &inLayout,
             m_codec->sample_fmt, m_codec->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&inLayout);
         m_resampler.reset(raw);
+        if (code >= 0 && mono) {
+            // A mono file plays at its full level on both sides, as the track player and the
+            // sound server play it; the resampler's own upmix would put it 3 dB lower, as a
+            // centre channel mixed into stereo.
+            const double bothSides[] = { 1.0, 1.0 };
+            code = swr_set_matrix(m_resampler.get(), bothSides, 1);
+        }
         if (code < 0 || swr_init(m_resampler.get()) < 0) {
             return QStringLiteral("cannot set up the resampler");
         }
