@@ -124,17 +124,18 @@ private:
             return QStringLiteral("bad channel layout");
         }
         AVChannelLayout outLayout = AV_CHANNEL_LAYOUT_STEREO;
-        SwrContext *raw = nullptr;
-        const int code = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, m_rate, &inLayout,
-            m_codec->sample_fmt, m_codec->sample_rate, 0, nullptr);
         const bool mono = inLayout.nb_channels == 1;
+        SwrContext *raw = nullptr;
+        int code = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, m_rate, &inLayout,
+            m_codec->sample_fmt, m_codec->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&inLayout);
         m_resampler.reset(raw);
-        // A mono file is heard on both sides at its own level, as the sound server and the
-        // track player play it; the resampler's own mix would put it 3 dB lower.
-        static const double monoToBoth[2] = { 1.0, 1.0 };
-        if (code >= 0 && mono && swr_set_matrix(m_resampler.get(), monoToBoth, 1) < 0) {
-            return QStringLiteral("cannot set up the resampler");
+        if (code >= 0 && mono) {
+            // A mono file plays at its full level on both sides, as the track player and the
+            // sound server play it; the resampler's own upmix would put it 3 dB lower, as a
+            // centre channel mixed into stereo.
+            const double bothSides[] = { 1.0, 1.0 };
+            code = swr_set_matrix(m_resampler.get(), bothSides, 1);
         }
         if (code < 0 || swr_init(m_resampler.get()) < 0) {
             return QStringLiteral("cannot set up the resampler");

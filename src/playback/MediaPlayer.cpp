@@ -12,6 +12,7 @@
 
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/StartValues.h"
 #include "playback/SoundOutput.h"
 #include "playback/VideoFrameSource.h"
 
@@ -34,6 +35,28 @@ enum ObservedProperty : uint64_t {
     videoOutParamsProperty,
     decoderRotationProperty,
 };
+
+// libmpv's volume scale is cubic (its gain is (volume / 100)^3: 80 % would sound at 0.51),
+// the audio engine's gain is linear (percent / 100). Every player takes the percentage and
+// hands libmpv its cube root, so a percentage sounds alike on every player.
+double libmpvVolumeOf(double percent) { return 100.0 * std::cbrt(percent / 100.0); }
+
+double percentOfLibmpvVolume(double volume)
+{
+    const double root = volume / 100.0;
+    // libmpv keeps its volume in single precision: rounded to a ten-thousandth of a
+    // percent, the cube of the cube root gives back the percentage set.
+    return std::round(100.0 * root * root * root * 1e4) / 1e4;
+}
+
+// The output the first file that played into a working one opened, named to every player
+// from then on. Left to itself libmpv goes through its list of outputs at every file (the
+// outputs close while a player is idle), and the ones before the working one print their
+// failures to the terminal each time. The name comes with a trailing comma, so that where
+// it does not open the rest of the list is tried as before.
+QByteArray learnedOutput;
+
+const StartValues startValues { learnedOutput };
 
 // The filter that stands a picture upright, for the clockwise turn the file names.
 const char *uprightFilter(int64_t degrees)
@@ -152,9 +175,10 @@ MediaPlayer::MediaPlayer(QString name, QObject *parent, VideoOutput video)
         throw std::runtime_error("the media player library (libmpv) could not be created");
     }
     m_handle.reset(handle);
-    // Left unset, libmpv takes the first of its outputs that works (PulseAudio, PipeWire,
-    // ALSA, ...). JUKEBOX_AUDIO_OUTPUT names outputs instead, as the option takes them
-    // ("null" for none); the tests use it.
+    // Left unset, libmpv takes the first of its outputs that works (PipeWire, PulseAudio,
+    // ALSA, ...); once one has, every player names it (see learnedOutput).
+    // JUKEBOX_AUDIO_OUTPUT names outputs instead, as the option takes them ("null" for
+    // none); the tests use it.
     if (qEnvironmentVariableIsSet("JUKEBOX_AUDIO_OUTPUT")) {
         m_chosenOutput = qgetenv("JUKEBOX_AUDIO_OUTPUT");
         mpv_set_option_string(handle, "ao", m_chosenOutput.constData());
@@ -236,8 +260,20 @@ void MediaPlayer::setProperty(const char *name, const char *value)
     }
 }
 
+void MediaPlayer::useLearnedOutput()
+{
+    // Only while no output is open: a changed option reopens an open output at once.
+    if (!m_chosenOutput.isEmpty() || learnedOutput.isEmpty() || m_namedOutput == learnedOutput
+        || m_fileStarted || m_openPending) {
+        return;
+    }
+    m_namedOutput = learnedOutput;
+    setProperty("ao", (learnedOutput + ',').constData());
+}
+
 void MediaPlayer::open(const QString &path)
 {
+    useLearnedOutput();
     const QByteArray file = path.toUtf8();
     setProperty("pause", "no");
     m_openPending = true;
@@ -266,7 +302,19 @@ void MediaPlayer::seek(double seconds)
 void MediaPlayer::setVolume(double percent)
 {
     m_volume = qBound(0.0, percent, 100.0);
-    setProperty("volume", QByteArray::number(m_volume).constData());
+    if (m_handle) {
+        double volume = libmpvVolumeOf(m_volume);
+        mpv_set_property(m_handle.get(), "volume", MPV_FORMAT_DOUBLE, &volume);
+    }
+}
+
+double MediaPlayer::outputGain() const
+{
+    double volume = 0.0;
+    if (!m_handle || mpv_get_property(m_handle.get(), "volume", MPV_FORMAT_DOUBLE, &volume) < 0) {
+        return 0.0;
+    }
+    return percentOfLibmpvVolume(volume) / 100.0;
 }
 
 void MediaPlayer::setRate(double rate)
@@ -319,6 +367,13 @@ void MediaPlayer::checkSoundOutput()
     m_soundOutputMissing = current == "null" && m_chosenOutput != "null";
     if (m_soundOutputMissing) {
         reportNoSoundOutput(m_name, QStringLiteral("no audio output of the media player opens"));
+    } else if (m_chosenOutput.isEmpty() && learnedOutput.isEmpty() && !current.isEmpty()) {
+        learnedOutput = current;
+        logAtLevel(3, [&] {
+            return QStringLiteral("[PLAYER]: 🔊 ") + m_name + QStringLiteral(" plays into the \"")
+                + QString::fromUtf8(current)
+                + QStringLiteral("\" output; every player opens that one from now on.");
+        });
     }
 }
 
@@ -422,7 +477,7 @@ void MediaPlayer::drainEvents()
                 break;
             case volumeProperty:
                 if (isDouble) {
-                    emitEvent(PlayerEventType::volume, number);
+                    emitEvent(PlayerEventType::volume, percentOfLibmpvVolume(number));
                 }
                 break;
             case speedProperty:
@@ -495,6 +550,8 @@ void initMediaPlayers()
     effectsPlayer = effects.release();
     wallpaperPlayer = wallpaper.release();
 }
+
+void resetMediaPlayersForTesting() { startValues.restore(); }
 
 void disposeMediaPlayers()
 {

@@ -23,7 +23,8 @@ class VideoFrameSource;
 // - completed(true): only at the end of a file, never on stop or when the next file loads;
 // - error(text): when a file cannot be opened or played;
 // - position: about four times a second of play, and at once after a seek;
-// - duration, volume, rate, pitch, playlist, subtitle: when libmpv reports a change.
+// - duration, volume, rate, pitch, playlist, subtitle: when libmpv reports a change (the
+//   volume as the percentage setVolume takes).
 class MediaPlayer : public QObject, public PlayerControl
 {
     Q_OBJECT
@@ -45,6 +46,8 @@ public:
     void pause() override;
     void stop() override;
     void seek(double seconds);
+    // The percentage 0 to 100 of the master volume's scale: the gain is percent / 100, as
+    // on the audio engine.
     void setVolume(double percent) override;
     void setRate(double rate) override;
     void setPlaylistMode(PlaylistMode mode) override;
@@ -52,7 +55,9 @@ public:
     bool isPlaying() const override { return m_fileReady && !m_paused; }
     bool hasMedia() const override { return m_openPending || m_fileStarted; }
     bool soundOutputMissing() const override { return m_soundOutputMissing; }
-    double volume() const { return m_volume; }
+    double volume() const { return m_volume; } // the percentage set
+    // The gain libmpv applies to the sound now, read back from it (1 for full level).
+    double outputGain() const;
     // The pictures of the video output; null without one.
     VideoFrameSource *videoFrames() const { return m_videoFrames.get(); }
 
@@ -63,6 +68,7 @@ private:
     void drainEvents();
     void updatePlaying();
     void checkSoundOutput();
+    void useLearnedOutput();
     void reportPosition(double seconds);
     void positionTick();
     void emitEvent(PlayerEventType type, PlayerEvent::Value value);
@@ -86,6 +92,7 @@ private:
     bool m_playbackStarted = false; // the loaded file has started to play
     bool m_soundOutputMissing = false; // the current file plays into the null output
     QByteArray m_chosenOutput; // the outputs JUKEBOX_AUDIO_OUTPUT names; empty: libmpv's choice
+    QByteArray m_namedOutput; // the learned output this player's option names; empty: none
     bool m_suppressEnd = false; // the file was stopped: its end reports nothing
     bool m_paused = false;
     bool m_reportedPlaying = false;
@@ -102,3 +109,5 @@ extern MediaPlayer *wallpaperPlayer;
 // Starts libmpv once a process and creates the three players; throws on failure.
 void initMediaPlayers();
 void disposeMediaPlayers();
+// Forgets the output the players learned (a new run of the program).
+void resetMediaPlayersForTesting();

@@ -357,6 +357,8 @@ QCoro::Task<> initialiseMessaging()
     // A new skin's idle lamp shows whether the queue has run out; only the lamp, since
     // nothing has become idle now.
     setIconState(QStringLiteral("MSG_IDLE"), queueExhausted);
+    // And its MUTE lamp whether the sound is muted.
+    setIconState(QStringLiteral("MSG_MUTE"), volumeMuted);
     co_return;
 }
 

@@ -3,6 +3,7 @@
 #include "playback/AudioController.h"
 #include "playback/BeatDetector.h"
 #include "playback/DisplayWriters.h"
+#include "playback/MediaPlayer.h"
 #include "playback/Messages.h"
 #include "playback/Messaging.h"
 #include "playback/PlayQueue.h"
@@ -39,6 +40,7 @@ void resetPlaybackFloorForTesting()
 {
     resetPlaybackEngineForTesting();
     resetPlaybackDevicesForTesting();
+    resetMediaPlayersForTesting();
     resetAudioControllerGlobalsForTesting();
     resetBeatDetectorForTesting();
     resetVisualizerProcessingForTesting();

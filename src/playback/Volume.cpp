@@ -82,6 +82,24 @@ QCoro::Task<> applyVolume(double level)
 
 namespace {
 
+// The master volume a volume button set, heard. A press while the soft mute is on ends it,
+// and the MUTE lamp goes off with the sound coming back (display 1 says so, as for the
+// mute button); under the hard mute a muted jukebox stays silent.
+QCoro::Task<> applyButtonVolume()
+{
+    if (volumeMuted && hardMute) {
+        co_return;
+    }
+    const bool wasMuted = volumeMuted;
+    volumeMuted = false;
+    publishPlayModes();
+    auto apply = applyVolume(masterVolume);
+    co_await apply;
+    if (wasMuted) {
+        raiseMsgMute();
+    }
+}
+
 // The up and down buttons: a step of the master volume, then the system volume (hard
 // mute) or the players. The two directions log their own texts.
 struct VolumeStepTexts
@@ -109,9 +127,7 @@ QCoro::Task<> stepVolume(double step, VolumeStepTexts texts)
         co_return;
     }
     logAtLevel(QStringLiteral("Volume (Soft Muted) - Unmuted: ") + levelText(masterVolume), 2);
-    volumeMuted = false;
-    publishPlayModes();
-    auto apply = applyVolume(masterVolume);
+    auto apply = applyButtonVolume();
     co_await apply;
 }
 
@@ -139,7 +155,7 @@ QCoro::Task<> volumeMin()
     logAtLevel(
         QStringLiteral("🔉Volume level: ") + levelText(masterVolume) + QStringLiteral(" (minimum)"),
         2);
-    auto apply = applyVolume(masterVolume);
+    auto apply = applyButtonVolume();
     co_await apply;
 }
 
@@ -151,7 +167,7 @@ QCoro::Task<> volumeMax()
     logAtLevel(
         QStringLiteral("🔊Volume level: ") + levelText(masterVolume) + QStringLiteral(" (maximum)"),
         2);
-    auto apply = applyVolume(masterVolume);
+    auto apply = applyButtonVolume();
     co_await apply;
 }
 

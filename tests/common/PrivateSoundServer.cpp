@@ -22,20 +22,25 @@ PrivateSoundServer::PrivateSoundServer()
         m_whyNot = QStringLiteral("no temporary folder");
         return;
     }
-    const QString folder = m_dir.path();
-    writeFileBytes(folder + QStringLiteral("/server.pa"),
+    writeFileBytes(m_dir.path() + QStringLiteral("/server.pa"),
         QStringLiteral("load-module module-native-protocol-unix socket=%1/native auth-anonymous=1\n"
                        "load-module module-null-sink sink_name=rec\n"
                        "set-default-sink rec\n")
-            .arg(folder)
+            .arg(m_dir.path())
             .toUtf8());
+    m_whyNot = startServer();
+}
+
+QString PrivateSoundServer::startServer()
+{
+    const QString folder = m_dir.path();
     // Its own home and runtime folder: no user's configuration, no other server's socket.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), folder);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
     env.remove(QStringLiteral("PULSE_SERVER"));
     m_server.setProcessEnvironment(env);
-    m_server.setStandardOutputFile(folder + QStringLiteral("/server.log"));
+    m_server.setStandardOutputFile(folder + QStringLiteral("/server.log"), QIODevice::Append);
     m_server.setStandardErrorFile(folder + QStringLiteral("/server.log"), QIODevice::Append);
     m_server.start(QStringLiteral("pulseaudio"),
         { QStringLiteral("-n"), QStringLiteral("-F"), folder + QStringLiteral("/server.pa"),
@@ -48,11 +53,25 @@ PrivateSoundServer::PrivateSoundServer()
             },
             10000);
     if (!up || m_server.state() != QProcess::Running) {
-        m_whyNot = QStringLiteral("pulseaudio did not start: ")
+        return QStringLiteral("pulseaudio did not start: ")
             + QString::fromUtf8(readFileBytes(folder + QStringLiteral("/server.log")))
                   .trimmed()
                   .right(300);
     }
+    return QString();
+}
+
+void PrivateSoundServer::killServer()
+{
+    m_server.kill();
+    m_server.waitForFinished(5000);
+    m_recorder.kill();
+    m_recorder.waitForFinished(5000);
+}
+
+bool PrivateSoundServer::restartServer()
+{
+    return startServer().isEmpty() && startRecording(QIODevice::Append);
 }
 
 PrivateSoundServer::~PrivateSoundServer()
@@ -99,7 +118,7 @@ QStringList PrivateSoundServer::streams() const
         .split(u'\n', Qt::SkipEmptyParts);
 }
 
-bool PrivateSoundServer::startRecording()
+bool PrivateSoundServer::startRecording(QIODevice::OpenMode mode)
 {
     if (!isRunning()) {
         return false;
@@ -107,7 +126,8 @@ bool PrivateSoundServer::startRecording()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(clientEnvironment());
     m_recorder.setProcessEnvironment(env);
-    m_recorder.setStandardOutputFile(m_dir.path() + QStringLiteral("/recorded.raw"));
+    const size_t before = recorded().size();
+    m_recorder.setStandardOutputFile(m_dir.path() + QStringLiteral("/recorded.raw"), mode);
     m_recorder.start(QStringLiteral("parec"),
         { QStringLiteral("-d"), QStringLiteral("rec.monitor"), QStringLiteral("--format=s16le"),
             QStringLiteral("--rate=%1").arg(sampleRate), QStringLiteral("--channels=1"),
@@ -115,7 +135,11 @@ bool PrivateSoundServer::startRecording()
     // Recording once the null sink's clock has delivered its first samples.
     return m_recorder.waitForStarted(5000)
         && waitUntil(
-            [this] { return m_recorder.state() != QProcess::Running || !recorded().empty(); }, 5000)
+            [&] {
+                return m_recorder.state() != QProcess::Running
+                    || recorded().size() > (mode & QIODevice::Append ? before : 0);
+            },
+            5000)
         && m_recorder.state() == QProcess::Running;
 }
 

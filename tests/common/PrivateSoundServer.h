@@ -28,11 +28,18 @@ public:
     // The playback streams the server carries now, one line each.
     QStringList streams() const;
 
-    // Records the sink from now on; recorded() gives every sample since.
-    bool startRecording();
+    // Records the sink from now on; recorded() gives every sample since (appended to what
+    // was recorded before, with Append).
+    bool startRecording(QIODevice::OpenMode mode = QIODevice::Truncate);
     std::vector<qint16> recorded() const;
 
+    // The sound server gone at once, as a crash or a restart of the desktop's server takes
+    // it (the recording stops with it), and started again on the same socket, recording on.
+    void killServer();
+    bool restartServer();
+
 private:
+    QString startServer();
     QString pactl(const QStringList &arguments) const;
 
     QTemporaryDir m_dir;

@@ -3,7 +3,6 @@
 #include <QThread>
 
 #include "FakeAudioEngine.h"
-#include "MediaFixtures.h"
 #include "TestSupport.h"
 #include "WavWriter.h"
 #include "playback/AudioController.h"
@@ -159,25 +158,38 @@ TEST_F(DecoderTest, DecodesWavAndRefusesBadInput)
     EXPECT_TRUE(capped.error.contains("too large")) << capped.error.toStdString();
 }
 
-// A mono title is heard on both sides at its own level, as the sound server plays it from
-// the track player: not 3 dB lower, as the resampler's own mix would have it.
-TEST_F(DecoderTest, AMonoFileKeepsItsLevelOnBothSides)
+// A mono file plays at its full level on both sides, as the track player and the sound
+// server play it: as loud as a stereo file with the same sound on both channels.
+TEST_F(DecoderTest, AMonoFileDecodesAtItsFullLevelOnBothSides)
 {
-    const QString file = path("mono.wav");
-    ASSERT_TRUE(runFfmpeg({ "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5" },
-        { "-ac", "1", "-c:a", "pcm_s16le" }, file));
-    const auto decoded = decodeAudioFile(file, 44100);
-    ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
-    int left = 0;
-    int right = 0;
-    const auto &samples = (*decoded.value)->samples;
-    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
-        left = std::max(left, std::abs(int(samples[i])));
-        right = std::max(right, std::abs(int(samples[i + 1])));
+    const QString tone = QStringLiteral("sine=frequency=440:duration=1");
+    ASSERT_EQ(runFfmpeg(path(QString()), { "-f", "lavfi", "-i", tone, "mono.wav" }), QString());
+    ASSERT_EQ(runFfmpeg(path(QString()),
+                  { "-f", "lavfi", "-i", tone, "-af", "pan=stereo|c0=c0|c1=c0", "stereo.wav" }),
+        QString());
+    const auto sideLevels = [this](const char *name) {
+        const auto decoded = decodeAudioFile(path(QString::fromLatin1(name)), 44100);
+        EXPECT_TRUE(decoded.ok()) << name << ": " << decoded.error.toStdString();
+        std::array<double, 2> sums {};
+        std::array<double, 2> levels {};
+        if (!decoded.ok()) {
+            return levels;
+        }
+        const SampleBuffer &samples = (*decoded.value)->samples;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            sums[i % 2] += double(samples.data()[i]) * samples.data()[i];
+        }
+        for (size_t side = 0; side < 2; ++side) {
+            levels[side] = std::sqrt(sums[side] / double(samples.size() / 2));
+        }
+        return levels;
+    };
+    const auto mono = sideLevels("mono.wav");
+    const auto stereo = sideLevels("stereo.wav");
+    ASSERT_GT(stereo[0], 1000.0);
+    for (size_t side = 0; side < 2; ++side) {
+        EXPECT_NEAR(mono[side], stereo[side], stereo[side] * 0.01) << "side " << side;
     }
-    // ffmpeg's sine source peaks at an eighth of full scale.
-    EXPECT_NEAR(left, 32767 / 8, 80);
-    EXPECT_EQ(left, right);
 }
 
 // The real engine on the dummy SDL driver, which consumes audio at real-time speed.

@@ -202,6 +202,21 @@ TEST_F(MediaPlayerEvents, PositionsComeAboutFourTimesASecondWithTheDuration)
         QStringList { folder->filePath("long.mp3") });
 }
 
+// libmpv's volume scale is cubic; the players take the master volume's percentage and
+// give its linear gain, as the audio engine does, and report the percentage back.
+TEST_F(MediaPlayerEvents, AVolumePercentageIsItsLinearGainInLibmpv)
+{
+    for (const double percent : { 80.0, 50.0, 25.0, 1.0, 0.0, 100.0 }) {
+        SCOPED_TRACE(percent);
+        const int from = int(all.size());
+        player->setVolume(percent);
+        EXPECT_EQ(player->volume(), percent);
+        EXPECT_NEAR(player->outputGain(), percent / 100.0, 1e-6);
+        ASSERT_TRUE(waitFor(PlayerEventType::volume));
+        EXPECT_EQ(since(from, PlayerEventType::volume).last().number(), percent);
+    }
+}
+
 TEST_F(MediaPlayerEvents, ASingleItemLoopNeverCompletes)
 {
     player->setPlaylistMode(PlaylistMode::single);

@@ -276,6 +276,70 @@ TEST_F(MessagingTest, TheCreditLampFollowsEveryChangeOfTheCredits)
     EXPECT_FALSE(effects.opened.contains(sound));
 }
 
+// The MUTE lamp agrees with the sound: a volume button that ends the soft mute puts it out
+// (and says so, as the mute button does), a press that changes no mute leaves it alone, a
+// new skin's lamp shows the mute, and under the hard mute a muted jukebox stays muted.
+TEST_F(MessagingTest, TheMuteLampFollowsEveryChangeOfTheMute)
+{
+    hardMute = false;
+    setSystemVolume = false;
+    masterVolume.set(50);
+    addIcon(QStringLiteral("MSG_MUTE"));
+    MessageRecorder recorder;
+    struct Step
+    {
+        const char *what;
+        std::function<void()> press;
+        bool lit;
+        double trackVolume;
+        QStringList raised; // the MSG_MUTE messages raised
+        const char *text = nullptr; // display 1 line 5 afterwards; nullptr: not looked at
+    };
+    const QStringList on { QStringLiteral("MSG_MUTE:on") };
+    const QStringList off { QStringLiteral("MSG_MUTE:off") };
+    const auto mute = [] { runTask(toggleMute()); };
+    const std::vector<Step> steps = {
+        { "mute", mute, true, 0, on, "Volume muted." },
+        { "up while muted", [] { runTask(volumeUp()); }, false, 60, off, "Volume un-muted." },
+        { "up", [] { runTask(volumeUp()); }, false, 70, {} },
+        { "mute", mute, true, 0, on, "Volume muted." },
+        { "down while muted", [] { runTask(volumeDown()); }, false, 60, off, "Volume un-muted." },
+        { "mute", mute, true, 0, on },
+        { "maximum while muted", [] { runTask(volumeMax()); }, false, 100, off },
+        { "mute", mute, true, 0, on },
+        { "minimum while muted", [] { runTask(volumeMin()); }, false, 1, off },
+        { "mute", mute, true, 0, on },
+        { "a new skin while muted",
+            [this] {
+                resetSkinModelsForTesting();
+                addIcon(QStringLiteral("MSG_MUTE")); // a fresh skin's lamp is out
+                runTask(initialiseMessaging());
+            },
+            true, 0, {} },
+        { "up under the hard mute",
+            [] {
+                hardMute = true;
+                runTask(volumeUp());
+            },
+            true, 0, {} },
+        { "maximum under the hard mute", [] { runTask(volumeMax()); }, true, 0, {} },
+        { "mute under the hard mute", mute, false, 100, off, "Volume un-muted." },
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        recorder.messages.clear();
+        step.press();
+        settle(0);
+        EXPECT_EQ(iconOn(QStringLiteral("MSG_MUTE")), step.lit);
+        EXPECT_EQ(volumeMuted, step.lit);
+        EXPECT_EQ(track.volume, step.trackVolume);
+        EXPECT_EQ(recorder.messages.filter(QStringLiteral("MSG_MUTE")), step.raised);
+        if (step.text) {
+            EXPECT_EQ(line(1, 5), QString::fromUtf8(step.text));
+        }
+    }
+}
+
 // After a resume the players say that they play again only some time after the resume
 // button has raised MSG_SONGPAUSE, which then still finds the pause: the lamp and the
 // text must follow the players' report.

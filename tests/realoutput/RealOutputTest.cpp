@@ -2,139 +2,12 @@
 // chosen, as an owner starts it) against a private PulseAudio server whose null sink is
 // recorded, on a real X server (scripts/with-two-monitors.sh), with real key presses.
 // It skips only where no sound server or no X server can be started.
-#include <gtest/gtest.h>
-
-#include <iostream>
-
-#include <QGuiApplication>
-#include <QStandardPaths>
-
-#include "JukeboxProcess.h"
 #include "MediaFixtures.h"
-#include "PrivateSoundServer.h"
-#include "TestSupport.h"
-#include "XTools.h"
+#include "RealOutputFixture.h"
 
 namespace {
 
-constexpr size_t samplesPerSecond = PrivateSoundServer::sampleRate;
-// A window long enough for a level, short enough to follow a change.
-constexpr size_t window = samplesPerSecond / 4;
-// Below this a window counts as silence: a null sink records exact zeros.
-constexpr double silence = 2.0;
-
-class RealOutput : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
-            GTEST_SKIP() << "needs a real X server (run under scripts/with-two-monitors.sh)";
-        }
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-            GTEST_SKIP() << "needs xdotool for real key presses (scripts/install-deps.sh)";
-        }
-        m_server = std::make_unique<PrivateSoundServer>();
-        if (!m_server->isRunning()) {
-            GTEST_SKIP() << "SKIPPED: no sound server can be started here: "
-                         << m_server->whyNot().toStdString();
-        }
-        ASSERT_TRUE(m_jukebox.isPrepared());
-        ASSERT_TRUE(m_server->startRecording());
-    }
-
-    // The program with the shipped settings (its sound settings untouched), a library
-    // and the given changes.
-    void start(QList<std::pair<QString, QString>> settings)
-    {
-        settings.append({ QStringLiteral("SongPath"), music() });
-        settings.append({ QStringLiteral("DebugLevel"), QStringLiteral("5") });
-        settings.append({ QStringLiteral("ScreenSaver"), QStringLiteral("none") });
-        ASSERT_TRUE(m_jukebox.writeSettings(settings));
-        ASSERT_TRUE(m_jukebox.start(QStringLiteral("xcb"), JukeboxProcess::Sound::systemDefault,
-            m_server->clientEnvironment()));
-        ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
-            << log().toStdString();
-        ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[MAINUI]: ⚓🟢 Ready."), 30000))
-            << log().toStdString();
-    }
-    void TearDown() override
-    {
-        if (m_jukebox.process().state() != QProcess::NotRunning) {
-            EXPECT_EQ(m_jukebox.terminate(), 0);
-            EXPECT_FALSE(log().contains(QStringLiteral("No sound output works")))
-                << log().toStdString();
-        }
-    }
-    QString music() const { return m_jukebox.path(QStringLiteral("music")); }
-    QString log() const { return m_jukebox.log(); }
-    void typeKeys(const QStringList &keys)
-    {
-        ASSERT_TRUE(typeKeysInto(QStringLiteral("--class"), QStringLiteral("jukebox"), keys));
-    }
-
-    size_t recordedLength() const { return m_server->recorded().size(); }
-    // Waits until the latest window of the recording meets the condition (given the
-    // samples and where the window starts); that start, or none when the time is up.
-    std::optional<size_t> waitForWindow(
-        const std::function<bool(const std::vector<qint16> &, size_t)> &holds, size_t after = 0,
-        int timeoutMs = 10000) const
-    {
-        std::optional<size_t> found;
-        waitUntil(
-            [&] {
-                const std::vector<qint16> samples = m_server->recorded();
-                if (samples.size() < after + window) {
-                    return false;
-                }
-                const size_t from = samples.size() - window;
-                if (holds(samples, from)) {
-                    found = from;
-                }
-                return found.has_value();
-            },
-            timeoutMs);
-        return found;
-    }
-    // Waits until the recording holds the given number of samples.
-    bool waitForLength(size_t length) const
-    {
-        return waitUntil([&] { return recordedLength() >= length; },
-            10000 + int(length * 1000 / samplesPerSecond));
-    }
-    // The loudest window recorded from a sample on, and the log's end: what a test that
-    // heard nothing shows.
-    std::string nothingHeard(size_t from) const
-    {
-        const std::vector<qint16> samples = m_server->recorded();
-        double loudest = 0.0;
-        for (size_t at = from; at + window <= samples.size(); at += window) {
-            loudest = std::max(loudest, rmsLevel(samples, at, at + window));
-        }
-        const QStringList lines = log().split(u'\n');
-        return "loudest window: RMS " + std::to_string(qRound(loudest)) + "; the log ends:\n"
-            + lines.mid(std::max<qsizetype>(0, lines.size() - 40)).join(u'\n').toStdString();
-    }
-    // Prints and records the level of a part of the recording, and of its tone alone
-    // where it carries one: the figures of a run.
-    void report(const std::string &what, size_t from, size_t to,
-        std::optional<double> tone = std::nullopt) const
-    {
-        const std::vector<qint16> samples = m_server->recorded();
-        const int level = qRound(rmsLevel(samples, from, to));
-        std::cout << "[ RECORDED ] " << what << ": RMS " << level;
-        ::testing::Test::RecordProperty(what, level);
-        if (tone) {
-            const int toneAlone = qRound(toneLevel(samples, from, to, *tone));
-            std::cout << ", its " << qRound(*tone) << " Hz tone alone " << toneAlone;
-            ::testing::Test::RecordProperty(what + " (tone)", toneAlone);
-        }
-        std::cout << std::endl;
-    }
-
-    JukeboxProcess m_jukebox;
-    std::unique_ptr<PrivateSoundServer> m_server;
-};
+using namespace realoutput;
 
 TEST_F(RealOutput, ACoinKeySoundsWhileNothingPlaysAndNoStreamStaysOpenBetweenSounds)
 {
@@ -150,7 +23,7 @@ TEST_F(RealOutput, ACoinKeySoundsWhileNothingPlaysAndNoStreamStaysOpenBetweenSou
 
     const size_t pressed = recordedLength();
     typeKeys({ QStringLiteral("F1") });
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("BUTTON_ACTION: BTN_COIN1"), 5000))
+    ASSERT_TRUE(jukebox().waitForLog(QStringLiteral("BUTTON_ACTION: BTN_COIN1"), 5000))
         << log().toStdString();
     const auto heard = waitForWindow(
         [](const auto &s, size_t from) { return rmsLevel(s, from, from + window) > 50; }, pressed);
@@ -194,7 +67,7 @@ TEST_P(RealOutputTitle, IsHeardQuieterAfterVolumeDownAndSilentWhenMuted)
 
     typeKeys({ QStringLiteral("KP_Subtract"), QStringLiteral("KP_Subtract"),
         QStringLiteral("KP_Subtract"), QStringLiteral("KP_Subtract") });
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("🔉Volume level: 80"), 5000))
+    ASSERT_TRUE(jukebox().waitForLog(QStringLiteral("🔉Volume level: 80"), 5000))
         << log().toStdString();
     const auto lowered = waitForWindow([&](const auto &s, size_t from) {
         const double level = toneOf(s, from);
@@ -206,7 +79,7 @@ TEST_P(RealOutputTitle, IsHeardQuieterAfterVolumeDownAndSilentWhenMuted)
         *lowered + 3 * window, tone);
 
     typeKeys({ QStringLiteral("KP_Multiply") });
-    ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("🔇Volume (muted)"), 5000))
+    ASSERT_TRUE(jukebox().waitForLog(QStringLiteral("🔇Volume (muted)"), 5000))
         << log().toStdString();
     // Silent for a whole second: a quarter second can be a gap of a busy machine's stream
     // before the mute has reached the output.
@@ -245,8 +118,49 @@ TEST_F(RealOutput, AShortMusicVideoIsHeard)
     ASSERT_TRUE(waitForLength(*heard + 2 * window));
     report("music video", *heard + window, *heard + 2 * window, tone);
     // The log is written apart from the sound, and may come after it.
-    EXPECT_TRUE(m_jukebox.waitForLog(QStringLiteral("VIDEOPLAY:\tPlayer is playing."), 10000))
+    EXPECT_TRUE(jukebox().waitForLog(QStringLiteral("VIDEOPLAY:\tPlayer is playing."), 10000))
         << log().toStdString();
+}
+
+// Where no output is named, libmpv tries its outputs in turn, and those that fail before the
+// working one print their errors on the terminal (PipeWire's where none runs, as here). The
+// players learn the working output from the first file that plays into it and open it
+// directly from then on: titles leave the terminal quiet.
+TEST_F(RealOutput, TitlesOpenTheWorkingOutputWithoutTryingTheOthersAgain)
+{
+    ASSERT_TRUE(makeToneMp3(music() + QStringLiteral("/a.mp3"), 3, QStringLiteral("Alpha"),
+        QStringLiteral("Band"), QStringLiteral("Album"), 440));
+    ASSERT_TRUE(makeToneMp3(music() + QStringLiteral("/b.mp3"), 3, QStringLiteral("Beta"),
+        QStringLiteral("Band"), QStringLiteral("Album"), 440));
+    // Read as a file, the terminal holds everything the program wrote before a log line.
+    const QString terminal = jukebox().path(QStringLiteral("stderr.txt"));
+    jukebox().process().setStandardErrorFile(terminal);
+    // The shipped radio plays the titles one after the other, on the track player.
+    start({ { QStringLiteral("EnableVisualisation"), QStringLiteral("false") } });
+    ASSERT_TRUE(
+        jukebox().waitForLog(QStringLiteral("every player opens that one from now on"), 30000))
+        << log().toStdString();
+    const qsizetype learned = readFileBytes(terminal).size();
+    const QString playing = QStringLiteral("VIDEOPLAY:\tPlayer is playing.");
+    ASSERT_TRUE(waitUntil([&] { return log().count(playing) >= 2; }, 60000)) << log().toStdString();
+    const auto heard = waitForWindow(
+        [](const auto &s, size_t from) { return toneLevel(s, from, from + window, 440) > 200; });
+    ASSERT_TRUE(heard) << "the titles were not heard; " << nothingHeard(0);
+
+    const QString before = QString::fromLocal8Bit(readFileBytes(terminal).left(learned));
+    const QString after = QString::fromLocal8Bit(readFileBytes(terminal).mid(learned));
+    const auto pipeWireLines = [](const QString &text) {
+        qsizetype count = 0;
+        for (const QString &line : text.split(u'\n')) {
+            count += line.contains(QStringLiteral("pipewire"), Qt::CaseInsensitive)
+                || line.contains(QStringLiteral("pw."));
+        }
+        return count;
+    };
+    std::cout << "[ RECORDED ] PipeWire lines on the terminal: " << pipeWireLines(before)
+              << " before the output was learned, " << pipeWireLines(after) << " after"
+              << std::endl;
+    EXPECT_EQ(pipeWireLines(after), 0) << after.toStdString();
 }
 
 } // namespace

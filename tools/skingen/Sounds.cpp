@@ -14,6 +14,12 @@ namespace {
 
 constexpr int sampleRate = 44100;
 constexpr double pi = 3.14159265358979323846;
+// Every effect is as loud as the others: the RMS of its loudest 200 ms at -14 dBFS, near a
+// title's loudness, so that the effect volume (a share of the master volume) says how loud
+// an effect is heard beside a title; no peak of it goes above -1 dBFS.
+constexpr double effectLoudness = 0.2;
+constexpr double loudnessWindow = 0.2; // seconds
+constexpr double peakCeiling = 0.89;
 
 using Samples = std::vector<double>;
 
@@ -88,17 +94,74 @@ void addNoiseSweep(Samples &out, double start, double duration, double level)
 
 double midi(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
-bool writeWav(const QString &path, Samples samples)
+// Brings the loudest peak to just below full scale, where it lies above: the intro music,
+// a long piece whose peaks and loudness go together.
+void limitPeak(Samples &samples)
 {
     double peak = 0;
     for (double s : samples) {
         peak = std::max(peak, std::abs(s));
     }
-    const double gain = peak > 0.89 ? 0.89 / peak : 1.0;
+    if (peak > peakCeiling) {
+        for (double &s : samples) {
+            s *= peakCeiling / peak;
+        }
+    }
+}
+
+// The RMS of the loudest stretch of loudnessWindow seconds (a shorter sound counts with the
+// silence around it): how loud a short sound is heard, which its peak does not tell. A bell
+// that dies away in a tenth of a second has a high peak and little loudness.
+double loudestWindowRms(const Samples &samples)
+{
+    const size_t window = size_t(loudnessWindow * sampleRate);
+    std::vector<double> sums(samples.size() + 1, 0.0); // sums[i]: energy of samples [0, i)
+    for (size_t i = 0; i < samples.size(); ++i) {
+        sums[i + 1] = sums[i] + samples[i] * samples[i];
+    }
+    double loudest = 0;
+    if (samples.size() <= window) {
+        loudest = sums.back();
+    } else {
+        for (size_t i = 0; i + window <= samples.size(); ++i) {
+            loudest = std::max(loudest, sums[i + window] - sums[i]);
+        }
+    }
+    return std::sqrt(loudest / double(window));
+}
+
+// Brings an effect to the common loudness; a soft limiter then bends the peaks that go
+// above full scale below it, leaving everything under its knee untouched. A click too short
+// to reach the loudness with its shape kept is raised only as far as its peaks can be bent
+// by 2 dB: it stays a click, a little quieter than the rest.
+void normaliseLoudness(Samples &samples)
+{
+    const double rms = loudestWindowRms(samples);
+    double peak = 0;
+    for (double s : samples) {
+        peak = std::max(peak, std::abs(s));
+    }
+    if (rms <= 0 || peak <= 0) {
+        return;
+    }
+    constexpr double mostLimiting = 1.25; // 2 dB
+    const double gain = std::min(effectLoudness / rms, mostLimiting * peakCeiling / peak);
+    constexpr double knee = 0.6;
+    constexpr double room = peakCeiling - knee;
+    for (double &s : samples) {
+        const double level = std::abs(s * gain);
+        const double limited
+            = level <= knee ? level : knee + room * std::tanh((level - knee) / room);
+        s = std::copysign(limited, s);
+    }
+}
+
+bool writeWav(const QString &path, const Samples &samples)
+{
     QByteArray data;
     data.reserve(qsizetype(samples.size() * 2));
     for (double s : samples) {
-        const auto value = qint16(std::lround(std::clamp(s * gain, -1.0, 1.0) * 32767));
+        const auto value = qint16(std::lround(std::clamp(s, -1.0, 1.0) * 32767));
         data.append(char(value & 0xFF));
         data.append(char((value >> 8) & 0xFF));
     }
@@ -211,6 +274,7 @@ bool writeEffect(const QString &baseName, const QString &path)
     Samples samples;
     recipe->second(samples);
     ensureLength(samples, samples.size() + sampleRate / 50); // a short tail of silence
+    normaliseLoudness(samples);
     return writeWav(path, samples);
 }
 
@@ -251,5 +315,6 @@ bool writeIntroMusic(const QString &path)
         const double t = double(i) / sampleRate;
         s[i] *= std::min({ 1.0, t / 2.0, (total - t) / 4.0 });
     }
+    limitPeak(s);
     return writeWav(path, s);
 }
