@@ -32,6 +32,7 @@ enum ObservedProperty : uint64_t {
     pitchProperty,
     playlistProperty,
     subTextProperty,
+    currentOutputProperty,
     videoOutParamsProperty,
     decoderRotationProperty,
 };
@@ -55,8 +56,14 @@ double percentOfLibmpvVolume(double volume)
 // failures to the terminal each time. The name comes with a trailing comma, so that where
 // it does not open the rest of the list is tried as before.
 QByteArray learnedOutput;
+// A player played into a system output in this run: a file that plays into the null
+// output later has lost it (the sound server went away), rather than never had one.
+bool outputWorked = false;
 
-const StartValues startValues { learnedOutput };
+const StartValues startValues { learnedOutput, outputWorked };
+
+// How often a player that lost its output opens it again.
+constexpr int outputRetryMs = 1000;
 
 // The filter that stands a picture upright, for the clockwise turn the file names.
 const char *uprightFilter(int64_t degrees)
@@ -217,6 +224,7 @@ MediaPlayer::MediaPlayer(QString name, QObject *parent, VideoOutput video)
     mpv_observe_property(handle, pitchProperty, "pitch", MPV_FORMAT_DOUBLE);
     mpv_observe_property(handle, playlistProperty, "playlist", MPV_FORMAT_NODE);
     mpv_observe_property(handle, subTextProperty, "sub-text", MPV_FORMAT_STRING);
+    mpv_observe_property(handle, currentOutputProperty, "current-ao", MPV_FORMAT_STRING);
     if (m_videoFrames) {
         mpv_observe_property(handle, videoOutParamsProperty, "video-out-params", MPV_FORMAT_NODE);
         mpv_observe_property(handle, decoderRotationProperty, "current-tracks/video/demux-rotation",
@@ -224,6 +232,12 @@ MediaPlayer::MediaPlayer(QString name, QObject *parent, VideoOutput video)
     }
     m_positionTimer.setInterval(positionIntervalMs);
     connect(&m_positionTimer, &QTimer::timeout, this, &MediaPlayer::positionTick);
+    m_outputRetry.setInterval(outputRetryMs);
+    connect(&m_outputRetry, &QTimer::timeout, this, [this] {
+        if (m_fileStarted) {
+            command({ "ao-reload" });
+        }
+    });
     mpv_set_wakeup_callback(
         handle,
         [](void *context) {
@@ -275,16 +289,36 @@ void MediaPlayer::open(const QString &path)
 {
     useLearnedOutput();
     const QByteArray file = path.toUtf8();
-    setProperty("pause", "no");
+    m_userPaused = false;
+    // While the output is lost, a new file waits for it as the one before did.
+    setPause(m_heldForOutput);
     m_openPending = true;
     if (!command({ "loadfile", file.constData(), "replace" })) {
         m_openPending = false;
     }
 }
 
-void MediaPlayer::play() { setProperty("pause", "no"); }
+void MediaPlayer::setPause(bool paused)
+{
+    // Asked, not waited for: libmpv's core may be busy opening a stream, and the event
+    // loop does not wait for it. Requests keep their order with the commands.
+    if (m_handle) {
+        int flag = paused ? 1 : 0;
+        mpv_set_property_async(m_handle.get(), 0, "pause", MPV_FORMAT_FLAG, &flag);
+    }
+}
 
-void MediaPlayer::pause() { setProperty("pause", "yes"); }
+void MediaPlayer::play()
+{
+    m_userPaused = false;
+    setPause(m_heldForOutput);
+}
+
+void MediaPlayer::pause()
+{
+    m_userPaused = true;
+    setPause(true);
+}
 
 void MediaPlayer::stop()
 {
@@ -340,7 +374,9 @@ void MediaPlayer::updatePlaying()
 {
     // Only a loaded file plays or pauses; a stop, an end or an idle player says nothing.
     // A file plays from its first playback start on, once its output is open.
-    if (!m_fileReady || !m_playbackStarted) {
+    if (!m_fileReady || !m_playbackStarted || m_heldForOutput) {
+        // A file held for its lost output reports nothing: it has neither paused nor
+        // gone on, and its first report comes once it is heard.
         m_positionTimer.stop();
         return;
     }
@@ -364,7 +400,8 @@ void MediaPlayer::checkSoundOutput()
     char *output = mpv_get_property_string(m_handle.get(), "current-ao");
     const QByteArray current = output ? QByteArray(output) : QByteArray();
     mpv_free(output);
-    m_soundOutputMissing = current == "null" && m_chosenOutput != "null";
+    followOutput(current);
+    m_soundOutputMissing = current == "null" && m_chosenOutput != "null" && !m_outputLost;
     if (m_soundOutputMissing) {
         reportNoSoundOutput(m_name, QStringLiteral("no audio output of the media player opens"));
     } else if (m_chosenOutput.isEmpty() && learnedOutput.isEmpty() && !current.isEmpty()) {
@@ -375,6 +412,41 @@ void MediaPlayer::checkSoundOutput()
                 + QStringLiteral("\" output; every player opens that one from now on.");
         });
     }
+}
+
+void MediaPlayer::followOutput(const QByteArray &current)
+{
+    if (current.isEmpty() || m_chosenOutput == "null") {
+        return; // no output open (an idle player), or none wanted
+    }
+    const bool intoNull = current == "null";
+    if (!intoNull) {
+        outputWorked = true;
+    }
+    const bool lost = intoNull && outputWorked && m_fileStarted;
+    if (lost == m_outputLost) {
+        return;
+    }
+    m_outputLost = lost;
+    if (lost) {
+        // libmpv goes on into the null output, and the rest of the title would pass unheard:
+        // it waits, and the output is opened again until the sound server is back.
+        logAtLevel(QStringLiteral("[PLAYER]: 🔇 ") + m_name
+                + QStringLiteral(": the sound output was lost; the title waits until it is back."),
+            1);
+        m_heldForOutput = true;
+        setPause(true);
+        m_outputRetry.start();
+    } else {
+        logAtLevel(QStringLiteral("[PLAYER]: 🔊 ") + m_name
+                + QStringLiteral(": the sound output is back (\"") + QString::fromUtf8(current)
+                + QStringLiteral("\"); the title plays on."),
+            1);
+        m_outputRetry.stop();
+        m_heldForOutput = false;
+        setPause(m_userPaused);
+    }
+    Q_EMIT outputLostChanged(lost);
 }
 
 void MediaPlayer::reportPosition(double seconds)
@@ -515,6 +587,12 @@ void MediaPlayer::drainEvents()
                 }
                 break;
             }
+            case currentOutputProperty:
+                if (property->format == MPV_FORMAT_STRING && property->data) {
+                    followOutput(QByteArray(*static_cast<char **>(property->data)));
+                    updatePlaying();
+                }
+                break;
             case subTextProperty:
                 if (property->format == MPV_FORMAT_STRING && property->data) {
                     const char *text = *static_cast<char **>(property->data);

@@ -52,7 +52,13 @@ public:
     void setRate(double rate) override;
     void setPlaylistMode(PlaylistMode mode) override;
     PlaylistMode playlistMode() const { return m_playlistMode; }
-    bool isPlaying() const override { return m_fileReady && !m_paused; }
+    // A file held for its lost output counts as playing unless it was paused: it plays on
+    // once the output is back.
+    bool isPlaying() const override
+    {
+        return m_fileReady && (m_heldForOutput ? !m_userPaused : !m_paused);
+    }
+    bool soundOutputLost() const override { return m_outputLost; }
     bool hasMedia() const override { return m_openPending || m_fileStarted; }
     bool soundOutputMissing() const override { return m_soundOutputMissing; }
     double volume() const { return m_volume; } // the percentage set
@@ -63,11 +69,15 @@ public:
 
 Q_SIGNALS:
     void playerEvent(const PlayerEvent &event);
+    // The output that played in this run was lost (the file waits), or is back.
+    void outputLostChanged(bool lost);
 
 private:
     void drainEvents();
     void updatePlaying();
     void checkSoundOutput();
+    void followOutput(const QByteArray &current);
+    void setPause(bool paused);
     void useLearnedOutput();
     void reportPosition(double seconds);
     void positionTick();
@@ -94,7 +104,11 @@ private:
     QByteArray m_chosenOutput; // the outputs JUKEBOX_AUDIO_OUTPUT names; empty: libmpv's choice
     QByteArray m_namedOutput; // the learned output this player's option names; empty: none
     bool m_suppressEnd = false; // the file was stopped: its end reports nothing
-    bool m_paused = false;
+    bool m_paused = false; // libmpv's pause
+    bool m_userPaused = false; // the engine asked for the pause
+    bool m_outputLost = false;
+    bool m_heldForOutput = false; // paused until the lost output is back
+    QTimer m_outputRetry;
     bool m_reportedPlaying = false;
     bool m_positionDue = true; // the next position is reported whatever its distance
     double m_lastPosition = -1.0;

@@ -60,4 +60,7 @@ public:
     // The file that plays now plays into no output, because none of the system's outputs
     // works: nothing of it can be heard. Known once the player reports that it plays.
     virtual bool soundOutputMissing() const { return false; }
+    // The output that played in this run is gone (the sound server went away): the file
+    // waits, and plays on once it is back.
+    virtual bool soundOutputLost() const { return false; }
 };

@@ -292,6 +292,8 @@ QCoro::Task<> subscribeTrackPlayerEvents(MediaPlayer *player)
     QObject::connect(player, &MediaPlayer::playerEvent, player, [](const PlayerEvent &event) {
         startDetached(handleTrackPlayerEvent(event), QStringLiteral("The track player event"));
     });
+    QObject::connect(player, &MediaPlayer::outputLostChanged, player,
+        [](bool lost) { reportSoundOutputLost(lost); });
 }
 
 QCoro::Task<> handleTrackPlayerEvent(PlayerEvent event)
