@@ -1,0 +1,163 @@
+#pragma once
+
+// The fixture of the real program's sound, recorded: the program runs with its shipped
+// output settings (no output chosen, as an owner starts it) against a private PulseAudio
+// server whose null sink is recorded, on a real X server (scripts/with-two-monitors.sh),
+// with real key presses. A case skips only where no sound server or no X server can be
+// started.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QGuiApplication>
+#include <QStandardPaths>
+
+#include "JukeboxProcess.h"
+#include "PrivateSoundServer.h"
+#include "TestSupport.h"
+#include "XTools.h"
+
+inline constexpr size_t samplesPerSecond = PrivateSoundServer::sampleRate;
+// A window long enough for a level, short enough to follow a change.
+inline constexpr size_t window = samplesPerSecond / 4;
+// Below this a window counts as silence: a null sink records exact zeros.
+inline constexpr double silence = 2.0;
+
+class RealOutput : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+            GTEST_SKIP() << "needs a real X server (run under scripts/with-two-monitors.sh)";
+        }
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+            GTEST_SKIP() << "needs xdotool for real key presses (scripts/install-deps.sh)";
+        }
+        m_server = std::make_unique<PrivateSoundServer>();
+        if (!m_server->isRunning()) {
+            GTEST_SKIP() << "SKIPPED: no sound server can be started here: "
+                         << m_server->whyNot().toStdString();
+        }
+        ASSERT_TRUE(m_jukebox.isPrepared());
+        ASSERT_TRUE(m_server->startRecording());
+    }
+
+    // The program with the shipped settings (its sound settings untouched), a library
+    // and the given changes.
+    void start(QList<std::pair<QString, QString>> settings)
+    {
+        settings.append({ QStringLiteral("SongPath"), music() });
+        settings.append({ QStringLiteral("DebugLevel"), QStringLiteral("5") });
+        settings.append({ QStringLiteral("ScreenSaver"), QStringLiteral("none") });
+        ASSERT_TRUE(m_jukebox.writeSettings(settings));
+        ASSERT_TRUE(m_jukebox.start(QStringLiteral("xcb"), JukeboxProcess::Sound::systemDefault,
+            m_server->clientEnvironment()));
+        ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("Jukebox ready."), 30000))
+            << log().toStdString();
+        ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("[MAINUI]: ⚓🟢 Ready."), 30000))
+            << log().toStdString();
+    }
+    void TearDown() override
+    {
+        if (m_jukebox.process().state() != QProcess::NotRunning) {
+            EXPECT_EQ(m_jukebox.terminate(), 0);
+            EXPECT_FALSE(log().contains(QStringLiteral("No sound output works")))
+                << log().toStdString();
+        }
+    }
+    QString music() const { return m_jukebox.path(QStringLiteral("music")); }
+    QString log() const { return m_jukebox.log(); }
+    void typeKeys(const QStringList &keys)
+    {
+        ASSERT_TRUE(typeKeysInto(QStringLiteral("--class"), QStringLiteral("jukebox"), keys));
+    }
+
+    size_t recordedLength() const { return m_server->recorded().size(); }
+    // Waits until the latest window of the recording meets the condition (given the
+    // samples and where the window starts); that start, or none when the time is up.
+    std::optional<size_t> waitForWindow(
+        const std::function<bool(const std::vector<qint16> &, size_t)> &holds, size_t after = 0,
+        int timeoutMs = 10000) const
+    {
+        std::optional<size_t> found;
+        waitUntil(
+            [&] {
+                const std::vector<qint16> samples = m_server->recorded();
+                if (samples.size() < after + window) {
+                    return false;
+                }
+                const size_t from = samples.size() - window;
+                if (holds(samples, from)) {
+                    found = from;
+                }
+                return found.has_value();
+            },
+            timeoutMs);
+        return found;
+    }
+    // Waits until the recording holds the given number of samples.
+    bool waitForLength(size_t length) const
+    {
+        return waitUntil([&] { return recordedLength() >= length; },
+            10000 + int(length * 1000 / samplesPerSecond));
+    }
+    // The loudest window recorded from a sample on, and the log's end: what a test that
+    // heard nothing shows.
+    std::string nothingHeard(size_t from) const
+    {
+        const std::vector<qint16> samples = m_server->recorded();
+        double loudest = 0.0;
+        for (size_t at = from; at + window <= samples.size(); at += window) {
+            loudest = std::max(loudest, rmsLevel(samples, at, at + window));
+        }
+        const QStringList lines = log().split(u'\n');
+        return "loudest window: RMS " + std::to_string(qRound(loudest)) + "; the log ends:\n"
+            + lines.mid(std::max<qsizetype>(0, lines.size() - 40)).join(u'\n').toStdString();
+    }
+    // Prints and records the level of a part of the recording, and of its tone alone
+    // where it carries one: the figures of a run.
+    void report(const std::string &what, size_t from, size_t to,
+        std::optional<double> tone = std::nullopt) const
+    {
+        const std::vector<qint16> samples = m_server->recorded();
+        const int level = qRound(rmsLevel(samples, from, to));
+        std::cout << "[ RECORDED ] " << what << ": RMS " << level;
+        ::testing::Test::RecordProperty(what, level);
+        if (tone) {
+            const int toneAlone = qRound(toneLevel(samples, from, to, *tone));
+            std::cout << ", its " << qRound(*tone) << " Hz tone alone " << toneAlone;
+            ::testing::Test::RecordProperty(what + " (tone)", toneAlone);
+        }
+        std::cout << std::endl;
+    }
+
+    JukeboxProcess m_jukebox;
+    std::unique_ptr<PrivateSoundServer> m_server;
+};
+
+// The two players of an audio title: the track player with the visualizer off, the audio
+// engine with it on (as shipped).
+struct PlayerCase
+{
+    const char *name;
+    const char *visualizer; // EnableVisualisation
+
+    friend void PrintTo(const PlayerCase &c, std::ostream *os) { *os << c.name; }
+};
+
+inline auto bothPlayers()
+{
+    return ::testing::Values(
+        PlayerCase { "TrackPlayer", "false" }, PlayerCase { "AudioEngine", "true" });
+}
+
+inline std::string playerCaseName(const ::testing::TestParamInfo<PlayerCase> &info)
+{
+    return info.param.name;
+}
