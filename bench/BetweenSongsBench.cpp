@@ -57,8 +57,9 @@
 
 namespace {
 
-constexpr double firstTone = 400.0;
-constexpr double nextTone = 1000.0;
+// Where the skin's key sounds are weak (see tests/realoutput/RealOutputBetweenSongsTest.cpp).
+constexpr double firstTone = 3000.0;
+constexpr double nextTone = 4000.0;
 constexpr double toneHeard = 300.0; // in a 20 ms window; a title lies in the thousands
 constexpr size_t rate = PrivateSoundServer::sampleRate;
 

@@ -12,11 +12,14 @@
 
 namespace {
 
-// The titles' own tones, far enough apart that a 20 ms window tells one from the other.
-constexpr double firstTone = 400.0;
-constexpr double nextTone = 1000.0;
+// The titles' own tones, far enough apart that a 20 ms window tells one from the other,
+// and where the skin's key sounds are weak: at full scale the skip sound reaches 400 at
+// 3 kHz and 180 at 4 kHz in a 20 ms window, the others less (they play at a quarter or a
+// half of it), where below 1 kHz most reach thousands.
+constexpr double firstTone = 3000.0;
+constexpr double nextTone = 4000.0;
 // A tone's level above this in a 20 ms window is that title heard; a title at the shipped
-// volume lies in the thousands, and the other tone's leak and the key sounds far below.
+// volume lies in the thousands, and the other tone's leak and the key sounds below.
 constexpr double toneHeard = 300.0;
 
 class BetweenSongs : public RealOutput
@@ -146,7 +149,7 @@ TEST_P(BetweenSongsNextTitle, FollowsTheLastSoundOfTheTitleBeforeWellWithinASeco
     EXPECT_EQ(change.toTone, 1);
     record(std::string(GetParam().name) + ": ms between the titles", change.gapMs);
     record(std::string(GetParam().name) + ": ms of it silent", change.silentMs);
-    EXPECT_LT(change.gapMs, 400.0) << "of it silent: " << change.silentMs << " ms";
+    EXPECT_LT(change.gapMs, 300.0) << "of it silent: " << change.silentMs << " ms";
 }
 
 INSTANTIATE_TEST_SUITE_P(Players, BetweenSongsNextTitle, bothPlayers(), playerCaseName);
@@ -302,7 +305,11 @@ TEST_F(BetweenSongs, ThePauseKeyPressedFortyTimesIsTwentyPausesAndTwentyResumes)
         const std::vector<WindowRun> silences = runsWhere(
             levels, [](double level) { return level < toneHeard; }, 6);
         record("silences of the title, presses 250 ms apart", double(silences.size()));
-        EXPECT_EQ(silences.size(), 20u);
+        std::string lengths;
+        for (const WindowRun &run : silences) {
+            lengths += std::to_string(qRound(windowsMs(run.length))) + " ";
+        }
+        EXPECT_EQ(silences.size(), 20u) << "their lengths in ms: " << lengths;
         ASSERT_FALSE(silences.empty());
         EXPECT_LT(silences.back().first + silences.back().length, levels.size())
             << "the title was not heard after the last silence";
