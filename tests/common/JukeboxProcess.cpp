@@ -72,6 +72,29 @@ bool JukeboxProcess::writeSettings(const QList<std::pair<QString, QString>> &set
     return true;
 }
 
+bool JukeboxProcess::unpackSkinsWith(
+    const QList<std::tuple<QString, QString, QString>> &sectionKeyValues)
+{
+    unpackSkinsArchive(folder());
+    const QString file = path(QStringLiteral("skins/Default/Default.skn"));
+    QString text = readFileText(file);
+    if (text.isEmpty()) {
+        return false;
+    }
+    for (const auto &[section, key, value] : sectionKeyValues) {
+        const QRegularExpression setting(QStringLiteral("(?m)^%1\\s*=.*$").arg(key));
+        const QString line = key + QStringLiteral(" = ") + value;
+        if (text.contains(setting)) {
+            text.replace(setting, line);
+        } else {
+            text.replace(u'[' + section + QStringLiteral("]\n"),
+                u'[' + section + QStringLiteral("]\n") + line + u'\n');
+        }
+    }
+    writeFileBytes(file, text.toUtf8());
+    return true;
+}
+
 bool JukeboxProcess::start(const QString &platform, Sound sound, const QProcessEnvironment &extra)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tuple>
 #include <utility>
 
 #include <QList>
@@ -28,6 +29,10 @@ public:
     // Writes the shipped jukebox.ini into the folder with the given keys set to the given
     // values; false when the shipped file has no such key.
     bool writeSettings(const QList<std::pair<QString, QString>> &settings);
+    // Unpacks the shipped skins into the folder before the start, the default skin's keys
+    // set (each in its section, added where the skin has no such key); false when the
+    // default skin is not there.
+    bool unpackSkinsWith(const QList<std::tuple<QString, QString, QString>> &sectionKeyValues);
     // Starts the program on the given Qt platform ("offscreen", "xcb").
     bool start(const QString &platform, Sound sound = Sound::none,
         const QProcessEnvironment &extra = QProcessEnvironment());

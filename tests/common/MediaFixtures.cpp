@@ -15,10 +15,11 @@ bool runFfmpeg(const QStringList &inputs, const QStringList &args, const QString
         && process.exitCode() == 0;
 }
 
-bool makeToneMp3(const QString &output, double seconds, const QString &title, const QString &artist,
-    const QString &album, int frequency)
+namespace {
+
+bool makeTone(const QString &output, double seconds, const QString &title, const QString &artist,
+    const QString &album, int frequency, QStringList args)
 {
-    QStringList args = { "-c:a", "libmp3lame", "-id3v2_version", "3" };
     const QStringList tags = { "title=" + title, "artist=" + artist, "album=" + album };
     for (const QString &tag : tags) {
         if (!tag.endsWith(u'=')) {
@@ -29,4 +30,21 @@ bool makeToneMp3(const QString &output, double seconds, const QString &title, co
         { "-f", "lavfi", "-i",
             QStringLiteral("sine=frequency=%1:duration=%2").arg(frequency).arg(seconds) },
         args, output);
+}
+
+} // namespace
+
+bool makeToneMp3(const QString &output, double seconds, const QString &title, const QString &artist,
+    const QString &album, int frequency)
+{
+    return makeTone(output, seconds, title, artist, album, frequency,
+        { "-c:a", "libmp3lame", "-id3v2_version", "3" });
+}
+
+bool makeToneSong(const QString &output, double seconds, const QString &title,
+    const QString &artist, const QString &album, int frequency)
+{
+    return makeTone(output, seconds, title, artist, album, frequency,
+        { "-ac", "2", "-ar", "44100", "-c:a", "libmp3lame", "-b:a", "320k", "-id3v2_version",
+            "3" });
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -165,5 +167,26 @@ protected:
 private:
     std::unique_ptr<JukeboxProcess> m_jukebox;
 };
+
+// The two players of an audio title: the track player with the visualizer off, the audio
+// engine with it on (as shipped).
+struct PlayerCase
+{
+    const char *name;
+    const char *visualizer; // EnableVisualisation
+
+    friend void PrintTo(const PlayerCase &c, std::ostream *os) { *os << c.name; }
+};
+
+inline auto bothPlayers()
+{
+    return ::testing::Values(
+        PlayerCase { "TrackPlayer", "false" }, PlayerCase { "AudioEngine", "true" });
+}
+
+inline std::string playerCaseName(const ::testing::TestParamInfo<PlayerCase> &info)
+{
+    return info.param.name;
+}
 
 } // namespace realoutput

@@ -33,15 +33,7 @@ TEST_F(RealOutput, ACoinKeySoundsWhileNothingPlaysAndNoStreamStaysOpenBetweenSou
     EXPECT_TRUE(waitUntil([&] { return m_server->streams().isEmpty(); }, 20000));
 }
 
-struct TitleCase
-{
-    const char *name;
-    const char *visualizer; // EnableVisualisation
-
-    friend void PrintTo(const TitleCase &c, std::ostream *os) { *os << c.name; }
-};
-
-class RealOutputTitle : public RealOutput, public ::testing::WithParamInterface<TitleCase>
+class RealOutputTitle : public RealOutput, public ::testing::WithParamInterface<PlayerCase>
 {
 };
 
@@ -97,9 +89,7 @@ TEST_P(RealOutputTitle, IsHeardQuieterAfterVolumeDownAndSilentWhenMuted)
     EXPECT_FALSE(log().contains(QStringLiteral("End of playback reached.")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Players, RealOutputTitle,
-    ::testing::Values(TitleCase { "TrackPlayer", "false" }, TitleCase { "AudioEngine", "true" }),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Players, RealOutputTitle, bothPlayers(), playerCaseName);
 
 TEST_F(RealOutput, AShortMusicVideoIsHeard)
 {

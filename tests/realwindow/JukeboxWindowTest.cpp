@@ -1971,28 +1971,6 @@ QStringList queuedTitles(const QString &log)
     return titles;
 }
 
-// The shipped skins unpacked beside the program before it starts, the default skin's keys
-// set (each in its section, added where the skin has no such key).
-void unpackDefaultSkinWith(const JukeboxProcess &jukebox,
-    const QList<std::tuple<QString, QString, QString>> &sectionKeyValues)
-{
-    unpackSkinsArchive(jukebox.folder());
-    const QString file = jukebox.path(QStringLiteral("skins/Default/Default.skn"));
-    QString text = readFileText(file);
-    ASSERT_FALSE(text.isEmpty());
-    for (const auto &[section, key, value] : sectionKeyValues) {
-        const QRegularExpression setting(QStringLiteral("(?m)^%1\\s*=.*$").arg(key));
-        const QString line = key + QStringLiteral(" = ") + value;
-        if (text.contains(setting)) {
-            text.replace(setting, line);
-        } else {
-            text.replace(u'[' + section + QStringLiteral("]\n"),
-                u'[' + section + QStringLiteral("]\n") + line + u'\n');
-        }
-    }
-    writeFileBytes(file, text.toUtf8());
-}
-
 // Display 1 and display 3 of the default skin on the primary monitor (the skin's canvas is
 // the monitor's size).
 const QRect display1Box(48, 30, 1000, 170);
@@ -2080,8 +2058,8 @@ TEST_F(JukeboxTouch, CodesTypedFastQueueExactlyTheCodesTyped)
 // the codes queued, none lost to the one being started.
 TEST_F(JukeboxTouch, CodesTypedDuringTheSongDelayAreTheCodesQueued)
 {
-    unpackDefaultSkinWith(m_jukebox,
-        { { QStringLiteral("Timers"), QStringLiteral("InterSongDelay"), QStringLiteral("4000") } });
+    ASSERT_TRUE(m_jukebox.unpackSkinsWith({ { QStringLiteral("Timers"),
+        QStringLiteral("InterSongDelay"), QStringLiteral("4000") } }));
     startWithNineTitles({});
     // The start's own look for a title (which waits the song delay too) is over: the first
     // code starts the title, and waits the song delay for it.
@@ -2100,10 +2078,10 @@ TEST_F(JukeboxTouch, CodesTypedDuringTheSongDelayAreTheCodesQueued)
 TEST_F(JukeboxTouch, NumericCodesWithTwoEqualDigitsAreTyped)
 {
     // Digits 0 to 3 (slot = first x 4 + second), below HighNumber 3 the ones typed.
-    unpackDefaultSkinWith(m_jukebox,
+    ASSERT_TRUE(m_jukebox.unpackSkinsWith(
         { { QStringLiteral("Selection"), QStringLiteral("SelectionMethod"),
               QStringLiteral("numeric") },
-            { QStringLiteral("Selection"), QStringLiteral("UseZero"), QStringLiteral("true") } });
+            { QStringLiteral("Selection"), QStringLiteral("UseZero"), QStringLiteral("true") } }));
     startWithNineTitles({});
     EXPECT_EQ(typeCodes({ "00", "11", "20", "01" }, 150, 4), harbourSongs({ 1, 6, 9, 2 }));
     EXPECT_EQ(typeCodes({ "11", "00", "02" }, 5, 3), harbourSongs({ 6, 1, 3 }));
