@@ -93,9 +93,8 @@ SdlOutput::Status SdlOutput::status() const
 bool SdlOutput::waitUntilSettled(int timeoutMs) const
 {
     std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
-        return m_quit || (m_status.open == m_wanted) || (m_wanted && m_status.lost);
-    });
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+        [this] { return m_quit || (m_status.open == m_wanted) || (m_wanted && m_status.lost); });
 }
 
 bool SdlOutput::startAudio(bool silent)
@@ -106,7 +105,8 @@ bool SdlOutput::startAudio(bool silent)
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     } else if (!m_workingDriver.isEmpty()) {
         // The output that worked before, not whatever SDL finds first while it is away.
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, m_workingDriver.constData(), SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(
+            SDL_HINT_AUDIODRIVER, m_workingDriver.constData(), SDL_HINT_OVERRIDE);
     }
     m_audioStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (silent || !m_workingDriver.isEmpty()) {

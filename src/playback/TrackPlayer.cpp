@@ -358,7 +358,9 @@ QCoro::Task<> handleTrackPlayerEvent(PlayerEvent event)
         trackFailed();
         break;
     case PlayerEventType::buffer:
-        playState.set(PlayState::transitioning);
+        if (!pauseHeld) { // a title that starts paused stays paused while it opens
+            playState.set(PlayState::transitioning);
+        }
         break;
     default:
         break;
@@ -421,7 +423,9 @@ QCoro::Task<> handleAudioEvent(PlayerEventType type, AudioPlayerEvent event)
         logAtLevel(tag + QStringLiteral("Rate:") + quotedValue(QString::number(event.rate)), 4);
         break;
     case PlayerEventType::buffering:
-        playState.set(PlayState::scanBuffering);
+        if (!pauseHeld) {
+            playState.set(PlayState::scanBuffering);
+        }
         break;
     case PlayerEventType::error:
         playState.set(PlayState::nothingPlaying);
@@ -432,7 +436,9 @@ QCoro::Task<> handleAudioEvent(PlayerEventType type, AudioPlayerEvent event)
         trackFailed();
         break;
     case PlayerEventType::buffer:
-        playState.set(PlayState::transitioning);
+        if (!pauseHeld) {
+            playState.set(PlayState::transitioning);
+        }
         logAtLevel(tag + QStringLiteral("Buffer:") + quotedValue(event.toString()), 4);
         break;
     case PlayerEventType::idle:

@@ -342,6 +342,8 @@ TEST_F(QueueRunnerTest, APauseInTheSongDelayHoldsTheNextTitle)
     EXPECT_EQ(playState.value(), PlayState::paused);
     EXPECT_EQ(snackbarTitle(), QStringLiteral("Playback paused."));
     runTask(std::move(ending));
+    // The player tells that it opens the file, as libmpv does once it starts on it.
+    runTask(handleTrackPlayerEvent(PlayerEvent { PlayerEventType::buffer, PlayerTimeSpan(0) }));
     ASSERT_EQ(track.opened.last(), file(1));
     EXPECT_EQ(track.calls.last(), QStringLiteral("pause")); // held before it loaded
     EXPECT_FALSE(track.playing);

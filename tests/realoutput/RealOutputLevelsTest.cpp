@@ -122,9 +122,8 @@ TEST_F(RealOutputLevels, TheCoinKeySoundsClearlyBesideATitle)
     // The start-up sounds end first.
     EXPECT_TRUE(waitUntil([&] { return m_server->streams().isEmpty(); }, 20000))
         << m_server->streams().join(u'\n').toStdString();
-    const auto silent = [](const auto &s, size_t from) {
-        return rmsLevel(s, from, from + window) < silence;
-    };
+    const auto silent
+        = [](const auto &s, size_t from) { return rmsLevel(s, from, from + window) < silence; };
     ASSERT_TRUE(waitForWindow(silent));
 
     const size_t pressed = recordedLength();
