@@ -1,5 +1,8 @@
 #include "playback/AudioDecoder.h"
 
+#include <algorithm>
+#include <optional>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -43,9 +46,11 @@ using Result = EngineResult<std::shared_ptr<const DecodedAudio>>;
 class Decoder
 {
 public:
-    Decoder(int sampleRate, std::int64_t maxBytes)
+    Decoder(int sampleRate, std::int64_t maxBytes, std::optional<double> headSeconds = {})
         : m_rate(sampleRate)
         , m_maxBytes(maxBytes)
+        , m_headFrames(
+              headSeconds ? std::optional(std::int64_t(*headSeconds * sampleRate)) : std::nullopt)
     {
         m_audio = std::make_shared<DecodedAudio>();
         m_audio->sampleRate = sampleRate;
@@ -69,14 +74,24 @@ public:
             return Result::failure(QStringLiteral("no audio stream"));
         }
         const AVStream *stream = m_format->streams[m_stream];
+        double seconds = 0.0;
         if (stream->duration > 0 && stream->time_base.den > 0) {
-            const double seconds = stream->duration * av_q2d(stream->time_base);
+            seconds = stream->duration * av_q2d(stream->time_base);
+        } else if (m_format->duration > 0) {
+            seconds = double(m_format->duration) / AV_TIME_BASE;
+        }
+        m_audio->expectedSeconds = seconds;
+        if (seconds > 0.0) {
             if (bytesFor(seconds * m_rate) > m_maxBytes) {
                 return tooLarge();
             }
-            // Room for the whole track up front; a second more covers an estimate that
-            // falls a little short. Pages are taken only as they are written.
-            if (!m_audio->samples.reserve(size_t(seconds * m_rate + m_rate) * 2)) {
+            // Room for the whole track (or its head) up front; a second more covers an
+            // estimate that falls a little short. Pages are taken only as they are written.
+            double room = seconds * m_rate + m_rate;
+            if (m_headFrames) {
+                room = std::min(room, double(*m_headFrames + m_rate));
+            }
+            if (!m_audio->samples.reserve(size_t(room) * 2)) {
                 return outOfMemory();
             }
             m_audio->samples.mapAheadOfWriter();
@@ -174,6 +189,12 @@ private:
                 if (auto error = append(frame->extended_data, frame->nb_samples)) {
                     return error;
                 }
+                if (m_headFrames && m_audio->frameCount() >= *m_headFrames) {
+                    // The head ends here, unflushed: its samples are exactly the first
+                    // ones of the whole file's.
+                    m_audio->complete = false;
+                    return std::nullopt;
+                }
             }
             if (receiveCode != AVERROR(EAGAIN) && receiveCode != AVERROR_EOF) {
                 lastError = ffmpegError(receiveCode);
@@ -215,6 +236,7 @@ private:
 
     int m_rate;
     std::int64_t m_maxBytes;
+    std::optional<std::int64_t> m_headFrames;
     std::shared_ptr<DecodedAudio> m_audio;
     std::unique_ptr<AVFormatContext, FormatCloser> m_format;
     std::unique_ptr<AVCodecContext, CodecFreer> m_codec;
@@ -228,4 +250,10 @@ Result decodeAudioFile(const QString &path, int sampleRate, std::int64_t maxByte
 {
     av_log_set_level(AV_LOG_ERROR);
     return Decoder(sampleRate, maxBytes).run(path);
+}
+
+Result decodeAudioHead(const QString &path, int sampleRate, double seconds, std::int64_t maxBytes)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    return Decoder(sampleRate, maxBytes, std::max(seconds, 0.1)).run(path);
 }

@@ -44,6 +44,11 @@ int readSource(MixerVoice &voice, float *dest, int frames)
     const std::int64_t count = voice.audio->frameCount();
     int produced = 0;
     while (produced < frames) {
+        if (voice.position + 1.0 >= double(count) && voice.awaitingMore) {
+            // The rest of the file is on its way: silence, and the voice keeps its place.
+            std::fill(dest + produced * 2, dest + frames * 2, 0.0f);
+            return frames;
+        }
         if (voice.position >= double(count)) {
             if (!voice.looping || count == 0) {
                 break;

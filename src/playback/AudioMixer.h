@@ -30,6 +30,9 @@ struct MixerVoice
     float pan = 0.0f; // -1 left .. 1 right
     bool paused = false;
     bool looping = false;
+    // The audio is the head of a longer file whose rest still decodes: at its end the
+    // voice waits in silence instead of ending.
+    bool awaitingMore = false;
     bool sourceDone = false; // every source frame has gone into the shifter
     bool shifterFlushed = false;
     std::unique_ptr<soundtouch::SoundTouch> shifter;

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <utility>
 
 #include <QtConcurrent/QtConcurrent>
+
+#include "core/Async.h"
 
 #include <qcoro/qcorofuture.h>
 
@@ -68,6 +72,7 @@ void SdlAudioEngine::deinit()
     }
     m_output.stop();
     m_initialised = false;
+    ++m_run;
     std::lock_guard lock(m_mutex);
     m_mixer.voices.clear();
     m_mixer.visualizationEnabled = false;
@@ -119,19 +124,73 @@ QCoro::Task<EngineResult<AudioSourceId>> SdlAudioEngine::loadFile(QString path)
         co_return Result::failure(notInitialised);
     }
     const int rate = m_sampleRate;
+    const std::uint64_t run = m_run;
+    const std::weak_ptr<int> alive = m_lifetime;
     // Built before the await: g++ 12 destroys temporaries of a co_await expression twice
     // when the awaited operation suspends.
-    auto decoding = QtConcurrent::run([path, rate]() { return decodeAudioFile(path, rate); });
+    const double head = m_headSeconds;
+    auto decoding
+        = QtConcurrent::run([path, rate, head]() { return decodeAudioHead(path, rate, head); });
     auto decoded = co_await decoding;
+    if (alive.expired()) {
+        co_return Result::failure(notInitialised);
+    }
     if (!decoded.ok()) {
         co_return Result::failure(decoded.error);
     }
-    if (!isInitialised()) { // deinitialised while decoding
+    if (!isInitialised() || run != m_run) { // deinitialised while decoding
         co_return Result::failure(notInitialised);
     }
     const AudioSourceId id = ++m_lastSource;
     m_sources[id] = Source { *decoded.value, false };
+    if (!(*decoded.value)->complete) {
+        startDetached(completeSource(id, path), QStringLiteral("The audio engine's decode"));
+    }
     co_return Result { id, {} };
+}
+
+QCoro::Task<> SdlAudioEngine::completeSource(AudioSourceId source, QString path)
+{
+    const int rate = m_sampleRate;
+    const std::uint64_t run = m_run;
+    const std::weak_ptr<int> alive = m_lifetime;
+    auto decoding = QtConcurrent::run([path, rate]() { return decodeAudioFile(path, rate); });
+    auto decoded = co_await decoding;
+    if (alive.expired()) {
+        co_return;
+    }
+    auto it = m_sources.find(source);
+    if (!isInitialised() || run != m_run || it == m_sources.end()) {
+        co_return; // freed meanwhile; the decoded samples go with this frame
+    }
+    std::shared_ptr<const DecodedAudio> whole;
+    if (decoded.ok()) {
+        whole = *decoded.value;
+    } else {
+        // A file that fails further on plays as far as its head goes.
+        auto head = std::make_shared<DecodedAudio>();
+        head->sampleRate = it->second.audio->sampleRate;
+        head->samples = std::span<const std::int16_t>(
+            it->second.audio->samples.data(), it->second.audio->samples.size());
+        whole = std::move(head);
+    }
+    std::shared_ptr<const DecodedAudio> head = std::move(it->second.audio);
+    it->second.audio = whole;
+    std::vector<std::shared_ptr<const DecodedAudio>> replaced;
+    {
+        std::lock_guard lock(m_mutex);
+        for (MixerVoice &voice : m_mixer.voices) {
+            if (voice.source == source && voice.audio) {
+                // The whole file begins with the head's samples: the voice plays on from
+                // its place.
+                replaced.push_back(std::exchange(voice.audio, whole));
+                voice.awaitingMore = false;
+            }
+        }
+    }
+    // The head's memory is freed here, outside the lock, never on the audio thread.
+    replaced.clear();
+    head.reset();
 }
 
 QCoro::Task<EngineError> SdlAudioEngine::disposeSource(AudioSourceId source)
@@ -174,6 +233,7 @@ EngineResult<VoiceHandle> SdlAudioEngine::play(
     voice.pan = float(std::clamp(pan, -1.0, 1.0));
     voice.paused = paused;
     voice.looping = looping;
+    voice.awaitingMore = !voice.audio->complete;
     const VoiceHandle handle = voice.handle;
     {
         std::lock_guard lock(m_mutex);
@@ -276,7 +336,13 @@ EngineResult<double> SdlAudioEngine::length(AudioSourceId source) const
     if (auto error = checkSource(source)) {
         return Result::failure(*error);
     }
-    return Result { m_sources.at(source).audio->seconds(), {} };
+    const DecodedAudio &audio = *m_sources.at(source).audio;
+    if (!audio.complete) {
+        // The head of a file still decoding: the length its container gives, or, where it
+        // gives none, one the head cannot reach before the rest is there.
+        return Result { std::max(audio.expectedSeconds, audio.seconds() + m_headSeconds), {} };
+    }
+    return Result { audio.seconds(), {} };
 }
 
 EngineError SdlAudioEngine::activatePitchShift(AudioSourceId source)

@@ -51,6 +51,10 @@ public:
 
     int sourceCount() const { return int(m_sources.size()); }
     bool outputOpen() const { return m_output.status().open; }
+    // A long file starts to play from its first seconds while the rest decodes, so the
+    // next title does not wait for a whole file to be decoded.
+    static constexpr double defaultHeadSeconds = 20.0;
+    void setHeadSeconds(double seconds) { m_headSeconds = seconds; }
     // How long the device stays open once no voice exists.
     void setOutputLinger(std::chrono::milliseconds linger) { m_output.setLinger(linger); }
     // Waits until the output's state follows the voices; for tests.
@@ -62,6 +66,10 @@ private:
         std::shared_ptr<const DecodedAudio> audio;
         bool pitchShift = false;
     };
+
+private:
+    // Decodes the whole file and puts it in the place of the head its voices play.
+    QCoro::Task<> completeSource(AudioSourceId source, QString path);
 
     EngineError checkSource(AudioSourceId source) const;
     // Tells the output whether voices exist.
@@ -79,6 +87,10 @@ private:
     int m_sampleRate = 44100;
     int m_bufferSize = 2048;
     AudioSourceId m_lastSource = 0;
+    double m_headSeconds = defaultHeadSeconds;
+    std::uint64_t m_run = 0; // moves on at every deinit: decodes from before are dropped
+    // Gone with the engine: a decode that ends after it touches nothing.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
     VoiceHandle m_lastVoice = 0;
     SpectrumAnalyzer m_analyzer;
     // The visualization data of the mix as last analysed, and which state of the mixer's

@@ -102,6 +102,26 @@ TEST(AudioMixerTest, PausedVoicesAreSilentAndKeepTheirPlace)
     EXPECT_EQ(mixer.voices.front().position, 0.0);
 }
 
+// A voice on the head of a file whose rest still decodes waits at the head's end in
+// silence, keeping its place, instead of ending.
+TEST(AudioMixerTest, AVoiceAwaitingTheRestOfItsFileWaitsAtTheEndOfItsHead)
+{
+    MixerState mixer;
+    MixerVoice voice;
+    voice.audio = audioOf(wav::sine(440, 0.1));
+    voice.awaitingMore = true;
+    mixer.voices.push_back(std::move(voice));
+    std::vector<float> out(44100 * 2);
+    mixAudio(mixer, out.data(), 44100); // a second: ten times the head
+    ASSERT_EQ(mixer.voices.size(), 1u);
+    const double waitingAt = mixer.voices.front().position;
+    EXPECT_NEAR(waitingAt, 4410.0, 2.0);
+    EXPECT_GT(*std::max_element(out.begin(), out.begin() + 4000 * 2), 0.5f);
+    EXPECT_EQ(*std::max_element(out.begin() + 4500 * 2, out.end()), 0.0f);
+    mixer.voices.front().awaitingMore = false;
+    EXPECT_LT(framesUntilEnd(mixer), 4096); // the head was all there was: it ends
+}
+
 // Readers of the visualization data skip their work while the generation stands still, so
 // it must move with every new block of samples and only then.
 TEST(AudioMixerTest, HistoryGenerationMovesWithEveryVisualizedBlock)
@@ -189,6 +209,32 @@ TEST_F(DecoderTest, AMonoFileDecodesAtItsFullLevelOnBothSides)
     ASSERT_GT(stereo[0], 1000.0);
     for (size_t side = 0; side < 2; ++side) {
         EXPECT_NEAR(mono[side], stereo[side], stereo[side] * 0.01) << "side " << side;
+    }
+}
+
+// The head of a file is its first samples exactly, so a voice that starts on the head goes
+// on into the whole file without a seam; a file no longer than the head is whole.
+TEST_F(DecoderTest, AHeadIsTheFirstSamplesOfTheWholeFile)
+{
+    const QString file = path("tone.mp3");
+    ASSERT_EQ(runFfmpeg(path(QString()),
+                  { "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:a", "libmp3lame",
+                      "tone.mp3" }),
+        QString());
+    const auto whole = decodeAudioFile(file, 44100);
+    ASSERT_TRUE(whole.ok()) << whole.error.toStdString();
+    EXPECT_TRUE((*whole.value)->complete);
+    for (const double seconds : { 1.0, 10.0 }) {
+        SCOPED_TRACE(seconds);
+        const auto head = decodeAudioHead(file, 44100, seconds);
+        ASSERT_TRUE(head.ok()) << head.error.toStdString();
+        const DecodedAudio &audio = **head.value;
+        EXPECT_EQ(audio.complete, seconds > 3.0);
+        EXPECT_NEAR(audio.expectedSeconds, 3.0, 0.1);
+        EXPECT_NEAR(audio.seconds(), std::min(seconds, (*whole.value)->seconds()), 0.1);
+        ASSERT_LE(audio.samples.size(), (*whole.value)->samples.size());
+        EXPECT_TRUE(std::equal(
+            audio.samples.begin(), audio.samples.end(), (*whole.value)->samples.begin()));
     }
 }
 
@@ -418,6 +464,20 @@ TEST_F(SdlEngineTest, WithoutAWorkingOutputVoicesPlayInSilenceAndTheReasonIsKept
     start(fixture(wav::silence(0.2)));
     ASSERT_TRUE(engine.waitForOutput(5000));
     EXPECT_FALSE(engine.missingOutput());
+}
+
+// A file longer than its head starts on the head and plays its whole length, the rest put
+// in place while it plays; its length is the container's until then.
+TEST_F(SdlEngineTest, ALongFilePlaysWholeFromItsHeadOn)
+{
+    engine.setHeadSeconds(0.3);
+    const QString file = fixture(wav::sine(440, 1.5, 0.5));
+    AudioSourceId source = 0;
+    const VoiceHandle voice = start(file, &source);
+    EXPECT_NEAR(*engine.length(source).value, 1.5, 0.05);
+    EXPECT_GT(playingTime(voice), 1300); // not the head's 0.3 s
+    EXPECT_FALSE(engine.isValidVoiceHandle(voice)); // and it ended
+    EXPECT_NEAR(*engine.length(source).value, 1.5, 0.01);
 }
 
 TEST_F(SdlEngineTest, OperationsFailCleanlyWithoutTheEngine)
