@@ -290,6 +290,7 @@ void MediaPlayer::open(const QString &path)
     useLearnedOutput();
     const QByteArray file = path.toUtf8();
     m_userPaused = false;
+    m_lostAt.reset();
     // While the output is lost, a new file waits for it as the one before did.
     setPause(m_heldForOutput);
     m_openPending = true;
@@ -436,6 +437,12 @@ void MediaPlayer::followOutput(const QByteArray &current)
             1);
         m_heldForOutput = true;
         setPause(true);
+        // Every reopening of the output drops what libmpv had buffered for it, a fifth of
+        // a second of the title each time: the title goes on from where it was lost.
+        double seconds = 0.0;
+        if (mpv_get_property(m_handle.get(), "time-pos", MPV_FORMAT_DOUBLE, &seconds) >= 0) {
+            m_lostAt = seconds;
+        }
         m_outputRetry.start();
     } else {
         logAtLevel(QStringLiteral("[PLAYER]: 🔊 ") + m_name
@@ -444,6 +451,11 @@ void MediaPlayer::followOutput(const QByteArray &current)
             1);
         m_outputRetry.stop();
         m_heldForOutput = false;
+        if (m_lostAt) {
+            const QByteArray target = QByteArray::number(*m_lostAt);
+            command({ "seek", target.constData(), "absolute+exact" });
+            m_lostAt.reset();
+        }
         setPause(m_userPaused);
     }
     Q_EMIT outputLostChanged(lost);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QByteArray>
 #include <QObject>
@@ -108,6 +109,7 @@ private:
     bool m_userPaused = false; // the engine asked for the pause
     bool m_outputLost = false;
     bool m_heldForOutput = false; // paused until the lost output is back
+    std::optional<double> m_lostAt; // where the held title was when its output was lost
     QTimer m_outputRetry;
     bool m_reportedPlaying = false;
     bool m_positionDue = true; // the next position is reported whatever its distance

@@ -40,26 +40,6 @@ protected:
     QString firstFile() const { return music() + QStringLiteral("/first.mp3"); }
     QString nextFile() const { return music() + QStringLiteral("/next.mp3"); }
 
-    // The program started without its intro music (a file that is not there): it would lie
-    // under the titles.
-    void startWithoutIntro(QList<std::pair<QString, QString>> settings)
-    {
-        settings.append({ QStringLiteral("IntroMusic"), QStringLiteral("no-intro.mp3") });
-        start(settings);
-    }
-    // The same, and left until it is silent: the start's sounds are over.
-    void startSilent(QList<std::pair<QString, QString>> settings)
-    {
-        startWithoutIntro(settings);
-        if (HasFatalFailure()) {
-            return;
-        }
-        ASSERT_TRUE(waitUntil([&] { return m_server->streams().isEmpty(); }, 20000))
-            << m_server->streams().join(u'\n').toStdString();
-        ASSERT_TRUE(waitForWindow(
-            [](const auto &s, size_t from) { return rmsLevel(s, from, from + window) < silence; }));
-    }
-
     // The log from a point on (a length of log() taken earlier).
     QString logSince(qsizetype from) const { return log().mid(from); }
     qsizetype countSince(qsizetype from, const QString &text) const
@@ -157,8 +137,8 @@ TEST_P(BetweenSongsNextTitle, FollowsTheLastSoundOfTheTitleBeforeWellWithinASeco
 INSTANTIATE_TEST_SUITE_P(Players, BetweenSongsNextTitle, bothPlayers(), playerCaseName);
 
 // Two titles queued on the audio engine, and the skip key pressed twice 30 ms apart (then
-// ten times): the first skip starts the second title loading (the engine decodes the whole
-// file first, about a second for a song), the next ones reach the end of the queue while it
+// ten times): the first skip starts the second title loading (the engine decodes its first
+// seconds before it plays), the next ones reach the end of the queue while it
 // loads. The last request wins: the title that was loading is never heard nor counted as
 // played, nothing plays until the next selection, and that one is heard.
 TEST_F(BetweenSongs, SkipsWhileTheNextTitleLoadsLeaveSilenceAndCountNothing)

@@ -66,6 +66,26 @@ protected:
         ASSERT_TRUE(m_jukebox->waitForLog(QStringLiteral("[MAINUI]: ⚓🟢 Ready."), 30000))
             << log().toStdString();
     }
+    // The program started without its intro music (a file that is not there): it would lie
+    // under the titles.
+    void startWithoutIntro(QList<std::pair<QString, QString>> settings)
+    {
+        settings.append({ QStringLiteral("IntroMusic"), QStringLiteral("no-intro.mp3") });
+        start(settings);
+    }
+    // The same, and left until it is silent: the start's sounds are over.
+    void startSilent(QList<std::pair<QString, QString>> settings)
+    {
+        startWithoutIntro(settings);
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(waitUntil([&] { return m_server->streams().isEmpty(); }, 20000))
+            << m_server->streams().join(u'\n').toStdString();
+        ASSERT_TRUE(waitForWindow(
+            [](const auto &s, size_t from) { return rmsLevel(s, from, from + window) < silence; }));
+    }
+
     // Ends the program as an owner does and puts a fresh one in a new folder in its place
     // (its library still to be made), for a test that compares two runs; the recording
     // goes on.
