@@ -106,7 +106,11 @@ class AudioController
 public:
     static constexpr int sampleRate = 44100;
     static constexpr int channelCount = 2;
-    static constexpr int bufferSize = 2048;
+    // Frames a callback of the output mixes: 70 ms. The sound server keeps about one such
+    // block queued, so the output outlasts a late wake-up on a busy machine (at 46 ms a
+    // machine busy on every core dropped a block now and then), and a resume is still
+    // heard within about a tenth of a second.
+    static constexpr int bufferSize = 3072;
 
     explicit AudioController(AudioEngine &engine, AudioControllerInputs inputs = {});
     ~AudioController();

@@ -56,11 +56,12 @@ double percentOfLibmpvVolume(double volume)
 // failures to the terminal each time. The name comes with a trailing comma, so that where
 // it does not open the rest of the list is tried as before.
 QByteArray learnedOutput;
-// A player played into a system output in this run: a file that plays into the null
-// output later has lost it (the sound server went away), rather than never had one.
-bool outputWorked = false;
+// A player played into an output it was told to use: a file that plays into the null
+// output later has lost it, rather than never had one. (Where the players find the
+// system's output themselves, the audio engine's success counts too.)
+bool chosenOutputWorked = false;
 
-const StartValues startValues { learnedOutput, outputWorked };
+const StartValues startValues { learnedOutput, chosenOutputWorked };
 
 // How often a player that lost its output opens it again.
 constexpr int outputRetryMs = 1000;
@@ -421,10 +422,13 @@ void MediaPlayer::followOutput(const QByteArray &current)
         return; // no output open (an idle player), or none wanted
     }
     const bool intoNull = current == "null";
-    if (!intoNull) {
-        outputWorked = true;
+    if (!intoNull && m_chosenOutput.isEmpty()) {
+        noteSystemOutputWorked();
+    } else if (!intoNull) {
+        chosenOutputWorked = true;
     }
-    const bool lost = intoNull && outputWorked && m_fileStarted;
+    const bool worked = m_chosenOutput.isEmpty() ? systemOutputWorked() : chosenOutputWorked;
+    const bool lost = intoNull && worked && m_fileStarted;
     if (lost == m_outputLost) {
         return;
     }

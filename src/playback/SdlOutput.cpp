@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "playback/SoundOutput.h"
+
 namespace {
 
 // How often an open device is checked for a lost stream, and a lost one tried again.
@@ -143,7 +145,10 @@ void SdlOutput::openDevice()
     SDL_AudioDeviceID device = open();
     std::optional<QString> missing;
     QString lostReason;
-    if (device == 0 && m_outputWorked) {
+    // Another player may have played into the system's output while this one had no
+    // title: the first title of the engine waits for it as well.
+    const bool worked = m_outputWorked || systemOutputWorked();
+    if (device == 0 && worked) {
         // The output played in this run and is away: the voices wait for it rather than
         // play their titles unheard into the silent one.
         lostReason = sdlError();
@@ -163,9 +168,12 @@ void SdlOutput::openDevice()
         if (const char *driver = SDL_GetCurrentAudioDriver()) {
             m_workingDriver = driver;
         }
+        if (m_workingDriver != "dummy" && m_workingDriver != "disk") {
+            noteSystemOutputWorked();
+        }
     }
     m_device = device;
-    const bool lost = device == 0 && m_outputWorked;
+    const bool lost = device == 0 && worked;
     m_lost.store(lost, std::memory_order_release);
     if (device != 0) {
         SDL_PauseAudioDevice(device, 0);

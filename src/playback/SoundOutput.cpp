@@ -1,5 +1,7 @@
 #include "playback/SoundOutput.h"
 
+#include <atomic>
+
 #include "colors/Palette.h"
 #include "core/Async.h"
 #include "core/Log.h"
@@ -11,6 +13,7 @@
 
 namespace {
 
+std::atomic<bool> outputWorked = false;
 bool reported = false;
 bool outputLostShown = false;
 int reportRun = 0; // moves on at every reset, so a notice waiting from before shows nothing
@@ -99,8 +102,13 @@ const StartValues startValues { reported, outputLostShown };
 
 } // namespace
 
+void noteSystemOutputWorked() { outputWorked.store(true, std::memory_order_relaxed); }
+
+bool systemOutputWorked() { return outputWorked.load(std::memory_order_relaxed); }
+
 void resetSoundOutputForTesting()
 {
+    outputWorked.store(false, std::memory_order_relaxed);
     stopWaiting();
     startValues.restore();
     ++reportRun;

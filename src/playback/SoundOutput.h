@@ -16,4 +16,10 @@ bool noSoundOutputReported();
 // sees a notice at each change; the players' own reports of one change come as one.
 void reportSoundOutputLost(bool lost);
 
+// The system's own sound (the default output, as the players find it) played in this run:
+// an output that fails later has been lost, rather than never been there, whichever player
+// it played from. Safe from any thread.
+void noteSystemOutputWorked();
+bool systemOutputWorked();
+
 void resetSoundOutputForTesting();

@@ -93,8 +93,49 @@ TEST_P(LostServer, HoldsTheTitleAndPlaysItOnOnceTheServerIsBack)
         << log().mid(logFrom).toStdString();
     const double heard = heardSeconds(selected);
     record(std::string(GetParam().name) + ": seconds of the title heard", heard);
-    EXPECT_GT(heard, titleSeconds - 1.0) << "the title ran on while the server was gone; " << outputLines(logFrom);
-    EXPECT_LT(heard, titleSeconds + 1.0) << "a part of the title was heard twice; " << outputLines(logFrom);
+    EXPECT_GT(heard, titleSeconds - 1.0)
+        << "the title ran on while the server was gone; " << outputLines(logFrom);
+    EXPECT_LT(heard, titleSeconds + 1.0)
+        << "a part of the title was heard twice; " << outputLines(logFrom);
+}
+
+// The server gone while nothing plays, and a title chosen meanwhile (the first of the
+// run on its player): it waits for the server instead of running its length unheard, is
+// heard whole once the server is back, and counts as played only then.
+TEST_P(LostServer, ATitleChosenWhileTheServerIsGoneWaitsForIt)
+{
+    const QString file = music() + QStringLiteral("/tone.mp3");
+    ASSERT_TRUE(makeToneSong(file, 6, QStringLiteral("Tone"), QStringLiteral("Band"),
+        QStringLiteral("Album"), int(tone)));
+    startSilent({ { QStringLiteral("RadioMode"), QStringLiteral("false") },
+        { QStringLiteral("EnableVisualisation"), QString::fromLatin1(GetParam().visualizer) } });
+    ASSERT_FALSE(HasFatalFailure());
+    const qsizetype logFrom = log().size();
+    m_server->killServer();
+    typeKeys({ QStringLiteral("a"), QStringLiteral("1") });
+    ASSERT_TRUE(waitUntil(
+        [&] { return log().mid(logFrom).contains(QStringLiteral("sound output was lost")); },
+        15000))
+        << outputLines(logFrom);
+    QThread::sleep(8); // longer than the title: what it must not run through unheard
+    const QString counted = QStringLiteral("Play counted: \"") + file + u'"';
+    EXPECT_FALSE(log().mid(logFrom).contains(counted)) << outputLines(logFrom);
+    EXPECT_FALSE(log().mid(logFrom).contains(QStringLiteral("End of playback")))
+        << outputLines(logFrom);
+
+    ASSERT_TRUE(m_server->restartServer()) << m_server->whyNot().toStdString();
+    const size_t restarted = recordedLength();
+    ASSERT_TRUE(waitForTone(restarted, 30000))
+        << "the title was not heard after the server came back; " << nothingHeard(restarted);
+    ASSERT_TRUE(jukebox().waitForLog(QStringLiteral("End of playback reached."), 30000))
+        << outputLines(logFrom);
+    const double heard = heardSeconds(restarted);
+    record(std::string(GetParam().name)
+            + ": seconds heard of a title chosen while the "
+              "server was gone",
+        heard);
+    EXPECT_GT(heard, 5.0) << outputLines(logFrom);
+    EXPECT_EQ(log().mid(logFrom).count(counted), 1) << outputLines(logFrom);
 }
 
 INSTANTIATE_TEST_SUITE_P(Players, LostServer, bothPlayers(), playerCaseName);
