@@ -49,7 +49,15 @@ public:
 private:
     void startRainColumn(int column);
     void cancelRainColumnTimers();
-    const QImage &glyphImage(QChar glyph);
+    // A glyph's picture holds its ink only, and where that lies from the cell's padded
+    // corner: the transparent rest of the padded cell would be blended for nothing.
+    struct GlyphPicture
+    {
+        QImage image;
+        QPoint offset;
+    };
+    static GlyphPicture inkOf(const QImage &image);
+    const GlyphPicture &glyphImage(QChar glyph);
 
     bool m_hasGrid = false;
     int m_cellSize = 0;
@@ -57,7 +65,11 @@ private:
     QList<SaverTimers::TimerId> m_columnTimers;
     QList<SaverTimers::TimerId> m_pendingStarts;
     // Each glyph rendered once at the current cell size, in the rain's green.
-    QHash<QChar, QImage> m_glyphImages;
+    QHash<QChar, GlyphPicture> m_glyphImages;
     int m_glyphImageSize = 0;
     int m_glyphPadding = 0;
+    // How far the ink of any glyph reaches, from the left of the padded cell: a stepped
+    // column repaints that and no more.
+    int m_inkLeft = 0;
+    int m_inkRight = 0;
 };
