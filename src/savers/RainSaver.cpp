@@ -214,50 +214,77 @@ const RainSaver::GlyphPicture &RainSaver::glyphImage(QChar glyph)
     return picture;
 }
 
-void RainSaver::paint(QPainter &painter, QSizeF size)
+void RainSaver::paintCells(QPainter &painter, const QRect &rect, QSizeF size)
 {
-    if (m_rowCount == 0 || m_cellSize == 0) {
-        return;
-    }
     const qreal columnWidth = size.width() / columnCount;
     const qreal rowHeight = size.height() / m_rowCount;
-    // The columns this paint reaches, and no others; a rectangle of the region at a time, so
-    // that the glyphs take the raster engine's plain blits.
-    const QRegion region = painter.hasClipping()
-        ? painter.clipRegion()
-        : QRegion(QRectF(QPointF(0, 0), size).toAlignedRect());
-    painter.save();
-    for (const QRect &rect : region) {
-        if (region.rectCount() > 1) {
-            painter.setClipRect(rect);
+    for (int j = 0; j < glyphColumns.size(); ++j) {
+        const qreal left = std::floor(columnWidth * j) - m_glyphPadding;
+        if (!QRectF(rect).intersects(
+                QRectF(left, 0, columnWidth + 2 * m_glyphPadding + 1, size.height()))) {
+            continue;
         }
-        for (int j = 0; j < glyphColumns.size(); ++j) {
-            const qreal left = std::floor(columnWidth * j) - m_glyphPadding;
-            if (!QRectF(rect).intersects(
-                    QRectF(left, 0, columnWidth + 2 * m_glyphPadding + 1, size.height()))) {
+        const QList<QChar> &glyph = glyphColumns[j];
+        const QList<int> &brightness = brightnessColumns[j];
+        for (int l = 0; l < m_rowCount; ++l) {
+            // Brightness 255 is the head at full strength; the cells just above it, with
+            // the smallest values, are the faintest.
+            if (glyph[l] == emptyCell || brightness[l] <= 0) {
                 continue;
             }
-            const QList<QChar> &glyph = glyphColumns[j];
-            const QList<int> &brightness = brightnessColumns[j];
-            for (int l = 0; l < m_rowCount; ++l) {
-                // Brightness 255 is the head at full strength; the cells just above it, with
-                // the smallest values, are the faintest.
-                if (glyph[l] == emptyCell || brightness[l] <= 0) {
-                    continue;
-                }
-                const GlyphPicture &picture = glyphImage(glyph[l]);
-                const QPoint corner(static_cast<int>(std::floor(columnWidth * j)) - m_glyphPadding,
-                    static_cast<int>(std::floor(rowHeight * l)) - m_glyphPadding);
-                // A neighbour's glyph whose ink lies wholly outside the rectangle: skipped,
-                // not blended to nothing.
-                if (picture.image.isNull()
-                    || !rect.intersects(QRect(corner + picture.offset, picture.image.size()))) {
-                    continue;
-                }
-                painter.setOpacity(std::min(brightness[l], 255) / 255.0);
-                painter.drawImage(corner + picture.offset, picture.image);
+            const GlyphPicture &picture = glyphImage(glyph[l]);
+            const QPoint corner(static_cast<int>(std::floor(columnWidth * j)) - m_glyphPadding,
+                static_cast<int>(std::floor(rowHeight * l)) - m_glyphPadding);
+            // A neighbour's glyph whose ink lies wholly outside the rectangle: skipped, not
+            // blended to nothing.
+            if (picture.image.isNull()
+                || !rect.intersects(QRect(corner + picture.offset, picture.image.size()))) {
+                continue;
             }
+            painter.setOpacity(std::min(brightness[l], 255) / 255.0);
+            painter.drawImage(corner + picture.offset, picture.image);
         }
+    }
+}
+
+void RainSaver::paint(QPainter &painter, QSizeF size)
+{
+    // The columns this paint reaches, and no others, a rectangle of the region at a time.
+    const QRect area = QRectF(QPointF(0, 0), size).toAlignedRect();
+    const QRegion region = painter.hasClipping() ? painter.clipRegion() & area : QRegion(area);
+    const bool wholePixels = painter.deviceTransform().type() <= QTransform::TxTranslate;
+    painter.save();
+    for (const QRect &rect : region) {
+        painter.setClipRect(rect);
+        if (m_rowCount == 0 || m_cellSize == 0 || !wholePixels) {
+            painter.fillRect(rect, Qt::black);
+            if (m_rowCount > 0 && m_cellSize > 0) {
+                paintCells(painter, rect, size);
+            }
+            continue;
+        }
+        // Each rectangle is put together on black in a small picture of its own and laid on
+        // the screen with one copy: the glyphs blend in memory the processor holds near,
+        // not in a screen's worth of it that the window system reads in between, and the
+        // pixels come out as blended on the black beneath.
+        if (m_scratch.width() < rect.width() || m_scratch.height() < rect.height()) {
+            m_scratch = QImage(
+                rect.size().expandedTo(m_scratch.size()), QImage::Format_ARGB32_Premultiplied);
+        }
+        const QRect part(QPoint(0, 0), rect.size());
+        {
+            QPainter scratch(&m_scratch);
+            scratch.setCompositionMode(QPainter::CompositionMode_Source);
+            scratch.fillRect(part, Qt::black);
+            scratch.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            scratch.setClipRect(part);
+            scratch.translate(-rect.topLeft());
+            paintCells(scratch, rect, size);
+        }
+        painter.setOpacity(1.0);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(rect.topLeft(), m_scratch, part);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     painter.restore();
 }

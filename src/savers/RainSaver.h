@@ -30,6 +30,8 @@ public:
     void setUp(QSizeF size) override;
     void resize(QSizeF size) override;
     void paint(QPainter &painter, QSizeF size) override;
+    // Each rectangle it repaints goes on the screen whole, black and glyphs together.
+    bool paintsOpaquely() const override { return true; }
 
     // Builds the grid for an area of width x height whole pixels, unless the cell size (or,
     // failing that, the row count) is the one the grid already has. An area narrower than
@@ -57,6 +59,8 @@ private:
         QPoint offset;
     };
     static GlyphPicture inkOf(const QImage &image);
+    // Draws the glyph cells whose ink reaches into rect (in the area's coordinates).
+    void paintCells(QPainter &painter, const QRect &rect, QSizeF size);
     const GlyphPicture &glyphImage(QChar glyph);
 
     bool m_hasGrid = false;
@@ -72,4 +76,6 @@ private:
     // column repaints that and no more.
     int m_inkLeft = 0;
     int m_inkRight = 0;
+    // Where a rectangle of a paint is put together before it goes on the screen.
+    QImage m_scratch;
 };

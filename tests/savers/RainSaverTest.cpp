@@ -194,8 +194,9 @@ TEST(RainSaver, PaintsGlyphCellsInGreenByBrightness)
 }
 
 // The rain repaints only the columns that stepped, each no wider than its glyphs' ink can
-// reach: a frame kept from repaint to repaint of those parts alone is the frame painted
-// whole, pixel for pixel, at the shipped size and at one whose columns are not whole pixels.
+// reach, and paints its own black there (its host paints nothing beneath it): a frame kept
+// from repaint to repaint of those parts alone, over red, is the frame painted whole on
+// black, pixel for pixel, at the shipped size and at one whose columns are not whole pixels.
 TEST(RainSaver, RepaintsOfTheSteppedColumnsKeepTheWholeFrame)
 {
     for (const QSize size : { QSize(1920, 1080), QSize(1901, 700) }) {
@@ -211,7 +212,7 @@ TEST(RainSaver, RepaintsOfTheSteppedColumnsKeepTheWholeFrame)
             timers.advance(16);
             QPainter painter(&kept);
             painter.setClipRegion(asked);
-            painter.fillRect(kept.rect(), Qt::black);
+            painter.fillRect(kept.rect(), Qt::red);
             rain.paint(painter, QSizeF(size));
             asked = QRegion();
         }
@@ -223,5 +224,6 @@ TEST(RainSaver, RepaintsOfTheSteppedColumnsKeepTheWholeFrame)
             }
         }
         EXPECT_EQ(differing, 0) << size.width() << " x " << size.height();
+        EXPECT_TRUE(rain.paintsOpaquely());
     }
 }
