@@ -15,6 +15,7 @@
 #include "app/Shutdown.h"
 #include "app/Startup.h"
 #include "core/Async.h"
+#include "core/FreedMemory.h"
 #include "core/InstanceLock.h"
 #include "display/DisplayManager.h"
 #include "platform/PlatformChoice.h"
@@ -63,6 +64,7 @@ void installStopSignals(QObject *owner)
 
 int main(int argc, char *argv[])
 {
+    boundHeapRetention();
     preferX11Platform();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");

@@ -212,8 +212,12 @@ CoverArtOverlay::Opacities CoverArtOverlay::currentOpacities() const
 void CoverArtOverlay::paintEvent(QPaintEvent *event)
 {
     const Opacities opacities = currentOpacities();
+    // The pictures come decoded at the size they show and are drawn at whole pixels: the
+    // smoothing hint only where the screen scales them. With it the raster engine takes no
+    // plain blit, even unscaled, and blends through spans and its thread pool, a few thousand
+    // times a second under a saver that repaints narrow strips.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, devicePixelRatioF() != 1.0);
     const auto draw = [&](const QImage &picture, double opacity) {
         if (picture.isNull() || opacity <= 0.0) {
             return;

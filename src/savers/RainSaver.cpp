@@ -127,10 +127,15 @@ void RainSaver::stepRainColumn(int column)
         }
     }
     headRows[column] = head;
-    // Only this column changed, with the glyphs that reach past its edges.
+    // Only this column changed: where the ink of its glyphs can lie, past its edges too.
     const qreal columnWidth = size().width() / columnCount;
-    requestRepaint(QRectF(std::floor(columnWidth * column) - m_glyphPadding, 0,
-        std::ceil(columnWidth) + 2 * m_glyphPadding + 1, size().height()));
+    const qreal corner = std::floor(columnWidth * column) - m_glyphPadding;
+    if (m_inkRight > m_inkLeft) {
+        requestRepaint(QRectF(corner + m_inkLeft, 0, m_inkRight - m_inkLeft, size().height()));
+    } else {
+        requestRepaint(
+            QRectF(corner, 0, std::ceil(columnWidth) + 2 * m_glyphPadding + 1, size().height()));
+    }
 }
 
 QFont RainSaver::glyphFont(int pixelSize)
@@ -142,12 +147,41 @@ QFont RainSaver::glyphFont(int pixelSize)
     return font;
 }
 
-const QImage &RainSaver::glyphImage(QChar glyph)
+// The part of a rendered glyph that has ink, and where it lies in the picture. Blending a
+// fully transparent pixel leaves what lies beneath as it was, so drawing the ink alone at its
+// place gives every pixel the whole picture gave.
+RainSaver::GlyphPicture RainSaver::inkOf(const QImage &image)
+{
+    int top = image.height();
+    int bottom = -1;
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 0) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    if (bottom < 0) {
+        return {};
+    }
+    const QRect ink(QPoint(left, top), QPoint(right, bottom));
+    return { image.copy(ink), ink.topLeft() };
+}
+
+const RainSaver::GlyphPicture &RainSaver::glyphImage(QChar glyph)
 {
     if (m_glyphImageSize != m_cellSize) {
         m_glyphImages.clear();
         m_glyphImageSize = m_cellSize;
         m_glyphPadding = std::max(2, m_cellSize / 4);
+        m_inkLeft = 0;
+        m_inkRight = 0;
     }
     auto it = m_glyphImages.find(glyph);
     if (it != m_glyphImages.end()) {
@@ -169,46 +203,88 @@ const QImage &RainSaver::glyphImage(QChar glyph)
     painter.setPen(rainColor);
     painter.drawText(QPointF(m_glyphPadding, m_glyphPadding + metrics.ascent()), text);
     painter.end();
-    return *m_glyphImages.insert(glyph, image);
+    const GlyphPicture &picture = *m_glyphImages.insert(glyph, inkOf(image));
+    if (!picture.image.isNull()) {
+        const int left = picture.offset.x();
+        const int right = left + picture.image.width();
+        const bool first = m_inkRight <= m_inkLeft;
+        m_inkLeft = first ? left : std::min(m_inkLeft, left);
+        m_inkRight = first ? right : std::max(m_inkRight, right);
+    }
+    return picture;
+}
+
+void RainSaver::paintCells(QPainter &painter, const QRect &rect, QSizeF size)
+{
+    const qreal columnWidth = size.width() / columnCount;
+    const qreal rowHeight = size.height() / m_rowCount;
+    for (int j = 0; j < glyphColumns.size(); ++j) {
+        const qreal left = std::floor(columnWidth * j) - m_glyphPadding;
+        if (!QRectF(rect).intersects(
+                QRectF(left, 0, columnWidth + 2 * m_glyphPadding + 1, size.height()))) {
+            continue;
+        }
+        const QList<QChar> &glyph = glyphColumns[j];
+        const QList<int> &brightness = brightnessColumns[j];
+        for (int l = 0; l < m_rowCount; ++l) {
+            // Brightness 255 is the head at full strength; the cells just above it, with
+            // the smallest values, are the faintest.
+            if (glyph[l] == emptyCell || brightness[l] <= 0) {
+                continue;
+            }
+            const GlyphPicture &picture = glyphImage(glyph[l]);
+            const QPoint corner(static_cast<int>(std::floor(columnWidth * j)) - m_glyphPadding,
+                static_cast<int>(std::floor(rowHeight * l)) - m_glyphPadding);
+            // A neighbour's glyph whose ink lies wholly outside the rectangle: skipped, not
+            // blended to nothing.
+            if (picture.image.isNull()
+                || !rect.intersects(QRect(corner + picture.offset, picture.image.size()))) {
+                continue;
+            }
+            painter.setOpacity(std::min(brightness[l], 255) / 255.0);
+            painter.drawImage(corner + picture.offset, picture.image);
+        }
+    }
 }
 
 void RainSaver::paint(QPainter &painter, QSizeF size)
 {
-    if (m_rowCount == 0 || m_cellSize == 0) {
-        return;
-    }
-    const qreal columnWidth = size.width() / columnCount;
-    const qreal rowHeight = size.height() / m_rowCount;
-    // The columns this paint reaches, and no others; a rectangle of the region at a time, so
-    // that the glyphs take the raster engine's plain blits.
-    const QRegion region = painter.hasClipping()
-        ? painter.clipRegion()
-        : QRegion(QRectF(QPointF(0, 0), size).toAlignedRect());
+    // The columns this paint reaches, and no others, a rectangle of the region at a time.
+    const QRect area = QRectF(QPointF(0, 0), size).toAlignedRect();
+    const QRegion region = painter.hasClipping() ? painter.clipRegion() & area : QRegion(area);
+    const bool wholePixels = painter.deviceTransform().type() <= QTransform::TxTranslate;
     painter.save();
     for (const QRect &rect : region) {
-        if (region.rectCount() > 1) {
-            painter.setClipRect(rect);
-        }
-        for (int j = 0; j < glyphColumns.size(); ++j) {
-            const qreal left = std::floor(columnWidth * j) - m_glyphPadding;
-            if (!QRectF(rect).intersects(
-                    QRectF(left, 0, columnWidth + 2 * m_glyphPadding + 1, size.height()))) {
-                continue;
+        painter.setClipRect(rect);
+        if (m_rowCount == 0 || m_cellSize == 0 || !wholePixels) {
+            painter.fillRect(rect, Qt::black);
+            if (m_rowCount > 0 && m_cellSize > 0) {
+                paintCells(painter, rect, size);
             }
-            const QList<QChar> &glyph = glyphColumns[j];
-            const QList<int> &brightness = brightnessColumns[j];
-            for (int l = 0; l < m_rowCount; ++l) {
-                // Brightness 255 is the head at full strength; the cells just above it, with
-                // the smallest values, are the faintest.
-                if (glyph[l] == emptyCell || brightness[l] <= 0) {
-                    continue;
-                }
-                painter.setOpacity(std::min(brightness[l], 255) / 255.0);
-                const QPointF corner(std::floor(columnWidth * j) - m_glyphPadding,
-                    std::floor(rowHeight * l) - m_glyphPadding);
-                painter.drawImage(corner, glyphImage(glyph[l]));
-            }
+            continue;
         }
+        // Each rectangle is put together on black in a small picture of its own and laid on
+        // the screen with one copy: the glyphs blend in memory the processor holds near,
+        // not in a screen's worth of it that the window system reads in between, and the
+        // pixels come out as blended on the black beneath.
+        if (m_scratch.width() < rect.width() || m_scratch.height() < rect.height()) {
+            m_scratch = QImage(
+                rect.size().expandedTo(m_scratch.size()), QImage::Format_ARGB32_Premultiplied);
+        }
+        const QRect part(QPoint(0, 0), rect.size());
+        {
+            QPainter scratch(&m_scratch);
+            scratch.setCompositionMode(QPainter::CompositionMode_Source);
+            scratch.fillRect(part, Qt::black);
+            scratch.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            scratch.setClipRect(part);
+            scratch.translate(-rect.topLeft());
+            paintCells(scratch, rect, size);
+        }
+        painter.setOpacity(1.0);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(rect.topLeft(), m_scratch, part);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     painter.restore();
 }

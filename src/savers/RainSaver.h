@@ -30,6 +30,8 @@ public:
     void setUp(QSizeF size) override;
     void resize(QSizeF size) override;
     void paint(QPainter &painter, QSizeF size) override;
+    // Each rectangle it repaints goes on the screen whole, black and glyphs together.
+    bool paintsOpaquely() const override { return true; }
 
     // Builds the grid for an area of width x height whole pixels, unless the cell size (or,
     // failing that, the row count) is the one the grid already has. An area narrower than
@@ -49,7 +51,17 @@ public:
 private:
     void startRainColumn(int column);
     void cancelRainColumnTimers();
-    const QImage &glyphImage(QChar glyph);
+    // A glyph's picture holds its ink only, and where that lies from the cell's padded
+    // corner: the transparent rest of the padded cell would be blended for nothing.
+    struct GlyphPicture
+    {
+        QImage image;
+        QPoint offset;
+    };
+    static GlyphPicture inkOf(const QImage &image);
+    // Draws the glyph cells whose ink reaches into rect (in the area's coordinates).
+    void paintCells(QPainter &painter, const QRect &rect, QSizeF size);
+    const GlyphPicture &glyphImage(QChar glyph);
 
     bool m_hasGrid = false;
     int m_cellSize = 0;
@@ -57,7 +69,13 @@ private:
     QList<SaverTimers::TimerId> m_columnTimers;
     QList<SaverTimers::TimerId> m_pendingStarts;
     // Each glyph rendered once at the current cell size, in the rain's green.
-    QHash<QChar, QImage> m_glyphImages;
+    QHash<QChar, GlyphPicture> m_glyphImages;
     int m_glyphImageSize = 0;
     int m_glyphPadding = 0;
+    // How far the ink of any glyph reaches, from the left of the padded cell: a stepped
+    // column repaints that and no more.
+    int m_inkLeft = 0;
+    int m_inkRight = 0;
+    // Where a rectangle of a paint is put together before it goes on the screen.
+    QImage m_scratch;
 };

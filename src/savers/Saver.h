@@ -63,6 +63,9 @@ public:
     // Once, after setUp, when the saver is shown in a widget: a saver with controls of its
     // own (a settings button) puts them on the host widget here.
     virtual void addControls(QWidget *host) { Q_UNUSED(host); }
+    // True for a saver whose paint covers every pixel it reaches, its black included: its
+    // host paints nothing beneath it.
+    virtual bool paintsOpaquely() const { return false; }
 
     // The host asks to be told when the saver wants a repaint: of the part given (in the
     // area's coordinates), or of the whole area when the part is empty.

@@ -24,6 +24,8 @@ SaverWidget::SaverWidget(const SaverFactory &makeSaver, QSizeF area, QWidget *pa
         m_saver->setRepaintRequest([this](const QRectF &part) { repaintPart(part); });
         m_saver->setUp(area);
         m_saver->addControls(this);
+        // The black beneath such a saver would be painted over at once, every frame.
+        setAttribute(Qt::WA_OpaquePaintEvent, m_saver->paintsOpaquely());
     }
 }
 

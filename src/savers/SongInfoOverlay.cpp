@@ -354,15 +354,22 @@ const QImage &SongInfoOverlay::renderedLine(int line)
     return rendered.picture;
 }
 
-void SongInfoOverlay::paintEvent(QPaintEvent *)
+void SongInfoOverlay::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.setClipRect(QRectF(QPointF(0, 0), m_size));
+    const QRegion area = event->region() & QRectF(QPointF(0, 0), m_size).toAlignedRect();
     for (int n = 0; n < lineCount; ++n) {
         if (shownTexts[n].trimmed().isEmpty()) {
             continue;
         }
-        const QPointF corner = positions[n] - QPointF(shadowMargin, shadowMargin);
-        painter.drawImage(corner.toPoint(), renderedLine(n));
+        const QImage &picture = renderedLine(n);
+        const QPoint corner = (positions[n] - QPointF(shadowMargin, shadowMargin)).toPoint();
+        // A rectangle of what is repainted at a time: under a saver that repaints many
+        // strips the region has dozens, and over such a clip the raster engine blends the
+        // line through spans and its thread pool.
+        for (const QRect &rect : area &QRect(corner, picture.size())) {
+            painter.setClipRect(rect);
+            painter.drawImage(corner, picture);
+        }
     }
 }

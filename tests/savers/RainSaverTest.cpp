@@ -192,3 +192,38 @@ TEST(RainSaver, PaintsGlyphCellsInGreenByBrightness)
     EXPECT_GT(dim.green(), 20);
     EXPECT_LT(dim.green(), head.green() / 2);
 }
+
+// The rain repaints only the columns that stepped, each no wider than its glyphs' ink can
+// reach, and paints its own black there (its host paints nothing beneath it): a frame kept
+// from repaint to repaint of those parts alone, over red, is the frame painted whole on
+// black, pixel for pixel, at the shipped size and at one whose columns are not whole pixels.
+TEST(RainSaver, RepaintsOfTheSteppedColumnsKeepTheWholeFrame)
+{
+    for (const QSize size : { QSize(1920, 1080), QSize(1901, 700) }) {
+        ManualSaverTimers timers;
+        SaverRandom random(11);
+        RainSaver rain(timers, random);
+        QRegion asked;
+        rain.setRepaintRequest([&](const QRectF &part) { asked += part.toAlignedRect(); });
+        rain.setUp(QSizeF(size));
+        QImage kept(size, QImage::Format_ARGB32_Premultiplied);
+        kept.fill(Qt::black);
+        for (int frame = 0; frame < 400; ++frame) {
+            timers.advance(16);
+            QPainter painter(&kept);
+            painter.setClipRegion(asked);
+            painter.fillRect(kept.rect(), Qt::red);
+            rain.paint(painter, QSizeF(size));
+            asked = QRegion();
+        }
+        const QImage whole = paintFrame(rain, size);
+        int differing = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                differing += kept.pixel(x, y) != whole.pixel(x, y);
+            }
+        }
+        EXPECT_EQ(differing, 0) << size.width() << " x " << size.height();
+        EXPECT_TRUE(rain.paintsOpaquely());
+    }
+}
