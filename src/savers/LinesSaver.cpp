@@ -449,6 +449,7 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
     const int bandRows = (pixels.height() + bandCount - 1) / bandCount;
     std::vector<int> bands(static_cast<size_t>(bandCount));
     std::iota(bands.begin(), bands.end(), 0);
+    constexpr int bandMargin = 16;
     const auto drawBand = [&](int band) {
         const int top = band * bandRows;
         const int rows = std::min(bandRows, pixels.height() - top);
@@ -461,12 +462,28 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
             m_hairlines.draw(first, bytesPerLine, top, rows);
             return;
         }
-        QImage part(first, pixels.width(), rows, bytesPerLine, QImage::Format_ARGB32_Premultiplied);
+        // The painter clips each stroke to its device before it smooths it: drawn on a band
+        // of its own rows alone, a stroke along the band's edge would come out otherwise
+        // than on the whole layer. A margin of rows above and below keeps such edges away.
+        const int above = std::min(top, bandMargin);
+        const int below = std::min(bandMargin, pixels.height() - top - rows);
+        QImage part(pixels.width(), rows + above + below, QImage::Format_ARGB32_Premultiplied);
+        if (part.isNull()) {
+            return;
+        }
+        part.fill(Qt::transparent);
         part.setDevicePixelRatio(ratio);
-        QPainter p(&part);
-        p.translate(0, -top / ratio);
-        p.setClipRect(QRectF(0, 0, w, h));
-        strokes.draw(p);
+        {
+            QPainter p(&part);
+            p.translate(0, -(top - above) / ratio);
+            p.setClipRect(QRectF(0, 0, w, h));
+            strokes.draw(p);
+        }
+        const qsizetype rowBytes = std::min(bytesPerLine, part.bytesPerLine());
+        for (int row = 0; row < rows; ++row) {
+            std::memcpy(first + bytesPerLine * row, part.constScanLine(row + above),
+                static_cast<size_t>(rowBytes));
+        }
     };
     // A few hundred strokes take less than waking the pool would.
     if (strokes.count() >= strokesWorthWorkers) {

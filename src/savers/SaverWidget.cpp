@@ -55,9 +55,22 @@ void SaverWidget::repaintPart(const QRectF &part)
     m_frameTimer->start(static_cast<int>(std::max<qint64>(0, Saver::frameIntervalMs - since)));
 }
 
+void SaverWidget::setFrameFollower(std::function<void()> step)
+{
+    m_follower = std::move(step);
+    if (m_follower && !m_frameTimer->isActive()) {
+        m_frameTimer->start(Saver::frameIntervalMs);
+    }
+}
+
 void SaverWidget::flushRepaints()
 {
     m_sinceFlush.start();
+    if (m_follower) {
+        // Its repaint joins the saver's below; the frames go on whether the saver asks or not.
+        m_follower();
+        m_frameTimer->start(Saver::frameIntervalMs);
+    }
     if (m_wholePending) {
         update();
     } else if (!m_pending.isEmpty()) {

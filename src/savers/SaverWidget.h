@@ -24,6 +24,10 @@ public:
 
     Saver *saver() const { return m_saver.get(); }
     SaverTimers &timers() { return *m_timers; }
+    // Runs `step` at every displayed frame, just before the saver's repaint, so that a layer
+    // over the saver that moves every frame is painted in the same pass as the saver: one
+    // paint of the window a frame, not one for each.
+    void setFrameFollower(std::function<void()> step);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -43,4 +47,5 @@ private:
     bool m_wholePending = false;
     QTimer *m_frameTimer = nullptr;
     QElapsedTimer m_sinceFlush;
+    std::function<void()> m_follower;
 };

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPointingDevice>
 #include <QTimer>
 #include <QWheelEvent>
@@ -247,6 +248,16 @@ void ScreenSaverHost::prepareScreenSaver()
             widget->setMouseTracking(true);
             for (QWidget *control : widget->findChildren<QWidget *>()) {
                 control->setMouseTracking(true);
+            }
+            if (m_songInfoLayer) {
+                // The lines move every frame: on their own timer they would have the window
+                // painted twice a frame, once for them and once for the saver.
+                m_songInfoLayer->leaveFramesToSaver();
+                widget->setFrameFollower([layer = QPointer<SongInfoOverlay>(m_songInfoLayer)] {
+                    if (layer) {
+                        layer->songInfoFrame();
+                    }
+                });
             }
             m_saverLayer = widget;
         } else {

@@ -93,6 +93,12 @@ SongInfoOverlay::SongInfoOverlay(
 
 SongInfoOverlay::~SongInfoOverlay() { m_timers.stop(m_ticker); }
 
+void SongInfoOverlay::leaveFramesToSaver()
+{
+    m_timers.stop(m_ticker);
+    m_ticker = 0;
+}
+
 double SongInfoOverlay::layoutFontSize(int line) const
 {
     const double cap = m_size.height() / (2.0 * (lineCount + 1));

@@ -48,6 +48,9 @@ public:
 
     // One frame: the texts refreshed, the lines moved, every line laid out again.
     void songInfoFrame();
+    // Stops the overlay's own frame timer: from now on whoever repaints the saver beneath
+    // runs songInfoFrame once a frame, so both are painted in one pass.
+    void leaveFramesToSaver();
     void refreshSongInfoTexts();
     void moveSongInfoLines();
     // After the first frame: every line laid out, all at the horizontal centre, stacked

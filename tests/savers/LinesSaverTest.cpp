@@ -1,6 +1,7 @@
 // The lines saver: its colour tables and colour timing, the movement and trail of one
 // line, the response to a settings change, the caps on what a frame draws, and painted
 // pixels (the trail fades from the newest position back).
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -436,7 +437,8 @@ TEST(LinesSaver, ThousandsOfStrokesShowInEveryBandAsDrawnDirectly)
 // A frame of thousands of strokes is laid down by the saver's own rasteriser: it must look
 // as the painter draws the same strokes, whatever the copies and the turn: no line missing
 // or shifted, colours within a level. On a high-density screen, where the pen is wider,
-// painters draw the bands, which start their smoothing afresh at each band's edge.
+// painters draw the bands, each with a margin beyond its edges; how many bands there are
+// follows the machine's cores, so the frame is drawn with a few and with many.
 TEST(LinesSaver, ItsOwnRasteriserDrawsTheFrameAsThePainterDoes)
 {
     struct Case
@@ -454,53 +456,59 @@ TEST(LinesSaver, ItsOwnRasteriserDrawsTheFrameAsThePainterDoes)
         { "plain", false, false, false, false, 1.0, 1, 0.01 },
         { "mirrored, rainbow", true, false, false, true, 1.0, 1, 0.01 },
         { "kaleidoscope, turning", true, true, true, false, 1.0, 1, 0.01 },
-        { "kaleidoscope, turning, ratio 2", true, true, true, true, 2.0, 32, 0.5 },
+        { "kaleidoscope, turning, ratio 2", true, true, true, true, 2.0, 16, 0.5 },
     };
     const QSize area(480, 300);
-    for (const Case &c : cases) {
-        LinesSettings s = plain(50, 2000);
-        s.useQuadrantMirror = c.mirror;
-        s.useKaleidoscope = c.kaleidoscope;
-        s.kaleidoscopeSegments = 20;
-        s.enableRotation = c.rotation;
-        s.rotationSpeed = 0.01;
-        s.useRainbowColors = c.rainbow;
-        Running run(s, QSizeF(area));
-        run.frames(c.kaleidoscope ? 40 : 400);
-        QImage own(area * c.ratio, QImage::Format_ARGB32_Premultiplied);
-        own.setDevicePixelRatio(c.ratio);
-        own.fill(Qt::black);
-        {
-            QPainter painter(&own);
-            run.saver.paint(painter, QSizeF(area));
-        }
-        ASSERT_GE(run.saver.strokesLastPaint(), LinesSaver::strokesWorthWorkers) << c.name;
-        QImage painted(own.size(), QImage::Format_ARGB32_Premultiplied);
-        painted.setDevicePixelRatio(c.ratio);
-        painted.fill(Qt::black);
-        {
-            QPainter painter(&painted);
-            painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(area)));
-            run.saver.lastStrokes().draw(painter);
-        }
-        qint64 difference = 0;
-        int largest = 0;
-        qint64 lit = 0;
-        for (int y = 0; y < own.height(); ++y) {
-            for (int x = 0; x < own.width(); ++x) {
-                const QRgb a = own.pixel(x, y);
-                const QRgb b = painted.pixel(x, y);
-                for (const int d :
-                    { qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b) }) {
-                    difference += std::abs(d);
-                    largest = std::max(largest, std::abs(d));
-                }
-                lit += brightness(b) > 0 ? 1 : 0;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int machineThreads = pool->maxThreadCount();
+    for (const int threads : { 2, 15 }) {
+        pool->setMaxThreadCount(threads);
+        for (const Case &c : cases) {
+            LinesSettings s = plain(50, 2000);
+            s.useQuadrantMirror = c.mirror;
+            s.useKaleidoscope = c.kaleidoscope;
+            s.kaleidoscopeSegments = 20;
+            s.enableRotation = c.rotation;
+            s.rotationSpeed = 0.01;
+            s.useRainbowColors = c.rainbow;
+            Running run(s, QSizeF(area));
+            run.frames(c.kaleidoscope ? 40 : 400);
+            QImage own(area * c.ratio, QImage::Format_ARGB32_Premultiplied);
+            own.setDevicePixelRatio(c.ratio);
+            own.fill(Qt::black);
+            {
+                QPainter painter(&own);
+                run.saver.paint(painter, QSizeF(area));
             }
+            ASSERT_GE(run.saver.strokesLastPaint(), LinesSaver::strokesWorthWorkers) << c.name;
+            QImage painted(own.size(), QImage::Format_ARGB32_Premultiplied);
+            painted.setDevicePixelRatio(c.ratio);
+            painted.fill(Qt::black);
+            {
+                QPainter painter(&painted);
+                painter.setClipRect(QRectF(QPointF(0, 0), QSizeF(area)));
+                run.saver.lastStrokes().draw(painter);
+            }
+            qint64 difference = 0;
+            int largest = 0;
+            qint64 lit = 0;
+            for (int y = 0; y < own.height(); ++y) {
+                for (int x = 0; x < own.width(); ++x) {
+                    const QRgb a = own.pixel(x, y);
+                    const QRgb b = painted.pixel(x, y);
+                    for (const int d :
+                        { qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b) }) {
+                        difference += std::abs(d);
+                        largest = std::max(largest, std::abs(d));
+                    }
+                    lit += brightness(b) > 0 ? 1 : 0;
+                }
+            }
+            EXPECT_GT(lit, own.width() * own.height() / 4) << c.name;
+            EXPECT_LE(largest, c.largest) << c.name << ", " << threads << " threads";
+            EXPECT_LE(static_cast<double>(difference) / (3.0 * own.width() * own.height()), c.mean)
+                << c.name;
         }
-        EXPECT_GT(lit, own.width() * own.height() / 4) << c.name;
-        EXPECT_LE(largest, c.largest) << c.name;
-        EXPECT_LE(static_cast<double>(difference) / (3.0 * own.width() * own.height()), c.mean)
-            << c.name;
     }
+    pool->setMaxThreadCount(machineThreads);
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSet>
@@ -263,6 +264,50 @@ TEST_F(SaverHostTest, WhileItShowsNothingBeneathTheHostRepaints)
     screenSaverActive.set(false); // the host stays, showing nothing
     EXPECT_FALSE(shown->showsSaver());
     EXPECT_EQ(window.grab().toImage().pixelColor(200, 150), homeColour);
+}
+
+TEST_F(SaverHostTest, TheSongLinesMoveInTheSaversOwnFramesOnePaintOfTheWindowAFrame)
+{
+    struct EventCounter : QObject
+    {
+        QEvent::Type type;
+        int count = 0;
+        explicit EventCounter(QEvent::Type counted)
+            : type(counted)
+        {
+        }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == type;
+            return false;
+        }
+    };
+    screenSaver = QStringLiteral("pipes"); // asks for a repaint every frame
+    showSongInfo = true;
+    QWidget window;
+    window.resize(640, 480);
+    auto shown = std::make_unique<ScreenSaverHost>([this] { ++stops; }, &window);
+    shown->show();
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return shown->showsSaver(); }));
+    auto *saverLayer = shown->findChild<SaverWidget *>();
+    SongInfoOverlay *lines = shown->songInfoLayer();
+    ASSERT_NE(saverLayer, nullptr);
+    ASSERT_NE(lines, nullptr);
+    EventCounter passes(QEvent::UpdateRequest); // each is one paint of the window
+    EventCounter linePaints(QEvent::Paint);
+    window.installEventFilter(&passes);
+    lines->installEventFilter(&linePaints);
+    const QPointF startedAt = lines->positions[SongInfoOverlay::title];
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(waitUntil([&] { return linePaints.count >= 40; }, 20000));
+    const qint64 elapsed = clock.elapsed();
+    // The lines go on moving and being drawn; a loaded machine paints fewer frames, never
+    // more than one each frame's time (on a timer of their own: two).
+    EXPECT_NE(lines->positions[SongInfoOverlay::title], startedAt);
+    EXPECT_LE(passes.count, elapsed / (Saver::frameIntervalMs - 2) + 3)
+        << passes.count << " paints of the window in " << elapsed << " ms";
 }
 
 TEST_F(SaverHostTest, AfterADeactivationThatLeftTheOverlayItShowsNothing)
