@@ -46,9 +46,7 @@ bool mediaLoaded()
 
 QCoro::Task<> skipTrack()
 {
-    auto sound = buttonSound();
-    co_await sound;
-    auto next = NextTrack();
+    auto next = skipToNextTrack([] { return buttonSound(); });
     co_await next;
 }
 

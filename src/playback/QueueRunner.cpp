@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QTimer>
@@ -37,6 +38,8 @@ constexpr int radioTries = 10;
 
 // The turn of one advance at a time, handed to the waiters in the order they asked.
 bool advanceBusy = false;
+// Skip keys pressed whose advance has not yet taken its turn.
+int skipsWaiting = 0;
 bool startAfterAdvance = false;
 std::deque<std::shared_ptr<CompletionSignal>> advanceWaiters;
 int playFailures = 0;
@@ -201,6 +204,38 @@ QCoro::Task<> NextTrack()
     auto next = advance();
     co_await next;
 }
+
+QCoro::Task<> skipToNextTrack(std::function<QCoro::Task<>()> whileWaiting)
+{
+    ++skipsWaiting;
+    struct Waiting
+    {
+        bool counted = true;
+        void takeTurn()
+        {
+            if (std::exchange(counted, false)) {
+                --skipsWaiting;
+            }
+        }
+        ~Waiting() { takeTurn(); }
+    } waiting;
+    if (titleOnItsWay()) {
+        auto stop = stopPlayback();
+        co_await stop;
+    }
+    if (whileWaiting) {
+        auto before = whileWaiting();
+        co_await before;
+    }
+    auto turn = acquireAdvance();
+    co_await turn;
+    waiting.takeTurn();
+    const AdvanceTurn hold;
+    auto next = advance();
+    co_await next;
+}
+
+bool skipWaiting() { return skipsWaiting > 0; }
 
 QCoro::Task<> startPlaybackForSelection()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <qcoro/qcorotask.h>
 
 #include "playback/PlayState.h"
@@ -25,6 +27,14 @@ QCoro::Task<> StartPlayIfIdle();
 // The advance: waits the song delay, re-queues for loop mode, shuffles, picks a radio title
 // when the queue is used up, and plays the next item (or stops at the end of the queue).
 QCoro::Task<> NextTrack();
+// The skip key's advance. The last request wins: a title still on its way when the key
+// comes is stopped at once, never heard nor counted, and an advance that has not yet
+// started its title leaves it to this one, however long the song delay and the button's
+// sound take. `whileWaiting` runs once the title on its way is stopped, before the advance.
+QCoro::Task<> skipToNextTrack(std::function<QCoro::Task<>()> whileWaiting);
+// Whether a skip key waits for its advance: the title an earlier advance would start is
+// passed over.
+bool skipWaiting();
 QCoro::Task<> playNextIfQueued(bool hasNext, int next);
 QCoro::Task<> requeueForLoop();
 QCoro::Task<> shuffleNext(int next);

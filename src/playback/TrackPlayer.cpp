@@ -214,6 +214,12 @@ QCoro::Task<> playQueuedItem()
             3);
         co_return;
     }
+    if (skipWaiting()) {
+        logAtLevel(
+            playQueuedTag + QStringLiteral(" Skipped before it started: \"") + item.filename + u'"',
+            3);
+        co_return;
+    }
 
     const QString file = item.filename;
     if (!QFileInfo(file).isFile()) {

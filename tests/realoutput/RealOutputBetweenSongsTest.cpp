@@ -136,13 +136,28 @@ TEST_P(BetweenSongsNextTitle, FollowsTheLastSoundOfTheTitleBeforeWellWithinASeco
 
 INSTANTIATE_TEST_SUITE_P(Players, BetweenSongsNextTitle, bothPlayers(), playerCaseName);
 
+struct SkipCase
+{
+    const char *name;
+    int songDelayMs; // 0: the shipped skin's few milliseconds
+};
+
+class BetweenSongsSkips : public BetweenSongs, public ::testing::WithParamInterface<SkipCase>
+{
+};
+
 // Two titles queued on the audio engine, and the skip key pressed twice 30 ms apart (then
 // ten times): the first skip starts the second title loading (the engine decodes its first
-// seconds before it plays), the next ones reach the end of the queue while it
-// loads. The last request wins: the title that was loading is never heard nor counted as
-// played, nothing plays until the next selection, and that one is heard.
-TEST_F(BetweenSongs, SkipsWhileTheNextTitleLoadsLeaveSilenceAndCountNothing)
+// seconds before it plays), the next ones reach the end of the queue while it loads, or,
+// with a song delay of a second, wait their own delay while it loads and plays. The last
+// request wins: the title that was on its way is never heard nor counted as played,
+// nothing plays until the next selection, and that one is heard.
+TEST_P(BetweenSongsSkips, WhileTheNextTitleLoadsLeaveSilenceAndCountNothing)
 {
+    if (GetParam().songDelayMs > 0) {
+        ASSERT_TRUE(jukebox().unpackSkinsWith({ { QStringLiteral("Timers"),
+            QStringLiteral("InterSongDelay"), QString::number(GetParam().songDelayMs) } }));
+    }
     makeTitles(60);
     startSilent({ { QStringLiteral("RadioMode"), QStringLiteral("false") } });
     const QString counted = QStringLiteral("Play counted: \"") + nextFile() + u'"';
@@ -159,8 +174,10 @@ TEST_F(BetweenSongs, SkipsWhileTheNextTitleLoadsLeaveSilenceAndCountNothing)
         pressKeys(QStringList(skips, QStringLiteral("Tab")), 30);
         ASSERT_TRUE(waitForCount(logFrom, QStringLiteral("BUTTON_ACTION: BTN_SKIP"), skips, 10000))
             << playLines(logFrom);
-        ASSERT_TRUE(
-            waitForCount(logFrom, QStringLiteral("End of queue reached at position"), 1, 15000))
+        // The first skip passes the second title by, each later one reaches the end of the
+        // queue, after its own song delay.
+        ASSERT_TRUE(waitForCount(logFrom, QStringLiteral("End of queue reached at position"),
+            skips - 1, 15000 + skips * GetParam().songDelayMs))
             << playLines(logFrom);
         // Whatever was still loading has had time to start: three seconds recorded after
         // the stop, the last two of them past the skip keys' own sounds.
@@ -184,6 +201,10 @@ TEST_F(BetweenSongs, SkipsWhileTheNextTitleLoadsLeaveSilenceAndCountNothing)
     EXPECT_TRUE(waitForTone(firstTone, selected, 30000))
         << "the selection after the skips was not heard; " << nothingHeard(selected);
 }
+
+INSTANTIATE_TEST_SUITE_P(SongDelays, BetweenSongsSkips,
+    ::testing::Values(SkipCase { "Shipped", 0 }, SkipCase { "OneSecond", 1000 }),
+    [](const ::testing::TestParamInfo<SkipCase> &info) { return std::string(info.param.name); });
 
 class BetweenSongsPause : public BetweenSongs, public ::testing::WithParamInterface<PlayerCase>
 {
