@@ -1,5 +1,6 @@
 #include "playback/MediaPlayer.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -445,8 +446,15 @@ void MediaPlayer::followOutput(const QByteArray &current)
         // a second of the title each time: the title goes on from where it was lost.
         double seconds = 0.0;
         if (mpv_get_property(m_handle.get(), "time-pos", MPV_FORMAT_DOUBLE, &seconds) >= 0) {
-            m_lostAt = seconds;
+            // Just after the start the decoder's delay can make it a hair below zero, and an
+            // absolute seek to a negative time counts from the end: the title would end at once.
+            m_lostAt = std::max(0.0, seconds);
         }
+        logAtLevel(3, [&] {
+            return QStringLiteral("[PLAYER]: ") + m_name + QStringLiteral(": held at ")
+                + (m_lostAt ? QString::number(*m_lostAt, 'f', 2) + QStringLiteral(" s")
+                            : QStringLiteral("its start"));
+        });
         m_outputRetry.start();
     } else {
         logAtLevel(QStringLiteral("[PLAYER]: 🔊 ") + m_name

@@ -126,7 +126,8 @@ TEST_P(LostServer, ATitleChosenWhileTheServerIsGoneWaitsForIt)
     ASSERT_TRUE(m_server->restartServer()) << m_server->whyNot().toStdString();
     const size_t restarted = recordedLength();
     ASSERT_TRUE(waitForTone(restarted, 30000))
-        << "the title was not heard after the server came back; " << nothingHeard(restarted);
+        << "the title was not heard after the server came back; " << nothingHeard(restarted)
+        << outputLines(logFrom);
     ASSERT_TRUE(jukebox().waitForLog(QStringLiteral("End of playback reached."), 30000))
         << outputLines(logFrom);
     const double heard = heardSeconds(restarted);
