@@ -1,6 +1,8 @@
 // The texts of the display writers and the now-playing text file.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -275,21 +277,25 @@ TEST_F(DisplayWritersTest, TheNowPlayingFileKeepsItsTextOnAFullDiskAndAPipeRecei
 
 TEST_F(DisplayWritersTest, TimedMessagesClearTheMessageLine)
 {
+    // A loaded machine only delays a timer; a coarse one may fire up to 5 % early. Each
+    // line stays at least that much of its time, measured from when it was shown.
+    QElapsedTimer shown;
+    shown.start();
     showDisplayMessage(QStringLiteral("A"), 0); // 0 means one second
     EXPECT_EQ(line(1, 5), QStringLiteral("A"));
     EXPECT_EQ(currentMessageName, QStringLiteral("MSG_DISPLAY"));
-    settle(700);
-    EXPECT_EQ(line(1, 5), QStringLiteral("A"));
-    EXPECT_TRUE(waitUntil([] { return line(1, 5).isEmpty(); }, 1000));
+    EXPECT_TRUE(waitUntil([] { return line(1, 5).isEmpty(); }, 3000));
+    EXPECT_GE(shown.elapsed(), 940);
 
     // A later message has its own full time: A's earlier timer does not cut it short.
     showDisplayMessage(QStringLiteral("A"), 300);
     settle(100);
+    shown.start();
     showDisplayMessage(QStringLiteral("B"), 600);
     EXPECT_EQ(line(1, 5), QStringLiteral("B"));
-    settle(400); // past A's time
-    EXPECT_EQ(line(1, 5), QStringLiteral("B"));
-    EXPECT_TRUE(waitUntil([] { return line(1, 5).isEmpty(); }, 1500));
+    EXPECT_TRUE(waitUntil([] { return line(1, 5) != QStringLiteral("B"); }, 3000));
+    EXPECT_GE(shown.elapsed(), 560) << "B was cut short at A's time";
+    EXPECT_TRUE(line(1, 5).isEmpty());
 }
 
 // While a title plays, every position event writes the message line's regular text (the

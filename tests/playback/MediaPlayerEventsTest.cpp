@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include "MediaFixtures.h"
 #include "TestSupport.h"
@@ -174,12 +175,20 @@ TEST_F(MediaPlayerEvents, PositionsComeAboutFourTimesASecondWithTheDuration)
     player->open(folder->filePath("long.mp3"));
     ASSERT_TRUE(waitFor(PlayerEventType::playing));
     const int from = int(all.size());
+    // A timer of the same interval on the same event loop: a loaded machine delays both
+    // alike, so the positions keep up with its ticks, and never come faster than the clock.
+    int ticks = 0;
+    QTimer reference;
+    reference.setInterval(MediaPlayer::positionIntervalMs);
+    QObject::connect(&reference, &QTimer::timeout, [&] { ++ticks; });
+    reference.start();
     QElapsedTimer clock;
     clock.start();
     runEventsFor(1500);
+    reference.stop();
     const double seconds = clock.elapsed() / 1000.0;
     const QList<PlayerEvent> positions = since(from, PlayerEventType::position);
-    EXPECT_GE(positions.size() / seconds, 3.0);
+    EXPECT_GE(double(positions.size()), 0.75 * ticks - 1) << ticks << " ticks";
     EXPECT_LE(positions.size() / seconds, 5.5);
     for (int i = 1; i < positions.size(); ++i) {
         EXPECT_GT(positions.at(i).span(), positions.at(i - 1).span());
