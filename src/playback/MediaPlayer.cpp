@@ -272,7 +272,9 @@ bool MediaPlayer::command(std::initializer_list<const char *> args)
 void MediaPlayer::setProperty(const char *name, const char *value)
 {
     if (m_handle) {
-        mpv_set_property_string(m_handle.get(), name, value);
+        // Asked without waiting: libmpv's core may be busy (opening an output) for a good
+        // part of a second, and the caller is the screen's thread. Requests keep their order.
+        mpv_set_property_async(m_handle.get(), 0, name, MPV_FORMAT_STRING, &value);
     }
 }
 
@@ -341,7 +343,7 @@ void MediaPlayer::setVolume(double percent)
     m_volume = qBound(0.0, percent, 100.0);
     if (m_handle) {
         double volume = libmpvVolumeOf(m_volume);
-        mpv_set_property(m_handle.get(), "volume", MPV_FORMAT_DOUBLE, &volume);
+        mpv_set_property_async(m_handle.get(), 0, "volume", MPV_FORMAT_DOUBLE, &volume);
     }
 }
 

@@ -220,9 +220,12 @@ TEST_F(MediaPlayerEvents, AVolumePercentageIsItsLinearGainInLibmpv)
         const int from = int(all.size());
         player->setVolume(percent);
         EXPECT_EQ(player->volume(), percent);
+        // Asked of libmpv without waiting: its report says it has taken it.
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<PlayerEvent> volumes = since(from, PlayerEventType::volume);
+            return !volumes.isEmpty() && volumes.last().number() == percent;
+        }));
         EXPECT_NEAR(player->outputGain(), percent / 100.0, 1e-6);
-        ASSERT_TRUE(waitFor(PlayerEventType::volume));
-        EXPECT_EQ(since(from, PlayerEventType::volume).last().number(), percent);
     }
 }
 

@@ -3,7 +3,9 @@
 // before, that a skip or a stop given while a title loads is the last word, and that the
 // pause key holds the music, between titles too, and is one toggle a press.
 #include <algorithm>
+#include <optional>
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include "MediaFixtures.h"
@@ -303,7 +305,23 @@ TEST_F(BetweenSongs, ThePauseKeyPressedFortyTimesIsTwentyPausesAndTwentyResumes)
             continue;
         }
         // The title's silences of at least 120 ms (a pause lasts a quarter second; a lost
-        // buffer is shorter), each followed by the title again.
+        // buffer is shorter), each followed by the title again. How long each pause held by
+        // the program's own log tells a late press from a pause not heard.
+        static const QRegularExpression stamped(QStringLiteral("(?m)^(\\d{4}-\\d\\d-\\d\\d "
+                                                               "\\d\\d:\\d\\d:\\d\\d\\.\\d+): "
+                                                               "Playback (paused|resumed)\\.$"));
+        std::optional<QDateTime> pausedAt;
+        std::string heldMs;
+        for (auto matches = stamped.globalMatch(logSince(logFrom)); matches.hasNext();) {
+            const QRegularExpressionMatch match = matches.next();
+            const QDateTime at = QDateTime::fromString(
+                match.captured(1).left(23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            if (match.captured(2) == QLatin1String("paused")) {
+                pausedAt = at;
+            } else if (pausedAt) {
+                heldMs += std::to_string(pausedAt->msecsTo(at)) + " ";
+            }
+        }
         const std::vector<double> levels = windowToneLevels(m_server->recorded(), from, firstTone);
         const std::vector<WindowRun> silences = runsWhere(
             levels, [](double level) { return level < toneHeard; }, 6);
@@ -312,7 +330,8 @@ TEST_F(BetweenSongs, ThePauseKeyPressedFortyTimesIsTwentyPausesAndTwentyResumes)
         for (const WindowRun &run : silences) {
             lengths += std::to_string(qRound(windowsMs(run.length))) + " ";
         }
-        EXPECT_EQ(silences.size(), 20u) << "their lengths in ms: " << lengths;
+        EXPECT_EQ(silences.size(), 20u)
+            << "their lengths in ms: " << lengths << "; the pauses by the log: " << heldMs;
         ASSERT_FALSE(silences.empty());
         EXPECT_LT(silences.back().first + silences.back().length, levels.size())
             << "the title was not heard after the last silence";
