@@ -450,6 +450,9 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
     std::vector<int> bands(static_cast<size_t>(bandCount));
     std::iota(bands.begin(), bands.end(), 0);
     constexpr int bandMargin = 16;
+    if (!hairlines) {
+        m_bandPictures.resize(static_cast<size_t>(bandCount));
+    }
     const auto drawBand = [&](int band) {
         const int top = band * bandRows;
         const int rows = std::min(bandRows, pixels.height() - top);
@@ -467,7 +470,11 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
         // than on the whole layer. A margin of rows above and below keeps such edges away.
         const int above = std::min(top, bandMargin);
         const int below = std::min(bandMargin, pixels.height() - top - rows);
-        QImage part(pixels.width(), rows + above + below, QImage::Format_ARGB32_Premultiplied);
+        QImage &part = m_bandPictures[static_cast<size_t>(band)];
+        const QSize partSize(pixels.width(), rows + above + below);
+        if (part.size() != partSize) {
+            part = QImage(partSize, QImage::Format_ARGB32_Premultiplied);
+        }
         if (part.isNull()) {
             return;
         }

@@ -141,6 +141,9 @@ private:
     LineStrokes m_strokes;
     Hairlines m_hairlines;
     QImage m_layer; // the strokes of a frame drawn by bands
+    // Where each band is drawn with its margin before its own rows go into the layer: kept
+    // from frame to frame, one a band, as the bands are drawn side by side.
+    std::vector<QImage> m_bandPictures;
     // Raised by every change of what the frame shows; the layer shows revision
     // m_layerRevision at m_layerSize.
     quint64 m_revision = 1;
