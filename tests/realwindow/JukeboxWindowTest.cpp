@@ -1000,20 +1000,41 @@ std::optional<RestingBox> waitForRestingBox(QScreen *screen, const QString &name
     return rests ? std::optional<RestingBox>(found) : std::nullopt;
 }
 
-// Waits for the red box of an error notice to rest on the monitor and returns its text as
-// read back from the screen; none when the text cannot be read here (no tesseract), the
-// empty text when no notice came to rest.
-std::optional<QString> readErrorNotice(QScreen *screen, const QString &name)
+// Waits for the red box of an error notice that says every one of the words given to rest
+// on the monitor and returns its text as read back from the screen. Notices queue, so one
+// that says something else may come first: it is read and waited past. None when the text
+// cannot be read here (no tesseract); the last text read (empty when no notice came to
+// rest) when no such notice came within the time.
+std::optional<QString> readErrorNotice(
+    QScreen *screen, const QString &name, const QStringList &says, int timeoutMs = 20000)
 {
     const QColor errorRed(0xD3, 0x2F, 0x2F);
-    const std::optional<RestingBox> notice = waitForRestingBox(
-        screen, name, [&](const QColor &c) { return colourDistance(c, errorRed) < 30; },
-        QSize(300, 60), 10000);
-    EXPECT_TRUE(notice) << name.toStdString();
-    if (!notice) {
-        return QString();
+    QElapsedTimer waited;
+    waited.start();
+    QString last;
+    for (int round = 0;; ++round) {
+        const qint64 left = timeoutMs - waited.elapsed();
+        const std::optional<RestingBox> notice = left <= 0
+            ? std::nullopt
+            : waitForRestingBox(
+                screen, name, [&](const QColor &c) { return colourDistance(c, errorRed) < 30; },
+                QSize(300, 60), int(left));
+        if (!notice) {
+            EXPECT_FALSE(last.isEmpty())
+                << "no error notice came to rest on " << name.toStdString();
+            return last;
+        }
+        const std::optional<QString> text = readText(notice->shot, notice->box,
+            name + QStringLiteral("-notice-%1").arg(round), TextShape::block);
+        if (!text) {
+            return std::nullopt;
+        }
+        last = *text;
+        if (std::all_of(says.begin(), says.end(),
+                [&](const QString &word) { return last.contains(word); })) {
+            return last;
+        }
     }
-    return readText(notice->shot, notice->box, name + QStringLiteral("-notice"), TextShape::block);
 }
 
 } // namespace
@@ -1051,7 +1072,8 @@ TEST_F(JukeboxOnTwoMonitors, ADatabaseEmptiedBesideItsBackupComesBackAndTheScree
         << log().toStdString();
     // In the second display's area, where the jukebox's own notices go.
     const std::optional<QString> text
-        = readErrorNotice(rightScreen(), QStringLiteral("database-restored"));
+        = readErrorNotice(rightScreen(), QStringLiteral("database-restored"),
+            { QStringLiteral("database was restored"), QStringLiteral("backup") });
     if (text) {
         EXPECT_TRUE(text->contains(QStringLiteral("database was restored"))) << text->toStdString();
         EXPECT_TRUE(text->contains(QStringLiteral("backup"))) << text->toStdString();
@@ -1126,7 +1148,8 @@ TEST_F(JukeboxOnTwoMonitors, ADatabaseThatCannotBeUsedAsItIsSaysWhyOnScreen)
         start(settings);
         waitForHomePage();
         const std::optional<QString> text
-            = readErrorNotice(rightScreen(), QStringLiteral("database-locked"));
+            = readErrorNotice(rightScreen(), QStringLiteral("database-locked"),
+                { QStringLiteral("locked"), QStringLiteral("Another program") });
         if (text) {
             EXPECT_TRUE(text->contains(QStringLiteral("locked"))) << text->toStdString();
             EXPECT_TRUE(text->contains(QStringLiteral("Another program"))) << text->toStdString();
@@ -1148,7 +1171,8 @@ TEST_F(JukeboxOnTwoMonitors, ADatabaseThatCannotBeUsedAsItIsSaysWhyOnScreen)
     start(settings);
     waitForHomePage();
     const std::optional<QString> refused
-        = readErrorNotice(rightScreen(), QStringLiteral("database-foreign"));
+        = readErrorNotice(rightScreen(), QStringLiteral("database-foreign"),
+            { QStringLiteral("cannot be used"), QStringLiteral("not this jukebox") });
     if (refused) {
         EXPECT_TRUE(refused->contains(QStringLiteral("cannot be used"))) << refused->toStdString();
         EXPECT_TRUE(refused->contains(QStringLiteral("not this jukebox")))
@@ -1166,7 +1190,8 @@ TEST_F(JukeboxOnTwoMonitors, ADatabaseThatCannotBeUsedAsItIsSaysWhyOnScreen)
     start(settings);
     waitForHomePage();
     const std::optional<QString> text
-        = readErrorNotice(rightScreen(), QStringLiteral("database-read-only"));
+        = readErrorNotice(rightScreen(), QStringLiteral("database-read-only"),
+            { QStringLiteral("read-only"), QStringLiteral("not kept") });
     if (text) {
         EXPECT_TRUE(text->contains(QStringLiteral("read-only"))) << text->toStdString();
         EXPECT_TRUE(text->contains(QStringLiteral("not kept"))) << text->toStdString();
@@ -1205,8 +1230,8 @@ TEST_F(JukeboxOnTwoMonitors, PaidSelectionsWaitForTheirMusicFolderAndPlayInOrder
     gone.start();
     ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("\" is missing; \""), 20000))
         << log().toStdString();
-    const std::optional<QString> text
-        = readErrorNotice(leftScreen(), QStringLiteral("music-folder-missing"));
+    const std::optional<QString> text = readErrorNotice(leftScreen(),
+        QStringLiteral("music-folder-missing"), { QStringLiteral("Music folder not found") });
     if (text) {
         EXPECT_TRUE(text->contains(QStringLiteral("Music folder not found")))
             << text->toStdString();
@@ -1782,7 +1807,8 @@ TEST_F(JukeboxOnTwoMonitors, ARefusedKeyBindingsFileLeavesTheKeysWorkingAndSaysW
     // The notice, in the second display's area where the jukebox's own notices go.
     QScreen *right = rightScreen();
     const std::optional<QString> text
-        = readErrorNotice(right, QStringLiteral("refused-key-bindings"));
+        = readErrorNotice(right, QStringLiteral("refused-key-bindings"),
+            { QStringLiteral("Key bindings file not used"), QStringLiteral("not UTF-8 text") });
     if (text) {
         EXPECT_TRUE(text->contains(QStringLiteral("Key bindings file not used")))
             << text->toStdString();
@@ -1806,7 +1832,14 @@ TEST_F(JukeboxOnTwoMonitors, AFirstSkinThatCannotLoadGivesWayToTheShippedOneWith
         noise[i] = char(0x80 + (i * 7919) % 128); // never UTF-8 text
     }
     writeFileBytes(m_jukebox.path(QStringLiteral("skins/Broken/Broken.skn")), noise);
+    // A library with a title, and nothing playing, so that no notice of an empty library or
+    // of a title queues before or after the skin's and takes its three seconds.
+    const QString music = m_jukebox.path(QStringLiteral("music"));
+    ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/a.mp3"), 1.0, QStringLiteral("Song a"),
+        QStringLiteral("Band")));
     start({ { QStringLiteral("Skin0"), QStringLiteral("Broken") },
+        { QStringLiteral("SongPath"), music },
+        { QStringLiteral("RadioMode"), QStringLiteral("false") },
         { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
     // The notice comes with the home page and stands for three seconds: it is looked for at
     // once, not after the page's entrance.
@@ -1817,7 +1850,8 @@ TEST_F(JukeboxOnTwoMonitors, AFirstSkinThatCannotLoadGivesWayToTheShippedOneWith
         << log().toStdString();
 
     QScreen *left = leftScreen();
-    const std::optional<QString> text = readErrorNotice(left, QStringLiteral("failing-first-skin"));
+    const std::optional<QString> text = readErrorNotice(left, QStringLiteral("failing-first-skin"),
+        { QStringLiteral("Skin 1 not loaded"), QStringLiteral("Shown instead: the shipped skin") });
     if (text) {
         EXPECT_TRUE(text->contains(QStringLiteral("Skin 1 not loaded"))) << text->toStdString();
         EXPECT_TRUE(text->contains(QStringLiteral("Shown instead: the shipped skin")))
@@ -2522,7 +2556,8 @@ TEST_F(JukeboxLeftRunning, ASkinWithItsBackgroundRemovedStillShowsItsTitles)
         << log().toStdString();
 
     QScreen *left = leftScreen();
-    const std::optional<QString> notice = readErrorNotice(left, QStringLiteral("no-background"));
+    const std::optional<QString> notice = readErrorNotice(
+        left, QStringLiteral("no-background"), { QStringLiteral("No background picture") });
     if (notice) {
         EXPECT_TRUE(notice->contains(QStringLiteral("No background picture")))
             << notice->toStdString();
@@ -2579,7 +2614,8 @@ TEST_F(JukeboxLeftRunning, ASwitchToASkinThatCannotLoadKeepsThePixelsOnScreen)
     ASSERT_TRUE(m_jukebox.waitForLog(
         QStringLiteral("[SKIN]: ⚠️ Kept on screen: Skin 1 \"Still\""), 15000))
         << log().toStdString();
-    const std::optional<QString> text = readErrorNotice(left, QStringLiteral("failing-switch"));
+    const std::optional<QString> text = readErrorNotice(left, QStringLiteral("failing-switch"),
+        { QStringLiteral("Skin 2 not loaded"), QStringLiteral("Still shown") });
     if (text) {
         EXPECT_TRUE(text->contains(QStringLiteral("Skin 2 not loaded"))) << text->toStdString();
         EXPECT_TRUE(text->contains(QStringLiteral("Still shown"))) << text->toStdString();
@@ -2746,7 +2782,8 @@ TEST_F(JukeboxLeftRunning, AnEmptyLibraryNamesItsFolderOnScreen)
     EXPECT_TRUE(log().contains(QStringLiteral("The media library is empty. Looked in \"") + music
         + QStringLiteral("\" (no music or video files).")))
         << log().toStdString();
-    if (const auto text = readErrorNotice(leftScreen(), QStringLiteral("empty-library"))) {
+    if (const auto text = readErrorNotice(leftScreen(), QStringLiteral("empty-library"),
+            { QStringLiteral("Library is empty"), QStringLiteral("Empty Music") })) {
         EXPECT_TRUE(text->contains(QStringLiteral("Library is empty"))) << text->toStdString();
         EXPECT_TRUE(text->contains(QStringLiteral("Empty Music"))) << text->toStdString();
     }
@@ -2789,7 +2826,8 @@ TEST_F(JukeboxLeftRunning, AFolderThatCannotBeWrittenIsReportedAndTheMusicPlays)
         + m_jukebox.path(QStringLiteral("skins")) + QStringLiteral("\")")))
         << errors.toStdString();
 
-    if (const auto text = readErrorNotice(leftScreen(), QStringLiteral("folder-not-written"))) {
+    if (const auto text = readErrorNotice(leftScreen(), QStringLiteral("folder-not-written"),
+            { QStringLiteral("cannot be written") })) {
         EXPECT_TRUE(text->contains(QStringLiteral("cannot be written"))) << text->toStdString();
     }
     // Radio mode plays from the music folder: among the notices that come to rest on the
