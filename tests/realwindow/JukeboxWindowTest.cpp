@@ -1835,8 +1835,8 @@ TEST_F(JukeboxOnTwoMonitors, AFirstSkinThatCannotLoadGivesWayToTheShippedOneWith
     // A library with a title, and nothing playing, so that no notice of an empty library or
     // of a title queues before or after the skin's and takes its three seconds.
     const QString music = m_jukebox.path(QStringLiteral("music"));
-    ASSERT_TRUE(makeToneMp3(music + QStringLiteral("/a.mp3"), 1.0, QStringLiteral("Song a"),
-        QStringLiteral("Band")));
+    ASSERT_TRUE(makeToneMp3(
+        music + QStringLiteral("/a.mp3"), 1.0, QStringLiteral("Song a"), QStringLiteral("Band")));
     start({ { QStringLiteral("Skin0"), QStringLiteral("Broken") },
         { QStringLiteral("SongPath"), music },
         { QStringLiteral("RadioMode"), QStringLiteral("false") },
