@@ -493,7 +493,14 @@ TEST_F(JukeboxOnOneMonitor, TheHomePageShowsTheWallpaper)
     expectOrderlyShutdown(m_jukebox.terminate());
 }
 
-TEST_F(JukeboxOnTwoMonitors, TheConfiguredSaverStartsAfterTheIdleTimeAndABoundKeyEndsIt)
+// The savers drawn on the real window: the stars by their painter, the rain written straight
+// into the window's pixels.
+class JukeboxSaverOnTwoMonitors : public JukeboxOnTwoMonitors,
+                                  public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(JukeboxSaverOnTwoMonitors, StartsAfterTheIdleTimeShowsOnThePrimaryAndABoundKeyEndsIt)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
         GTEST_SKIP() << "needs xdotool for real key presses (scripts/install-deps.sh)";
@@ -510,20 +517,21 @@ TEST_F(JukeboxOnTwoMonitors, TheConfiguredSaverStartsAfterTheIdleTimeAndABoundKe
     ASSERT_TRUE(cover.save(music + QStringLiteral("/cover.jpg")));
     // ScreenSaverTimeout 0.05 minutes: three seconds without input.
     start({ { QStringLiteral("SongPath"), music },
-        { QStringLiteral("ScreenSaver"), QStringLiteral("stars") },
+        { QStringLiteral("ScreenSaver"), QLatin1String(GetParam()) },
         { QStringLiteral("ScreenSaverTimeout"), QStringLiteral("0.05") } });
     waitForHomePage();
     ASSERT_TRUE(
         m_jukebox.waitForLog(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."), 30000))
         << log().toStdString();
-    EXPECT_TRUE(
-        log().contains(QStringLiteral("[SCREENSAVE]: 🌙 Preparing Screen saver:\t\"stars\".")));
+    EXPECT_TRUE(log().contains(QStringLiteral("[SCREENSAVE]: 🌙 Preparing Screen saver:\t\"%1\".")
+                                   .arg(QLatin1String(GetParam()))))
+        << log().toStdString();
 
     QScreen *left = leftScreen();
     QScreen *right = rightScreen();
-    // Black with coloured stars over the whole primary monitor, the red cover in the
-    // middle once it has faded in (the song text may pass over part of it); the second
-    // monitor keeps the page.
+    // Black with coloured stars or green glyphs over the whole primary monitor, the red cover in
+    // the middle once it has faded in (the song text may pass over part of it); the second monitor
+    // keeps the page.
     struct SaverLook
     {
         int black = 0;
@@ -554,7 +562,8 @@ TEST_F(JukeboxOnTwoMonitors, TheConfiguredSaverStartsAfterTheIdleTimeAndABoundKe
     SaverLook look;
     waitUntil(
         [&] {
-            saver = grabMonitor(left, QStringLiteral("saver-stars-left"));
+            saver
+                = grabMonitor(left, QStringLiteral("saver-%1-left").arg(QLatin1String(GetParam())));
             look = lookOf(saver);
             return look.shown();
         },
@@ -562,7 +571,8 @@ TEST_F(JukeboxOnTwoMonitors, TheConfiguredSaverStartsAfterTheIdleTimeAndABoundKe
     EXPECT_GT(look.black, look.samples / 3);
     EXPECT_GT(look.coloured, 50);
     EXPECT_GE(look.redCentre, 13) << "of 25 points around the centre";
-    const QImage secondary = grabMonitor(right, QStringLiteral("saver-stars-right"));
+    const QImage secondary
+        = grabMonitor(right, QStringLiteral("saver-%1-right").arg(QLatin1String(GetParam())));
     EXPECT_LE(colourDistance(secondary.pixelColor(640, 512), QColor(Qt::black)), 6);
 
     // A bound key (Left, the cursor move) ends the run; the home page is back.
@@ -572,12 +582,16 @@ TEST_F(JukeboxOnTwoMonitors, TheConfiguredSaverStartsAfterTheIdleTimeAndABoundKe
         << log().toStdString();
     runEventsFor(300);
     // Within the next idle time: the home page, not the saver.
-    const QImage after = grabMonitor(left, QStringLiteral("saver-stars-dismissed"));
+    const QImage after
+        = grabMonitor(left, QStringLiteral("saver-%1-dismissed").arg(QLatin1String(GetParam())));
     expectWallpaperCorners(after, skinWallpaper());
     EXPECT_TRUE(log().contains(QStringLiteral("BUTTON_ACTION: BTN_GUI_LEFT")));
     EXPECT_TRUE(log().contains(QStringLiteral("[Screensaver]: 🌙🔶 Deactivated.")));
     expectOrderlyShutdown(m_jukebox.terminate());
 }
+
+INSTANTIATE_TEST_SUITE_P(Savers, JukeboxSaverOnTwoMonitors, ::testing::Values("stars", "rain"),
+    [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 namespace {
 
@@ -1005,8 +1019,8 @@ std::optional<RestingBox> waitForRestingBox(QScreen *screen, const QString &name
 // that says something else may come first: it is read and waited past. None when the text
 // cannot be read here (no tesseract); the last text read (empty when no notice came to
 // rest) when no such notice came within the time.
-std::optional<QString> readErrorNotice(
-    QScreen *screen, const QString &name, const QStringList &says, int timeoutMs = 20000)
+std::optional<QString> readErrorNotice(const JukeboxProcess &jukebox, QScreen *screen,
+    const QString &name, const QStringList &says, int timeoutMs = 20000)
 {
     const QColor errorRed(0xD3, 0x2F, 0x2F);
     QElapsedTimer waited;
@@ -1020,8 +1034,18 @@ std::optional<QString> readErrorNotice(
                 screen, name, [&](const QColor &c) { return colourDistance(c, errorRed) < 30; },
                 QSize(300, 60), int(left));
         if (!notice) {
+            // What the notification queue did, and when, tells a notice never shown from one
+            // shown and gone before the screen was looked at.
+            QStringList queue;
+            for (const QString &line : jukebox.log().split(u'\n')) {
+                if (line.contains(QStringLiteral("[SnackbarQueue]"))) {
+                    queue << line;
+                }
+            }
             EXPECT_FALSE(last.isEmpty())
-                << "no error notice came to rest on " << name.toStdString();
+                << "no error notice came to rest on " << name.toStdString() << " in "
+                << waited.elapsed() << " ms; the notification queue's log:\n"
+                << queue.join(u'\n').toStdString();
             return last;
         }
         const std::optional<QString> text = readText(notice->shot, notice->box,
@@ -1072,7 +1096,7 @@ TEST_F(JukeboxOnTwoMonitors, ADatabaseEmptiedBesideItsBackupComesBackAndTheScree
         << log().toStdString();
     // In the second display's area, where the jukebox's own notices go.
     const std::optional<QString> text
-        = readErrorNotice(rightScreen(), QStringLiteral("database-restored"),
+        = readErrorNotice(m_jukebox, rightScreen(), QStringLiteral("database-restored"),
             { QStringLiteral("database was restored"), QStringLiteral("backup") });
     if (text) {
         EXPECT_TRUE(text->contains(QStringLiteral("database was restored"))) << text->toStdString();
@@ -1148,7 +1172,7 @@ TEST_F(JukeboxOnTwoMonitors, ADatabaseThatCannotBeUsedAsItIsSaysWhyOnScreen)
         start(settings);
         waitForHomePage();
         const std::optional<QString> text
-            = readErrorNotice(rightScreen(), QStringLiteral("database-locked"),
+            = readErrorNotice(m_jukebox, rightScreen(), QStringLiteral("database-locked"),
                 { QStringLiteral("locked"), QStringLiteral("Another program") });
         if (text) {
             EXPECT_TRUE(text->contains(QStringLiteral("locked"))) << text->toStdString();
@@ -1171,7 +1195,7 @@ TEST_F(JukeboxOnTwoMonitors, ADatabaseThatCannotBeUsedAsItIsSaysWhyOnScreen)
     start(settings);
     waitForHomePage();
     const std::optional<QString> refused
-        = readErrorNotice(rightScreen(), QStringLiteral("database-foreign"),
+        = readErrorNotice(m_jukebox, rightScreen(), QStringLiteral("database-foreign"),
             { QStringLiteral("cannot be used"), QStringLiteral("not this jukebox") });
     if (refused) {
         EXPECT_TRUE(refused->contains(QStringLiteral("cannot be used"))) << refused->toStdString();
@@ -1190,7 +1214,7 @@ TEST_F(JukeboxOnTwoMonitors, ADatabaseThatCannotBeUsedAsItIsSaysWhyOnScreen)
     start(settings);
     waitForHomePage();
     const std::optional<QString> text
-        = readErrorNotice(rightScreen(), QStringLiteral("database-read-only"),
+        = readErrorNotice(m_jukebox, rightScreen(), QStringLiteral("database-read-only"),
             { QStringLiteral("read-only"), QStringLiteral("not kept") });
     if (text) {
         EXPECT_TRUE(text->contains(QStringLiteral("read-only"))) << text->toStdString();
@@ -1230,7 +1254,7 @@ TEST_F(JukeboxOnTwoMonitors, PaidSelectionsWaitForTheirMusicFolderAndPlayInOrder
     gone.start();
     ASSERT_TRUE(m_jukebox.waitForLog(QStringLiteral("\" is missing; \""), 20000))
         << log().toStdString();
-    const std::optional<QString> text = readErrorNotice(leftScreen(),
+    const std::optional<QString> text = readErrorNotice(m_jukebox, leftScreen(),
         QStringLiteral("music-folder-missing"), { QStringLiteral("Music folder not found") });
     if (text) {
         EXPECT_TRUE(text->contains(QStringLiteral("Music folder not found")))
@@ -1807,7 +1831,7 @@ TEST_F(JukeboxOnTwoMonitors, ARefusedKeyBindingsFileLeavesTheKeysWorkingAndSaysW
     // The notice, in the second display's area where the jukebox's own notices go.
     QScreen *right = rightScreen();
     const std::optional<QString> text
-        = readErrorNotice(right, QStringLiteral("refused-key-bindings"),
+        = readErrorNotice(m_jukebox, right, QStringLiteral("refused-key-bindings"),
             { QStringLiteral("Key bindings file not used"), QStringLiteral("not UTF-8 text") });
     if (text) {
         EXPECT_TRUE(text->contains(QStringLiteral("Key bindings file not used")))
@@ -1850,7 +1874,8 @@ TEST_F(JukeboxOnTwoMonitors, AFirstSkinThatCannotLoadGivesWayToTheShippedOneWith
         << log().toStdString();
 
     QScreen *left = leftScreen();
-    const std::optional<QString> text = readErrorNotice(left, QStringLiteral("failing-first-skin"),
+    const std::optional<QString> text = readErrorNotice(m_jukebox, left,
+        QStringLiteral("failing-first-skin"),
         { QStringLiteral("Skin 1 not loaded"), QStringLiteral("Shown instead: the shipped skin") });
     if (text) {
         EXPECT_TRUE(text->contains(QStringLiteral("Skin 1 not loaded"))) << text->toStdString();
@@ -2556,8 +2581,8 @@ TEST_F(JukeboxLeftRunning, ASkinWithItsBackgroundRemovedStillShowsItsTitles)
         << log().toStdString();
 
     QScreen *left = leftScreen();
-    const std::optional<QString> notice = readErrorNotice(
-        left, QStringLiteral("no-background"), { QStringLiteral("No background picture") });
+    const std::optional<QString> notice = readErrorNotice(m_jukebox, left,
+        QStringLiteral("no-background"), { QStringLiteral("No background picture") });
     if (notice) {
         EXPECT_TRUE(notice->contains(QStringLiteral("No background picture")))
             << notice->toStdString();
@@ -2614,8 +2639,9 @@ TEST_F(JukeboxLeftRunning, ASwitchToASkinThatCannotLoadKeepsThePixelsOnScreen)
     ASSERT_TRUE(m_jukebox.waitForLog(
         QStringLiteral("[SKIN]: ⚠️ Kept on screen: Skin 1 \"Still\""), 15000))
         << log().toStdString();
-    const std::optional<QString> text = readErrorNotice(left, QStringLiteral("failing-switch"),
-        { QStringLiteral("Skin 2 not loaded"), QStringLiteral("Still shown") });
+    const std::optional<QString> text
+        = readErrorNotice(m_jukebox, left, QStringLiteral("failing-switch"),
+            { QStringLiteral("Skin 2 not loaded"), QStringLiteral("Still shown") });
     if (text) {
         EXPECT_TRUE(text->contains(QStringLiteral("Skin 2 not loaded"))) << text->toStdString();
         EXPECT_TRUE(text->contains(QStringLiteral("Still shown"))) << text->toStdString();
@@ -2782,7 +2808,7 @@ TEST_F(JukeboxLeftRunning, AnEmptyLibraryNamesItsFolderOnScreen)
     EXPECT_TRUE(log().contains(QStringLiteral("The media library is empty. Looked in \"") + music
         + QStringLiteral("\" (no music or video files).")))
         << log().toStdString();
-    if (const auto text = readErrorNotice(leftScreen(), QStringLiteral("empty-library"),
+    if (const auto text = readErrorNotice(m_jukebox, leftScreen(), QStringLiteral("empty-library"),
             { QStringLiteral("Library is empty"), QStringLiteral("Empty Music") })) {
         EXPECT_TRUE(text->contains(QStringLiteral("Library is empty"))) << text->toStdString();
         EXPECT_TRUE(text->contains(QStringLiteral("Empty Music"))) << text->toStdString();
@@ -2826,8 +2852,8 @@ TEST_F(JukeboxLeftRunning, AFolderThatCannotBeWrittenIsReportedAndTheMusicPlays)
         + m_jukebox.path(QStringLiteral("skins")) + QStringLiteral("\")")))
         << errors.toStdString();
 
-    if (const auto text = readErrorNotice(leftScreen(), QStringLiteral("folder-not-written"),
-            { QStringLiteral("cannot be written") })) {
+    if (const auto text = readErrorNotice(m_jukebox, leftScreen(),
+            QStringLiteral("folder-not-written"), { QStringLiteral("cannot be written") })) {
         EXPECT_TRUE(text->contains(QStringLiteral("cannot be written"))) << text->toStdString();
     }
     // Radio mode plays from the music folder: among the notices that come to rest on the
