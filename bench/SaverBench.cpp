@@ -4,14 +4,13 @@
 // and the mean and 95th percentile of the processor time of a frame (all threads), which a busy
 // machine disturbs less.
 // Each saver is painted as its host paints it: the part it asked to have repainted since
-// the last frame. Each runs first at the settings of the shipped jukebox.ini, fresh and
-// again after ten minutes on the manual clock (its trails, pictures or grids as they are by
-// then: the goal is a tenth minute within 1.2x the processor time of the first), then the
-// savers with settings at the largest values the loader allows (the goal: p95 under 8 ms
-// shipped, under 16 ms at the maxima).
-// With --png it also writes the last frame of each saver into a folder; names given choose
-// the savers (labels such as "warp 10000" by their first word); --fresh-only leaves the
-// ten-minute runs out.
+// its last repaint, at each of its repaints (every frame, or every other for the rain). Each runs
+// first at the settings of the shipped jukebox.ini, fresh and again after ten minutes on the manual
+// clock (its trails, pictures or grids as they are by then: the goal is a tenth minute within 1.2x
+// the processor time of the first), then the savers with settings at the largest values the loader
+// allows (the goal: p95 under 8 ms shipped, under 16 ms at the maxima). With --png it also writes
+// the last frame of each saver into a folder; names given choose the savers (labels such as "warp
+// 10000" by their first word); --fresh-only leaves the ten-minute runs out.
 //
 //   build/bench/bench_savers [--png folder] [--fresh-only] [name ...]
 
@@ -134,12 +133,13 @@ public:
             waitForEvents([&] { return !m_slideshow->loading; });
         }
     }
-    // Moves the clock on by ms, a frame at a time, painting one frame in paintEvery.
+    // Moves the clock on by ms, a frame at a time, painting one repaint in paintEvery.
     void run(int ms, int paintEvery = 1)
     {
+        const int every = paintEvery * std::max(1, m_saver->framesPerRepaint());
         for (int t = 0, n = 0; t < ms; t += frameMs, ++n) {
             m_timers.advance(frameMs);
-            if (n % paintEvery == 0) {
+            if (n % every == 0) {
                 paintFrame();
             }
             settleSlide();
@@ -151,12 +151,17 @@ public:
         std::vector<double> cpuTimes;
         double paintSum = 0;
         QElapsedTimer clock;
+        // A saver shown once in several frames is painted as its host paints it, then: its
+        // figures are still a displayed frame's, the repaint's share of it included.
+        const int framesPerRepaint = std::max(1, m_saver->framesPerRepaint());
         for (int i = 0; i < frames; ++i) {
             const double cpuStart = cpuMs();
             clock.start();
             m_timers.advance(frameMs);
             const qint64 stepped = clock.nsecsElapsed();
-            paintFrame();
+            if ((i + 1) % framesPerRepaint == 0) {
+                paintFrame();
+            }
             const qint64 total = clock.nsecsElapsed();
             cpuTimes.push_back(cpuMs() - cpuStart);
             times.push_back(total / 1e6);
@@ -186,8 +191,11 @@ private:
         m_whole = false;
         m_dirty = QRegion();
         QPainter painter(&m_frame);
-        // As the host's widgets paint: the black a rectangle at a time, the saver once.
-        paintByRects(painter, region, [&] { painter.fillRect(m_frame.rect(), Qt::black); });
+        // As the host's widgets paint: the black a rectangle at a time, beneath a saver that
+        // does not paint its own, then the saver once.
+        if (!m_saver->paintsOpaquely()) {
+            paintByRects(painter, region, [&] { painter.fillRect(m_frame.rect(), Qt::black); });
+        }
         painter.setClipRegion(region);
         m_saver->paint(painter, QSizeF(frameSize));
     }

@@ -5,9 +5,11 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
 
+#include "savers/InkCoverage.h"
 #include "skins/ProgramFonts.h"
 
 const QString RainSaver::glyphs = QStringLiteral(
@@ -127,11 +129,14 @@ void RainSaver::stepRainColumn(int column)
         }
     }
     headRows[column] = head;
-    // Only this column changed: where the ink of its glyphs can lie, past its edges too.
+
+    // Only this column changed: where the ink of its glyphs can lie, past its edges too. The
+    // whole column, not the runs of its cells that changed: the window system and the layers
+    // over the saver pay for every rectangle of a repaint, more than for its pixels.
     const qreal columnWidth = size().width() / columnCount;
     const qreal corner = std::floor(columnWidth * column) - m_glyphPadding;
-    if (m_inkRight > m_inkLeft) {
-        requestRepaint(QRectF(corner + m_inkLeft, 0, m_inkRight - m_inkLeft, size().height()));
+    if (!m_inkReach.isEmpty()) {
+        requestRepaint(QRectF(corner + m_inkReach.left(), 0, m_inkReach.width(), size().height()));
     } else {
         requestRepaint(
             QRectF(corner, 0, std::ceil(columnWidth) + 2 * m_glyphPadding + 1, size().height()));
@@ -147,9 +152,9 @@ QFont RainSaver::glyphFont(int pixelSize)
     return font;
 }
 
-// The part of a rendered glyph that has ink, and where it lies in the picture. Blending a
-// fully transparent pixel leaves what lies beneath as it was, so drawing the ink alone at its
-// place gives every pixel the whole picture gave.
+// The coverage of the part of a rendered glyph that has ink, and where it lies in the
+// picture. Drawing a pixel of no coverage changes nothing, so the ink alone at its place
+// gives every pixel the whole picture gave.
 RainSaver::GlyphPicture RainSaver::inkOf(const QImage &image)
 {
     int top = image.height();
@@ -171,21 +176,22 @@ RainSaver::GlyphPicture RainSaver::inkOf(const QImage &image)
         return {};
     }
     const QRect ink(QPoint(left, top), QPoint(right, bottom));
-    return { image.copy(ink), ink.topLeft() };
+    return { image.copy(ink).convertToFormat(QImage::Format_Alpha8), ink.topLeft() };
 }
 
 const RainSaver::GlyphPicture &RainSaver::glyphImage(QChar glyph)
 {
-    if (m_glyphImageSize != m_cellSize) {
-        m_glyphImages.clear();
+    if (m_glyphImageSize != m_cellSize || m_pictureIndex.empty()) {
+        m_pictures.clear();
+        m_pictures.reserve(glyphs.size());
+        m_pictureIndex.assign(0x10000, -1);
         m_glyphImageSize = m_cellSize;
         m_glyphPadding = std::max(2, m_cellSize / 4);
-        m_inkLeft = 0;
-        m_inkRight = 0;
+        m_inkReach = QRect();
     }
-    auto it = m_glyphImages.find(glyph);
-    if (it != m_glyphImages.end()) {
-        return *it;
+    const int index = m_pictureIndex[glyph.unicode()];
+    if (index >= 0) {
+        return m_pictures[index];
     }
     const QFont font = glyphFont(m_cellSize);
     const QFontMetrics metrics(font);
@@ -200,50 +206,75 @@ const RainSaver::GlyphPicture &RainSaver::glyphImage(QChar glyph)
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setFont(font);
-    painter.setPen(rainColor);
+    painter.setPen(Qt::white);
     painter.drawText(QPointF(m_glyphPadding, m_glyphPadding + metrics.ascent()), text);
     painter.end();
-    const GlyphPicture &picture = *m_glyphImages.insert(glyph, inkOf(image));
-    if (!picture.image.isNull()) {
-        const int left = picture.offset.x();
-        const int right = left + picture.image.width();
-        const bool first = m_inkRight <= m_inkLeft;
-        m_inkLeft = first ? left : std::min(m_inkLeft, left);
-        m_inkRight = first ? right : std::max(m_inkRight, right);
+    m_pictureIndex[glyph.unicode()] = static_cast<int>(m_pictures.size());
+    const GlyphPicture &picture = m_pictures.emplace_back(inkOf(image));
+    if (!picture.coverage.isNull()) {
+        m_inkReach |= QRect(picture.offset, picture.coverage.size());
     }
     return picture;
 }
 
-void RainSaver::paintCells(QPainter &painter, const QRect &rect, QSizeF size)
+void RainSaver::composeCells(const QRect &rect, QSizeF size, QImage &target, QPoint at)
 {
+    const int width = rect.width();
+    const int height = rect.height();
+    m_coverage.assign(static_cast<size_t>(width) * height, 0);
     const qreal columnWidth = size.width() / columnCount;
     const qreal rowHeight = size.height() / m_rowCount;
-    for (int j = 0; j < glyphColumns.size(); ++j) {
-        const qreal left = std::floor(columnWidth * j) - m_glyphPadding;
-        if (!QRectF(rect).intersects(
-                QRectF(left, 0, columnWidth + 2 * m_glyphPadding + 1, size.height()))) {
-            continue;
-        }
+    // The columns and rows whose cells' ink can reach the rectangle (one more each way for
+    // the rounding of the cells' corners), and no others.
+    const auto firstReaching = [&](int near, int reachFar, qreal pitch) {
+        return static_cast<int>(std::floor((near + m_glyphPadding - reachFar) / pitch)) - 1;
+    };
+    const auto lastReaching = [&](int far, int reachNear, qreal pitch) {
+        return static_cast<int>(std::ceil((far + m_glyphPadding - reachNear) / pitch)) + 1;
+    };
+    const int firstColumn
+        = std::max(0, firstReaching(rect.left(), m_inkReach.right(), columnWidth));
+    const int lastColumn = std::min(static_cast<int>(glyphColumns.size()) - 1,
+        lastReaching(rect.right(), m_inkReach.left(), columnWidth));
+    const int firstRow = std::max(0, firstReaching(rect.top(), m_inkReach.bottom(), rowHeight));
+    const int lastRow
+        = std::min(m_rowCount - 1, lastReaching(rect.bottom(), m_inkReach.top(), rowHeight));
+    for (int j = firstColumn; j <= lastColumn; ++j) {
+        const int cellLeft = static_cast<int>(std::floor(columnWidth * j)) - m_glyphPadding;
         const QList<QChar> &glyph = glyphColumns[j];
         const QList<int> &brightness = brightnessColumns[j];
-        for (int l = 0; l < m_rowCount; ++l) {
+        for (int l = firstRow; l <= lastRow; ++l) {
             // Brightness 255 is the head at full strength; the cells just above it, with
             // the smallest values, are the faintest.
             if (glyph[l] == emptyCell || brightness[l] <= 0) {
                 continue;
             }
             const GlyphPicture &picture = glyphImage(glyph[l]);
-            const QPoint corner(static_cast<int>(std::floor(columnWidth * j)) - m_glyphPadding,
-                static_cast<int>(std::floor(rowHeight * l)) - m_glyphPadding);
-            // A neighbour's glyph whose ink lies wholly outside the rectangle: skipped, not
-            // blended to nothing.
-            if (picture.image.isNull()
-                || !rect.intersects(QRect(corner + picture.offset, picture.image.size()))) {
+            if (picture.coverage.isNull()) {
                 continue;
             }
-            painter.setOpacity(std::min(brightness[l], 255) / 255.0);
-            painter.drawImage(corner + picture.offset, picture.image);
+            const QPoint corner
+                = QPoint(cellLeft, static_cast<int>(std::floor(rowHeight * l)) - m_glyphPadding)
+                + picture.offset;
+            const QRect ink = QRect(corner, picture.coverage.size()) & rect;
+            if (ink.isEmpty()) {
+                continue;
+            }
+            // Each glyph over what lies beneath, as one ink of one colour laid over another:
+            // the coverages combine as 1 - (1 - a)(1 - b).
+            const int strength = std::min(brightness[l], 255);
+            for (int y = ink.top(); y <= ink.bottom(); ++y) {
+                layInk(m_coverage.data() + static_cast<size_t>(y - rect.top()) * width
+                        + (ink.left() - rect.left()),
+                    picture.coverage.constScanLine(y - corner.y()) + (ink.left() - corner.x()),
+                    ink.width(), strength);
+            }
         }
+    }
+    uchar *pixels = target.bits() + at.y() * target.bytesPerLine();
+    for (int y = 0; y < height; ++y, pixels += target.bytesPerLine()) {
+        colourInk(reinterpret_cast<QRgb *>(pixels) + at.x(),
+            m_coverage.data() + static_cast<size_t>(y) * width, width, rainColor.rgb());
     }
 }
 
@@ -252,39 +283,41 @@ void RainSaver::paint(QPainter &painter, QSizeF size)
     // The columns this paint reaches, and no others, a rectangle of the region at a time.
     const QRect area = QRectF(QPointF(0, 0), size).toAlignedRect();
     const QRegion region = painter.hasClipping() ? painter.clipRegion() & area : QRegion(area);
-    const bool wholePixels = painter.deviceTransform().type() <= QTransform::TxTranslate;
-    painter.save();
-    for (const QRect &rect : region) {
-        painter.setClipRect(rect);
-        if (m_rowCount == 0 || m_cellSize == 0 || !wholePixels) {
+    if (m_rowCount == 0 || m_cellSize == 0) {
+        for (const QRect &rect : region) {
             painter.fillRect(rect, Qt::black);
-            if (m_rowCount > 0 && m_cellSize > 0) {
-                paintCells(painter, rect, size);
-            }
+        }
+        return;
+    }
+    // Where the painter draws into a picture of 32-bit opaque pixels (the window's backing
+    // store, a frame of a test) at whole pixels, each rectangle is put together straight in
+    // it; the rectangles of a region do not overlap, and each is written whole. Elsewhere
+    // (a scaled preview) it is put together in a picture of its own and drawn.
+    QPaintDevice *device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    QImage *target
+        = device && device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
+    const QTransform transform = painter.deviceTransform();
+    const bool direct = target
+        && (target->format() == QImage::Format_RGB32
+            || target->format() == QImage::Format_ARGB32_Premultiplied
+            || target->format() == QImage::Format_ARGB32)
+        && transform.type() <= QTransform::TxTranslate
+        && transform.dx() == std::floor(transform.dx())
+        && transform.dy() == std::floor(transform.dy());
+    const QPoint offset(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()));
+    painter.save();
+    painter.setOpacity(1.0);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect &rect : region) {
+        if (direct && target->rect().contains(rect.translated(offset))) {
+            composeCells(rect, size, *target, rect.topLeft() + offset);
             continue;
         }
-        // Each rectangle is put together on black in a small picture of its own and laid on
-        // the screen with one copy: the glyphs blend in memory the processor holds near,
-        // not in a screen's worth of it that the window system reads in between, and the
-        // pixels come out as blended on the black beneath.
         if (m_scratch.width() < rect.width() || m_scratch.height() < rect.height()) {
-            m_scratch = QImage(
-                rect.size().expandedTo(m_scratch.size()), QImage::Format_ARGB32_Premultiplied);
+            m_scratch = QImage(rect.size().expandedTo(m_scratch.size()), QImage::Format_RGB32);
         }
-        const QRect part(QPoint(0, 0), rect.size());
-        {
-            QPainter scratch(&m_scratch);
-            scratch.setCompositionMode(QPainter::CompositionMode_Source);
-            scratch.fillRect(part, Qt::black);
-            scratch.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            scratch.setClipRect(part);
-            scratch.translate(-rect.topLeft());
-            paintCells(scratch, rect, size);
-        }
-        painter.setOpacity(1.0);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(rect.topLeft(), m_scratch, part);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        composeCells(rect, size, m_scratch, QPoint(0, 0));
+        painter.drawImage(QRectF(rect), m_scratch, QRectF(QPointF(0, 0), QSizeF(rect.size())));
     }
     painter.restore();
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QFont>
-#include <QHash>
 #include <QImage>
 #include <QList>
+
+#include <vector>
 
 #include "savers/Saver.h"
 
@@ -32,6 +33,8 @@ public:
     void paint(QPainter &painter, QSizeF size) override;
     // Each rectangle it repaints goes on the screen whole, black and glyphs together.
     bool paintsOpaquely() const override { return true; }
+    // Every column steps once in its step time: shown then, all of them in one repaint.
+    int framesPerRepaint() const override { return stepMs / frameIntervalMs; }
 
     // Builds the grid for an area of width x height whole pixels, unless the cell size (or,
     // failing that, the row count) is the one the grid already has. An area narrower than
@@ -51,31 +54,35 @@ public:
 private:
     void startRainColumn(int column);
     void cancelRainColumnTimers();
-    // A glyph's picture holds its ink only, and where that lies from the cell's padded
-    // corner: the transparent rest of the padded cell would be blended for nothing.
+    // A glyph's picture is the coverage of its ink, one byte a pixel, and where that lies
+    // from the cell's padded corner. Every glyph is the same green, so a part of the rain is
+    // put together as coverage alone and coloured once at the end.
     struct GlyphPicture
     {
-        QImage image;
+        QImage coverage; // Format_Alpha8, only the ink's bounding box
         QPoint offset;
     };
     static GlyphPicture inkOf(const QImage &image);
-    // Draws the glyph cells whose ink reaches into rect (in the area's coordinates).
-    void paintCells(QPainter &painter, const QRect &rect, QSizeF size);
     const GlyphPicture &glyphImage(QChar glyph);
+    // Puts the glyph cells whose ink reaches into rect (in the area's coordinates) together
+    // on black, into the opaque 32-bit picture target from the point at.
+    void composeCells(const QRect &rect, QSizeF size, QImage &target, QPoint at);
 
     bool m_hasGrid = false;
     int m_cellSize = 0;
     int m_rowCount = 0;
     QList<SaverTimers::TimerId> m_columnTimers;
     QList<SaverTimers::TimerId> m_pendingStarts;
-    // Each glyph rendered once at the current cell size, in the rain's green.
-    QHash<QChar, GlyphPicture> m_glyphImages;
+    // Each glyph rendered once at the current cell size.
+    std::vector<GlyphPicture> m_pictures;
+    std::vector<int> m_pictureIndex; // by UTF-16 code unit: where in m_pictures, or -1
     int m_glyphImageSize = 0;
     int m_glyphPadding = 0;
-    // How far the ink of any glyph reaches, from the left of the padded cell: a stepped
-    // column repaints that and no more.
-    int m_inkLeft = 0;
-    int m_inkRight = 0;
-    // Where a rectangle of a paint is put together before it goes on the screen.
+    // How far the ink of any glyph reaches, from the padded cell's corner: a stepped column
+    // repaints that and no more.
+    QRect m_inkReach;
+    // Where a rectangle of a paint is put together before it goes on the screen: the
+    // coverage of its glyphs, then its pixels.
+    std::vector<uchar> m_coverage;
     QImage m_scratch;
 };

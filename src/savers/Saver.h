@@ -66,6 +66,11 @@ public:
     // True for a saver whose paint covers every pixel it reaches, its black included: its
     // host paints nothing beneath it.
     virtual bool paintsOpaquely() const { return false; }
+    // How often the host shows what the saver asked to have repainted: a whole number of
+    // displayed frames. A saver whose parts each move on a slower clock of their own (the
+    // rain's columns) is shown at that clock: each part still shows every step, and the
+    // parts that stepped come together in fewer, larger repaints.
+    virtual int framesPerRepaint() const { return 1; }
 
     // The host asks to be told when the saver wants a repaint: of the part given (in the
     // area's coordinates), or of the whole area when the part is empty.

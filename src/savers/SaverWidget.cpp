@@ -49,17 +49,24 @@ void SaverWidget::repaintPart(const QRectF &part)
     if (m_frameTimer->isActive()) {
         return;
     }
-    // The first request after a quiet while repaints at once, the next not before a
-    // frame's time has passed since.
-    const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : Saver::frameIntervalMs;
-    m_frameTimer->start(static_cast<int>(std::max<qint64>(0, Saver::frameIntervalMs - since)));
+    // The first request after a quiet while repaints at once, the next not before the
+    // saver's repaint time has passed since.
+    const qint64 since = m_sinceFlush.isValid() ? m_sinceFlush.elapsed() : repaintIntervalMs();
+    m_frameTimer->start(static_cast<int>(std::max<qint64>(0, repaintIntervalMs() - since)));
 }
+
+int SaverWidget::framesPerRepaint() const
+{
+    return m_saver ? std::max(1, m_saver->framesPerRepaint()) : 1;
+}
+
+int SaverWidget::repaintIntervalMs() const { return framesPerRepaint() * Saver::frameIntervalMs; }
 
 void SaverWidget::setFrameFollower(std::function<void()> step)
 {
     m_follower = std::move(step);
     if (m_follower && !m_frameTimer->isActive()) {
-        m_frameTimer->start(Saver::frameIntervalMs);
+        m_frameTimer->start(repaintIntervalMs());
     }
 }
 
@@ -68,8 +75,11 @@ void SaverWidget::flushRepaints()
     m_sinceFlush.start();
     if (m_follower) {
         // Its repaint joins the saver's below; the frames go on whether the saver asks or not.
-        m_follower();
-        m_frameTimer->start(Saver::frameIntervalMs);
+        // It steps once a displayed frame, so as often as the frames the repaint stands for.
+        for (int frame = 0; frame < framesPerRepaint(); ++frame) {
+            m_follower();
+        }
+        m_frameTimer->start(repaintIntervalMs());
     }
     if (m_wholePending) {
         update();

@@ -26,7 +26,8 @@ public:
     SaverTimers &timers() { return *m_timers; }
     // Runs `step` at every displayed frame, just before the saver's repaint, so that a layer
     // over the saver that moves every frame is painted in the same pass as the saver: one
-    // paint of the window a frame, not one for each.
+    // paint of the window a frame, not one for each. Where the saver repaints once in several
+    // frames, `step` runs as many times before each repaint.
     void setFrameFollower(std::function<void()> step);
 
 protected:
@@ -36,13 +37,15 @@ protected:
 private:
     void repaintPart(const QRectF &part);
     void flushRepaints();
+    int framesPerRepaint() const;
+    int repaintIntervalMs() const;
 
     std::unique_ptr<QtSaverTimers> m_timers;
     SaverRandom m_random;
     std::unique_ptr<Saver> m_saver;
     bool m_firstFrameSeen = false;
-    // What the saver asked to have repainted since the last repaint, held until the next
-    // displayed frame: savers with many timers (the rain's columns) ask many times a frame.
+    // What the saver asked to have repainted since the last repaint, held until its next
+    // repaint: savers with many timers (the rain's columns) ask many times a frame.
     QRegion m_pending;
     bool m_wholePending = false;
     QTimer *m_frameTimer = nullptr;

@@ -51,7 +51,9 @@ public:
             clips.append(painter.clipBoundingRect());
         }
     }
+    int framesPerRepaint() const override { return every; }
     int ticks = 0;
+    int every = 1;
     QList<QRectF> clips;
 };
 
@@ -97,30 +99,43 @@ TEST(SaverWidget, StartsAfterTheFirstFrameAndStopsItsTimersWhenItGoes)
 }
 
 // A saver's repaints are of what it asked for only, and however often it asks (the rain's
-// eighty column timers) at most one a displayed frame.
+// eighty column timers) at most one a displayed frame, or one in the frames it asks for; a
+// layer that follows the frames steps at each displayed frame all the same.
 TEST(SaverWidget, RepaintsOnlyWhatTheSaverAskedForAtMostOnceAFrame)
 {
-    PixelSaver *saver = nullptr;
-    SaverWidget widget(
-        [&](SaverTimers &timers, SaverRandom &random) {
-            auto made = std::make_unique<PixelSaver>(timers, random);
-            saver = made.get();
-            return made;
-        },
-        QSizeF(64, 48));
-    widget.show();
-    ASSERT_TRUE(waitUntil([&] { return saver->ticks > 0; }));
-    QElapsedTimer clock;
-    clock.start();
-    const int paintsBefore = int(saver->clips.size());
-    ASSERT_TRUE(waitUntil([&] { return saver->ticks >= 300 && clock.elapsed() >= 300; }));
-    const qint64 elapsed = clock.elapsed();
-    const int paints = int(saver->clips.size()) - paintsBefore;
-    EXPECT_GE(paints, 1);
-    // A frame's time between two repaints, give or take the first and the last.
-    EXPECT_LE(paints, elapsed / Saver::frameIntervalMs + 4) << saver->ticks << " asks";
-    for (const QRectF &clip : saver->clips) {
-        EXPECT_GE(clip.top(), 2);
-        EXPECT_LE(clip.bottom(), 3);
+    for (const int every : { 1, 2 }) {
+        SCOPED_TRACE(every);
+        PixelSaver *saver = nullptr;
+        SaverWidget widget(
+            [&](SaverTimers &timers, SaverRandom &random) {
+                auto made = std::make_unique<PixelSaver>(timers, random);
+                made->every = every;
+                saver = made.get();
+                return made;
+            },
+            QSizeF(64, 48));
+        int steps = 0;
+        widget.setFrameFollower([&] { ++steps; });
+        widget.show();
+        ASSERT_TRUE(waitUntil([&] { return saver->ticks > 0; }));
+        QElapsedTimer clock;
+        clock.start();
+        const int paintsBefore = int(saver->clips.size());
+        const int stepsBefore = steps;
+        ASSERT_TRUE(waitUntil([&] { return saver->ticks >= 300 && clock.elapsed() >= 300; }));
+        const qint64 elapsed = clock.elapsed();
+        const int paints = int(saver->clips.size()) - paintsBefore;
+        const int stepped = steps - stepsBefore;
+        EXPECT_GE(paints, 1);
+        // The repaint time between two repaints, give or take the first and the last.
+        EXPECT_LE(paints, elapsed / (every * Saver::frameIntervalMs) + 4)
+            << saver->ticks << " asks";
+        // Each repaint stands for `every` frames, each of them stepped.
+        EXPECT_GE(stepped, every * (paints - 1));
+        EXPECT_LE(stepped, elapsed / Saver::frameIntervalMs + 4 * every);
+        for (const QRectF &clip : saver->clips) {
+            EXPECT_GE(clip.top(), 2);
+            EXPECT_LE(clip.bottom(), 3);
+        }
     }
 }
