@@ -17,10 +17,16 @@ inline std::uint16_t div255(std::uint16_t x)
 void layInk(unsigned char *to, const unsigned char *from, int count, int strength)
 {
     const auto s = static_cast<std::uint16_t>(strength);
-    for (int x = 0; x < count; ++x) {
-        const std::uint16_t a = div255(static_cast<std::uint16_t>(from[x] * s));
-        const std::uint16_t b = to[x];
-        to[x] = static_cast<unsigned char>(b + a - div255(static_cast<std::uint16_t>(b * a)));
+    for (int start = 0; start < count; start += inkChunk) {
+        unsigned char *chunkTo = to + start;
+        const unsigned char *chunkFrom = from + start;
+        // A loop of a fixed count: one pass of vector instructions, no scalar remainder.
+        for (int x = 0; x < inkChunk; ++x) {
+            const std::uint16_t a = div255(static_cast<std::uint16_t>(chunkFrom[x] * s));
+            const std::uint16_t b = chunkTo[x];
+            chunkTo[x]
+                = static_cast<unsigned char>(b + a - div255(static_cast<std::uint16_t>(b * a)));
+        }
     }
 }
 

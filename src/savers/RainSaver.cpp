@@ -176,7 +176,17 @@ RainSaver::GlyphPicture RainSaver::inkOf(const QImage &image)
         return {};
     }
     const QRect ink(QPoint(left, top), QPoint(right, bottom));
-    return { image.copy(ink).convertToFormat(QImage::Format_Alpha8), ink.topLeft() };
+    // Each row with a run of no ink after it, as long as the chunk layInk goes through.
+    QImage coverage(ink.width() + inkChunk, ink.height(), QImage::Format_Alpha8);
+    coverage.fill(0);
+    for (int y = 0; y < ink.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(ink.top() + y));
+        uchar *to = coverage.scanLine(y);
+        for (int x = 0; x < ink.width(); ++x) {
+            to[x] = static_cast<uchar>(qAlpha(line[ink.left() + x]));
+        }
+    }
+    return { coverage, ink.topLeft(), ink.size() };
 }
 
 const RainSaver::GlyphPicture &RainSaver::glyphImage(QChar glyph)
@@ -212,7 +222,7 @@ const RainSaver::GlyphPicture &RainSaver::glyphImage(QChar glyph)
     m_pictureIndex[glyph.unicode()] = static_cast<int>(m_pictures.size());
     const GlyphPicture &picture = m_pictures.emplace_back(inkOf(image));
     if (!picture.coverage.isNull()) {
-        m_inkReach |= QRect(picture.offset, picture.coverage.size());
+        m_inkReach |= QRect(picture.offset, picture.size);
     }
     return picture;
 }
@@ -221,7 +231,9 @@ void RainSaver::composeCells(const QRect &rect, QSizeF size, QImage &target, QPo
 {
     const int width = rect.width();
     const int height = rect.height();
-    m_coverage.assign(static_cast<size_t>(width) * height, 0);
+    // Each row with room past its end for a chunk of layInk that starts inside it.
+    const int stride = width + inkChunk;
+    m_coverage.assign(static_cast<size_t>(stride) * height, 0);
     const qreal columnWidth = size.width() / columnCount;
     const qreal rowHeight = size.height() / m_rowCount;
     // The columns and rows whose cells' ink can reach the rectangle (one more each way for
@@ -256,7 +268,7 @@ void RainSaver::composeCells(const QRect &rect, QSizeF size, QImage &target, QPo
             const QPoint corner
                 = QPoint(cellLeft, static_cast<int>(std::floor(rowHeight * l)) - m_glyphPadding)
                 + picture.offset;
-            const QRect ink = QRect(corner, picture.coverage.size()) & rect;
+            const QRect ink = QRect(corner, picture.size) & rect;
             if (ink.isEmpty()) {
                 continue;
             }
@@ -264,7 +276,7 @@ void RainSaver::composeCells(const QRect &rect, QSizeF size, QImage &target, QPo
             // the coverages combine as 1 - (1 - a)(1 - b).
             const int strength = std::min(brightness[l], 255);
             for (int y = ink.top(); y <= ink.bottom(); ++y) {
-                layInk(m_coverage.data() + static_cast<size_t>(y - rect.top()) * width
+                layInk(m_coverage.data() + static_cast<size_t>(y - rect.top()) * stride
                         + (ink.left() - rect.left()),
                     picture.coverage.constScanLine(y - corner.y()) + (ink.left() - corner.x()),
                     ink.width(), strength);
@@ -274,7 +286,7 @@ void RainSaver::composeCells(const QRect &rect, QSizeF size, QImage &target, QPo
     uchar *pixels = target.bits() + at.y() * target.bytesPerLine();
     for (int y = 0; y < height; ++y, pixels += target.bytesPerLine()) {
         colourInk(reinterpret_cast<QRgb *>(pixels) + at.x(),
-            m_coverage.data() + static_cast<size_t>(y) * width, width, rainColor.rgb());
+            m_coverage.data() + static_cast<size_t>(y) * stride, width, rainColor.rgb());
     }
 }
 

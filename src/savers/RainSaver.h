@@ -59,8 +59,9 @@ private:
     // put together as coverage alone and coloured once at the end.
     struct GlyphPicture
     {
-        QImage coverage; // Format_Alpha8, only the ink's bounding box
+        QImage coverage; // Format_Alpha8: the ink's bounding box, then inkChunk of nothing
         QPoint offset;
+        QSize size; // of the ink
     };
     static GlyphPicture inkOf(const QImage &image);
     const GlyphPicture &glyphImage(QChar glyph);
