@@ -283,10 +283,11 @@ void RainSaver::composeCells(const QRect &rect, QSizeF size, QImage &target, QPo
             }
         }
     }
+    const QRgb colour = rainColor.rgb();
     uchar *pixels = target.bits() + at.y() * target.bytesPerLine();
     for (int y = 0; y < height; ++y, pixels += target.bytesPerLine()) {
         colourInk(reinterpret_cast<QRgb *>(pixels) + at.x(),
-            m_coverage.data() + static_cast<size_t>(y) * stride, width, rainColor.rgb());
+            m_coverage.data() + static_cast<size_t>(y) * stride, width, colour);
     }
 }
 

@@ -505,6 +505,7 @@ TEST_P(JukeboxSaverOnTwoMonitors, StartsAfterTheIdleTimeShowsOnThePrimaryAndABou
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
         GTEST_SKIP() << "needs xdotool for real key presses (scripts/install-deps.sh)";
     }
+    const QString saverName = QLatin1String(GetParam());
     // A library to play (the saver is allowed once one is loaded), with a folder cover.
     const QString music = m_jukebox.path(QStringLiteral("music"));
     for (int n = 1; n <= 3; ++n) {
@@ -516,15 +517,14 @@ TEST_P(JukeboxSaverOnTwoMonitors, StartsAfterTheIdleTimeShowsOnThePrimaryAndABou
     cover.fill(QColor(0xE0, 0x40, 0x40));
     ASSERT_TRUE(cover.save(music + QStringLiteral("/cover.jpg")));
     // ScreenSaverTimeout 0.05 minutes: three seconds without input.
-    start({ { QStringLiteral("SongPath"), music },
-        { QStringLiteral("ScreenSaver"), QLatin1String(GetParam()) },
+    start({ { QStringLiteral("SongPath"), music }, { QStringLiteral("ScreenSaver"), saverName },
         { QStringLiteral("ScreenSaverTimeout"), QStringLiteral("0.05") } });
     waitForHomePage();
     ASSERT_TRUE(
         m_jukebox.waitForLog(QStringLiteral("[SCREENSAVE]: 💤 Screen saver is ready."), 30000))
         << log().toStdString();
-    EXPECT_TRUE(log().contains(QStringLiteral("[SCREENSAVE]: 🌙 Preparing Screen saver:\t\"%1\".")
-                                   .arg(QLatin1String(GetParam()))))
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("[SCREENSAVE]: 🌙 Preparing Screen saver:\t\"%1\".").arg(saverName)))
         << log().toStdString();
 
     QScreen *left = leftScreen();
@@ -562,8 +562,7 @@ TEST_P(JukeboxSaverOnTwoMonitors, StartsAfterTheIdleTimeShowsOnThePrimaryAndABou
     SaverLook look;
     waitUntil(
         [&] {
-            saver
-                = grabMonitor(left, QStringLiteral("saver-%1-left").arg(QLatin1String(GetParam())));
+            saver = grabMonitor(left, QStringLiteral("saver-%1-left").arg(saverName));
             look = lookOf(saver);
             return look.shown();
         },
@@ -571,8 +570,7 @@ TEST_P(JukeboxSaverOnTwoMonitors, StartsAfterTheIdleTimeShowsOnThePrimaryAndABou
     EXPECT_GT(look.black, look.samples / 3);
     EXPECT_GT(look.coloured, 50);
     EXPECT_GE(look.redCentre, 13) << "of 25 points around the centre";
-    const QImage secondary
-        = grabMonitor(right, QStringLiteral("saver-%1-right").arg(QLatin1String(GetParam())));
+    const QImage secondary = grabMonitor(right, QStringLiteral("saver-%1-right").arg(saverName));
     EXPECT_LE(colourDistance(secondary.pixelColor(640, 512), QColor(Qt::black)), 6);
 
     // A bound key (Left, the cursor move) ends the run; the home page is back.
@@ -582,8 +580,7 @@ TEST_P(JukeboxSaverOnTwoMonitors, StartsAfterTheIdleTimeShowsOnThePrimaryAndABou
         << log().toStdString();
     runEventsFor(300);
     // Within the next idle time: the home page, not the saver.
-    const QImage after
-        = grabMonitor(left, QStringLiteral("saver-%1-dismissed").arg(QLatin1String(GetParam())));
+    const QImage after = grabMonitor(left, QStringLiteral("saver-%1-dismissed").arg(saverName));
     expectWallpaperCorners(after, skinWallpaper());
     EXPECT_TRUE(log().contains(QStringLiteral("BUTTON_ACTION: BTN_GUI_LEFT")));
     EXPECT_TRUE(log().contains(QStringLiteral("[Screensaver]: 🌙🔶 Deactivated.")));
