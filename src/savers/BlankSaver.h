@@ -12,4 +12,5 @@ public:
     void setUp(QSizeF size) override;
     void afterFirstFrame() override;
     void paint(QPainter &painter, QSizeF size) override;
+    bool paintsOpaquely() const override { return true; }
 };

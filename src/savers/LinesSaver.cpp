@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include "savers/ComposedPaint.h"
 #include "savers/DeviceLayer.h"
 #include "savers/LinesSettingsButton.h"
 #include "savers/LinesSettingsPanel.h"
@@ -419,32 +420,41 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
     if (!devicePixels) {
         painter.save();
         painter.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
+        painter.fillRect(QRectF(0, 0, w, h), Qt::black);
         strokes.draw(painter);
         painter.restore();
         return;
     }
-    // Drawn into a layer a band of rows at a time (thousands of strokes: the bands side by
-    // side on the thread pool); the layer then goes onto the area. Where a stroke is one
-    // device pixel wide, our own rasteriser lays its pixels down as the painter would, at a
-    // fraction of its cost; at a higher pixel ratio the pen is wider and each band gets a
-    // painter of its own. The layer stays for the repaints until the next frame.
+    // Drawn on black a band of rows at a time (thousands of strokes: the bands side by side
+    // on the thread pool). Where a stroke is one device pixel wide, our own rasteriser lays
+    // its pixels down as the painter would, at a fraction of its cost; at a higher pixel
+    // ratio the pen is wider and each band gets a painter of its own. A frame repainted
+    // whole goes straight into the painter's pixels; otherwise into a layer, which then goes
+    // onto the area and stays for the repaints until the next frame.
     const qreal ratio = *devicePixels;
     const QSize pixels(
         static_cast<int>(std::ceil(w * ratio)), static_cast<int>(std::ceil(h * ratio)));
-    if (m_layer.size() != pixels) {
-        m_layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    }
-    if (m_layer.isNull()) {
-        return;
-    }
-    m_layer.setDevicePixelRatio(ratio);
     const bool hairlines = ratio == 1.0;
+    const QRect area(QPoint(0, 0), pixels);
+    const std::optional<ComposeTarget> target = hairlines ? composeTarget(painter) : std::nullopt;
+    const bool direct = target && target->image->rect().contains(area.translated(target->at))
+        && (!painter.hasClipping() || QRegion(area).subtracted(painter.clipRegion()).isEmpty());
+    if (!direct) {
+        if (m_layer.size() != pixels) {
+            m_layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        }
+        if (m_layer.isNull()) {
+            return;
+        }
+        m_layer.setDevicePixelRatio(ratio);
+    }
     if (hairlines) {
-        m_hairlines.clear(QRect(QPoint(0, 0), pixels));
+        m_hairlines.clear(area);
         strokes.addTo(m_hairlines, ratio);
     }
-    uchar *bits = m_layer.bits();
-    const qsizetype bytesPerLine = m_layer.bytesPerLine();
+    uchar *bits
+        = direct ? target->image->scanLine(target->at.y()) + 4 * target->at.x() : m_layer.bits();
+    const qsizetype bytesPerLine = direct ? target->image->bytesPerLine() : m_layer.bytesPerLine();
     const int bandCount = std::max(1, 2 * QThreadPool::globalInstance()->maxThreadCount());
     const int bandRows = (pixels.height() + bandCount - 1) / bandCount;
     std::vector<int> bands(static_cast<size_t>(bandCount));
@@ -460,7 +470,7 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
             return;
         }
         uchar *first = bits + bytesPerLine * top;
-        std::memset(first, 0, static_cast<size_t>(bytesPerLine) * static_cast<size_t>(rows));
+        fillOpaqueBlack(first, bytesPerLine, rows, pixels.width());
         if (hairlines) {
             m_hairlines.draw(first, bytesPerLine, top, rows);
             return;
@@ -478,7 +488,7 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
         if (part.isNull()) {
             return;
         }
-        part.fill(Qt::transparent);
+        part.fill(Qt::black);
         part.setDevicePixelRatio(ratio);
         {
             QPainter p(&part);
@@ -486,7 +496,7 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
             p.setClipRect(QRectF(0, 0, w, h));
             strokes.draw(p);
         }
-        const qsizetype rowBytes = std::min(bytesPerLine, part.bytesPerLine());
+        const qsizetype rowBytes = std::min<qsizetype>(4 * pixels.width(), part.bytesPerLine());
         for (int row = 0; row < rows; ++row) {
             std::memcpy(first + bytesPerLine * row, part.constScanLine(row + above),
                 static_cast<size_t>(rowBytes));
@@ -497,6 +507,9 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
         QtConcurrent::blockingMap(bands, drawBand);
     } else {
         std::for_each(bands.begin(), bands.end(), drawBand);
+    }
+    if (direct) {
+        return;
     }
     m_layerRevision = m_revision;
     m_layerSize = size;

@@ -102,6 +102,8 @@ public:
     void afterFirstFrame() override;
     void resize(QSizeF size) override;
     void paint(QPainter &painter, QSizeF size) override;
+    // The lines are drawn on black of their own.
+    bool paintsOpaquely() const override { return true; }
     void addControls(QWidget *host) override;
 
     // A new record from the settings panel: restarts the lines only when the count, the

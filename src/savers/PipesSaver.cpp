@@ -50,6 +50,8 @@ void PipesSaver::createPipes()
     for (int i = 0; i < pipeCount; ++i) {
         pipes.append(newRandomPipe());
     }
+    m_layerWhole = true;
+    m_stepped = pipes;
     requestRepaint();
 }
 
@@ -66,11 +68,15 @@ QRectF PipesSaver::pipeArea(const Pipe &pipe)
     if (pipe.points.isEmpty()) {
         return QRectF();
     }
-    QRectF area(pipe.points.first(), pipe.points.first());
+    // By hand: a rectangle of no size is left out of a union, so the points' own would
+    // give only the first point's.
+    QPointF low = pipe.points.first();
+    QPointF high = low;
     for (const QPointF &point : pipe.points) {
-        area |= QRectF(point, point);
+        low = QPointF(std::min(low.x(), point.x()), std::min(low.y(), point.y()));
+        high = QPointF(std::max(high.x(), point.x()), std::max(high.y(), point.y()));
     }
-    return segmentArea(pipe, area.topLeft(), area.bottomRight());
+    return segmentArea(pipe, low, high);
 }
 
 void PipesSaver::stepPipes()
@@ -79,9 +85,14 @@ void PipesSaver::stepPipes()
     // of the one it replaces.
     const auto repaint = [this](const QRectF &part) {
         if (!part.isEmpty()) {
+            m_layerDirty += part.toAlignedRect();
             requestRepaint(part);
         }
     };
+    // Steps from pipes that someone else set (a test) leave the layer behind altogether.
+    if (!samePipes(pipes, m_stepped)) {
+        m_layerWhole = true;
+    }
     for (const Pipe &pipe : std::as_const(pipes)) {
         if (pipe.points.size() >= 2) {
             repaint(segmentArea(pipe, pipe.points[0], pipe.points[1]));
@@ -106,6 +117,14 @@ void PipesSaver::stepPipes()
         }
     }
     pipes = std::move(next);
+    m_stepped = pipes;
+}
+
+bool PipesSaver::samePipes(const QList<Pipe> &a, const QList<Pipe> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Pipe &p, const Pipe &q) {
+        return p.points == q.points && p.color == q.color && p.width == q.width;
+    });
 }
 
 bool PipesSaver::isPipeOutside(const Pipe &pipe)
@@ -167,7 +186,38 @@ void PipesSaver::stepPipe(Pipe &pipe, const QList<Pipe> &all)
     }
 }
 
-void PipesSaver::paint(QPainter &painter, QSizeF)
+void PipesSaver::paint(QPainter &painter, QSizeF size)
+{
+    // The pipes are kept drawn in a picture of their own, and only what changed (the heads
+    // and tails of the step) is drawn again in it; every repaint copies from it. Drawn
+    // straight at every repaint, the pipes would be stroked again wherever the song
+    // information moves over them, a few hundred segments a frame.
+    const QSize pixels = size.toSize();
+    if (m_layer.size() != pixels) {
+        m_layer = QImage(pixels, QImage::Format_RGB32);
+        m_layerWhole = true;
+    }
+    if (m_layer.isNull()) {
+        return;
+    }
+    if (!samePipes(pipes, m_stepped)) {
+        m_layerWhole = true; // set by someone else (a test)
+        m_stepped = pipes;
+    }
+    if (m_layerWhole || !m_layerDirty.isEmpty()) {
+        QPainter layer(&m_layer);
+        if (!m_layerWhole) {
+            layer.setClipRegion(m_layerDirty);
+        }
+        layer.fillRect(m_layer.rect(), Qt::black);
+        paintStrokes(layer);
+        m_layerWhole = false;
+        m_layerDirty = QRegion();
+    }
+    paintSaverPicture(painter, QPointF(0, 0), m_layer);
+}
+
+void PipesSaver::paintStrokes(QPainter &painter) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QSet>
 #include <QSizeF>
 
@@ -42,6 +44,10 @@ public:
 
     void afterFirstFrame() override;
     void paint(QPainter &painter, QSizeF size) override;
+    // The pipes on black, every pixel.
+    bool paintsOpaquely() const override { return true; }
+    // The pipes stroked with painter, as they are now, where it reaches.
+    void paintStrokes(QPainter &painter) const;
 
     Pipe initPipe(QColor color, QSizeF size, QPointF start);
     void createPipes();
@@ -57,4 +63,12 @@ private:
     // What a pipe covers from one point to the next, and all of it.
     static QRectF segmentArea(const Pipe &pipe, QPointF from, QPointF to);
     static QRectF pipeArea(const Pipe &pipe);
+    static bool samePipes(const QList<Pipe> &a, const QList<Pipe> &b);
+
+    QImage m_layer;
+    // What changed in the layer since it was last drawn; all of it when m_layerWhole.
+    QRegion m_layerDirty;
+    bool m_layerWhole = true;
+    // The pipes as the last step left them.
+    QList<Pipe> m_stepped;
 };

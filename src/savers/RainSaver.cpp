@@ -5,10 +5,10 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
 
+#include "savers/ComposedPaint.h"
 #include "savers/InkCoverage.h"
 #include "skins/ProgramFonts.h"
 
@@ -293,44 +293,15 @@ void RainSaver::composeCells(const QRect &rect, QSizeF size, QImage &target, QPo
 
 void RainSaver::paint(QPainter &painter, QSizeF size)
 {
-    // The columns this paint reaches, and no others, a rectangle of the region at a time.
-    const QRect area = QRectF(QPointF(0, 0), size).toAlignedRect();
-    const QRegion region = painter.hasClipping() ? painter.clipRegion() & area : QRegion(area);
     if (m_rowCount == 0 || m_cellSize == 0) {
-        for (const QRect &rect : region) {
+        const QRect area = QRectF(QPointF(0, 0), size).toAlignedRect();
+        for (const QRect &rect :
+            painter.hasClipping() ? painter.clipRegion() & area : QRegion(area)) {
             painter.fillRect(rect, Qt::black);
         }
         return;
     }
-    // Where the painter draws into a picture of 32-bit opaque pixels (the window's backing
-    // store, a frame of a test) at whole pixels, each rectangle is put together straight in
-    // it; the rectangles of a region do not overlap, and each is written whole. Elsewhere
-    // (a scaled preview) it is put together in a picture of its own and drawn.
-    QPaintDevice *device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
-    QImage *target
-        = device && device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
-    const QTransform transform = painter.deviceTransform();
-    const bool direct = target
-        && (target->format() == QImage::Format_RGB32
-            || target->format() == QImage::Format_ARGB32_Premultiplied
-            || target->format() == QImage::Format_ARGB32)
-        && transform.type() <= QTransform::TxTranslate
-        && transform.dx() == std::floor(transform.dx())
-        && transform.dy() == std::floor(transform.dy());
-    const QPoint offset(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()));
-    painter.save();
-    painter.setOpacity(1.0);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect &rect : region) {
-        if (direct && target->rect().contains(rect.translated(offset))) {
-            composeCells(rect, size, *target, rect.topLeft() + offset);
-            continue;
-        }
-        if (m_scratch.width() < rect.width() || m_scratch.height() < rect.height()) {
-            m_scratch = QImage(rect.size().expandedTo(m_scratch.size()), QImage::Format_RGB32);
-        }
-        composeCells(rect, size, m_scratch, QPoint(0, 0));
-        painter.drawImage(QRectF(rect), m_scratch, QRectF(QPointF(0, 0), QSizeF(rect.size())));
-    }
-    painter.restore();
+    // The columns each rectangle reaches, and no others.
+    paintComposedRects(painter, size, m_scratch,
+        [&](const QRect &rect, QImage &image, QPoint at) { composeCells(rect, size, image, at); });
 }

@@ -44,7 +44,19 @@ void SaverWidget::repaintPart(const QRectF &part)
     if (part.isEmpty()) {
         m_wholePending = true;
     } else {
-        m_pending += part.toAlignedRect() & rect();
+        const QRect asked = part.toAlignedRect() & rect();
+        if (m_tiled) {
+            markTiles(asked);
+        } else if (!asked.isEmpty()) {
+            m_pending += asked;
+            if (m_pending.rectCount() > fewRects) {
+                m_tiled = true;
+                for (const QRect &rect : std::as_const(m_pending)) {
+                    markTiles(rect);
+                }
+                m_pending = QRegion();
+            }
+        }
     }
     if (m_frameTimer->isActive()) {
         return;
@@ -83,11 +95,58 @@ void SaverWidget::flushRepaints()
     }
     if (m_wholePending) {
         update();
+    } else if (m_tiled) {
+        update(tiledRegion());
     } else if (!m_pending.isEmpty()) {
         update(m_pending);
     }
     m_wholePending = false;
     m_pending = QRegion();
+    m_tiled = false;
+    std::fill(m_pendingTiles.begin(), m_pendingTiles.end(), 0);
+}
+
+int SaverWidget::tileColumns() const { return (width() + tile - 1) / tile; }
+
+void SaverWidget::markTiles(const QRect &part)
+{
+    if (part.isEmpty()) {
+        return;
+    }
+    const int columns = tileColumns();
+    m_pendingTiles.resize(
+        static_cast<size_t>(columns) * static_cast<size_t>((height() + tile - 1) / tile));
+    for (int row = part.top() / tile; row <= part.bottom() / tile; ++row) {
+        for (int column = part.left() / tile; column <= part.right() / tile; ++column) {
+            m_pendingTiles[static_cast<size_t>(row * columns + column)] = 1;
+        }
+    }
+}
+
+QRegion SaverWidget::tiledRegion() const
+{
+    const int columns = tileColumns();
+    std::vector<QRect> runs;
+    for (size_t start = 0; columns > 0 && start < m_pendingTiles.size();
+         start += static_cast<size_t>(columns)) {
+        const int row = static_cast<int>(start) / columns;
+        const char *line = m_pendingTiles.data() + start;
+        for (int column = 0; column < columns;) {
+            if (!line[column]) {
+                ++column;
+                continue;
+            }
+            const int first = column;
+            while (column < columns && line[column]) {
+                ++column;
+            }
+            runs.push_back(QRect(first * tile, row * tile, (column - first) * tile, tile) & rect());
+        }
+    }
+    QRegion region;
+    // The runs lie in rows from the top and, within a row, from the left, none overlapping.
+    region.setRects(runs.data(), static_cast<int>(runs.size()));
+    return region;
 }
 
 void SaverWidget::paintEvent(QPaintEvent *event)

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QRegion>
@@ -39,6 +40,15 @@ private:
     void flushRepaints();
     int framesPerRepaint() const;
     int repaintIntervalMs() const;
+    void markTiles(const QRect &part);
+    QRegion tiledRegion() const;
+    int tileColumns() const;
+    // Many small parts (dozens of moving bubbles, each where it was and where it is) overlap
+    // into hundreds of rectangles of a region, and every layer over the saver, and the
+    // window system, pays for each rectangle several times over what its pixels cost: past
+    // a few rectangles, what is repainted is the tiles the parts touch, a run of them a row.
+    static constexpr int fewRects = 16;
+    static constexpr int tile = 64;
 
     std::unique_ptr<QtSaverTimers> m_timers;
     SaverRandom m_random;
@@ -46,7 +56,10 @@ private:
     bool m_firstFrameSeen = false;
     // What the saver asked to have repainted since the last repaint, held until its next
     // repaint: savers with many timers (the rain's columns) ask many times a frame.
+    // A few parts as they are; past that the tiles they touch (see markTiles).
     QRegion m_pending;
+    std::vector<char> m_pendingTiles;
+    bool m_tiled = false;
     bool m_wholePending = false;
     QTimer *m_frameTimer = nullptr;
     QElapsedTimer m_sinceFlush;

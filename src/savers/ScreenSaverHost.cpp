@@ -57,7 +57,18 @@ ScreenSaverHost::ScreenSaverHost(std::function<void()> onStop, QWidget *parent)
     // of the pointer's place ends the run.
     m_lastPointer = QPointF(QCursor::pos());
     prepareScreenSaver();
-    afterFirstFrame(this, [this] { startScreenSaverHost(); });
+    // A saver that paints opaquely covers the host, which then never paints itself: the
+    // run starts after whichever of the two paints first.
+    const auto start = [this] {
+        if (!m_started) {
+            m_started = true;
+            startScreenSaverHost();
+        }
+    };
+    afterFirstFrame(this, start);
+    if (m_saverLayer) {
+        afterFirstFrame(m_saverLayer, start);
+    }
 
     m_listeners.follow(primaryArea, [this] { buildScreenSaverHost(); });
     m_listeners.follow(screenSaverActive, [this] { buildScreenSaverHost(); });

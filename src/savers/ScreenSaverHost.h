@@ -112,5 +112,6 @@ private:
     bool m_showing = false;
     bool m_focusRequestPending = false;
     bool m_released = false;
+    bool m_started = false; // startScreenSaverHost has run
     Subscriptions m_listeners;
 };

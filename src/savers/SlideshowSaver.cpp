@@ -313,6 +313,7 @@ void SlideshowSaver::paint(QPainter &painter, QSizeF size)
 {
     const QRectF area(QPointF(0, 0), size);
     if (loading) {
+        painter.fillRect(area, Qt::black);
         m_spinner.paint(painter, area.center());
         return;
     }
@@ -327,6 +328,7 @@ void SlideshowSaver::paint(QPainter &painter, QSizeF size)
                 Qt::AlignHCenter | Qt::AlignBottom, caption);
         }
     } else {
+        painter.fillRect(area, Qt::black);
         painter.setFont(boldFont(messagePixelSize));
         painter.setPen(captionColor);
         painter.drawText(

@@ -53,6 +53,8 @@ public:
 
     void setUp(QSizeF size) override;
     void paint(QPainter &painter, QSizeF size) override;
+    // Black beneath its slides, its spinner and its message.
+    bool paintsOpaquely() const override { return true; }
 
     void showNextSlide();
     // The interval between changes, at least minIntervalSeconds.

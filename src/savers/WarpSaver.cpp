@@ -9,6 +9,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include "core/Log.h"
+#include "savers/ComposedPaint.h"
 #include "settings/SaverSettings.h"
 
 #if defined(__x86_64__) || defined(__SSE2__)
@@ -136,15 +137,15 @@ QRgb coverPixel(QRgb pixel, QRgb color, int a)
         a + (qAlpha(pixel) * keep + 127) / 255);
 }
 
-// Blends an opaque, antialiased dot into rows firstRow to lastRow of a premultiplied image:
-// each pixel is covered by how far its centre lies inside the edge, up to one pixel.
-void blendDot(uchar *bits, qsizetype bytesPerLine, int width, int firstRow, int lastRow,
-    QPointF centre, qreal radius, QRgb color)
+// Blends an opaque, antialiased dot into the pixels of `clip` (in the area's coordinates) of
+// an image that holds the area's point p at p + at: each pixel is covered by how far its
+// centre lies inside the edge, up to one pixel.
+void blendDot(QImage &image, QPoint at, const QRect &clip, QPointF centre, qreal radius, QRgb color)
 {
-    const int left = std::max(0, static_cast<int>(std::floor(centre.x() - radius - 1)));
-    const int top = std::max(firstRow, dotTop(centre, radius));
-    const int right = std::min(width - 1, static_cast<int>(std::ceil(centre.x() + radius + 1)));
-    const int bottom = std::min(lastRow, dotBottom(centre, radius));
+    const int left = std::max(clip.left(), static_cast<int>(std::floor(centre.x() - radius - 1)));
+    const int top = std::max(clip.top(), dotTop(centre, radius));
+    const int right = std::min(clip.right(), static_cast<int>(std::ceil(centre.x() + radius + 1)));
+    const int bottom = std::min(clip.bottom(), dotBottom(centre, radius));
     const qreal edge = radius + 0.5;
     const qreal outerSquared = edge * edge;
     // Every pixel of a row of the dot's box takes the same steps, whether it lies beyond
@@ -183,14 +184,15 @@ void blendDot(uchar *bits, qsizetype bytesPerLine, int width, int firstRow, int 
         if (outerSquared - dySquared <= 0) {
             continue; // the whole row lies outside
         }
-        auto *line = reinterpret_cast<QRgb *>(bits + bytesPerLine * y);
+        // Indexed by the area's x.
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y + at.y())) + at.x();
 #if defined(JUKEBOX_WARP_X86)
         const __m128d rowSquared = _mm_set1_pd(dySquared);
         __m128d x = _mm_setr_pd(left + 0.5, left + 1.5);
-        // The last four may reach past the box: those pixels lie beyond the edge and stay
-        // as they are. Past the image's side they are left to the steps one at a time.
+        // Four at a time within the clip, the rest one at a time: a pixel beyond it belongs
+        // to another rectangle, or to what is not repainted.
         int start = left;
-        for (; start <= right && start + 4 <= width; start += 4) {
+        for (; start + 3 <= right; start += 4) {
             const __m128i first = coverOfTwo(x, rowSquared);
             x = _mm_add_pd(x, two);
             const __m128i second = coverOfTwo(x, rowSquared);
@@ -227,20 +229,12 @@ void WarpSaver::paint(QPainter &painter, QSizeF size)
     if (!std::is_sorted(points.cbegin(), points.cend(), slower)) {
         std::stable_sort(points.begin(), points.end(), slower);
     }
-    // Thousands of small dots: blended straight into one layer, which is far cheaper than
-    // as many antialiased fills through the painter.
-    const QSize layerSize = size.toSize();
-    if (m_layer.size() != layerSize) {
-        m_layer = QImage(layerSize, QImage::Format_ARGB32_Premultiplied);
-        m_layerDots.clear();
-    }
-    if (m_layer.isNull()) {
+    // Thousands of small dots: blended straight into the pixels on black, which is far
+    // cheaper than as many antialiased fills through the painter.
+    const int height = static_cast<int>(std::ceil(size.height()));
+    if (height <= 0) {
         return;
     }
-    // A band of rows at a time, cleared and then blended with every dot that reaches it,
-    // in the same order: the band stays in the cache, where dots all over the whole
-    // picture would each fetch their rows from memory.
-    const int height = layerSize.height();
     const int bands = (height + bandRows - 1) / bandRows;
     // What the workers need of each point, side by side in drawing order.
     m_dots.resize(static_cast<size_t>(points.size()));
@@ -248,11 +242,8 @@ void WarpSaver::paint(QPainter &painter, QSizeF size)
         const WarpPoint &point = points[i];
         m_dots[static_cast<size_t>(i)] = { point.position, point.radius, point.color.rgb() };
     }
-    if (m_dots == m_layerDots) {
-        paintSaverPicture(painter, QPointF(0, 0), m_layer);
-        return;
-    }
-    m_layerDots = m_dots;
+    // The dots that reach each band of rows, in drawing order: a band stays in the cache,
+    // where dots all over the whole picture would each fetch their rows from memory.
     m_bandStarts.assign(static_cast<size_t>(bands) + 1, 0);
     auto bandsOf = [&](const Dot &dot) {
         const int top = std::clamp(dotTop(dot.centre, dot.radius), 0, height - 1);
@@ -277,32 +268,37 @@ void WarpSaver::paint(QPainter &painter, QSizeF size)
                 = static_cast<int>(i);
         }
     }
-    uchar *bits = m_layer.bits();
-    const qsizetype bytesPerLine = m_layer.bytesPerLine();
-    // A band touches its own rows only, so bands can be drawn side by side; the workers
-    // only write the layer's rows and return.
-    auto drawBand = [&, width = layerSize.width()](int band) {
-        const int firstRow = band * bandRows;
-        const int lastRow = std::min(height, firstRow + bandRows) - 1;
-        for (int y = firstRow; y <= lastRow; ++y) {
-            std::memset(bits + bytesPerLine * y, 0, static_cast<size_t>(width) * 4);
+    paintComposedRects(painter, size, m_scratch, [&](const QRect &rect, QImage &image, QPoint at) {
+        const QPoint shift = at - rect.topLeft();
+        // A band touches its own rows only, so bands can be drawn side by side; the workers
+        // only write the picture's rows and return.
+        auto drawBand = [&](int band) {
+            const QRect rows = rect & QRect(rect.left(), band * bandRows, rect.width(), bandRows);
+            if (rows.isEmpty()) {
+                return;
+            }
+            fillOpaqueBlack(image.scanLine(rows.top() + shift.y()) + 4 * (rows.left() + shift.x()),
+                image.bytesPerLine(), rows.height(), rows.width());
+            const int end = m_bandStarts[static_cast<size_t>(band) + 1];
+            for (int k = m_bandStarts[static_cast<size_t>(band)]; k < end; ++k) {
+                const Dot &dot = m_dots[static_cast<size_t>(m_bandDots[static_cast<size_t>(k)])];
+                blendDot(image, shift, rows, dot.centre, dot.radius, dot.color);
+            }
+        };
+        const int firstBand = std::max(0, rect.top() / bandRows);
+        const int lastBand = std::min(bands - 1, rect.bottom() / bandRows);
+        if (lastBand < firstBand) {
+            return;
         }
-        const int end = m_bandStarts[static_cast<size_t>(band) + 1];
-        for (int k = m_bandStarts[static_cast<size_t>(band)]; k < end; ++k) {
-            const Dot &dot = m_dots[static_cast<size_t>(m_bandDots[static_cast<size_t>(k)])];
-            blendDot(
-                bits, bytesPerLine, width, firstRow, lastRow, dot.centre, dot.radius, dot.color);
+        // A few hundred dots take less than handing them out would.
+        if (m_bandDots.size() < dotsWorthWorkers) {
+            for (int band = firstBand; band <= lastBand; ++band) {
+                drawBand(band);
+            }
+        } else {
+            m_bandOrder.resize(static_cast<size_t>(lastBand - firstBand + 1));
+            std::iota(m_bandOrder.begin(), m_bandOrder.end(), firstBand);
+            QtConcurrent::blockingMap(m_bandOrder, drawBand);
         }
-    };
-    // A few hundred dots take less than handing them out would.
-    if (m_bandDots.size() < dotsWorthWorkers) {
-        for (int band = 0; band < bands; ++band) {
-            drawBand(band);
-        }
-    } else {
-        m_bandOrder.resize(static_cast<size_t>(bands));
-        std::iota(m_bandOrder.begin(), m_bandOrder.end(), 0);
-        QtConcurrent::blockingMap(m_bandOrder, drawBand);
-    }
-    paintSaverPicture(painter, QPointF(0, 0), m_layer);
+    });
 }

@@ -32,6 +32,8 @@ public:
     void setUp(QSizeF size) override;
     void afterFirstFrame() override;
     void paint(QPainter &painter, QSizeF size) override;
+    // Its black and its dots cover every pixel.
+    bool paintsOpaquely() const override { return true; }
 
     void spawnWarpPoint();
     void moveWarpPoints();
@@ -46,21 +48,18 @@ private:
         QPointF centre;
         qreal radius = 1;
         QRgb color = 0;
-        bool operator==(const Dot &) const = default;
     };
 
     int m_spawned = 0;
-    // The dots of the last paint: a repaint of part of the area with the same dots (the song
-    // information moving over the saver) copies them from it.
-    QImage m_layer;
     std::vector<Dot> m_dots;
-    std::vector<Dot> m_layerDots;
-    // The dots that reach each band of the layer's rows, in drawing order: the dots of band
+    // The dots that reach each band of the area's rows, in drawing order: the dots of band
     // b are m_bandDots[m_bandStarts[b]] up to m_bandStarts[b + 1].
     static constexpr int bandRows = 32;
     static constexpr size_t dotsWorthWorkers = 2000;
     std::vector<int> m_bandStarts;
     std::vector<int> m_bandDots;
     std::vector<int> m_bandOrder;
+    // For a paint that cannot write into its painter's pixels (a scaled preview).
+    QImage m_scratch;
     SaverTimers::TimerId m_spawnTimer = 0;
 };

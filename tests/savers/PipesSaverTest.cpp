@@ -158,3 +158,27 @@ TEST(PipesSaver, PaintsTheBodyWithJointDotsWhereItTurns)
     EXPECT_GT(shine.green(), 30);
     EXPECT_EQ(frame.pixelColor(80, 20), QColor(Qt::black));
 }
+
+// The picture the pipes are kept in is drawn again only where a step changed it: over many
+// steps, bounces, turns and a pipe replaced after its time outside (this seed, this area),
+// it stays the pipes stroked whole, pixel for pixel.
+TEST(PipesSaver, TheKeptPictureStaysThePipesStrokedWhole)
+{
+    const QSize area(240, 180);
+    SaverRig<PipesSaver> rig { QSizeF(area) };
+    rig.start();
+    for (int frame = 0; frame < 300; ++frame) {
+        rig.timers.advance(Saver::frameIntervalMs);
+        if (frame % 7 != 0) {
+            continue;
+        }
+        QImage whole(area, QImage::Format_RGB32);
+        whole.fill(Qt::black);
+        {
+            QPainter painter(&whole);
+            rig.saver.paintStrokes(painter);
+        }
+        ASSERT_EQ(paintFrame(rig.saver, area).convertToFormat(QImage::Format_RGB32), whole)
+            << "frame " << frame;
+    }
+}
