@@ -218,11 +218,15 @@ void CoverArtOverlay::paintEvent(QPaintEvent *event)
     // times a second under a saver that repaints narrow strips.
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, devicePixelRatioF() != 1.0);
-    const auto draw = [&](const QImage &picture, double opacity) {
-        if (picture.isNull() || opacity <= 0.0) {
+    const auto draw = [&](const QImage &given, double opacity) {
+        if (given.isNull() || opacity <= 0.0) {
             return;
         }
-        painter.setOpacity(opacity);
+        // At rest, every repaint beneath (a saver's, the song information's) blends the
+        // cover again at the same opacity: the picture is taken at that opacity once and
+        // then laid at full opacity, one multiplication a pixel instead of two.
+        const QImage &picture = fadeRunning() ? given : restPicture(given, opacity);
+        painter.setOpacity(&picture == &given ? opacity : 1.0);
         const QPoint corner((width() - picture.width()) / 2, (height() - picture.height()) / 2);
         painter.drawImage(corner, picture);
     };
@@ -231,4 +235,21 @@ void CoverArtOverlay::paintEvent(QPaintEvent *event)
         draw(m_lower, opacities.lower);
         draw(m_upper, opacities.upper);
     });
+}
+
+const QImage &CoverArtOverlay::restPicture(const QImage &picture, double opacity)
+{
+    if (m_restKey != picture.cacheKey() || m_restOpacity != opacity) {
+        m_rest = QImage(picture.size(), QImage::Format_ARGB32_Premultiplied);
+        m_rest.setDevicePixelRatio(picture.devicePixelRatio());
+        m_rest.fill(Qt::transparent);
+        QPainter painter(&m_rest);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setOpacity(opacity);
+        painter.drawImage(QPoint(0, 0), picture);
+        painter.end();
+        m_restKey = picture.cacheKey();
+        m_restOpacity = opacity;
+    }
+    return m_rest;
 }

@@ -90,8 +90,14 @@ private:
     long long m_runStart = 0;
     bool m_forward = true;
 
+    // The picture at rest taken at its opacity, for the picture and the opacity given.
+    const QImage &restPicture(const QImage &picture, double opacity);
+
     QImage m_lower;
     QImage m_upper;
+    QImage m_rest;
+    qint64 m_restKey = 0;
+    double m_restOpacity = -1;
     bool m_fading = false;
     bool m_videoAtChange = false;
     QString m_pendingPath;

@@ -1,6 +1,11 @@
 #include "savers/LifeSaver.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <QPainter>
+
+#include "savers/ComposedPaint.h"
 
 namespace {
 
@@ -63,7 +68,6 @@ void LifeSaver::seedLifeGrid()
     for (unsigned char &cell : m_grid) {
         cell = random().nextDouble() < liveShare ? 1 : 0;
     }
-    updateImage();
 }
 
 void LifeSaver::setLiveCells(const QList<QPoint> &rowColumnCells)
@@ -75,7 +79,6 @@ void LifeSaver::setLiveCells(const QList<QPoint> &rowColumnCells)
     for (const QPoint &cell : rowColumnCells) {
         m_grid[index(cell.x(), cell.y())] = 1;
     }
-    updateImage();
 }
 
 void LifeSaver::stepLifeGeneration()
@@ -98,31 +101,39 @@ void LifeSaver::stepLifeGeneration()
         }
     }
     m_grid = std::move(next);
-    updateImage();
     requestRepaint();
-}
-
-void LifeSaver::updateImage()
-{
-    m_image = QImage(m_columns, m_rows, QImage::Format_ARGB32_Premultiplied);
-    const QRgb live = liveColor.rgba();
-    for (int r = 0; r < m_rows; ++r) {
-        auto *line = reinterpret_cast<QRgb *>(m_image.scanLine(r));
-        for (int c = 0; c < m_columns; ++c) {
-            line[c] = m_grid[index(r, c)] ? live : 0;
-        }
-    }
 }
 
 void LifeSaver::paint(QPainter &painter, QSizeF size)
 {
     if (m_grid.empty()) {
+        painter.fillRect(QRectF(QPointF(0, 0), size), Qt::black);
         m_spinner.paint(painter, QPointF(size.width() / 2, size.height() / 2));
         return;
     }
-    // One pixel a cell, scaled without smoothing: every live cell a sharp 8 x 8 square.
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QRectF(0, 0, m_columns * cellSize, m_rows * cellSize), m_image);
-    painter.restore();
+    // Every live cell a sharp 8 x 8 square on black, written as runs of pixels: the rows of
+    // a cell row are all alike, so each is laid once and copied.
+    const QRgb live = liveColor.rgb();
+    const QRgb dead = qRgb(0, 0, 0);
+    paintComposedRects(painter, size, m_scratch, [&](const QRect &rect, QImage &image, QPoint at) {
+        const auto rowOf = [&](int y) {
+            return reinterpret_cast<QRgb *>(image.scanLine(at.y() + y - rect.top())) + at.x();
+        };
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            QRgb *line = rowOf(y);
+            const int r = y / cellSize;
+            if (y != rect.top() && y % cellSize != 0) {
+                std::memcpy(line, rowOf(y - 1), static_cast<size_t>(rect.width()) * sizeof(QRgb));
+                continue;
+            }
+            for (int x = rect.left(); x <= rect.right();) {
+                const int c = x / cellSize;
+                const int end = std::min(rect.right() + 1, (c + 1) * cellSize);
+                const bool alive = r < m_rows && c < m_columns && m_grid[index(r, c)] != 0;
+                std::fill(
+                    line + (x - rect.left()), line + (end - rect.left()), alive ? live : dead);
+                x = end;
+            }
+        }
+    });
 }

@@ -23,6 +23,8 @@ public:
     void afterFirstFrame() override;
     void resize(QSizeF size) override;
     void paint(QPainter &painter, QSizeF size) override;
+    // The cells on black, every pixel.
+    bool paintsOpaquely() const override { return true; }
 
     void seedLifeGrid();
     void stepLifeGeneration();
@@ -42,14 +44,14 @@ private:
     void setLifeGridSize(QSizeF size);
     void restartLifeSaver(QSizeF size);
     void startLifeTimer();
-    void updateImage();
 
     std::optional<QSizeF> m_lastSize;
     int m_columns = 0;
     int m_rows = 0;
     std::vector<unsigned char> m_grid;
     // The grid as one pixel a cell, drawn scaled by the cell size.
-    QImage m_image;
+    // For a paint that cannot write into its painter's pixels (a scaled preview).
+    QImage m_scratch;
     SaverTimers::TimerId m_timer = 0;
     SaverTimers::TimerId m_spinnerTimer = 0;
     BusyIndicator m_spinner;
