@@ -127,24 +127,45 @@ QRegion SaverWidget::tiledRegion() const
 {
     const int columns = tileColumns();
     std::vector<QRect> runs;
+    // Where the previous row's runs begin: a row with the same runs lengthens them instead,
+    // so that a saver repainted whole (every rain column) is one rectangle, not a row of
+    // tiles each.
+    size_t previous = 0;
     for (size_t start = 0; columns > 0 && start < m_pendingTiles.size();
          start += static_cast<size_t>(columns)) {
         const int row = static_cast<int>(start) / columns;
         const char *line = m_pendingTiles.data() + start;
+        const size_t first = runs.size();
         for (int column = 0; column < columns;) {
             if (!line[column]) {
                 ++column;
                 continue;
             }
-            const int first = column;
+            const int from = column;
             while (column < columns && line[column]) {
                 ++column;
             }
-            runs.push_back(QRect(first * tile, row * tile, (column - first) * tile, tile) & rect());
+            runs.push_back(QRect(from * tile, row * tile, (column - from) * tile, tile) & rect());
+        }
+        const size_t count = runs.size() - first;
+        const bool same = count > 0 && first - previous == count
+            && runs[previous].bottom() + 1 == runs[first].top()
+            && std::equal(runs.begin() + static_cast<qsizetype>(previous),
+                runs.begin() + static_cast<qsizetype>(first),
+                runs.begin() + static_cast<qsizetype>(first), [](const QRect &a, const QRect &b) {
+                    return a.left() == b.left() && a.right() == b.right();
+                });
+        if (same) {
+            for (size_t k = previous; k < first; ++k) {
+                runs[k].setBottom(runs[first + (k - previous)].bottom());
+            }
+            runs.resize(first);
+        } else {
+            previous = first;
         }
     }
     QRegion region;
-    // The runs lie in rows from the top and, within a row, from the left, none overlapping.
+    // The runs lie in bands from the top and, within a band, from the left, none overlapping.
     region.setRects(runs.data(), static_cast<int>(runs.size()));
     return region;
 }

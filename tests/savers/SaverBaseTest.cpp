@@ -57,6 +57,29 @@ public:
     QList<QRectF> clips;
 };
 
+// Asks, once a frame, for the parts it is given; remembers what each paint was clipped to.
+class PartsSaver : public Saver
+{
+public:
+    using Saver::Saver;
+    void afterFirstFrame() override
+    {
+        timers().repeat(frameIntervalMs, [this] {
+            for (const QRect &part : std::as_const(parts)) {
+                requestRepaint(part);
+            }
+        });
+    }
+    void paint(QPainter &painter, QSizeF) override
+    {
+        if (painter.hasClipping()) {
+            clips.append(painter.clipRegion());
+        }
+    }
+    QList<QRect> parts;
+    QList<QRegion> clips;
+};
+
 } // namespace
 
 TEST(SaverTimers, ManualClockFiresDueTimersInTimeOrder)
@@ -136,6 +159,56 @@ TEST(SaverWidget, RepaintsOnlyWhatTheSaverAskedForAtMostOnceAFrame)
         for (const QRectF &clip : saver->clips) {
             EXPECT_GE(clip.top(), 2);
             EXPECT_LE(clip.bottom(), 3);
+        }
+    }
+}
+
+// A few parts are repainted as asked. Many small ones are repainted as the tiles they touch,
+// so every layer above pays for a few rectangles, not hundreds; strips side by side over the
+// whole height (the rain's columns) stay one rectangle.
+TEST(SaverWidget, ManyPartsAreRepaintedAsTheTilesTheyTouch)
+{
+    struct Case
+    {
+        const char *name;
+        QList<QRect> parts;
+        int mostRects;
+    };
+    QList<QRect> dots;
+    for (int i = 0; i < 60; ++i) {
+        dots.append(QRect((i * 97) % 620, (i * 53) % 460, 6 + i % 9, 6 + i % 7));
+    }
+    QList<QRect> strips;
+    for (int i = 0; i < 80; ++i) {
+        strips.append(QRect(i * 8, 0, 8, 480));
+    }
+    const QList<Case> cases = {
+        { "a few", { QRect(3, 4, 10, 10), QRect(300, 200, 5, 5) }, 2 },
+        { "dots", dots, 24 },
+        { "strips", strips, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PartsSaver *saver = nullptr;
+        SaverWidget widget(
+            [&](SaverTimers &timers, SaverRandom &random) {
+                auto made = std::make_unique<PartsSaver>(timers, random);
+                made->parts = c.parts;
+                saver = made.get();
+                return made;
+            },
+            QSizeF(640, 480));
+        widget.show();
+        ASSERT_TRUE(waitUntil([&] { return saver->clips.size() >= 3; }));
+        QRegion asked;
+        for (const QRect &part : c.parts) {
+            asked += part;
+        }
+        const QRegion clip = saver->clips.last();
+        EXPECT_TRUE(asked.subtracted(clip).isEmpty());
+        EXPECT_LE(clip.rectCount(), c.mostRects) << asked.rectCount() << " asked";
+        if (c.parts.size() <= 16) {
+            EXPECT_EQ(clip, asked);
         }
     }
 }
