@@ -179,7 +179,10 @@ SlideshowSaver::DecodedSlide SlideshowSaver::decodeSlide(
     if (picture.width() > box.width() || picture.height() > box.height()) {
         picture = picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
-    picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+    // A picture without transparency is copied onto the screen, not blended, at every
+    // repaint (the song information moves over it every frame).
+    picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                : QImage::Format_RGB32);
     slide.rect
         = QRect(QPoint((box.width() - picture.width()) / 2, (box.height() - picture.height()) / 2),
             picture.size());
