@@ -165,34 +165,52 @@ TEST_P(BetweenSongsSkips, WhileTheNextTitleLoadsLeaveSilenceAndCountNothing)
     const QString counted = QStringLiteral("Play counted: \"") + nextFile() + u'"';
     for (const int skips : { 2, 10 }) {
         SCOPED_TRACE(std::to_string(skips) + " skips 30 ms apart");
-        const size_t selected = recordedLength();
-        queueBothTitles();
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(waitForTone(firstTone, selected, 30000))
-            << "the first title was not heard; " << nothingHeard(selected);
+        // The keys reach the jukebox 30 ms apart give or take what the machine adds, and a
+        // title may load in less: a second skip that comes after the title has started is a
+        // skip of that title, which is heard and counted as it should be. Such a try does
+        // not show the race, and is made again, as a person would press again.
+        for (int attempt = 1;; ++attempt) {
+            SCOPED_TRACE("try " + std::to_string(attempt));
+            const size_t selected = recordedLength();
+            queueBothTitles();
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_TRUE(waitForTone(firstTone, selected, 30000))
+                << "the first title was not heard; " << nothingHeard(selected);
 
-        const qsizetype logFrom = log().size();
-        const size_t skipped = recordedLength();
-        pressKeys(QStringList(skips, QStringLiteral("Tab")), 30);
-        ASSERT_TRUE(waitForCount(logFrom, QStringLiteral("BUTTON_ACTION: BTN_SKIP"), skips, 10000))
-            << playLines(logFrom);
-        // The first skip passes the second title by, each later one reaches the end of the
-        // queue, after its own song delay.
-        ASSERT_TRUE(waitForCount(logFrom, QStringLiteral("End of queue reached at position"),
-            skips - 1, 15000 + skips * GetParam().songDelayMs))
-            << playLines(logFrom);
-        // Whatever was still loading has had time to start: three seconds recorded after
-        // the stop, the last two of them past the skip keys' own sounds.
-        const size_t stopped = recordedLength();
-        ASSERT_TRUE(waitForLength(stopped + 3 * samplesPerSecond));
-        const double loading = loudestTone(nextTone, skipped);
-        record(std::to_string(skips) + " skips: the skipped title's loudest 20 ms", loading);
-        EXPECT_LT(loading, toneHeard)
-            << "the title skipped while it loaded was heard; " << playLines(logFrom);
-        const double after = rmsLevel(
-            m_server->recorded(), stopped + samplesPerSecond, stopped + 3 * samplesPerSecond);
-        EXPECT_LT(after, silence) << "something played after the end of the queue";
-        EXPECT_FALSE(logSince(logFrom).contains(counted)) << playLines(logFrom);
+            const qsizetype logFrom = log().size();
+            const size_t skipped = recordedLength();
+            pressKeys(QStringList(skips, QStringLiteral("Tab")), 30);
+            ASSERT_TRUE(
+                waitForCount(logFrom, QStringLiteral("BUTTON_ACTION: BTN_SKIP"), skips, 10000))
+                << playLines(logFrom);
+            // The first skip passes the second title by, each later one reaches the end of
+            // the queue, after its own song delay.
+            ASSERT_TRUE(waitForCount(logFrom, QStringLiteral("End of queue reached at position"),
+                skips - 1, 15000 + skips * GetParam().songDelayMs))
+                << playLines(logFrom);
+            // Whatever was still loading has had time to start: three seconds recorded after
+            // the stop, the last two of them past the skip keys' own sounds.
+            const size_t stopped = recordedLength();
+            ASSERT_TRUE(waitForLength(stopped + 3 * samplesPerSecond));
+            const QString lines = logSince(logFrom);
+            const qsizetype secondSkip = lines.indexOf(QStringLiteral("BUTTON_ACTION: BTN_SKIP"),
+                lines.indexOf(QStringLiteral("BUTTON_ACTION: BTN_SKIP")) + 1);
+            const qsizetype started = lines.indexOf(QStringLiteral("Play requested."),
+                lines.indexOf(QStringLiteral("Loading: \"") + nextFile()));
+            if (started >= 0 && started < secondSkip && attempt < 5) {
+                std::printf("the title had started before the second skip came; again\n");
+                continue;
+            }
+            const double loading = loudestTone(nextTone, skipped);
+            record(std::to_string(skips) + " skips: the skipped title's loudest 20 ms", loading);
+            EXPECT_LT(loading, toneHeard)
+                << "the title skipped while it loaded was heard; " << playLines(logFrom);
+            const double after = rmsLevel(
+                m_server->recorded(), stopped + samplesPerSecond, stopped + 3 * samplesPerSecond);
+            EXPECT_LT(after, silence) << "something played after the end of the queue";
+            EXPECT_FALSE(lines.contains(counted)) << playLines(logFrom);
+            break;
+        }
         if (HasFailure()) {
             return; // the next row would start from what this one left
         }
