@@ -181,8 +181,8 @@ SlideshowSaver::DecodedSlide SlideshowSaver::decodeSlide(
     }
     // A picture without transparency is copied onto the screen, not blended, at every
     // repaint (the song information moves over it every frame).
-    picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                : QImage::Format_RGB32);
+    picture.convertTo(
+        picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     slide.rect
         = QRect(QPoint((box.width() - picture.width()) / 2, (box.height() - picture.height()) / 2),
             picture.size());
