@@ -47,8 +47,8 @@ private:
     // into hundreds of rectangles of a region, and every layer over the saver, and the
     // window system, pays for each rectangle several times over what its pixels cost: past
     // a few rectangles, what is repainted is the tiles the parts touch, a run of them a row.
-    static constexpr int fewRects = 16;
-    static constexpr int tile = 64;
+    static constexpr int fewRects = 48;
+    static constexpr int tile = 32;
 
     std::unique_ptr<QtSaverTimers> m_timers;
     SaverRandom m_random;

@@ -184,7 +184,7 @@ TEST(SaverWidget, ManyPartsAreRepaintedAsTheTilesTheyTouch)
     }
     const QList<Case> cases = {
         { "a few", { QRect(3, 4, 10, 10), QRect(300, 200, 5, 5) }, 2 },
-        { "dots", dots, 24 },
+        { "dots", dots, 48 },
         { "strips", strips, 1 },
     };
     for (const Case &c : cases) {
