@@ -529,7 +529,7 @@ TEST_P(JukeboxSaverOnTwoMonitors, StartsAfterTheIdleTimeShowsOnThePrimaryAndABou
 
     QScreen *left = leftScreen();
     QScreen *right = rightScreen();
-    // Black with coloured stars or green glyphs over the whole primary monitor, the red cover in
+    // Black with coloured shapes over the whole primary monitor, the red cover in
     // the middle once it has faded in (the song text may pass over part of it); the second monitor
     // keeps the page.
     struct SaverLook
@@ -570,6 +570,8 @@ TEST_P(JukeboxSaverOnTwoMonitors, StartsAfterTheIdleTimeShowsOnThePrimaryAndABou
     EXPECT_GT(look.black, look.samples / 3);
     EXPECT_GT(look.coloured, 50);
     EXPECT_GE(look.redCentre, 13) << "of 25 points around the centre";
+    // The run started after its first frame, though the saver covers the host.
+    EXPECT_TRUE(log().contains(QStringLiteral("[SCREENSAVE]: 🌙 Starting Screen saver.")));
     const QImage secondary = grabMonitor(right, QStringLiteral("saver-%1-right").arg(saverName));
     EXPECT_LE(colourDistance(secondary.pixelColor(640, 512), QColor(Qt::black)), 6);
 
@@ -587,7 +589,10 @@ TEST_P(JukeboxSaverOnTwoMonitors, StartsAfterTheIdleTimeShowsOnThePrimaryAndABou
     expectOrderlyShutdown(m_jukebox.terminate());
 }
 
-INSTANTIATE_TEST_SUITE_P(Savers, JukeboxSaverOnTwoMonitors, ::testing::Values("stars", "rain"),
+// Stars on the host's black; the others paint their own black and write their pixels into the
+// window themselves (pipes from a picture they keep).
+INSTANTIATE_TEST_SUITE_P(Savers, JukeboxSaverOnTwoMonitors,
+    ::testing::Values("stars", "rain", "warp", "lines", "pipes"),
     [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 namespace {
