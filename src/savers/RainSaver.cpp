@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QRegion>
 
 #include "savers/ComposedPaint.h"
 #include "savers/InkCoverage.h"
@@ -293,15 +292,13 @@ void RainSaver::composeCells(const QRect &rect, QSizeF size, QImage &target, QPo
 
 void RainSaver::paint(QPainter &painter, QSizeF size)
 {
-    if (m_rowCount == 0 || m_cellSize == 0) {
-        const QRect area = QRectF(QPointF(0, 0), size).toAlignedRect();
-        for (const QRect &rect :
-            painter.hasClipping() ? painter.clipRegion() & area : QRegion(area)) {
-            painter.fillRect(rect, Qt::black);
+    // The columns each rectangle reaches, and no others; before the grid, black.
+    paintComposedRects(painter, size, m_scratch, [&](const QRect &rect, QImage &image, QPoint at) {
+        if (m_rowCount == 0 || m_cellSize == 0) {
+            fillOpaqueBlack(image.scanLine(at.y()) + 4 * at.x(), image.bytesPerLine(),
+                rect.height(), rect.width());
+        } else {
+            composeCells(rect, size, image, at);
         }
-        return;
-    }
-    // The columns each rectangle reaches, and no others.
-    paintComposedRects(painter, size, m_scratch,
-        [&](const QRect &rect, QImage &image, QPoint at) { composeCells(rect, size, image, at); });
+    });
 }
