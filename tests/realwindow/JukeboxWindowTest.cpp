@@ -241,6 +241,17 @@ protected:
             .convertToFormat(QImage::Format_RGB32);
     }
 
+    // A music folder of one short title, for a start whose error notice is read from the
+    // screen: without it the empty library's notice follows at once, and the newer notice
+    // takes the screen from the older.
+    QString oneTitleLibrary()
+    {
+        const QString music = m_jukebox.path(QStringLiteral("music"));
+        EXPECT_TRUE(makeToneMp3(music + QStringLiteral("/a.mp3"), 1.0, QStringLiteral("Song a"),
+            QStringLiteral("Band")));
+        return music;
+    }
+
     JukeboxProcess m_jukebox;
 };
 
@@ -1821,6 +1832,7 @@ TEST_F(JukeboxOnTwoMonitors, ARefusedKeyBindingsFileLeavesTheKeysWorkingAndSaysW
     }
     writeFileBytes(m_jukebox.path(QStringLiteral("controls.ini")), noise);
     start({ { QStringLiteral("RequireCredits"), QStringLiteral("true") },
+        { QStringLiteral("SongPath"), oneTitleLibrary() },
         { QStringLiteral("RadioMode"), QStringLiteral("false") },
         { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
     waitForHomePage();
@@ -1858,13 +1870,9 @@ TEST_F(JukeboxOnTwoMonitors, AFirstSkinThatCannotLoadGivesWayToTheShippedOneWith
         noise[i] = char(0x80 + (i * 7919) % 128); // never UTF-8 text
     }
     writeFileBytes(m_jukebox.path(QStringLiteral("skins/Broken/Broken.skn")), noise);
-    // A library with a title, and nothing playing, so that no notice of an empty library or
-    // of a title queues before or after the skin's and takes its three seconds.
-    const QString music = m_jukebox.path(QStringLiteral("music"));
-    ASSERT_TRUE(makeToneMp3(
-        music + QStringLiteral("/a.mp3"), 1.0, QStringLiteral("Song a"), QStringLiteral("Band")));
+    // Nothing playing, so that no notice of a title queues after the skin's either.
     start({ { QStringLiteral("Skin0"), QStringLiteral("Broken") },
-        { QStringLiteral("SongPath"), music },
+        { QStringLiteral("SongPath"), oneTitleLibrary() },
         { QStringLiteral("RadioMode"), QStringLiteral("false") },
         { QStringLiteral("ScreenSaver"), QStringLiteral("none") } });
     // The notice comes with the home page and stands for three seconds: it is looked for at
