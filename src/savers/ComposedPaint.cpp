@@ -8,6 +8,62 @@
 #include <QPainter>
 #include <QRegion>
 
+#include "screen/PaintByRects.h"
+
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
+#define JUKEBOX_COMPOSE_X86 1
+#endif
+
+namespace {
+
+// What the raster engine's source-over does to a channel c under a source of alpha a:
+// c (255 - a) / 255, rounded its way.
+inline quint32 keptOf(quint32 c, quint32 inverse)
+{
+    const quint32 t = c * inverse;
+    return (t + (t >> 8) + 0x80) >> 8;
+}
+
+} // namespace
+
+void blendPremultipliedRow(QRgb *to, const QRgb *from, int count)
+{
+    int x = 0;
+#if defined(JUKEBOX_COMPOSE_X86)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i all = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(0x80);
+    // The alpha of each pixel into every lane of its channels.
+    const auto inverseAlphas = [&](__m128i pixels16) {
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels16, 0xff), 0xff);
+        return _mm_sub_epi16(all, alpha);
+    };
+    const auto kept = [&](__m128i dest16, __m128i inverse) {
+        __m128i t = _mm_mullo_epi16(dest16, inverse);
+        t = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half);
+        return _mm_srli_epi16(t, 8);
+    };
+    for (; x + 4 <= count; x += 4) {
+        const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x));
+        const __m128i lowSource = _mm_unpacklo_epi8(source, zero);
+        const __m128i highSource = _mm_unpackhi_epi8(source, zero);
+        auto *at = reinterpret_cast<__m128i *>(to + x);
+        const __m128i dest = _mm_loadu_si128(at);
+        const __m128i low = kept(_mm_unpacklo_epi8(dest, zero), inverseAlphas(lowSource));
+        const __m128i high = kept(_mm_unpackhi_epi8(dest, zero), inverseAlphas(highSource));
+        _mm_storeu_si128(at, _mm_add_epi8(source, _mm_packus_epi16(low, high)));
+    }
+#endif
+    for (; x < count; ++x) {
+        const QRgb s = from[x];
+        const quint32 inverse = 255 - qAlpha(s);
+        const QRgb d = to[x];
+        to[x] = qRgba(qRed(s) + keptOf(qRed(d), inverse), qGreen(s) + keptOf(qGreen(d), inverse),
+            qBlue(s) + keptOf(qBlue(d), inverse), qAlpha(s) + keptOf(qAlpha(d), inverse));
+    }
+}
+
 std::optional<ComposeTarget> composeTarget(const QPainter &painter)
 {
     QPaintDevice *device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
@@ -55,6 +111,77 @@ void paintComposedRects(QPainter &painter, QSizeF size, QImage &scratch, const C
     }
     if (drawn) {
         painter.restore();
+    }
+}
+
+void paintPictureInRects(
+    QPainter &painter, const QRegion &region, QPoint at, const QImage &picture, qreal opacity)
+{
+    if (picture.isNull() || region.isEmpty()) {
+        return;
+    }
+    const std::optional<ComposeTarget> target = composeTarget(painter);
+    const bool plain = painter.compositionMode() == QPainter::CompositionMode_SourceOver
+        && picture.devicePixelRatio() == 1.0;
+    if (region.rectCount() == 1 || !target || !plain) {
+        paintByRects(painter, region, [&] {
+            painter.save();
+            painter.setOpacity(opacity);
+            painter.drawImage(at, picture);
+            painter.restore();
+        });
+        return;
+    }
+    QImage &image = *target->image;
+    const QRect bounds = image.rect();
+    const QRect drawn(at, picture.size());
+    if (opacity == 1.0 && picture.format() == QImage::Format_ARGB32_Premultiplied
+        && image.format() != QImage::Format_ARGB32) {
+        // Hundreds of small rectangles a frame: each through the painter costs more in its
+        // calls than in its pixels.
+        for (const QRect &rect : region) {
+            const QRect there = (rect & drawn).translated(target->at) & bounds;
+            const QPoint from = there.topLeft() - target->at - at;
+            for (int row = 0; row < there.height(); ++row) {
+                blendPremultipliedRow(
+                    reinterpret_cast<QRgb *>(image.scanLine(there.top() + row)) + there.left(),
+                    reinterpret_cast<const QRgb *>(picture.constScanLine(from.y() + row))
+                        + from.x(),
+                    there.width());
+            }
+        }
+        return;
+    }
+    // The same pixels, seen without the clip of the painter that owns them: each rectangle
+    // lies within what that painter repaints.
+    QImage pixels(
+        image.bits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+    QPainter direct(&pixels);
+    direct.setOpacity(opacity);
+    for (const QRect &rect : region) {
+        const QRect part = rect & drawn;
+        const QRect there = part.translated(target->at) & bounds;
+        if (!there.isEmpty()) {
+            direct.drawImage(
+                there.topLeft(), picture, QRect(there.topLeft() - target->at - at, there.size()));
+        }
+    }
+}
+
+void fillBlackInRects(QPainter &painter, const QRegion &region)
+{
+    const std::optional<ComposeTarget> target = composeTarget(painter);
+    if (!target || painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        paintByRects(painter, region, [&] { painter.fillRect(region.boundingRect(), Qt::black); });
+        return;
+    }
+    QImage &image = *target->image;
+    for (const QRect &rect : region) {
+        const QRect there = rect.translated(target->at) & image.rect();
+        if (!there.isEmpty()) {
+            fillOpaqueBlack(image.scanLine(there.top()) + 4 * there.left(), image.bytesPerLine(),
+                there.height(), there.width());
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "savers/ComposedPaint.h"
 #include "screen/PaintByRects.h"
 
 void paintSaverPicture(QPainter &painter, QPointF at, const QImage &picture)
@@ -11,7 +12,12 @@ void paintSaverPicture(QPainter &painter, QPointF at, const QImage &picture)
         painter.drawImage(at, picture);
         return;
     }
-    paintByRects(painter, painter.clipRegion(), [&] { painter.drawImage(at, picture); });
+    const QPoint corner = at.toPoint();
+    if (QPointF(corner) != at) {
+        paintByRects(painter, painter.clipRegion(), [&] { painter.drawImage(at, picture); });
+        return;
+    }
+    paintPictureInRects(painter, painter.clipRegion(), corner, picture, painter.opacity());
 }
 
 PaintReach::PaintReach(const QPainter &painter)
