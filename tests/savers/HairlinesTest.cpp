@@ -155,3 +155,51 @@ TEST(Hairlines, DrawTheSegmentsAsThePainterDoes)
         }
     }
 }
+
+// A draw over a rectangle of the picture writes there exactly what a draw of the whole
+// picture does, and nothing outside it: the lines saver repaints what changed a rectangle at
+// a time, straight into a window whose other pixels hold what other layers laid over them.
+TEST(Hairlines, ADrawOverARectangleGivesTheWholeDrawThereAndLeavesTheRestAlone)
+{
+    const QSize size(240, 160);
+    std::vector<Segment> segments = randomSegments(300, QRectF(-20, -20, 280, 200), 3, true);
+    // Steep and flat strokes, and strokes along the rectangles' edges.
+    for (const Segment &s : randomSegments(40, QRectF(30, 20, 60, 60), 4, false)) {
+        segments.push_back(s);
+    }
+    segments.push_back({ QLineF(64.5, 0, 64.5, 160), qRgb(255, 255, 255) });
+    segments.push_back({ QLineF(0, 31.7, 240, 32.2), qRgb(255, 255, 255) });
+    const QRect rects[] = {
+        QRect(0, 0, 240, 160), QRect(0, 0, 32, 32), QRect(64, 0, 1, 160), // one column
+        QRect(0, 32, 240, 1), // one row
+        QRect(37, 11, 5, 90), QRect(96, 64, 96, 32),
+        QRect(200, 120, 80, 80), // past the picture's corner
+        QRect(-10, 50, 30, 30), // before its first column
+    };
+    for (const auto instructions :
+        { Hairlines::Instructions::Widest, Hairlines::Instructions::Portable }) {
+        const QImage whole = drawnByHairlines(size, segments, size.height(), instructions);
+        const QImage untouched = background(size);
+        Hairlines hairlines(untouched.rect());
+        for (const Segment &s : segments) {
+            hairlines.add(s.line.p1(), s.line.p2(), s.colour);
+        }
+        for (const QRect &rect : rects) {
+            QImage drawn = background(size);
+            const QRect inside = rect & drawn.rect();
+            hairlines.draw(drawn.scanLine(inside.top()), drawn.bytesPerLine(), rect, instructions);
+            qint64 wrong = 0;
+            for (int y = 0; y < size.height(); ++y) {
+                for (int x = 0; x < size.width(); ++x) {
+                    const QImage &expected = inside.contains(x, y) ? whole : untouched;
+                    wrong += drawn.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << rect.x() << "," << rect.y() << " " << rect.width() << "x"
+                                << rect.height()
+                                << (instructions == Hairlines::Instructions::Widest
+                                           ? " (widest)"
+                                           : " (portable)");
+        }
+    }
+}
