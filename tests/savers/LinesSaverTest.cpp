@@ -512,3 +512,138 @@ TEST(LinesSaver, ItsOwnRasteriserDrawsTheFrameAsThePainterDoes)
     }
     pool->setMaxThreadCount(machineThreads);
 }
+
+// A frame asks to have repainted only where its strokes and the last frame's pass: a frame
+// kept and repainted only there, as its host repaints it, stays the frame painted whole,
+// whatever the copies, the turn and the changes of settings on the way; and the repaint
+// leaves every pixel outside what was asked as it was (there the window holds the layers
+// laid over the saver). Boxes repainted between two frames, for a layer moving over the
+// saver, come out as in the whole frame too.
+TEST(LinesSaver, RepaintedOnlyWhereItAsksItStaysTheWholeFrame)
+{
+    struct Case
+    {
+        const char *name;
+        qint64 lines;
+        qint64 tail;
+        bool mirror;
+        bool kaleidoscope;
+        double rotation;
+    };
+    const Case cases[] = {
+        { "one line, mirrored, turning", 1, 80, true, false, 0.005 },
+        { "kaleidoscope, turning", 2, 30, true, true, 0.03 },
+        { "plain, still", 3, 40, false, false, 0.0 },
+        { "plain, turning fast", 2, 40, false, false, 0.1 },
+    };
+    const QSize area(640, 360);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LinesSettings s = plain(c.lines, c.tail);
+        s.minSpeed = 0.5;
+        s.maxSpeed = 15;
+        s.useQuadrantMirror = c.mirror;
+        s.useKaleidoscope = c.kaleidoscope;
+        s.kaleidoscopeSegments = 6;
+        s.enableRotation = true;
+        s.rotationSpeed = c.rotation;
+        ManualSaverTimers timers;
+        SaverRandom random(3);
+        SaverRandom where(8);
+        LinesSaver saver(timers, random, s);
+        QRegion asked;
+        bool whole = false;
+        int partial = 0;
+        saver.setRepaintRequest([&](const QRectF &part) {
+            if (part.isEmpty()) {
+                whole = true;
+            } else {
+                asked += part.toAlignedRect();
+            }
+        });
+        saver.setUp(QSizeF(area));
+        const auto paintWhole = [&] {
+            QImage frame = blackImage(area.width(), area.height());
+            QPainter painter(&frame);
+            saver.paint(painter, QSizeF(area));
+            return frame;
+        };
+        // Repaints region of kept with the saver; outside it the window holds the layers
+        // above the saver, here the saver's pixels turned to other colours. Gives how many
+        // of those the repaint wrote over.
+        const auto repaint = [&](QImage &kept, const QRegion &region) {
+            std::vector<char> inside(static_cast<size_t>(area.width() * area.height()), 0);
+            for (const QRect &rect : region &QRect(QPoint(0, 0), area)) {
+                for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                    std::fill_n(inside.begin() + y * area.width() + rect.left(), rect.width(), 1);
+                }
+            }
+            const auto layered = [&](int x, int y, QRgb saver) {
+                return inside[static_cast<size_t>(y * area.width() + x)] ? saver
+                                                                         : saver ^ 0x00a0a0a0;
+            };
+            QImage window = kept;
+            for (int y = 0; y < area.height(); ++y) {
+                auto *row = reinterpret_cast<QRgb *>(window.scanLine(y));
+                for (int x = 0; x < area.width(); ++x) {
+                    row[x] = layered(x, y, row[x]);
+                }
+            }
+            {
+                QPainter painter(&window);
+                painter.setClipRegion(region);
+                saver.paint(painter, QSizeF(area));
+            }
+            qint64 outside = 0;
+            for (int y = 0; y < area.height(); ++y) {
+                const auto *shown = reinterpret_cast<const QRgb *>(window.constScanLine(y));
+                auto *row = reinterpret_cast<QRgb *>(kept.scanLine(y));
+                for (int x = 0; x < area.width(); ++x) {
+                    if (inside[static_cast<size_t>(y * area.width() + x)]) {
+                        row[x] = shown[x];
+                    } else {
+                        outside += shown[x] != layered(x, y, row[x]) ? 1 : 0;
+                    }
+                }
+            }
+            return outside;
+        };
+        QImage kept = paintWhole();
+        saver.afterFirstFrame();
+        for (int frame = 0; frame < 300; ++frame) {
+            // New settings are shown at once, as the settings panel asks, before the next
+            // frame moves on from them.
+            if (frame == 100) {
+                LinesSettings changed = s;
+                changed.tailLength = c.tail / 2;
+                changed.useQuadrantMirror = !c.mirror;
+                saver.setSettings(changed);
+                kept = paintWhole();
+            } else if (frame == 200) {
+                LinesSettings more = s;
+                more.lineCount = c.lines + 1;
+                saver.setSettings(more);
+                kept = paintWhole();
+            }
+            timers.advance(LinesSaver::frameIntervalMs);
+            if (whole) {
+                kept = paintWhole();
+            } else if (!asked.isEmpty()) {
+                ++partial;
+                ASSERT_EQ(repaint(kept, asked), 0) << "pixels outside, frame " << frame;
+            }
+            whole = false;
+            asked = QRegion();
+            ASSERT_EQ(kept, paintWhole()) << "frame " << frame;
+            QRegion boxes;
+            for (int b = 0; b < 3; ++b) {
+                boxes += QRect(where.nextInt(area.width()), where.nextInt(area.height()),
+                    20 + where.nextInt(200), 10 + where.nextInt(60));
+            }
+            ASSERT_EQ(repaint(kept, boxes), 0) << "pixels outside the boxes, frame " << frame;
+            ASSERT_EQ(kept, paintWhole()) << "boxes over frame " << frame;
+        }
+        // Most frames changed only part of the area.
+        EXPECT_GT(partial, 200);
+    }
+}
