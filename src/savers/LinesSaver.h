@@ -171,9 +171,9 @@ private:
     quint64 m_hairlinesMade = 0;
     QRect m_hairlinesArea;
     quint64 m_layerMade = 0;
-    // The cells that the strokes of the last frame asked for pass through, when that frame
-    // was one of lines stepped on from the one before (not new lines, a new size or new
-    // settings, after which all of the area is asked for); and those of the next frame.
+    // The cells that the strokes of the frame last asked for pass through: known once a
+    // frame has asked for its cells since new lines, a new size or new settings (until then
+    // a frame asks for the whole area). And room for the next frame's.
     SegmentCells m_shownCells;
     SegmentCells m_nextCells;
     bool m_cellsKnown = false;
