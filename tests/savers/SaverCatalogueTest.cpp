@@ -2,6 +2,8 @@
 // that hosts it and stops when the widget goes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -150,9 +152,12 @@ TEST(SaverCatalogue, RepaintingOnlyTheAskedPartsKeepsEveryFrameWhole)
         });
         saver->setUp(QSizeF(area));
         QImage kept(area, QImage::Format_ARGB32_Premultiplied);
+        // Beneath a saver that paints opaquely the host paints nothing, so whatever was
+        // there before (a colour no saver draws) must not show through.
+        const QColor beneath = saver->paintsOpaquely() ? QColor(1, 254, 3) : QColor(Qt::black);
         const auto paintWhole = [&] {
             QImage frame(area, QImage::Format_ARGB32_Premultiplied);
-            frame.fill(Qt::black);
+            frame.fill(beneath);
             QPainter painter(&frame);
             saver->paint(painter, QSizeF(area));
             return frame;
@@ -175,12 +180,19 @@ TEST(SaverCatalogue, RepaintingOnlyTheAskedPartsKeepsEveryFrameWhole)
             } else if (!asked.isEmpty()) {
                 QPainter painter(&kept);
                 painter.setClipRegion(asked);
-                painter.fillRect(kept.rect(), Qt::black);
+                painter.fillRect(kept.rect(), beneath);
                 saver->paint(painter, QSizeF(area));
             }
             whole = false;
             asked = QRegion();
             ASSERT_EQ(kept, paintWhole()) << "frame " << frame;
+            if (saver->paintsOpaquely() && frame % 50 == 0) {
+                const QImage whole = paintWhole();
+                const auto *pixels = reinterpret_cast<const QRgb *>(whole.constBits());
+                ASSERT_EQ(
+                    std::count(pixels, pixels + whole.width() * whole.height(), beneath.rgb()), 0)
+                    << "frame " << frame;
+            }
             // Boxes repainted for another layer over the saver (the song information's): the
             // saver draws there what the whole frame shows, whatever it leaves out elsewhere.
             QRegion boxes;
@@ -191,7 +203,7 @@ TEST(SaverCatalogue, RepaintingOnlyTheAskedPartsKeepsEveryFrameWhole)
             {
                 QPainter painter(&kept);
                 painter.setClipRegion(boxes);
-                painter.fillRect(kept.rect(), Qt::black);
+                painter.fillRect(kept.rect(), beneath);
                 saver->paint(painter, QSizeF(area));
             }
             ASSERT_EQ(kept, paintWhole()) << "boxes over frame " << frame;
