@@ -264,7 +264,6 @@ TEST(LinesSaver, TheTrailFadesFromTheNewestPositionBack)
         QPainter painter(&image);
         run.saver.paint(painter, QSizeF(400, 300));
     }
-    image.save(QStringLiteral("/tmp/lines_trail.png"));
     auto midpoint = [&](QPointF a, QPointF b) {
         const QPointF m = (a + b) / 2;
         return brightness(image.pixel(static_cast<int>(m.x()), static_cast<int>(m.y())));

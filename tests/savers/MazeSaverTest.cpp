@@ -216,7 +216,6 @@ TEST(MazePainter, EndsAreSquaresOverEverythingAndTheirOwnWallsAreNotDrawn)
     MazePicture picture { &grid, 10, 10, &none, grid[0][3], grid[9][9] };
     // 300 x 200: cells of 20 px, the maze 50 px in from the left.
     const QImage image = paintPicture(picture, QSize(300, 200));
-    image.save(QStringLiteral("/tmp/maze_ends.png"));
     EXPECT_EQ(image.pixelColor(50 + 3 * 20 + 10, 10), QColor(255, 0, 0));
     EXPECT_EQ(image.pixelColor(50 + 9 * 20 + 10, 9 * 20 + 10), QColor(255, 255, 0));
     // The square is 0.4 of the cell: 8 px, from 6 px in.
