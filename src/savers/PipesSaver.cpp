@@ -10,6 +10,18 @@ namespace {
 constexpr qreal jointRadius = 4;
 constexpr qreal shineOffset = 2;
 
+// Whether the pipe changes direction at its point i. The points are a fractional start plus
+// steps of 20, so two steps the same way can differ in their last bits: the directions are
+// compared, not the steps.
+bool turnsAt(const QList<QPointF> &points, qsizetype i)
+{
+    const QPointF in = points[i] - points[i - 1];
+    const QPointF out = points[i + 1] - points[i];
+    const qreal lengths = std::hypot(in.x(), in.y()) * std::hypot(out.x(), out.y());
+    const qreal dot = in.x() * out.x() + in.y() * out.y();
+    return dot < lengths * (1 - 1e-9);
+}
+
 } // namespace
 
 void PipesSaver::afterFirstFrame()
@@ -259,9 +271,7 @@ void PipesSaver::paintStrokes(QPainter &painter) const
         painter.setPen(Qt::NoPen);
         painter.setBrush(jointColor);
         for (int i = 1; i + 1 < points.size(); ++i) {
-            const QPointF in = points[i] - points[i - 1];
-            const QPointF out = points[i + 1] - points[i];
-            if ((in.x() != out.x() || in.y() != out.y()) && reached[static_cast<size_t>(i)]) {
+            if (turnsAt(points, i) && reached[static_cast<size_t>(i)]) {
                 painter.drawEllipse(points[i], jointRadius, jointRadius);
             }
         }

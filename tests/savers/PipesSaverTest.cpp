@@ -159,6 +159,22 @@ TEST(PipesSaver, PaintsTheBodyWithJointDotsWhereItTurns)
     EXPECT_EQ(frame.pixelColor(80, 20), QColor(Qt::black));
 }
 
+// A pipe from a fractional start runs straight through points whose steps differ in their
+// last bits (30.3 - 10.3 is not 50.3 - 30.3): no dot there, one where it turns.
+TEST(PipesSaver, NoJointDotWhereAPipeFromAFractionalStartRunsStraight)
+{
+    SaverRig<PipesSaver> rig(QSizeF(100, 100));
+    PipesSaver &saver = rig.saver;
+    Pipe pipe = pipeThrough(saver,
+        { { 10.3, 50.6 }, { 30.3, 50.6 }, { 50.3, 50.6 }, { 50.3, 70.6 } }, QSizeF(100, 100));
+    pipe.width = 10;
+    pipe.color = QColor(200, 0, 0);
+    saver.pipes = { pipe };
+    const QImage frame = paintFrame(saver, QSize(100, 100));
+    EXPECT_EQ(frame.pixelColor(30, 47), QColor(200, 0, 0)); // where it runs straight
+    EXPECT_GT(frame.pixelColor(50, 47).green(), 30); // the dot where it turns
+}
+
 // The picture the pipes are kept in is drawn again only where a step changed it: over many
 // steps, bounces, turns and a pipe replaced after its time outside (this seed, this area),
 // it stays the pipes stroked whole, pixel for pixel.
