@@ -1,14 +1,24 @@
 #include "savers/PipesSaver.h"
 
 #include <cmath>
+#include <optional>
 
 #include <QPainter>
 #include <QPainterPath>
+
+#include "savers/BoxCoverage.h"
+#include "savers/ComposedPaint.h"
 
 namespace {
 
 constexpr qreal jointRadius = 4;
 constexpr qreal shineOffset = 2;
+constexpr qreal shineWidth = 2;
+// The painter's default: a miter reaches at most this many pen widths from the joint.
+constexpr qreal miterLimit = 2;
+
+QRgb jointColour() { return qRgba(255, 255, 255, 0x3D); }
+QRgb shineColour() { return qRgba(255, 255, 255, 51); }
 
 // Whether the pipe changes direction at its point i. The points are a fractional start plus
 // steps of 20, so two steps the same way can differ in their last bits: the directions are
@@ -20,6 +30,95 @@ bool turnsAt(const QList<QPointF> &points, qsizetype i)
     const qreal lengths = std::hypot(in.x(), in.y()) * std::hypot(out.x(), out.y());
     const qreal dot = in.x() * out.x() + in.y() * out.y();
     return dot < lengths * (1 - 1e-9);
+}
+
+// One box of a pipe, with the sides that end round.
+struct Part
+{
+    QRectF box;
+    int roundEnds = BoxCoverage::NoRoundEnd;
+
+    QRect pixels() const
+    {
+        const qreal across = box.height() / 2;
+        const qreal along = box.width() / 2;
+        const QMarginsF ends((roundEnds & BoxCoverage::RoundLeft) ? across : 0,
+            (roundEnds & BoxCoverage::RoundTop) ? along : 0,
+            (roundEnds & BoxCoverage::RoundRight) ? across : 0,
+            (roundEnds & BoxCoverage::RoundBottom) ? along : 0);
+        return box.marginsAdded(ends).toAlignedRect();
+    }
+};
+
+// The unit step from a to b, when it runs along an axis.
+QPointF axisUnit(QPointF a, QPointF b)
+{
+    const QPointF d = b - a;
+    if (d.y() == 0 && d.x() != 0) {
+        return QPointF(d.x() > 0 ? 1 : -1, 0);
+    }
+    if (d.x() == 0 && d.y() != 0) {
+        return QPointF(0, d.y() > 0 ? 1 : -1);
+    }
+    return QPointF();
+}
+
+// The box from a to b, `across` on either side of the line; `beforeA` and `pastB` more along it
+// before a and after b, and round where asked.
+Part segmentBox(
+    QPointF a, QPointF b, qreal across, qreal beforeA, qreal pastB, bool roundA, bool roundB)
+{
+    const QPointF u = axisUnit(a, b);
+    const QPointF start = a - u * beforeA;
+    const QPointF end = b + u * pastB;
+    const QPointF side(std::abs(u.y()) * across, std::abs(u.x()) * across);
+    Part part;
+    part.box = QRectF(start - side, end + side).normalized();
+    const auto endAt = [](QPointF direction) {
+        if (direction.x() > 0) {
+            return BoxCoverage::RoundRight;
+        }
+        if (direction.x() < 0) {
+            return BoxCoverage::RoundLeft;
+        }
+        return direction.y() > 0 ? BoxCoverage::RoundBottom : BoxCoverage::RoundTop;
+    };
+    part.roundEnds = (roundA ? endAt(-u) : 0) | (roundB ? endAt(u) : 0);
+    return part;
+}
+
+// The pipe's body as the stroker outlines it with mitred joins and round caps, when every
+// segment runs along an axis: each segment's box, grown by half the width on every side but
+// a capped end (there, a half disc). A right angle's miter is the corner the grown boxes
+// share; where the pipe turns back on itself the miter is cut at its limit, a box the
+// pipe's breadth running on past the joint by the limit's length.
+std::vector<Part> bodyParts(const PipesSaver::Pipe &pipe, bool closed)
+{
+    const QList<QPointF> &points = pipe.points;
+    const qreal half = pipe.width / 2;
+    std::vector<Part> parts;
+    const qsizetype last = points.size() - 1;
+    for (qsizetype i = 1; i <= last; ++i) {
+        const bool capA = i == 1 && !closed;
+        const bool capB = i == last && !closed;
+        parts.push_back(segmentBox(
+            points[i - 1], points[i], half, capA ? 0 : half, capB ? 0 : half, capA, capB));
+    }
+    const auto reversal = [&](qsizetype in, qsizetype out) {
+        const QPointF u = axisUnit(points[in - 1], points[in]);
+        if (u == -axisUnit(points[out - 1], points[out])) {
+            const QPointF at = points[in];
+            parts.push_back(
+                segmentBox(at, at + u * pipe.width * miterLimit, half, 0, 0, false, false));
+        }
+    };
+    for (qsizetype i = 1; i < last; ++i) {
+        reversal(i, i + 1);
+    }
+    if (closed) {
+        reversal(last, 1);
+    }
+    return parts;
 }
 
 } // namespace
@@ -231,10 +330,157 @@ void PipesSaver::paint(QPainter &painter, QSizeF size)
 
 void PipesSaver::paintStrokes(QPainter &painter) const
 {
+    const std::optional<ComposeTarget> target = composeTarget(painter);
+    const bool boxes = std::all_of(pipes.begin(), pipes.end(), [](const Pipe &pipe) {
+        for (qsizetype i = 1; i < pipe.points.size(); ++i) {
+            if (axisUnit(pipe.points[i - 1], pipe.points[i]).isNull()) {
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!target || !boxes
+        || (target->image->format() != QImage::Format_RGB32
+            && target->image->format() != QImage::Format_ARGB32_Premultiplied)) {
+        strokeWithPainter(painter);
+        return;
+    }
+    const QRect device = target->image->rect();
+    const QRegion region = painter.hasClipping()
+        ? painter.clipRegion().translated(target->at) & device
+        : QRegion(device);
+    composeStrokes(*target->image, region, target->at);
+}
+
+void PipesSaver::composeStrokes(QImage &image, const QRegion &region, QPoint at) const
+{
+    // The stroker's cost is in its round caps and joins, made of curves, and in outlining
+    // every segment the repaint reaches, every frame; here a pipe is the boxes it is made of.
+    // Each pipe is one shape, blended once, and so are each dot and each shine line, in the
+    // painter's order: the body, its dots, its shine, then the next pipe.
+    if (region.isEmpty()) {
+        return;
+    }
+    uchar *bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    const QPointF offset(at);
+    BoxCoverage mask;
+    std::vector<Part> parts;
+    std::vector<QRect> partPixels;
+    std::vector<size_t> nearby;
+    std::vector<size_t> reaching;
+
+    // One shape, its parts in device pixels: the pixels each reaches, within the region. A
+    // frame's region is a few dozen rectangles and a pipe a hundred boxes, so what meets what is
+    // worked out inline.
+    const auto meets = [](const QRect &a, const QRect &b) {
+        return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom()
+            && b.top() <= a.bottom();
+    };
+    const auto join = [](const QRect &a, const QRect &b) {
+        return QRect(QPoint(std::min(a.left(), b.left()), std::min(a.top(), b.top())),
+            QPoint(std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom())));
+    };
+    const QRect bounds = region.boundingRect();
+    const auto draw = [&](QRgb colour) {
+        // The parts that reach the region's bounds, and the pixels all of them reach.
+        partPixels.assign(parts.size(), QRect());
+        nearby.clear();
+        QRect reach;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            partPixels[i] = parts[i].pixels();
+            if (meets(partPixels[i], bounds)) {
+                nearby.push_back(i);
+                reach = reach.isNull() ? partPixels[i] : join(reach, partPixels[i]);
+            }
+        }
+        if (nearby.empty()) {
+            return;
+        }
+        for (const QRect &rect : region) {
+            if (!meets(reach, rect)) {
+                continue;
+            }
+            int left = rect.right() + 1;
+            int top = rect.bottom() + 1;
+            int right = rect.left() - 1;
+            int bottom = rect.top() - 1;
+            reaching.clear();
+            for (const size_t i : nearby) {
+                const QRect &pixels = partPixels[i];
+                if (meets(pixels, rect)) {
+                    reaching.push_back(i);
+                    left = std::min(left, pixels.left());
+                    top = std::min(top, pixels.top());
+                    right = std::max(right, pixels.right());
+                    bottom = std::max(bottom, pixels.bottom());
+                }
+            }
+            if (reaching.empty()) {
+                continue;
+            }
+            mask.reset(QRect(QPoint(std::max(left, rect.left()), std::max(top, rect.top())),
+                QPoint(std::min(right, rect.right()), std::min(bottom, rect.bottom()))));
+            for (const size_t i : reaching) {
+                mask.addBox(parts[i].box, parts[i].roundEnds);
+            }
+            for (size_t i = 0; i < reaching.size(); ++i) {
+                for (size_t j = i + 1; j < reaching.size(); ++j) {
+                    if (meets(partPixels[reaching[i]], partPixels[reaching[j]])) {
+                        mask.addOverlap(parts[reaching[i]].box, parts[reaching[j]].box);
+                    }
+                }
+            }
+            mask.blend(bits, bytesPerLine, colour);
+        }
+    };
+
+    for (const Pipe &pipe : pipes) {
+        const QList<QPointF> &points = pipe.points;
+        if (points.size() < 2) {
+            continue;
+        }
+        const bool closed = points.size() > 2 && points.first() == points.last();
+        parts = bodyParts(pipe, closed);
+        for (Part &part : parts) {
+            part.box.translate(offset);
+        }
+        draw(qPremultiply(pipe.color.rgba()));
+
+        for (qsizetype i = 1; i + 1 < points.size(); ++i) {
+            if (!turnsAt(points, i)) {
+                continue;
+            }
+            const QPointF centre = points[i] + offset;
+            const QRect pixels = QRectF(centre - QPointF(jointRadius, jointRadius),
+                QSizeF(jointRadius * 2, jointRadius * 2))
+                                     .toAlignedRect();
+            for (const QRect &rect : region) {
+                if (const QRect area = pixels & rect; !area.isEmpty()) {
+                    mask.reset(area);
+                    mask.addDisc(centre, jointRadius);
+                    mask.blend(bits, bytesPerLine, qPremultiply(jointColour()));
+                }
+            }
+        }
+
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            const QPointF a = points[i - 1] + offset;
+            const QPointF b = points[i] + offset;
+            const QPointF u = axisUnit(a, b);
+            parts = { segmentBox(
+                a + u * shineOffset, b + u * shineOffset, shineWidth / 2, 0, 0, true, true) };
+            draw(qPremultiply(shineColour()));
+        }
+    }
+}
+
+void PipesSaver::strokeWithPainter(QPainter &painter) const
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor jointColor(255, 255, 255, 0x3D);
-    const QPen shinePen(QColor(255, 255, 255, 51), 2, Qt::SolidLine, Qt::RoundCap);
+    const QColor jointColor = QColor::fromRgba(jointColour());
+    const QPen shinePen(QColor::fromRgba(shineColour()), shineWidth, Qt::SolidLine, Qt::RoundCap);
     // Only the segments this paint reaches: where a run of them is cut, its ends and their
     // caps lie outside what is repainted, so the pixels inside come out as for the whole pipe.
     const PaintReach reach(painter);

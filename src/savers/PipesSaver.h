@@ -46,7 +46,8 @@ public:
     void paint(QPainter &painter, QSizeF size) override;
     // The pipes on black, every pixel.
     bool paintsOpaquely() const override { return true; }
-    // The pipes stroked with painter, as they are now, where it reaches.
+    // The pipes stroked with painter, as they are now, where it reaches. Into 32-bit pixels
+    // reached at whole pixels (the kept picture) they are written there directly.
     void paintStrokes(QPainter &painter) const;
 
     Pipe initPipe(QColor color, QSizeF size, QPointF start);
@@ -64,6 +65,10 @@ private:
     static QRectF segmentArea(const Pipe &pipe, QPointF from, QPointF to);
     static QRectF pipeArea(const Pipe &pipe);
     static bool samePipes(const QList<Pipe> &a, const QList<Pipe> &b);
+    // The two ways of drawing the pipes: with the painter's stroker, or as boxes and discs
+    // written into `image` within `region` (device pixels), the area's (0, 0) at `at`.
+    void strokeWithPainter(QPainter &painter) const;
+    void composeStrokes(QImage &image, const QRegion &region, QPoint at) const;
 
     QImage m_layer;
     // What changed in the layer since it was last drawn; all of it when m_layerWhole.

@@ -1,6 +1,8 @@
 // The pipes saver: bounces, blocked cells, replacement, the point limit and a frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "SaverTestSupport.h"
 #include "savers/PipesSaver.h"
 
@@ -24,6 +26,64 @@ Pipe pipeThrough(PipesSaver &saver, const QList<QPointF> &points, QSizeF size)
     }
     pipe.turnInterval = 1000;
     return pipe;
+}
+
+// The pipes as the saver's painter strokes them where it cannot write the pixels itself (a
+// scaled painter), drawn at eight times the size and averaged back: each pixel then has the
+// share of it the outlines cover, without the raster's summing of the coverage where one
+// outline overlaps itself (which makes the edges of a pipe bolder where it runs over itself).
+QImage strokedFinely(const PipesSaver &saver, QSize size)
+{
+    constexpr int scale = 8;
+    QImage fine(size * scale, QImage::Format_RGB32);
+    fine.fill(Qt::black);
+    {
+        QPainter painter(&fine);
+        painter.scale(scale, scale);
+        saver.paintStrokes(painter);
+    }
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            int sum[3] = {};
+            for (int v = 0; v < scale; ++v) {
+                const auto *row = reinterpret_cast<const QRgb *>(fine.constScanLine(y * scale + v));
+                for (int u = 0; u < scale; ++u) {
+                    const QRgb p = row[x * scale + u];
+                    sum[0] += qRed(p);
+                    sum[1] += qGreen(p);
+                    sum[2] += qBlue(p);
+                }
+            }
+            constexpr int n = scale * scale;
+            image.setPixel(
+                x, y, qRgb((sum[0] + n / 2) / n, (sum[1] + n / 2) / n, (sum[2] + n / 2) / n));
+        }
+    }
+    return image;
+}
+
+struct Difference
+{
+    int largest = 0; // of any channel
+    QPoint at; // where
+};
+
+Difference difference(const QImage &a, const QImage &b)
+{
+    Difference d;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int most = std::max({ std::abs(qRed(p) - qRed(q)),
+                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)) });
+            if (most > d.largest) {
+                d = { most, QPoint(x, y) };
+            }
+        }
+    }
+    return d;
 }
 
 } // namespace
@@ -196,5 +256,70 @@ TEST(PipesSaver, TheKeptPictureStaysThePipesStrokedWhole)
         }
         ASSERT_EQ(paintFrame(rig.saver, area).convertToFormat(QImage::Format_RGB32), whole)
             << "frame " << frame;
+    }
+}
+
+// The pipes written as boxes into 32-bit pixels look as the painter's stroker draws them: the
+// same width, round caps, mitred corners, the miter cut at its limit where a pipe turns back
+// on itself at an edge, a pipe crossing itself or another, the dots and the shine, at the
+// narrowest and widest widths and fractional positions.
+TEST(PipesSaver, WrittenPipesLookAsTheStrokerDrawsThem)
+{
+    struct Case
+    {
+        const char *name;
+        QList<QList<QPointF>> paths;
+        qreal width;
+    };
+    const QSizeF size(160, 120);
+    const QList<Case> cases = {
+        { "turns",
+            { { { 10.3, 30.6 }, { 30.3, 30.6 }, { 50.3, 30.6 }, { 50.3, 50.6 }, { 70.3, 50.6 },
+                { 70.3, 30.6 }, { 90.3, 30.6 }, { 90.3, 10.6 } } },
+            10 },
+        { "reversal at an edge",
+            { { { 20.5, 40.25 }, { 40.5, 40.25 }, { 60.5, 40.25 }, { 40.5, 40.25 }, { 40.5, 60.25 },
+                { 40.5, 80.25 }, { 40.5, 60.25 } } },
+            7.3 },
+        { "self-crossing",
+            { { { 20.7, 60.2 }, { 40.7, 60.2 }, { 60.7, 60.2 }, { 80.7, 60.2 }, { 80.7, 40.2 },
+                { 60.7, 40.2 }, { 60.7, 60.2 }, { 60.7, 80.2 }, { 60.7, 100.2 } } },
+            12 },
+        { "thinnest, fractional start",
+            { { { 0.37, 10.81 }, { 20.37, 10.81 }, { 20.37, 30.81 }, { 40.37, 30.81 },
+                { 40.37, 50.81 } } },
+            3 },
+        { "widest", { { { 30.55, 30.45 }, { 50.55, 30.45 }, { 50.55, 50.45 }, { 70.55, 50.45 } } },
+            19.9 },
+        { "a loop back to its tail",
+            { { { 40.5, 40.5 }, { 60.5, 40.5 }, { 60.5, 60.5 }, { 40.5, 60.5 }, { 40.5, 40.5 } } },
+            8 },
+        { "two pipes, past the edge",
+            { { { 110.2, 30.4 }, { 130.2, 30.4 }, { 150.2, 30.4 }, { 170.2, 30.4 },
+                  { 170.2, 50.4 } },
+                { { 140.6, 0.3 }, { 140.6, 20.3 }, { 140.6, 40.3 }, { 140.6, 60.3 } } },
+            9.5 },
+    };
+    for (const Case &c : cases) {
+        SaverRig<PipesSaver> rig(size);
+        PipesSaver &saver = rig.saver;
+        int hue = 0;
+        for (const QList<QPointF> &path : c.paths) {
+            Pipe pipe = pipeThrough(saver, path, size);
+            pipe.width = c.width;
+            pipe.color = QColor::fromHsv(hue, 255, 255);
+            hue += 140;
+            saver.pipes.append(pipe);
+        }
+        QImage written(size.toSize(), QImage::Format_RGB32);
+        written.fill(Qt::black);
+        {
+            QPainter painter(&written);
+            saver.paintStrokes(painter);
+        }
+        // Where a dot's edge meets the body's in one pixel, the fine drawing knows which parts
+        // of the pixel each covers and the written one only how much: a few levels apart.
+        const Difference d = difference(written, strokedFinely(saver, size.toSize()));
+        EXPECT_LE(d.largest, 16) << c.name << ": at " << d.at.x() << ", " << d.at.y();
     }
 }
