@@ -168,10 +168,23 @@ void PipesSaver::createPipes()
 
 QRectF PipesSaver::segmentArea(const Pipe &pipe, QPointF from, QPointF to)
 {
-    // The pipe's mitred corners (a miter reaches as far as twice the pen's width, where a
-    // pipe turns back on itself at an edge), a joint and the shine beside the line.
-    const qreal reach = pipe.width * 2 + jointRadius + shineOffset + 2;
-    return QRectF(from, to).normalized().adjusted(-reach, -reach, reach, reach);
+    // Along the line, the farthest a segment draws past its ends is the miter cut at its limit
+    // where the pipe turns back on itself (twice the width); a round cap, a miter, a dot and
+    // the shine (shifted along the line, with its own caps) reach less. Across it, the body,
+    // a cap or a miter reach half the width, a dot its radius. A pixel more for the
+    // antialiased edges.
+    const qreal along = std::max({ pipe.width * miterLimit, pipe.width / 2, jointRadius,
+                            shineOffset + shineWidth / 2 })
+        + 1;
+    const qreal across = std::max({ pipe.width / 2, jointRadius, shineWidth / 2 }) + 1;
+    const QRectF line = QRectF(from, to).normalized();
+    if (from.y() == to.y()) {
+        return line.adjusted(-along, -across, along, across);
+    }
+    if (from.x() == to.x()) {
+        return line.adjusted(-across, -along, across, along);
+    }
+    return line.adjusted(-along, -along, along, along);
 }
 
 QRectF PipesSaver::pipeArea(const Pipe &pipe)
