@@ -4,19 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
+#include "savers/PixelBlend.h"
 
-// Each channel x * a / 255, rounded, two channels per multiplication.
-inline quint32 byteMul(quint32 x, quint32 a)
-{
-    quint32 t = (x & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
-    x &= 0xff00ff00;
-    return x | t;
-}
+namespace {
 
 inline int toCoverage(qreal c) { return std::clamp(static_cast<int>(c * 255 + 0.5), 0, 255); }
 
@@ -230,8 +220,7 @@ void BoxCoverage::blend(uchar *bits, qsizetype bytesPerLine, QRgb colour) const
                 row[x] = colour;
                 continue;
             }
-            const quint32 source = byteMul(colour, c);
-            row[x] = source + byteMul(row[x], 255 - (source >> 24));
+            row[x] = sourceOver(row[x], byteMul(colour, c));
         }
     }
 }

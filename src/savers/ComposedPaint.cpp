@@ -8,24 +8,13 @@
 #include <QPainter>
 #include <QRegion>
 
+#include "savers/PixelBlend.h"
 #include "screen/PaintByRects.h"
 
 #if defined(__x86_64__) || defined(__SSE2__)
 #include <immintrin.h>
 #define JUKEBOX_COMPOSE_X86 1
 #endif
-
-namespace {
-
-// What the raster engine's source-over does to a channel c under a source of alpha a:
-// c (255 - a) / 255, rounded its way.
-inline quint32 keptOf(quint32 c, quint32 inverse)
-{
-    const quint32 t = c * inverse;
-    return (t + (t >> 8) + 0x80) >> 8;
-}
-
-} // namespace
 
 void blendPremultipliedRow(QRgb *to, const QRgb *from, int count)
 {
@@ -56,11 +45,7 @@ void blendPremultipliedRow(QRgb *to, const QRgb *from, int count)
     }
 #endif
     for (; x < count; ++x) {
-        const QRgb s = from[x];
-        const quint32 inverse = 255 - qAlpha(s);
-        const QRgb d = to[x];
-        to[x] = qRgba(qRed(s) + keptOf(qRed(d), inverse), qGreen(s) + keptOf(qGreen(d), inverse),
-            qBlue(s) + keptOf(qBlue(d), inverse), qAlpha(s) + keptOf(qAlpha(d), inverse));
+        to[x] = sourceOver(to[x], from[x]);
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <QRgba64>
 
+#include "savers/PixelBlend.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define JUKEBOX_HAIRLINES_X86
@@ -24,23 +26,10 @@ int fixedDiv(int x, int y)
     return x * (1 << 16) / y;
 }
 
-// Each channel x * a / 255, rounded, two channels per multiplication.
-inline quint32 byteMul(quint32 x, quint32 a)
-{
-    quint32 t = (x & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
-    x &= 0xff00ff00;
-    return x | t;
-}
-
 // Source over, the premultiplied colour taken at coverage of 255.
 inline void blend(quint32 &pixel, quint32 colour, quint32 coverage)
 {
-    const quint32 c = byteMul(colour, coverage);
-    pixel = c + byteMul(pixel, 255 - (c >> 24));
+    pixel = sourceOver(pixel, byteMul(colour, coverage));
 }
 
 // Cut the segment where it leaves the clip by more than a pixel, so that the fixed point
