@@ -7,7 +7,6 @@
 #include <QPainter>
 
 #include "core/ImageBlur.h"
-#include "savers/ComposedPaint.h"
 
 const std::array<QColor, TronSaver::cycleCount> TronSaver::cycleColors = {
     QColor(0, 188, 212),
@@ -685,35 +684,14 @@ void TronSaver::paintParticlesAndHead(
 void TronSaver::paint(QPainter &painter, QSizeF size)
 {
     const qreal cell = cellSize();
-    const bool drawing = cell > 0 && !cycles.isEmpty();
-    m_segmentsDrawn = 0;
-    if (drawing) {
-        updateKeptTrails(size, cell);
-    }
-    // The kept trails over black are their own colours made opaque: written so, every pixel
-    // once, where the host would paint black and the trails would then be blended over it.
-    const bool kept = drawing && !m_trails.isNull();
-    paintComposedRects(painter, size, m_scratch, [&](const QRect &rect, QImage &image, QPoint at) {
-        const QRect from = kept ? rect & m_trails.rect() : QRect();
-        for (int row = 0; row < rect.height(); ++row) {
-            auto *line = reinterpret_cast<QRgb *>(image.scanLine(at.y() + row)) + at.x();
-            int x = 0;
-            if (rect.top() + row <= from.bottom() && !from.isEmpty()) {
-                const QRgb *trail
-                    = reinterpret_cast<const QRgb *>(m_trails.constScanLine(rect.top() + row))
-                    + rect.left();
-                for (; x < from.width(); ++x) {
-                    line[x] = trail[x] | 0xff000000u;
-                }
-            }
-            std::fill(line + x, line + rect.width(), qRgb(0, 0, 0));
-        }
-    });
-    if (!drawing) {
+    if (cell <= 0 || cycles.isEmpty()) {
         return;
     }
+    m_segmentsDrawn = 0;
+    updateKeptTrails(size, cell);
     const int aliveCount = static_cast<int>(
         std::count_if(cycles.begin(), cycles.end(), [](const LightCycle &c) { return c.alive; }));
+    paintSaverPicture(painter, QPointF(0, 0), m_trails);
     for (int i = 0; i < cycles.size(); ++i) {
         const LightCycle &cycle = cycles[i];
         const qreal o = std::clamp(cycle.opacity, 0.0, 1.0);

@@ -63,8 +63,6 @@ public:
     void resize(QSizeF size) override;
     void afterFirstFrame() override;
     void paint(QPainter &painter, QSizeF size) override;
-    // Its kept trails go down opaque, over black of its own.
-    bool paintsOpaquely() const override { return true; }
 
     // False for an area too small for five cells: then no round runs and nothing is drawn.
     bool hasGrid() const
@@ -162,8 +160,6 @@ private:
     QImage m_glowBlurred;
     QImage m_cores;
     QImage m_trails;
-    // For a paint that cannot write into its painter's pixels (a scaled preview).
-    QImage m_scratch;
     qreal m_keptCell = 0;
     std::vector<KeptTrail> m_kept;
     QHash<int, TrailPicture> m_trailPictures;
