@@ -33,11 +33,22 @@ void blendPremultipliedRow(QRgb *to, const QRgb *from, int count)
         t = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half);
         return _mm_srli_epi16(t, 8);
     };
+    const __m128i alphas = _mm_set1_epi32(static_cast<int>(0xff000000u));
     for (; x + 4 <= count; x += 4) {
         const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x));
+        auto *at = reinterpret_cast<__m128i *>(to + x);
+        // Four clear pixels leave theirs as they are, four opaque ones replace them: a
+        // saver's kept picture is mostly the one, a cover the other.
+        const __m128i alpha = _mm_and_si128(source, alphas);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xffff) {
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphas)) == 0xffff) {
+            _mm_storeu_si128(at, source);
+            continue;
+        }
         const __m128i lowSource = _mm_unpacklo_epi8(source, zero);
         const __m128i highSource = _mm_unpackhi_epi8(source, zero);
-        auto *at = reinterpret_cast<__m128i *>(to + x);
         const __m128i dest = _mm_loadu_si128(at);
         const __m128i low = kept(_mm_unpacklo_epi8(dest, zero), inverseAlphas(lowSource));
         const __m128i high = kept(_mm_unpackhi_epi8(dest, zero), inverseAlphas(highSource));
@@ -45,7 +56,11 @@ void blendPremultipliedRow(QRgb *to, const QRgb *from, int count)
     }
 #endif
     for (; x < count; ++x) {
-        to[x] = sourceOver(to[x], from[x]);
+        if (from[x] >= 0xff000000u) {
+            to[x] = from[x];
+        } else if (from[x] != 0) {
+            to[x] = sourceOver(to[x], from[x]);
+        }
     }
 }
 

@@ -223,7 +223,9 @@ TEST(SaverPicture, LaidInTheRectanglesOfARegionAsThroughItsClip)
     QImage picture(90, 70, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
-            const int a = (x * 7 + y * 3) % 256;
+            // Clear rows and opaque rows (which a blend may take as they are), the rest of
+            // every alpha.
+            const int a = y < 10 ? 0 : y < 20 ? 255 : (x * 7 + y * 3) % 256;
             picture.setPixel(x, y, qRgba(a * x / 90, a * y / 70, a / 2, a));
         }
     }
