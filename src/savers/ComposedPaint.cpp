@@ -121,9 +121,13 @@ void paintPictureInRects(
         return;
     }
     const std::optional<ComposeTarget> target = composeTarget(painter);
-    const bool plain = painter.compositionMode() == QPainter::CompositionMode_SourceOver
-        && picture.devicePixelRatio() == 1.0;
-    if (region.rectCount() == 1 || !target || !plain) {
+    const bool opaque = picture.format() == QImage::Format_RGB32;
+    const bool direct = target && region.rectCount() > 1 && opacity == 1.0
+        && painter.compositionMode() == QPainter::CompositionMode_SourceOver
+        && picture.devicePixelRatio() == 1.0
+        && (opaque || picture.format() == QImage::Format_ARGB32_Premultiplied)
+        && target->image->format() != QImage::Format_ARGB32;
+    if (!direct) {
         paintByRects(painter, region, [&] {
             painter.save();
             painter.setOpacity(opacity);
@@ -132,38 +136,23 @@ void paintPictureInRects(
         });
         return;
     }
+    // Hundreds of small rectangles a frame: each through the painter costs more in its calls
+    // than in its pixels.
     QImage &image = *target->image;
     const QRect bounds = image.rect();
     const QRect drawn(at, picture.size());
-    if (opacity == 1.0 && picture.format() == QImage::Format_ARGB32_Premultiplied
-        && image.format() != QImage::Format_ARGB32) {
-        // Hundreds of small rectangles a frame: each through the painter costs more in its
-        // calls than in its pixels.
-        for (const QRect &rect : region) {
-            const QRect there = (rect & drawn).translated(target->at) & bounds;
-            const QPoint from = there.topLeft() - target->at - at;
-            for (int row = 0; row < there.height(); ++row) {
-                blendPremultipliedRow(
-                    reinterpret_cast<QRgb *>(image.scanLine(there.top() + row)) + there.left(),
-                    reinterpret_cast<const QRgb *>(picture.constScanLine(from.y() + row))
-                        + from.x(),
-                    there.width());
-            }
-        }
-        return;
-    }
-    // The same pixels, seen without the clip of the painter that owns them: each rectangle
-    // lies within what that painter repaints.
-    QImage pixels(
-        image.bits(), image.width(), image.height(), image.bytesPerLine(), image.format());
-    QPainter direct(&pixels);
-    direct.setOpacity(opacity);
     for (const QRect &rect : region) {
-        const QRect part = rect & drawn;
-        const QRect there = part.translated(target->at) & bounds;
-        if (!there.isEmpty()) {
-            direct.drawImage(
-                there.topLeft(), picture, QRect(there.topLeft() - target->at - at, there.size()));
+        const QRect there = (rect & drawn).translated(target->at) & bounds;
+        const QPoint from = there.topLeft() - target->at - at;
+        for (int row = 0; row < there.height(); ++row) {
+            auto *to = reinterpret_cast<QRgb *>(image.scanLine(there.top() + row)) + there.left();
+            const auto *source
+                = reinterpret_cast<const QRgb *>(picture.constScanLine(from.y() + row)) + from.x();
+            if (opaque) {
+                std::memcpy(to, source, sizeof(QRgb) * static_cast<size_t>(there.width()));
+            } else {
+                blendPremultipliedRow(to, source, there.width());
+            }
         }
     }
 }

@@ -36,8 +36,8 @@ void paintComposedRects(
 // Draws `picture` (source over, at `opacity`) with its top-left corner at `at`, in each
 // rectangle of `region` (both in the painter's coordinates) alone. Through a clip of many
 // rectangles (a saver's repaint tiles), the raster engine would intersect every rectangle
-// set as a clip with all the others, or blend through spans: where composeTarget finds the
-// painter's pixels, a painter of their own lays each rectangle as a plain copy.
+// set as a clip with all the others: where composeTarget finds the painter's pixels, a
+// picture at full opacity is blended (or, opaque, copied) straight into them instead.
 void paintPictureInRects(
     QPainter &painter, const QRegion &region, QPoint at, const QImage &picture, qreal opacity);
 

@@ -238,11 +238,16 @@ TEST(SaverPicture, LaidInTheRectanglesOfARegionAsThroughItsClip)
         const char *what;
         QTransform transform;
         qreal opacity;
+        QImage::Format format;
     };
     const Case cases[] = {
-        { "its own pixels", QTransform::fromTranslate(7, 5), 1.0 },
-        { "its own pixels, half opacity", QTransform::fromTranslate(7, 5), 0.5 },
-        { "scaled", QTransform::fromScale(1.5, 1.5), 1.0 },
+        { "its own pixels", QTransform::fromTranslate(7, 5), 1.0,
+            QImage::Format_ARGB32_Premultiplied },
+        { "its own pixels, an opaque picture", QTransform::fromTranslate(7, 5), 1.0,
+            QImage::Format_RGB32 },
+        { "its own pixels, half opacity", QTransform::fromTranslate(7, 5), 0.5,
+            QImage::Format_ARGB32_Premultiplied },
+        { "scaled", QTransform::fromScale(1.5, 1.5), 1.0, QImage::Format_ARGB32_Premultiplied },
     };
     const QPoint at(20, 15);
     for (const Case &c : cases) {
@@ -252,12 +257,13 @@ TEST(SaverPicture, LaidInTheRectanglesOfARegionAsThroughItsClip)
             image.fill(QColor(30, 60, 90));
             QPainter painter(&image);
             painter.setTransform(c.transform);
+            const QImage given = picture.convertToFormat(c.format);
             if (inRects) {
-                paintPictureInRects(painter, region, at, picture, c.opacity);
+                paintPictureInRects(painter, region, at, given, c.opacity);
             } else {
                 painter.setClipRegion(region);
                 painter.setOpacity(c.opacity);
-                painter.drawImage(at, picture);
+                painter.drawImage(at, given);
             }
             return image;
         };
