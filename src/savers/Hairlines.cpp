@@ -113,7 +113,6 @@ void Hairlines::add(QPointF p1, QPointF p2, QRgb colour)
         }
         s.steep = true;
         s.first = s.last = s.rowMin = s.rowMax = y;
-        s.columnMin = s.columnMax = x;
         s.minor = x * (1 << 16);
         m_strokes.push_back(s);
         return;
@@ -165,33 +164,26 @@ void Hairlines::add(QPointF p1, QPointF p2, QRgb colour)
     if (s.weightFirst == 0 && s.first == s.last) {
         return;
     }
-    // Along the other axis, the two pixels of every step.
-    const int minorLast = s.minor + (s.last - s.first) * s.step;
-    const int acrossMin = std::min(s.minor, minorLast) >> 16;
-    const int acrossMax = (std::max(s.minor, minorLast) >> 16) + 1;
     if (s.steep) {
         s.rowMin = s.first;
         s.rowMax = s.last;
-        s.columnMin = acrossMin;
-        s.columnMax = acrossMax;
     } else {
-        s.rowMin = acrossMin;
-        s.rowMax = acrossMax;
-        s.columnMin = s.first;
-        s.columnMax = s.last;
+        const int minorLast = s.minor + (s.last - s.first) * s.step;
+        s.rowMin = std::min(s.minor, minorLast) >> 16;
+        s.rowMax = (std::max(s.minor, minorLast) >> 16) + 1;
     }
     m_strokes.push_back(s);
 }
 
-// The pixels being drawn: the part of the clip that one draw works on.
+// The rows being drawn and the clip's columns.
 struct Hairlines::Band
 {
     quint32 *base; // row top
     qsizetype stride; // pixels from one row to the next
     int top;
-    int lo; // its rows: lo .. hi - 1
+    int lo; // the rows of the clip in the band: lo .. hi - 1
     int hi;
-    int left; // its columns: left .. right
+    int left; // the columns of the clip: left .. right
     int right;
 
     quint32 *row(int y) const { return base + stride * (y - top); }
@@ -328,18 +320,13 @@ __attribute__((target("avx2"))) void steepSteps8(
 void Hairlines::draw(
     uchar *bits, qsizetype bytesPerLine, int top, int rows, Instructions instructions) const
 {
-    draw(bits, bytesPerLine, QRect(m_clip.left(), top, m_clip.width(), rows), instructions);
-}
-
-void Hairlines::draw(
-    uchar *bits, qsizetype bytesPerLine, const QRect &part, Instructions instructions) const
-{
-    const QRect drawn = part & m_clip;
-    if (drawn.isEmpty()) {
+    // Rows of the band that lie in the clip.
+    const Band band { reinterpret_cast<quint32 *>(bits), bytesPerLine / 4, top,
+        std::max(top, m_clip.top()), std::min(top + rows, m_clip.bottom() + 1), m_clip.left(),
+        m_clip.right() };
+    if (band.lo >= band.hi) {
         return;
     }
-    const Band band { reinterpret_cast<quint32 *>(bits), bytesPerLine / 4, part.top(), drawn.top(),
-        drawn.bottom() + 1, drawn.left(), drawn.right() };
 #if defined(JUKEBOX_HAIRLINES_X86)
     const bool wide = instructions == Instructions::Widest && haveAvx2();
 #else
@@ -347,8 +334,7 @@ void Hairlines::draw(
     const bool wide = false;
 #endif
     for (const Stroke &s : m_strokes) {
-        if (s.rowMax < band.lo || s.rowMin >= band.hi || s.columnMax < band.left
-            || s.columnMin > band.right) {
+        if (s.rowMax < band.lo || s.rowMin >= band.hi) {
             continue;
         }
         if (s.steep) {
@@ -359,32 +345,10 @@ void Hairlines::draw(
     }
 }
 
-namespace {
-
-// The steps k (from the first) of a segment at minor + k * step whose two pixels, at
-// (m >> 16) and the one after, can fall in lo .. hi - 1 across it: a step to spare on each
-// side, as each pixel is still tested on its own.
-inline void narrowSteps(int &from, int &to, int first, int minor, int step, int lo, int hi)
-{
-    if (step == 0) {
-        return;
-    }
-    const double k1 = (static_cast<double>(lo - 1) * 65536.0 - minor) / step;
-    const double k2 = (static_cast<double>(hi) * 65536.0 - minor) / step;
-    const double kFrom = std::floor(std::min(k1, k2)) - 1;
-    const double kTo = std::ceil(std::max(k1, k2)) + 1;
-    from = static_cast<int>(std::max<double>(from, first + kFrom));
-    to = static_cast<int>(std::min<double>(to, first + kTo));
-}
-
-} // namespace
-
 void Hairlines::drawSteep(const Stroke &s, const Band &band, bool wide)
 {
-    int from = std::max(s.first, band.lo);
-    int to = std::min(s.last, band.hi - 1);
-    // The rows whose two pixels can fall in the columns drawn.
-    narrowSteps(from, to, s.first, s.minor, s.step, band.left, band.right + 1);
+    const int from = std::max(s.first, band.lo);
+    const int to = std::min(s.last, band.hi - 1);
     if (from > to) {
         return;
     }
@@ -509,10 +473,18 @@ void Hairlines::drawFlat(const Stroke &s, const Band &band, bool wide)
 {
     const int lo = band.lo;
     const int hi = band.hi;
-    // The columns whose two pixels can fall in the rows drawn.
+    // The columns whose two pixels can fall in rows lo .. hi - 1, a column to spare on
+    // each side: each pixel is still tested on its own.
     int from = std::max(s.first, band.left);
     int to = std::min(s.last, band.right);
-    narrowSteps(from, to, s.first, s.minor, s.step, lo, hi);
+    if (s.step != 0) {
+        const double k1 = (static_cast<double>(lo - 1) * 65536.0 - s.minor) / s.step;
+        const double k2 = (static_cast<double>(hi) * 65536.0 - s.minor) / s.step;
+        const double kFrom = std::floor(std::min(k1, k2)) - 1;
+        const double kTo = std::ceil(std::max(k1, k2)) + 1;
+        from = static_cast<int>(std::max<double>(from, s.first + kFrom));
+        to = static_cast<int>(std::min<double>(to, s.first + kTo));
+    }
     if (from > to) {
         return;
     }

@@ -16,9 +16,8 @@
 // calls: thousands of long strokes a frame cost a fraction of the time.
 //
 // The strokes are prepared once (mapped, clipped, turned into fixed point) and can then be
-// drawn into any rectangle of the device, rectangles side by side on several threads: a
-// draw only reads the prepared list, and writes no pixel outside its rectangle. Each pixel
-// comes out the same whatever the rectangles it is drawn by.
+// drawn into any band of rows, the bands side by side on several threads: a band only
+// reads the prepared list.
 class Hairlines
 {
 public:
@@ -32,7 +31,7 @@ public:
     void add(QPointF p1, QPointF p2, QRgb colour);
     qsizetype count() const { return static_cast<qsizetype>(m_strokes.size()); }
 
-    // The pixels that one draw works on.
+    // The rows that one draw works on.
     struct Band;
 
     // Which instructions draw: the widest the processor has, or only those of every
@@ -43,10 +42,6 @@ public:
     // is the first byte of row top, bytesPerLine the step from one row to the next, and
     // the picture covers at least the columns of the clip.
     void draw(uchar *bits, qsizetype bytesPerLine, int top, int rows,
-        Instructions instructions = Instructions::Widest) const;
-    // The same over the pixels of part (device pixels) alone: bits is the first byte of row
-    // part.top() (of its column 0, as above).
-    void draw(uchar *bits, qsizetype bytesPerLine, const QRect &part,
         Instructions instructions = Instructions::Widest) const;
 
 private:
@@ -63,10 +58,8 @@ private:
         int weightLast = 64;
         int minor = 0;
         int step = 0;
-        int rowMin = 0; // the rows and columns it can touch
+        int rowMin = 0; // the rows it can touch
         int rowMax = 0;
-        int columnMin = 0;
-        int columnMax = 0;
     };
 
     static void drawSteep(const Stroke &s, const Band &band, bool wide);

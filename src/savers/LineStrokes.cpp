@@ -4,7 +4,6 @@
 #include <QPen>
 
 #include "savers/Hairlines.h"
-#include "savers/SegmentCells.h"
 
 namespace {
 
@@ -64,12 +63,5 @@ void LineStrokes::addTo(Hairlines &hairlines, qreal deviceRatio) const
         for (int i = 0; i < run.count; ++i, ++line) {
             hairlines.add(toDevice.map(line->p1()), toDevice.map(line->p2()), run.colour);
         }
-    }
-}
-
-void LineStrokes::addTo(SegmentCells &cells) const
-{
-    for (const QLineF &line : m_lines) {
-        cells.add(m_turn.map(line.p1()), m_turn.map(line.p2()));
     }
 }

@@ -8,7 +8,6 @@
 
 class Hairlines;
 class QPainter;
-class SegmentCells;
 
 // What one frame of the lines saver draws: segments in the saver's coordinates, in
 // drawing order, each with its colour, and the turn of the whole picture about the centre.
@@ -30,8 +29,6 @@ public:
     void draw(QPainter &painter) const;
     // Into hairlines, turned and then scaled by deviceRatio to device pixels.
     void addTo(Hairlines &hairlines, qreal deviceRatio) const;
-    // Into cells, turned: the cells they reach.
-    void addTo(SegmentCells &cells) const;
 
 private:
     // Consecutive segments of one colour, drawn by the painter in one call.

@@ -314,7 +314,6 @@ void LinesSaver::createSaverLines(QSizeF size)
     }
     m_lines = std::move(lines);
     ++m_revision;
-    m_cellsKnown = false;
 }
 
 void LinesSaver::resetSaverLines(QSizeF size)
@@ -332,13 +331,12 @@ void LinesSaver::frameStep()
         stepSaverLine(line, m_canvasSize, tail, m_colourTable, random());
     }
     ++m_revision;
-    askForWhatChanged();
+    requestRepaint();
 }
 
 void LinesSaver::setSettings(const LinesSettings &settings)
 {
     ++m_revision;
-    m_cellsKnown = false;
     const LinesSettings old = m_settings;
     m_settings = settings;
     const QSizeF general = size();
@@ -368,14 +366,20 @@ void LinesSaver::setSettings(const LinesSettings &settings)
     }
 }
 
-void LinesSaver::prepareStrokes(QSizeF size)
+void LinesSaver::paint(QPainter &painter, QSizeF size)
 {
-    if (m_strokesRevision == m_revision && m_strokesSize == size) {
+    if (size != m_canvasSize || static_cast<qint64>(m_lines.size()) != effectiveLineCount()) {
+        m_canvasSize = size;
+        createSaverLines(size);
+    }
+    const std::optional<qreal> devicePixels = pixelForPixelRatio(painter);
+    // A repaint of part of the area between two frames (the song information moving over the
+    // saver) copies the frame's picture.
+    if (devicePixels && m_layerRevision == m_revision && m_layerSize == size
+        && m_layer.devicePixelRatio() == *devicePixels) {
+        paintSaverPicture(painter, QPointF(0, 0), m_layer);
         return;
     }
-    m_strokesRevision = m_revision;
-    m_strokesSize = size;
-    ++m_strokesMade;
     const double w = size.width();
     const double h = size.height();
     const double angle = m_settings.enableRotation ? m_rotationAngle : 0.0;
@@ -413,61 +417,6 @@ void LinesSaver::prepareStrokes(QSizeF size)
         turn.translate(-w / 2, -h / 2);
         strokes.setTurn(turn);
     }
-}
-
-void LinesSaver::prepareHairlines(const QRect &area)
-{
-    if (m_hairlinesMade == m_strokesMade && m_hairlinesArea == area) {
-        return;
-    }
-    m_hairlinesMade = m_strokesMade;
-    m_hairlinesArea = area;
-    m_hairlines.clear(area);
-    m_strokes.addTo(m_hairlines, 1.0);
-}
-
-void LinesSaver::askForWhatChanged()
-{
-    prepareStrokes(m_canvasSize);
-    if (m_strokes.count() > maxStrokesAskedInParts) {
-        m_cellsKnown = false;
-        requestRepaint();
-        return;
-    }
-    const QSize area = QRectF(QPointF(0, 0), m_canvasSize).toAlignedRect().size();
-    m_nextCells.reset(area);
-    m_strokes.addTo(m_nextCells);
-    const bool known = m_cellsKnown && m_shownCells.area() == area;
-    m_cellsKnown = true;
-    // What changed: where the last frame's strokes were (to be erased) and where this one's
-    // are. The cells of this one are kept for the next.
-    if (known) {
-        m_shownCells.unite(m_nextCells);
-    }
-    std::swap(m_shownCells, m_nextCells);
-    const SegmentCells &changed = m_nextCells;
-    // Nearly all of it: one rectangle is cheaper to repaint and to lay the layers over than
-    // the runs of cells.
-    if (!known || changed.marked() * 8 > changed.cellCount() * 7) {
-        requestRepaint();
-        return;
-    }
-    for (const QRect &run : changed.runs()) {
-        requestRepaint(QRectF(run));
-    }
-}
-
-void LinesSaver::paint(QPainter &painter, QSizeF size)
-{
-    if (size != m_canvasSize || static_cast<qint64>(m_lines.size()) != effectiveLineCount()) {
-        m_canvasSize = size;
-        createSaverLines(size);
-    }
-    prepareStrokes(size);
-    const LineStrokes &strokes = m_strokes;
-    const double w = size.width();
-    const double h = size.height();
-    const std::optional<qreal> devicePixels = pixelForPixelRatio(painter);
     if (!devicePixels) {
         painter.save();
         painter.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
@@ -476,50 +425,36 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
         painter.restore();
         return;
     }
+    // Drawn on black a band of rows at a time (thousands of strokes: the bands side by side
+    // on the thread pool). Where a stroke is one device pixel wide, our own rasteriser lays
+    // its pixels down as the painter would, at a fraction of its cost; at a higher pixel
+    // ratio the pen is wider and each band gets a painter of its own. A frame repainted
+    // whole goes straight into the painter's pixels; otherwise into a layer, which then goes
+    // onto the area and stays for the repaints until the next frame.
     const qreal ratio = *devicePixels;
     const QSize pixels(
         static_cast<int>(std::ceil(w * ratio)), static_cast<int>(std::ceil(h * ratio)));
     const bool hairlines = ratio == 1.0;
     const QRect area(QPoint(0, 0), pixels);
-    // Where a stroke is one device pixel wide, our own rasteriser lays its pixels down as the
-    // painter would, at a fraction of its cost, straight into the painter's pixels: only the
-    // part repainted (the cells that changed, or the song information moving over the
-    // saver), a rectangle of it at a time. The pixels around it hold the frame already shown,
-    // with the layers above the saver laid over it, and stay as they are.
-    if (hairlines) {
-        if (const std::optional<ComposeTarget> target = composeTarget(painter)) {
-            const QRegion region
-                = painter.hasClipping() ? painter.clipRegion() & area : QRegion(area);
-            if (region.isEmpty()) {
-                return;
-            }
-            if (target->image->rect().contains(region.boundingRect().translated(target->at))) {
-                drawDirect(*target, region, area);
-                return;
-            }
+    const std::optional<ComposeTarget> target = hairlines ? composeTarget(painter) : std::nullopt;
+    const bool direct = target && target->image->rect().contains(area.translated(target->at))
+        && (!painter.hasClipping() || QRegion(area).subtracted(painter.clipRegion()).isEmpty());
+    if (!direct) {
+        if (m_layer.size() != pixels) {
+            m_layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         }
+        if (m_layer.isNull()) {
+            return;
+        }
+        m_layer.setDevicePixelRatio(ratio);
     }
-    // Otherwise the frame is drawn into a layer, which then goes onto the area and stays for
-    // the repaints of part of it until the next frame: on black a band of rows at a time
-    // (thousands of strokes: the bands side by side on the thread pool). At a higher pixel
-    // ratio the pen is wider and each band gets a painter of its own.
-    if (m_layerMade == m_strokesMade && m_layer.size() == pixels
-        && m_layer.devicePixelRatio() == ratio) {
-        paintSaverPicture(painter, QPointF(0, 0), m_layer);
-        return;
-    }
-    if (m_layer.size() != pixels) {
-        m_layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    }
-    if (m_layer.isNull()) {
-        return;
-    }
-    m_layer.setDevicePixelRatio(ratio);
     if (hairlines) {
-        prepareHairlines(area);
+        m_hairlines.clear(area);
+        strokes.addTo(m_hairlines, ratio);
     }
-    uchar *bits = m_layer.bits();
-    const qsizetype bytesPerLine = m_layer.bytesPerLine();
+    uchar *bits
+        = direct ? target->image->scanLine(target->at.y()) + 4 * target->at.x() : m_layer.bits();
+    const qsizetype bytesPerLine = direct ? target->image->bytesPerLine() : m_layer.bytesPerLine();
     const int bandCount = std::max(1, 2 * QThreadPool::globalInstance()->maxThreadCount());
     const int bandRows = (pixels.height() + bandCount - 1) / bandCount;
     std::vector<int> bands(static_cast<size_t>(bandCount));
@@ -573,46 +508,12 @@ void LinesSaver::paint(QPainter &painter, QSizeF size)
     } else {
         std::for_each(bands.begin(), bands.end(), drawBand);
     }
-    m_layerMade = m_strokesMade;
-    paintSaverPicture(painter, QPointF(0, 0), m_layer);
-}
-
-void LinesSaver::drawDirect(const ComposeTarget &target, const QRegion &region, const QRect &area)
-{
-    prepareHairlines(area);
-    const std::vector<QRect> rects(region.begin(), region.end());
-    const qsizetype bytesPerLine = target.image->bytesPerLine();
-    // The first byte of the area's row 0 (of its column 0) in the target's pixels.
-    uchar *const origin
-        = target.image->bits() + bytesPerLine * target.at.y() + 4 * qsizetype(target.at.x());
-    // Every rectangle's part in rows top .. bottom - 1: black, then the strokes over it. The
-    // rectangles of a region do not overlap, so neither do the parts of two bands.
-    const auto drawRows = [&](int top, int bottom) {
-        const QRect rows(area.left(), top, area.width(), bottom - top);
-        for (const QRect &rect : rects) {
-            const QRect part = rect & rows;
-            if (part.isEmpty()) {
-                continue;
-            }
-            uchar *row = origin + bytesPerLine * part.top();
-            fillOpaqueBlack(row + 4 * part.left(), bytesPerLine, part.height(), part.width());
-            m_hairlines.draw(row, bytesPerLine, part);
-        }
-    };
-    const QRect reach = region.boundingRect();
-    // A few hundred strokes take less than waking the pool would.
-    if (m_strokes.count() < strokesWorthWorkers) {
-        drawRows(reach.top(), reach.bottom() + 1);
+    if (direct) {
         return;
     }
-    const int bandCount = std::max(1, 2 * QThreadPool::globalInstance()->maxThreadCount());
-    const int bandRows = (reach.height() + bandCount - 1) / bandCount;
-    std::vector<int> bands(static_cast<size_t>(bandCount));
-    std::iota(bands.begin(), bands.end(), 0);
-    QtConcurrent::blockingMap(bands, [&](int band) {
-        const int top = reach.top() + band * bandRows;
-        drawRows(top, std::min(top + bandRows, reach.bottom() + 1));
-    });
+    m_layerRevision = m_revision;
+    m_layerSize = size;
+    paintSaverPicture(painter, QPointF(0, 0), m_layer);
 }
 
 void LinesSaver::addControls(QWidget *host)

@@ -14,10 +14,8 @@
 #include "savers/LineStrokes.h"
 #include "savers/LinesSettings.h"
 #include "savers/Saver.h"
-#include "savers/SegmentCells.h"
 
 class QPainter;
-struct ComposeTarget;
 
 // A colour with real channels 0..1, for the slow blend of the random colour mode.
 struct LineColour
@@ -95,10 +93,6 @@ public:
     static constexpr qint64 maxStrokesPerFrame = 8000;
     // From this many strokes a frame is drawn by bands of rows on the thread pool.
     static constexpr qint64 strokesWorthWorkers = 1500;
-    // Past this many strokes a frame asks to have the whole area repainted, not the cells
-    // its strokes and the last frame's pass through: they pass through nearly all of them,
-    // and working the cells out would cost more than it spares.
-    static constexpr qint64 maxStrokesAskedInParts = 2000;
 
     LinesSaver(SaverTimers &timers, SaverRandom &random, LinesSettings settings,
         bool showSettingsButton = false);
@@ -117,8 +111,7 @@ public:
     void setSettings(const LinesSettings &settings);
     const LinesSettings &settings() const { return m_settings; }
 
-    // One frame: turn, move every line, and ask to have repainted what the strokes of the
-    // frame before and of this one pass through.
+    // One frame: turn, move every line, repaint.
     void frameStep();
 
     const std::vector<SaverLine> &lines() const { return m_lines; }
@@ -137,14 +130,6 @@ private:
     void createSaverLines(QSizeF size);
     void resetSaverLines(QSizeF size);
     void openSettingsPanel(QWidget *host);
-    // The strokes of the frame at this size, made again only when the frame changed.
-    void prepareStrokes(QSizeF size);
-    // The strokes in device pixels, at a pixel ratio of 1, over area.
-    void prepareHairlines(const QRect &area);
-    void askForWhatChanged();
-    // Black and the strokes straight into the target, over the region alone (the area's
-    // coordinates, which target.at places in its picture).
-    void drawDirect(const ComposeTarget &target, const QRegion &region, const QRect &area);
 
     LinesSettings m_settings;
     bool m_showSettingsButton = false;
@@ -161,22 +146,11 @@ private:
     // Where each band is drawn with its margin before its own rows go into the layer: kept
     // from frame to frame, one a band, as the bands are drawn side by side.
     std::vector<QImage> m_bandPictures;
-    // Raised by every change of what the frame shows; the strokes are those of revision
-    // m_strokesRevision at m_strokesSize, the m_strokesMade-th made. The hairlines and the
-    // layer show the strokes made as the m_hairlinesMade-th and m_layerMade-th.
+    // Raised by every change of what the frame shows; the layer shows revision
+    // m_layerRevision at m_layerSize.
     quint64 m_revision = 1;
-    quint64 m_strokesRevision = 0;
-    QSizeF m_strokesSize;
-    quint64 m_strokesMade = 0;
-    quint64 m_hairlinesMade = 0;
-    QRect m_hairlinesArea;
-    quint64 m_layerMade = 0;
-    // The cells that the strokes of the frame last asked for pass through: known once a
-    // frame has asked for its cells since new lines, a new size or new settings (until then
-    // a frame asks for the whole area). And room for the next frame's.
-    SegmentCells m_shownCells;
-    SegmentCells m_nextCells;
-    bool m_cellsKnown = false;
+    quint64 m_layerRevision = 0;
+    QSizeF m_layerSize;
     QPointer<QWidget> m_panel; // the settings panel while it is open
 };
 
