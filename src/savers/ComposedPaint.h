@@ -6,8 +6,6 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
-#include <QRegion>
-#include <QRgb>
 #include <QSizeF>
 
 class QPainter;
@@ -32,22 +30,6 @@ using ComposeRect = std::function<void(const QRect &rect, QImage &image, QPoint 
 // elsewhere (a scaled preview) into `scratch`, which is then drawn.
 void paintComposedRects(
     QPainter &painter, QSizeF size, QImage &scratch, const ComposeRect &compose);
-
-// Draws `picture` (source over, at `opacity`) with its top-left corner at `at`, in each
-// rectangle of `region` (both in the painter's coordinates) alone. Through a clip of many
-// rectangles (a saver's repaint tiles), the raster engine would intersect every rectangle
-// set as a clip with all the others: where composeTarget finds the painter's pixels, a
-// picture at full opacity is blended (or, opaque, copied) straight into them instead.
-void paintPictureInRects(
-    QPainter &painter, const QRegion &region, QPoint at, const QImage &picture, qreal opacity);
-
-// Lays `count` premultiplied pixels over as many 32-bit pixels, source over, to the same
-// values as the raster engine.
-void blendPremultipliedRow(QRgb *to, const QRgb *from, int count);
-
-// Makes each rectangle of `region` (in the painter's coordinates) opaque black, for the same
-// reason: straight into the painter's pixels where composeTarget finds them.
-void fillBlackInRects(QPainter &painter, const QRegion &region);
 
 // Makes `rows` rows of `width` pixels, from `first` on, `bytesPerLine` apart, opaque black:
 // the first one pixel by pixel, the others copied from it, which the C library does with the

@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QPainter>
 
-#include "savers/ComposedPaint.h"
 #include "screen/PaintByRects.h"
 
 void paintSaverPicture(QPainter &painter, QPointF at, const QImage &picture)
@@ -12,12 +11,7 @@ void paintSaverPicture(QPainter &painter, QPointF at, const QImage &picture)
         painter.drawImage(at, picture);
         return;
     }
-    const QPoint corner = at.toPoint();
-    if (QPointF(corner) != at) {
-        paintByRects(painter, painter.clipRegion(), [&] { painter.drawImage(at, picture); });
-        return;
-    }
-    paintPictureInRects(painter, painter.clipRegion(), corner, picture, painter.opacity());
+    paintByRects(painter, painter.clipRegion(), [&] { painter.drawImage(at, picture); });
 }
 
 PaintReach::PaintReach(const QPainter &painter)

@@ -14,7 +14,6 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "display/ScreenAreas.h"
-#include "savers/ComposedPaint.h"
 #include "savers/CoverArtOverlay.h"
 #include "savers/SaverCatalogue.h"
 #include "savers/SaverRandom.h"
@@ -23,6 +22,7 @@
 #include "savers/SystemScreenSaver.h"
 #include "screen/FirstFrame.h"
 #include "screen/KeyHandling.h"
+#include "screen/PaintByRects.h"
 #include "settings/SaverSettings.h"
 
 QString activeScreenSaverName;
@@ -336,7 +336,7 @@ void ScreenSaverHost::paintEvent(QPaintEvent *event)
 {
     if (m_showing) {
         QPainter painter(this);
-        fillBlackInRects(painter, event->region() & rect());
+        paintByRects(painter, event->region(), [&] { painter.fillRect(rect(), Qt::black); });
     }
 }
 

@@ -11,7 +11,6 @@
 #include "core/StartValues.h"
 #include "playback/DisplayWriters.h"
 #include "playback/TrackPlayer.h"
-#include "savers/ComposedPaint.h"
 #include "screen/FirstFrame.h"
 #include "skins/FontRegistry.h"
 #include "skins/ProgramFonts.h"
@@ -372,7 +371,11 @@ void SongInfoOverlay::paintEvent(QPaintEvent *event)
         const QImage &picture = renderedLine(n);
         const QPoint corner = (positions[n] - QPointF(shadowMargin, shadowMargin)).toPoint();
         // A rectangle of what is repainted at a time: under a saver that repaints many
-        // strips or tiles the region has dozens or hundreds.
-        paintPictureInRects(painter, area & QRect(corner, picture.size()), corner, picture, 1.0);
+        // strips the region has dozens, and over such a clip the raster engine blends the
+        // line through spans and its thread pool.
+        for (const QRect &rect : area &QRect(corner, picture.size())) {
+            painter.setClipRect(rect);
+            painter.drawImage(corner, picture);
+        }
     }
 }

@@ -7,7 +7,6 @@
 #include <QPainter>
 
 #include "TestSupport.h"
-#include "savers/ComposedPaint.h"
 #include "savers/SaverWidget.h"
 
 namespace {
@@ -211,62 +210,5 @@ TEST(SaverWidget, ManyPartsAreRepaintedAsTheTilesTheyTouch)
         if (c.parts.size() <= 16) {
             EXPECT_EQ(clip, asked);
         }
-    }
-}
-
-// A picture laid a rectangle of a region at a time, whether into the painter's own pixels or
-// through the painter (scaled), comes out as the picture drawn through the region as a clip:
-// translucent pixels, rectangles beyond the picture and beyond the image, at full and half
-// opacity.
-TEST(SaverPicture, LaidInTheRectanglesOfARegionAsThroughItsClip)
-{
-    QImage picture(90, 70, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            // Clear rows and opaque rows (which a blend may take as they are), the rest of
-            // every alpha.
-            const int a = y < 10 ? 0 : y < 20 ? 255 : (x * 7 + y * 3) % 256;
-            picture.setPixel(x, y, qRgba(a * x / 90, a * y / 70, a / 2, a));
-        }
-    }
-    QRegion region;
-    for (int k = 0; k < 60; ++k) {
-        region += QRect((k * 37) % 150 - 10, (k * 23) % 110 - 10, 9 + k % 13, 7 + k % 11);
-    }
-    struct Case
-    {
-        const char *what;
-        QTransform transform;
-        qreal opacity;
-        QImage::Format format;
-    };
-    const Case cases[] = {
-        { "its own pixels", QTransform::fromTranslate(7, 5), 1.0,
-            QImage::Format_ARGB32_Premultiplied },
-        { "its own pixels, an opaque picture", QTransform::fromTranslate(7, 5), 1.0,
-            QImage::Format_RGB32 },
-        { "its own pixels, half opacity", QTransform::fromTranslate(7, 5), 0.5,
-            QImage::Format_ARGB32_Premultiplied },
-        { "scaled", QTransform::fromScale(1.5, 1.5), 1.0, QImage::Format_ARGB32_Premultiplied },
-    };
-    const QPoint at(20, 15);
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto frame = [&](bool inRects) {
-            QImage image(160, 120, QImage::Format_RGB32);
-            image.fill(QColor(30, 60, 90));
-            QPainter painter(&image);
-            painter.setTransform(c.transform);
-            const QImage given = picture.convertToFormat(c.format);
-            if (inRects) {
-                paintPictureInRects(painter, region, at, given, c.opacity);
-            } else {
-                painter.setClipRegion(region);
-                painter.setOpacity(c.opacity);
-                painter.drawImage(at, given);
-            }
-            return image;
-        };
-        EXPECT_EQ(frame(true), frame(false));
     }
 }
