@@ -220,7 +220,7 @@ void BoxCoverage::blend(uchar *bits, qsizetype bytesPerLine, QRgb colour) const
                 row[x] = colour;
                 continue;
             }
-            row[x] = sourceOver(row[x], byteMul(colour, c));
+            blendCovered(row[x], colour, c);
         }
     }
 }

@@ -26,12 +26,6 @@ int fixedDiv(int x, int y)
     return x * (1 << 16) / y;
 }
 
-// Source over, the premultiplied colour taken at coverage of 255.
-inline void blend(quint32 &pixel, quint32 colour, quint32 coverage)
-{
-    pixel = sourceOver(pixel, byteMul(colour, coverage));
-}
-
 // Cut the segment where it leaves the clip by more than a pixel, so that the fixed point
 // never overflows; the pixels outside the clip are dropped one by one when drawn. Returns
 // false when nothing of it is left.
@@ -217,10 +211,10 @@ inline void steepStep(quint32 *row, int left, int right, quint32 colour, int m, 
     const int x = m >> 16;
     const Pair c = coverage(m, weight);
     if (x >= left && x <= right && c.first != 0) {
-        blend(row[x], colour, c.first);
+        blendCovered(row[x], colour, c.first);
     }
     if (x + 1 >= left && x + 1 <= right && c.second != 0) {
-        blend(row[x + 1], colour, c.second);
+        blendCovered(row[x + 1], colour, c.second);
     }
 }
 
@@ -255,7 +249,7 @@ __attribute__((target("avx2"))) inline __m256i mulHigh(__m256i x, __m256i a)
         _mm256_add_epi16(t, _mm256_add_epi16(_mm256_srli_epi16(t, 8), _mm256_set1_epi16(0x80))));
 }
 
-// blend on eight pixels, each at its own coverage (from coverOf).
+// blendCovered on eight pixels, each at its own coverage (from coverOf).
 __attribute__((target("avx2"))) inline __m256i blend8(
     __m256i pixels, __m256i colourRb, __m256i colourAg, __m256i cover)
 {
@@ -397,10 +391,10 @@ inline void flatStep(const Hairlines::Band &band, quint32 colour, int x, int m, 
     const int y = m >> 16;
     const Pair c = coverage(m, weight);
     if (y >= band.lo && y < band.hi && c.first != 0) {
-        blend(band.row(y)[x], colour, c.first);
+        blendCovered(band.row(y)[x], colour, c.first);
     }
     if (y + 1 >= band.lo && y + 1 < band.hi && c.second != 0) {
-        blend(band.row(y + 1)[x], colour, c.second);
+        blendCovered(band.row(y + 1)[x], colour, c.second);
     }
 }
 

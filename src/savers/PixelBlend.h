@@ -22,3 +22,9 @@ inline quint32 sourceOver(quint32 pixel, quint32 colour)
 {
     return colour + byteMul(pixel, 255 - (colour >> 24));
 }
+
+// Source over of a premultiplied colour taken at a coverage of 0 to 255.
+inline void blendCovered(quint32 &pixel, quint32 colour, quint32 coverage)
+{
+    pixel = sourceOver(pixel, byteMul(colour, coverage));
+}
