@@ -90,6 +90,7 @@ CoverArtOverlay::CoverArtOverlay(QWidget *parent, SaverTimers *timers)
     setAttribute(Qt::WA_NoSystemBackground);
     m_lower = QImage();
     m_upper = QImage();
+    maskToPictures();
     afterFirstFrame(this, [this] { measureCoverArtBox(); });
     // The first look comes one interval after the start.
     m_pollTimer = m_timers.repeat(pollIntervalMs, [this] { pollCoverArt(); });
@@ -163,6 +164,7 @@ void CoverArtOverlay::takeUpCoverArt(QString path, QImage picture)
     if (m_disposed) {
         return;
     }
+    maskToPictures();
     m_fading = true;
     m_value = 0;
     runFade(true);
@@ -200,6 +202,7 @@ void CoverArtOverlay::finishCoverArtFade()
     m_fading = false;
     m_shownPath = m_pendingPath;
     m_lower = m_upper;
+    maskToPictures();
     runFade(false);
 }
 
@@ -227,14 +230,42 @@ void CoverArtOverlay::paintEvent(QPaintEvent *event)
         // then laid at full opacity, one multiplication a pixel instead of two.
         const QImage &picture = fadeRunning() ? given : restPicture(given, opacity);
         painter.setOpacity(&picture == &given ? opacity : 1.0);
-        const QPoint corner((width() - picture.width()) / 2, (height() - picture.height()) / 2);
-        painter.drawImage(corner, picture);
+        painter.drawImage(pictureRect(picture).topLeft(), picture);
     };
     // The song information moving over the cover repaints a few boxes of it every frame.
     paintByRects(painter, event->region(), [&] {
         draw(m_lower, opacities.lower);
         draw(m_upper, opacities.upper);
     });
+}
+
+QRect CoverArtOverlay::pictureRect(const QImage &picture) const
+{
+    const QSize size = picture.deviceIndependentSize().toSize();
+    return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+}
+
+void CoverArtOverlay::maskToPictures()
+{
+    // The overlay lies over the whole saver area, and every repaint of the saver beneath
+    // (dozens of small parts a frame for bubbles or tron) would repaint it too, a clip and
+    // a blend a part, also where no picture lies or none is shown at all. Masked to its
+    // pictures it is left out of what does not reach them. An empty mask is no mask at all:
+    // one pixel in the corner stands for none, so that the first frame still comes.
+    QRegion shown;
+    for (const QImage *picture : { &m_lower, &m_upper }) {
+        if (!picture->isNull()) {
+            shown += pictureRect(*picture);
+        }
+    }
+    shown &= rect();
+    setMask(shown.isEmpty() ? QRegion(0, 0, 1, 1) : shown);
+}
+
+void CoverArtOverlay::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    maskToPictures();
 }
 
 const QImage &CoverArtOverlay::restPicture(const QImage &picture, double opacity)

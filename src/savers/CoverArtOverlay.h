@@ -72,6 +72,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QCoro::Task<> runPoll();
@@ -92,6 +93,10 @@ private:
 
     // The picture at rest taken at its opacity, for the picture and the opacity given.
     const QImage &restPicture(const QImage &picture, double opacity);
+    // Where a picture lies: centred in the overlay.
+    QRect pictureRect(const QImage &picture) const;
+    // The overlay takes part in a repaint only where its pictures lie (see the definition).
+    void maskToPictures();
 
     QImage m_lower;
     QImage m_upper;

@@ -3,6 +3,8 @@
 #include <functional>
 
 #include <QByteArray>
+#include <QEvent>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -40,6 +42,22 @@ QString runFfmpeg(const QString &folder, QStringList arguments);
 QByteArray readFileBytes(const QString &path);
 QString readFileText(const QString &path);
 void writeFileBytes(const QString &path, const QByteArray &bytes);
+
+// Counts the events of one type that reach the object it is installed on, and passes them on.
+struct EventCounter : QObject
+{
+    explicit EventCounter(QEvent::Type counted)
+        : type(counted)
+    {
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == type;
+        return false;
+    }
+    QEvent::Type type;
+    int count = 0;
+};
 
 // The platform's long-press and double-click times for one test, put back afterwards.
 class GestureTimes

@@ -154,16 +154,57 @@ TEST_F(CoverArtTest, ANewCoverDuringAFadeRestartsTheCourseAndUnsetTransparencySh
 
 TEST_F(CoverArtTest, TheCoverShowsCentredAtHalfTheTransparencyAtRest)
 {
-    make();
+    // Over the saver area, as the host has it: rendered alone, a masked widget would be laid
+    // with its mask's corner at the frame's.
+    QWidget area;
+    area.resize(200, 150);
+    overlay = std::make_unique<CoverArtOverlay>(&area, &clock);
+    overlay->setGeometry(area.rect());
     overlay->takeUpCoverArt("white", filled(Qt::white, QSize(40, 30)));
     clock.advance(2100);
     QImage frame(200, 150, QImage::Format_ARGB32_Premultiplied);
     frame.fill(Qt::black);
-    overlay->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+    area.render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
     EXPECT_NEAR(qRed(frame.pixel(100, 75)), 128, 2);
     EXPECT_NEAR(qRed(frame.pixel(81, 61)), 128, 2); // the picture's corners:
     EXPECT_EQ(qRed(frame.pixel(79, 59)), 0); // 40 x 30 about the centre
     EXPECT_EQ(qRed(frame.pixel(121, 91)), 0);
+    overlay.reset();
+}
+
+// Under a saver that repaints many small parts a frame, the overlay over the whole area
+// takes part only in the repaints that reach a picture, and in none while it has none.
+TEST_F(CoverArtTest, OnlyRepaintsThatReachAPictureRepaintTheOverlay)
+{
+    QWidget window;
+    window.resize(200, 150);
+    overlay = std::make_unique<CoverArtOverlay>(&window, &clock);
+    overlay->setGeometry(window.rect());
+    EventCounter paints(QEvent::Paint);
+    overlay->installEventFilter(&paints);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return paints.count > 0; }, 2000)); // the first frame
+    // What a mask change leaves to repaint goes first, then the part alone.
+    const auto paintsFor = [&](const QRect &part) {
+        window.repaint();
+        const int before = paints.count;
+        window.repaint(part);
+        return paints.count - before;
+    };
+    EXPECT_EQ(paintsFor(QRect(100, 70, 10, 10)), 0) << "no picture yet";
+
+    overlay->takeUpCoverArt("first", filled(Qt::white, QSize(40, 30)));
+    EXPECT_EQ(paintsFor(QRect(0, 0, 60, 50)), 0);
+    EXPECT_EQ(paintsFor(QRect(10, 70, 69, 10)), 0);
+    EXPECT_EQ(paintsFor(QRect(10, 70, 71, 10)), 1) << "its left edge is at 80";
+    // During the fade both pictures lie there, the larger one reaching further.
+    overlay->takeUpCoverArt("second", filled(Qt::white, QSize(100, 30)));
+    EXPECT_EQ(paintsFor(QRect(60, 70, 5, 5)), 1);
+    EXPECT_EQ(paintsFor(QRect(0, 0, 200, 50)), 0);
+    overlay->resize(100, 150); // centred anew
+    EXPECT_EQ(paintsFor(QRect(10, 70, 5, 5)), 1);
+    EXPECT_EQ(paintsFor(QRect(150, 70, 5, 5)), 0);
+    overlay.reset();
 }
 
 TEST_F(CoverArtTest, PollsTakeUpNewExistingCoversOnly)

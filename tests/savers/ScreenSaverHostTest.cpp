@@ -268,20 +268,6 @@ TEST_F(SaverHostTest, WhileItShowsNothingBeneathTheHostRepaints)
 
 TEST_F(SaverHostTest, TheSongLinesMoveInTheSaversOwnFramesOnePaintOfTheWindowAFrame)
 {
-    struct EventCounter : QObject
-    {
-        QEvent::Type type;
-        int count = 0;
-        explicit EventCounter(QEvent::Type counted)
-            : type(counted)
-        {
-        }
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            count += event->type() == type;
-            return false;
-        }
-    };
     screenSaver = QStringLiteral("pipes"); // asks for a repaint every frame
     showSongInfo = true;
     QWidget window;
