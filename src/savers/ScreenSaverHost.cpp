@@ -14,6 +14,7 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "display/ScreenAreas.h"
+#include "savers/ComposedPaint.h"
 #include "savers/CoverArtOverlay.h"
 #include "savers/SaverCatalogue.h"
 #include "savers/SaverRandom.h"
@@ -22,7 +23,6 @@
 #include "savers/SystemScreenSaver.h"
 #include "screen/FirstFrame.h"
 #include "screen/KeyHandling.h"
-#include "screen/PaintByRects.h"
 #include "settings/SaverSettings.h"
 
 QString activeScreenSaverName;
@@ -335,8 +335,16 @@ void ScreenSaverHost::buildScreenSaverHost()
 void ScreenSaverHost::paintEvent(QPaintEvent *event)
 {
     if (m_showing) {
+        // Beneath a saver that does not paint opaquely, each of dozens of small parts a frame
+        // (the bubbles, tron's heads): written into the window's pixels a part at a time,
+        // without the painter's clip of each part against all the others.
         QPainter painter(this);
-        paintByRects(painter, event->region(), [&] { painter.fillRect(rect(), Qt::black); });
+        painter.setClipRegion(event->region());
+        paintComposedRects(painter, QSizeF(size()), m_blackScratch,
+            [](const QRect &part, QImage &image, QPoint at) {
+                fillOpaqueBlack(image.scanLine(at.y()) + 4 * at.x(), image.bytesPerLine(),
+                    part.height(), part.width());
+            });
     }
 }
 

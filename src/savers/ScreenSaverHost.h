@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include <QImage>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
@@ -110,6 +111,8 @@ private:
     QPointF m_lastPointer;
     bool m_dismissPending = false;
     bool m_showing = false;
+    // Where the black is put together when the painter's pixels cannot be written directly.
+    QImage m_blackScratch;
     bool m_focusRequestPending = false;
     bool m_released = false;
     bool m_started = false; // startScreenSaverHost has run

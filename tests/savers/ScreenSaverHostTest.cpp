@@ -1,5 +1,7 @@
 // The saver host: which saver a run gets, where it is placed, and which input ends the run
 // (a stub key handler stands for the key bindings).
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSet>
 
 #include "TestSupport.h"
@@ -16,6 +19,7 @@
 #include "playback/DisplayWriters.h"
 #include "playback/TrackPlayer.h"
 #include "savers/BlankSaver.h"
+#include "savers/BubblesSaver.h"
 #include "savers/CoverArtOverlay.h"
 #include "savers/SaverWidget.h"
 #include "savers/ScreenSaverHost.h"
@@ -220,15 +224,6 @@ TEST_F(SaverHostTest, LayersStackOverBlackAtThePrimaryAreaAndTheSaverKeepsItsAre
 // layers repaints nothing of the page beneath; once it shows nothing, the page shows through.
 TEST_F(SaverHostTest, WhileItShowsNothingBeneathTheHostRepaints)
 {
-    struct PaintCounter : QObject
-    {
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    };
     screenSaver = QStringLiteral("none");
     showSongInfo = true;
     const QColor homeColour(0x12, 0x34, 0x56);
@@ -245,18 +240,18 @@ TEST_F(SaverHostTest, WhileItShowsNothingBeneathTheHostRepaints)
     auto *notifications = new QWidget(&window); // as the window's notification layer
     notifications->setGeometry(window.rect());
     notifications->setAttribute(Qt::WA_TransparentForMouseEvents);
-    PaintCounter homePaints;
+    EventCounter homePaints(QEvent::Paint);
     home->installEventFilter(&homePaints);
     // Goes before the window that holds it.
     auto shown = std::make_unique<ScreenSaverHost>([this] { ++stops; }, overlay);
     shown->show();
     window.show();
-    ASSERT_TRUE(waitUntil([&] { return homePaints.paints > 0 && shown->showsSaver(); }));
+    ASSERT_TRUE(waitUntil([&] { return homePaints.count > 0 && shown->showsSaver(); }));
     ASSERT_NE(shown->songInfoLayer(), nullptr);
-    homePaints.paints = 0;
+    homePaints.count = 0;
     shown->songInfoLayer()->update();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-    EXPECT_EQ(homePaints.paints, 0);
+    EXPECT_EQ(homePaints.count, 0);
     const QImage image = window.grab().toImage();
     EXPECT_EQ(image.pixelColor(200, 150), QColor(Qt::black));
     EXPECT_EQ(image.pixelColor(500, 400), homeColour); // beyond the primary area, the page
@@ -264,6 +259,83 @@ TEST_F(SaverHostTest, WhileItShowsNothingBeneathTheHostRepaints)
     screenSaverActive.set(false); // the host stays, showing nothing
     EXPECT_FALSE(shown->showsSaver());
     EXPECT_EQ(window.grab().toImage().pixelColor(200, 150), homeColour);
+}
+
+// The bubbles leave most of each part they repaint clear, dozens of parts a frame: the host's
+// black goes beneath each, and the page beneath the host never shows through.
+TEST_F(SaverHostTest, BeneathASaverRepaintedInPartsTheHostsBlackHidesThePage)
+{
+    screenSaver = QStringLiteral("bubbles");
+    showSongInfo = true;
+    const QColor homeColour(0x12, 0x34, 0x56);
+    QWidget window;
+    window.resize(640, 480);
+    auto *home = new QWidget(&window);
+    home->setGeometry(window.rect());
+    home->setAutoFillBackground(true);
+    QPalette palette = home->palette();
+    palette.setColor(QPalette::Window, homeColour);
+    home->setPalette(palette);
+    auto *overlay = new QWidget(&window);
+    overlay->setGeometry(window.rect());
+    auto shown = std::make_unique<ScreenSaverHost>([this] { ++stops; }, overlay);
+    shown->show();
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return shown->showsSaver(); }));
+    auto *saverLayer = shown->findChild<SaverWidget *>();
+    ASSERT_NE(saverLayer, nullptr);
+    // The bubbles as each paint draws them: they may step again before the test looks.
+    struct PaintedBubbles : QObject
+    {
+        const BubblesSaver *saver = nullptr;
+        QList<BubblesSaver::Bubble> painted;
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                painted = saver->bubbles;
+                ++paints;
+            }
+            return false;
+        }
+    } frames;
+    frames.saver = static_cast<const BubblesSaver *>(saverLayer->saver());
+    saverLayer->installEventFilter(&frames);
+    int risen = 0; // frames with bubbles on the screen, each repainting where they were too
+    while (risen < 30) {
+        ASSERT_TRUE(waitUntil([&] { return frames.paints > 0; }, 5000));
+        frames.paints = 0;
+        risen += std::any_of(frames.painted.begin(), frames.painted.end(),
+            [](const BubblesSaver::Bubble &bubble) { return bubble.entered; });
+    }
+    // The window's pixels as the frames left them (painting it anew would hide a part left
+    // unpainted), over the primary area (see SetUp).
+    const QImage image = window.screen()->grabWindow(window.winId()).toImage();
+    ASSERT_EQ(image.size(), window.size());
+    // Nothing of the page, and nothing left of where a bubble was: every light pixel lies on
+    // a bubble where it is now.
+    const auto onABubble = [&](QPointF centre) {
+        return std::any_of(
+            frames.painted.begin(), frames.painted.end(), [&](const BubblesSaver::Bubble &bubble) {
+                return QLineF(centre, bubble.position).length() <= bubble.radius + 1.5;
+            });
+    };
+    int page = 0;
+    int light = 0;
+    int stale = 0;
+    for (int y = 30; y < 230; ++y) {
+        for (int x = 40; x < 360; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            page += c == homeColour;
+            if (c.red() > 60 && c.green() > 60 && c.blue() > 60) {
+                ++light;
+                stale += !onABubble(QPointF(x - 40 + 0.5, y - 30 + 0.5));
+            }
+        }
+    }
+    EXPECT_EQ(page, 0);
+    EXPECT_EQ(stale, 0) << "of " << light << " light pixels";
+    EXPECT_GT(light, 0) << "no bubble in the primary area";
 }
 
 TEST_F(SaverHostTest, TheSongLinesMoveInTheSaversOwnFramesOnePaintOfTheWindowAFrame)
