@@ -68,3 +68,9 @@ void fillOpaqueBlack(uchar *first, qsizetype bytesPerLine, int rows, int width)
         std::memcpy(first + bytesPerLine * row, first, static_cast<size_t>(width) * sizeof(QRgb));
     }
 }
+
+void fillOpaqueBlack(QImage &image, const QRect &rect)
+{
+    fillOpaqueBlack(image.scanLine(rect.top()) + 4 * rect.left(), image.bytesPerLine(),
+        rect.height(), rect.width());
+}

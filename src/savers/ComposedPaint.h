@@ -35,3 +35,5 @@ void paintComposedRects(
 // the first one pixel by pixel, the others copied from it, which the C library does with the
 // widest stores the processor has.
 void fillOpaqueBlack(uchar *first, qsizetype bytesPerLine, int rows, int width);
+// The same for `rect` of a 32-bit picture, in the picture's own pixels.
+void fillOpaqueBlack(QImage &image, const QRect &rect);

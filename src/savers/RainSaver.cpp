@@ -295,8 +295,7 @@ void RainSaver::paint(QPainter &painter, QSizeF size)
     // The columns each rectangle reaches, and no others; before the grid, black.
     paintComposedRects(painter, size, m_scratch, [&](const QRect &rect, QImage &image, QPoint at) {
         if (m_rowCount == 0 || m_cellSize == 0) {
-            fillOpaqueBlack(image.scanLine(at.y()) + 4 * at.x(), image.bytesPerLine(),
-                rect.height(), rect.width());
+            fillOpaqueBlack(image, QRect(at, rect.size()));
         } else {
             composeCells(rect, size, image, at);
         }

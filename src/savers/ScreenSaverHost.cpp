@@ -342,8 +342,7 @@ void ScreenSaverHost::paintEvent(QPaintEvent *event)
         painter.setClipRegion(event->region());
         paintComposedRects(painter, QSizeF(size()), m_blackScratch,
             [](const QRect &part, QImage &image, QPoint at) {
-                fillOpaqueBlack(image.scanLine(at.y()) + 4 * at.x(), image.bytesPerLine(),
-                    part.height(), part.width());
+                fillOpaqueBlack(image, QRect(at, part.size()));
             });
     }
 }

@@ -277,8 +277,7 @@ void WarpSaver::paint(QPainter &painter, QSizeF size)
             if (rows.isEmpty()) {
                 return;
             }
-            fillOpaqueBlack(image.scanLine(rows.top() + shift.y()) + 4 * (rows.left() + shift.x()),
-                image.bytesPerLine(), rows.height(), rows.width());
+            fillOpaqueBlack(image, rows.translated(shift));
             const int end = m_bandStarts[static_cast<size_t>(band) + 1];
             for (int k = m_bandStarts[static_cast<size_t>(band)]; k < end; ++k) {
                 const Dot &dot = m_dots[static_cast<size_t>(m_bandDots[static_cast<size_t>(k)])];

@@ -220,30 +220,41 @@ TEST_F(SaverHostTest, LayersStackOverBlackAtThePrimaryAreaAndTheSaverKeepsItsAre
     EXPECT_EQ(shot.pixel(200, 150), qRgb(0, 0, 0));
 }
 
+// A window with a home page of one colour and, over it, the layer a host goes on.
+struct HomeUnderOverlay
+{
+    HomeUnderOverlay()
+    {
+        window.resize(640, 480);
+        home->setGeometry(window.rect());
+        home->setAutoFillBackground(true);
+        QPalette palette = home->palette();
+        palette.setColor(QPalette::Window, colour);
+        home->setPalette(palette);
+        overlay->setGeometry(window.rect());
+    }
+    const QColor colour { 0x12, 0x34, 0x56 };
+    QWidget window;
+    QWidget *home = new QWidget(&window);
+    QWidget *overlay = new QWidget(&window);
+};
+
 // The host's overlay lies over the home page. While the host shows black, a frame of its
 // layers repaints nothing of the page beneath; once it shows nothing, the page shows through.
 TEST_F(SaverHostTest, WhileItShowsNothingBeneathTheHostRepaints)
 {
     screenSaver = QStringLiteral("none");
     showSongInfo = true;
-    const QColor homeColour(0x12, 0x34, 0x56);
-    QWidget window;
-    window.resize(640, 480);
-    auto *home = new QWidget(&window);
-    home->setGeometry(window.rect());
-    home->setAutoFillBackground(true);
-    QPalette palette = home->palette();
-    palette.setColor(QPalette::Window, homeColour);
-    home->setPalette(palette);
-    auto *overlay = new QWidget(&window);
-    overlay->setGeometry(window.rect());
+    HomeUnderOverlay beneath;
+    const QColor homeColour = beneath.colour;
+    QWidget &window = beneath.window;
     auto *notifications = new QWidget(&window); // as the window's notification layer
     notifications->setGeometry(window.rect());
     notifications->setAttribute(Qt::WA_TransparentForMouseEvents);
     EventCounter homePaints(QEvent::Paint);
-    home->installEventFilter(&homePaints);
+    beneath.home->installEventFilter(&homePaints);
     // Goes before the window that holds it.
-    auto shown = std::make_unique<ScreenSaverHost>([this] { ++stops; }, overlay);
+    auto shown = std::make_unique<ScreenSaverHost>([this] { ++stops; }, beneath.overlay);
     shown->show();
     window.show();
     ASSERT_TRUE(waitUntil([&] { return homePaints.count > 0 && shown->showsSaver(); }));
@@ -267,18 +278,10 @@ TEST_F(SaverHostTest, BeneathASaverRepaintedInPartsTheHostsBlackHidesThePage)
 {
     screenSaver = QStringLiteral("bubbles");
     showSongInfo = true;
-    const QColor homeColour(0x12, 0x34, 0x56);
-    QWidget window;
-    window.resize(640, 480);
-    auto *home = new QWidget(&window);
-    home->setGeometry(window.rect());
-    home->setAutoFillBackground(true);
-    QPalette palette = home->palette();
-    palette.setColor(QPalette::Window, homeColour);
-    home->setPalette(palette);
-    auto *overlay = new QWidget(&window);
-    overlay->setGeometry(window.rect());
-    auto shown = std::make_unique<ScreenSaverHost>([this] { ++stops; }, overlay);
+    HomeUnderOverlay beneath;
+    const QColor homeColour = beneath.colour;
+    QWidget &window = beneath.window;
+    auto shown = std::make_unique<ScreenSaverHost>([this] { ++stops; }, beneath.overlay);
     shown->show();
     window.show();
     ASSERT_TRUE(waitUntil([&] { return shown->showsSaver(); }));
